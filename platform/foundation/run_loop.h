@@ -1,0 +1,112 @@
+#pragma once
+// The main run loop, its clock, timers, global queues and a semaphore.
+//
+// Everything of the plug-in runs on the main run loop. One turn fires the
+// timers that are due, then runs the blocks that were queued before the
+// turn began; blocks queued during a turn run on a later turn.
+//
+// Time comes from `Clock`: real time in the apps, a virtual clock in tests
+// (`advance`), so tests never sleep. Other threads hand work to the main
+// loop with `async`, which is thread-safe.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/runtime/object.h"
+
+namespace ns {
+
+// Seconds since 1970-01-01 UTC.
+class Clock {
+ public:
+  static double now();
+  static void useVirtual(double start);  // freezes time at `start`
+  static void useReal();
+  static bool isVirtual();
+  static void setVirtualNow(double t);  // the run loop moves it; others shouldn't
+};
+
+class Timer : public rt::Object {
+  RT_CLASS(NSTimer)
+ public:
+  using Block = std::function<void(Timer&)>;
+  Timer(double interval, bool repeats, Block block, double fireDate);
+  void invalidate() { valid_ = false; }
+  bool isValid() const { return valid_; }
+  double interval() const { return interval_; }
+  double fireDate() const { return fireDate_; }
+
+ private:
+  friend class RunLoop;
+  double interval_;
+  bool repeats_;
+  Block block_;
+  double fireDate_;
+  bool valid_ = true;
+  std::uint64_t order_;
+};
+
+class RunLoop {
+ public:
+  static RunLoop& main();
+
+  // Thread-safe: queues a block for a later turn.
+  void async(std::function<void()> block);
+  // A one-shot timer; the block runs on the first turn at or after the delay.
+  void after(double seconds, std::function<void()> block);
+  // A timer on this loop; keep the pointer to invalidate it.
+  std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Block block);
+
+  // Runs one turn; answers whether it ran anything.
+  bool runTurn();
+  // Turns until nothing is queued and no timer is due (time stands still).
+  void runUntilIdle();
+  // Virtual clock: moves time forward by `seconds`, firing every timer that
+  // falls due on the way at its own time, running the loop idle after each.
+  void advance(double seconds);
+  // Runs turns until `done` answers true or `timeoutSeconds` of real time
+  // have passed, waiting for work that other threads hand over. For tests
+  // that wait on real I/O; answers `done()`.
+  bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
+  // Apps: runs in real time until `stop`.
+  void run();
+  void stop();
+
+  // The due date of the earliest valid timer, if any.
+  bool nextTimerDate(double& date);
+  std::size_t pendingBlocks();
+  // Tests: drop every queued block and timer.
+  void reset();
+
+ private:
+  bool fireDueTimers();
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::shared_ptr<Timer>> timers_;
+  std::uint64_t timerOrder_ = 0;
+  bool stopped_ = false;
+};
+
+// Runs `block` on a background thread (a global queue). Results go back to
+// the main loop with `RunLoop::main().async`.
+void dispatchGlobal(std::function<void()> block);
+
+class Semaphore {
+ public:
+  explicit Semaphore(int value = 0) : value_(value) {}
+  void signal();
+  // Waits at most `timeoutSeconds`; answers false on time-out.
+  bool wait(double timeoutSeconds);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int value_;
+};
+
+}  // namespace ns

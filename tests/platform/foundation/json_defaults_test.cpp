@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/user_defaults.h"
+#include "tests/support/test_env.h"
+
+using rt::Value;
+
+TEST(JSONTest, KeepsKindsAndAllowsFragments) {
+  auto v = ns::parseJSON(R"({"i": 1, "d": 1.0, "b": true, "n": null, "a": [1, null]})");
+  ASSERT_TRUE(v);
+  EXPECT_TRUE((*v)["i"].isInt());
+  EXPECT_TRUE((*v)["d"].isDouble());
+  EXPECT_TRUE((*v)["b"].isBool());
+  EXPECT_TRUE((*v)["n"].isNull());
+  EXPECT_EQ((*v)["a"].size(), 2u);
+  EXPECT_EQ(*ns::parseJSON("\"x\""), Value("x"));
+  EXPECT_EQ(*ns::toJSON(*v), R"({"a":[1,null],"b":true,"d":1.0,"i":1,"n":null})");
+  EXPECT_FALSE(ns::parseJSON("{"));
+  ns::JSONError err;
+  EXPECT_FALSE(ns::toJSON(Value::dictOf({{"x", Value(Value::Bytes{1})}}), false, &err));
+  EXPECT_FALSE(err.message.empty());
+}
+
+TEST(UserDefaultsTest, WritesThroughAndSurvivesReopening) {
+  std::string path = zelto::test::makeTempDir("defaults") + "/d.json";
+  ns::UserDefaults::setStandardPath(path);
+  auto& d = ns::UserDefaults::standard();
+  d.setObject("com.zeltoapp.flag", true);
+  d.setObject("com.zeltoapp.name", "v1");
+  EXPECT_TRUE(d.synchronize());
+  ns::UserDefaults::setStandardPath(path);
+  auto& again = ns::UserDefaults::standard();
+  EXPECT_TRUE(again.boolForKey("com.zeltoapp.flag"));
+  EXPECT_EQ(again.stringForKey("com.zeltoapp.name"), "v1");
+  again.removeObject("com.zeltoapp.flag");
+  EXPECT_TRUE(again.objectForKey("com.zeltoapp.flag").isNull());
+  EXPECT_FALSE(again.stringForKey("missing"));
+}
+
+TEST(NotificationCenterTest, MatchesNameAndObject) {
+  auto& c = ns::NotificationCenter::defaultCenter();
+  auto obj = std::make_shared<rt::Object>();
+  std::vector<std::string> got;
+  auto t1 = c.addObserver("A", nullptr, [&](const ns::Notification& n) { got.push_back("any:" + n.name); });
+  auto t2 = c.addObserver("A", obj, [&](const ns::Notification&) { got.push_back("obj"); });
+  auto t3 = c.addObserver("", nullptr, [&](const ns::Notification& n) { got.push_back("all:" + n.name); });
+  c.post("A");
+  c.post("A", obj);
+  c.post("B");
+  EXPECT_EQ(got, (std::vector<std::string>{"any:A", "all:A", "any:A", "obj", "all:A", "all:B"}));
+  for (auto t : {t1, t2, t3}) c.removeObserver(t);
+}

@@ -1,0 +1,34 @@
+// Every test program starts on a virtual clock, with user defaults in a
+// fresh temporary file, so no test sleeps or touches the user's settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
+#include "tests/support/test_env.h"
+
+namespace zelto::test {
+
+std::string makeTempDir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace zelto::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string home = zelto::test::makeTempDir("zelto-test");
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  setenv("ZELTO_DEFAULTS", (home + "/defaults.json").c_str(), 1);
+  ns::Clock::useVirtual(1'800'000'000.0);
+  int rc = RUN_ALL_TESTS();
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return rc;
+}
