@@ -1,0 +1,24 @@
+#pragma once
+// Facts about the machine and process. The hardware serial number is an
+// injectable value: real machines here have none to read.
+#include <optional>
+#include <string>
+
+namespace ns {
+
+class ProcessInfo {
+ public:
+  // The operating system's version (VERSION_ID of /etc/os-release), or
+  // nullopt when it cannot be read; tests may set it.
+  static std::optional<std::string> operatingSystemVersion();
+  static void setOperatingSystemVersion(std::optional<std::string> version);
+
+  // The machine's serial number, read afresh on each call; absent by default.
+  static std::optional<std::string> hardwareSerialNumber();
+  static void setHardwareSerialNumber(std::optional<std::string> serial);
+
+  static std::string temporaryDirectory();  // with a trailing "/"
+  static std::string homeDirectory();
+};
+
+}  // namespace ns

@@ -1,0 +1,61 @@
+#pragma once
+// HTTP over libcurl, TLS verification on. Data tasks run on a background
+// thread and call their completion on the main run loop. The blocking
+// request waits with a time limit and never needs the main loop, so it is
+// safe (if unkind) on the main thread.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/runtime/value.h"
+
+namespace ns {
+
+struct URLRequest {
+  std::string url;
+  std::string method = "GET";
+  // In order; a header with an empty value is sent empty, not dropped.
+  std::vector<std::pair<std::string, std::string>> headers;
+  rt::Value::Bytes body;
+  double timeoutSeconds = 60;
+
+  void setHeader(const std::string& name, const std::string& value);  // replaces one of the same name
+  void setBody(const std::string& text) { body.assign(text.begin(), text.end()); }
+};
+
+struct HTTPResponse {
+  long statusCode = 0;
+  std::string url;
+  std::map<std::string, std::string> headers;  // names lower-cased
+};
+
+struct URLResult {
+  std::optional<rt::Value::Bytes> data;   // present when the transfer completed
+  std::optional<HTTPResponse> response;   // present when a response arrived
+  std::optional<Error> error;             // transport failures only (NSURLErrorDomain)
+};
+
+class URLSession {
+ public:
+  using Completion = std::function<void(const URLResult&)>;
+  using Progress = std::function<void(std::int64_t sent, std::int64_t total)>;
+
+  static URLSession& shared();
+
+  // Starts at once; `completion` runs on the main run loop. `progress`, if
+  // given, is called on the main run loop as the body goes out.
+  void dataTask(URLRequest request, Completion completion, Progress progress = nullptr);
+
+  // Blocks the calling thread until the request ends or `timeLimitSeconds`
+  // pass (then a time-out error). Never waits on the main run loop.
+  URLResult sendSynchronous(const URLRequest& request, double timeLimitSeconds);
+
+  // Every request sent, in order (method and URL), for traces and tests.
+  void setRequestTap(std::function<void(const URLRequest&)> tap);
+};
+
+}  // namespace ns

@@ -1,0 +1,25 @@
+#pragma once
+// The plug-in's outside addresses and keys. Each is a setting: the
+// environment variable wins, then the bundle's resource "config.json",
+// then the built-in default. Tests and the demo point them at 127.0.0.1.
+#include <string>
+#include <string_view>
+
+namespace zelto::config {
+
+// Environment variable, config.json key, default.
+struct Setting {
+  const char* env;
+  const char* key;
+  const char* fallback;
+};
+
+inline constexpr Setting kLogCollectorURL{"ZELTO_LOG_URL", "logCollectorURL", "https://log.zeltoapp.com"};
+inline constexpr Setting kCrashReportDSN{"ZELTO_CRASH_DSN", "crashReportDSN", ""};
+inline constexpr Setting kMakerSiteURL{"ZELTO_SITE_URL", "makerSiteURL", "https://zeltoapp.com"};
+
+std::string value(const Setting& setting);
+// Forgets what was read from config.json (tests change the bundle).
+void reload();
+
+}  // namespace zelto::config

@@ -1,0 +1,101 @@
+#pragma once
+// Remote logging, analytics, crash reports and breadcrumbs, and the one
+// helper through which every protected method body reports an exception.
+#include <optional>
+#include <source_location>
+#include <string>
+#include <type_traits>
+
+#include "platform/foundation/error.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/object.h"
+
+namespace zelto {
+
+// Posts log lines and analytics events to the log collector, fire and forget.
+class TPLogging : public rt::Object {
+  RT_CLASS(TPLogging)
+ public:
+  static std::shared_ptr<TPLogging> shared();
+  static rt::Value generateContextDict();
+  // The machine's serial number, read afresh on every call.
+  static std::optional<std::string> serialNumber();
+
+  void logError(const std::string& message);
+  void logMessage(const std::string& message, const std::string& level);
+  void logErrorWithNSError(const ns::Error& error, const std::string& lineInfo);
+  void logJSError(const std::string& error, const std::string& stack, const std::string& originalStack);
+
+  void logMixpanelEvent(const std::string& event);
+  void logMixpanelEvent(const std::string& event, const rt::Value& properties);
+  void logMixpanelEvent(const std::string& event, const rt::Value& properties, bool throttle);
+
+  const rt::Value& contextDict() const { return contextDict_; }
+  const rt::Value& throttleDict() const { return throttleDict_; }
+
+  TPLogging();
+
+ private:
+  rt::Value contextDict_;
+  rt::Value throttleDict_;
+};
+
+// Holds the crash-report client that the host process supplies.
+class TPRaven {
+ public:
+  // The shared client, made once from the configured DSN; null when the
+  // host has no crash-report class or no DSN is configured.
+  static rt::ObjectPtr zeltoRaven();
+  static void captureMessage(const std::string& message, int level, const std::string& method,
+                             const std::source_location& where);
+  static void captureMessageWithExtras(const std::string& message, int level, const std::string& method,
+                                       const std::source_location& where);
+  static void captureException(const std::string& description, const std::string& method,
+                               const std::source_location& where);
+};
+
+// In-memory breadcrumbs of user actions: the last 200, oldest first.
+class TDActionLogger : public rt::Object {
+  RT_CLASS(TDActionLogger)
+ public:
+  static std::shared_ptr<TDActionLogger> shared();
+  void logAction(const std::string& action);
+  void logEvent(const std::string& action);
+  const std::vector<std::string>& actionLogs() const { return actionLogs_; }
+
+ private:
+  std::vector<std::string> actionLogs_;
+};
+
+// Log lines in the plug-in's fixed forms. `method` is the full method name,
+// such as "+[TPSketch pluginContext]".
+void tpLogException(const char* method, const std::string& description,
+                    const std::source_location& where = std::source_location::current());
+// "Warning %s [Line %d] - <message>", and the bare message to the crash
+// reporter at level 2.
+void tpLogWarning(const char* method, const std::string& message,
+                  const std::source_location& where = std::source_location::current());
+// "Error %s [Line %d] - <message>".
+void tpLogErrorLine(const char* method, const std::string& message,
+                    const std::source_location& where = std::source_location::current());
+
+// A protected method body: runs `body`; an exception is logged as an
+// exception line for `method` and the call answers the result type's empty
+// value (nil, NO, 0). With `report`, the exception also goes to the crash
+// reporter first.
+enum class CrashReport { No, Yes };
+template <class F>
+auto tpProtect(const char* method, F&& body, CrashReport report = CrashReport::No,
+               const std::source_location& where = std::source_location::current()) -> std::invoke_result_t<F> {
+  using R = std::invoke_result_t<F>;
+  try {
+    return body();
+  } catch (...) {
+    std::string description = rt::describeCurrentException();
+    if (report == CrashReport::Yes) TPRaven::captureException(description, method, where);
+    tpLogException(method, description, where);
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+}
+
+}  // namespace zelto
