@@ -1,0 +1,98 @@
+#include "platform/appkit/menu.h"
+
+#include <algorithm>
+
+namespace appkit {
+
+RT_DEFINE_CLASS(NSMenuItem, rt::Object, "title", "setTitle:", "isSeparatorItem", "submenu", "setSubmenu:",
+                "hasSubmenu", "menu", "tag", "setTag:", "state", "setState:", "keyEquivalent", "setKeyEquivalent:",
+                "isEnabled", "setEnabled:", "representedObject", "setRepresentedObject:", "target", "setTarget:",
+                "action", "setAction:")
+
+NSMenuItem::NSMenuItem(std::string title, Action action, std::string keyEquivalent)
+    : title_(std::move(title)), keyEquivalent_(std::move(keyEquivalent)), action_(std::move(action)) {}
+
+std::shared_ptr<NSMenuItem> NSMenuItem::make(std::string title, Action action, std::string keyEquivalent) {
+  return std::make_shared<NSMenuItem>(std::move(title), std::move(action), std::move(keyEquivalent));
+}
+
+std::shared_ptr<NSMenuItem> NSMenuItem::separatorItem() {
+  auto item = std::make_shared<NSMenuItem>();
+  item->separator_ = true;
+  item->enabled_ = false;
+  return item;
+}
+
+void NSMenuItem::setSubmenu(std::shared_ptr<NSMenu> submenu) {
+  if (submenu_) submenu_->supermenu_.reset();
+  submenu_ = std::move(submenu);
+  if (submenu_) {
+    if (auto m = menu_.lock()) submenu_->supermenu_ = m;
+  }
+}
+
+RT_DEFINE_CLASS(NSMenu, rt::Object, "title", "setTitle:", "supermenu", "itemArray", "numberOfItems", "addItem:",
+                "insertItem:atIndex:", "removeItem:", "removeItemAtIndex:", "removeAllItems", "itemWithTitle:",
+                "itemWithTag:", "itemAtIndex:", "indexOfItem:", "indexOfItemWithTitle:", "performActionForItemAtIndex:")
+
+void NSMenu::addItem(const std::shared_ptr<NSMenuItem>& item) { insertItem(item, numberOfItems()); }
+
+void NSMenu::insertItem(const std::shared_ptr<NSMenuItem>& item, long index) {
+  if (!item) return;
+  if (auto old = item->menu()) old->removeItem(item);
+  index = std::clamp(index, 0L, numberOfItems());
+  items_.insert(items_.begin() + index, item);
+  auto self = std::static_pointer_cast<NSMenu>(shared_from_this());
+  item->menu_ = self;
+  if (item->submenu_) item->submenu_->supermenu_ = self;
+}
+
+void NSMenu::removeItem(const std::shared_ptr<NSMenuItem>& item) { removeItemAtIndex(indexOfItem(item)); }
+
+void NSMenu::removeItemAtIndex(long index) {
+  if (index < 0 || index >= numberOfItems()) return;
+  auto item = items_[static_cast<std::size_t>(index)];
+  items_.erase(items_.begin() + index);
+  item->menu_.reset();
+  if (item->submenu_) item->submenu_->supermenu_.reset();
+}
+
+void NSMenu::removeAllItems() {
+  while (!items_.empty()) removeItemAtIndex(numberOfItems() - 1);
+}
+
+std::shared_ptr<NSMenuItem> NSMenu::itemWithTitle(std::string_view title) const {
+  long i = indexOfItemWithTitle(title);
+  return i < 0 ? nullptr : items_[static_cast<std::size_t>(i)];
+}
+
+std::shared_ptr<NSMenuItem> NSMenu::itemWithTag(long tag) const {
+  for (const auto& item : items_)
+    if (item->tag() == tag) return item;
+  return nullptr;
+}
+
+std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(long index) const {
+  if (index < 0 || index >= numberOfItems()) return nullptr;
+  return items_[static_cast<std::size_t>(index)];
+}
+
+long NSMenu::indexOfItem(const std::shared_ptr<NSMenuItem>& item) const {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  return it == items_.end() ? -1 : static_cast<long>(it - items_.begin());
+}
+
+long NSMenu::indexOfItemWithTitle(std::string_view title) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (!items_[i]->isSeparatorItem() && items_[i]->title() == title) return static_cast<long>(i);
+  return -1;
+}
+
+void NSMenu::performActionForItemAtIndex(long index) {
+  auto item = itemAtIndex(index);
+  if (!item || !item->action()) return;
+  auto action = item->action();  // the action may replace itself or remove the item
+  action(*item);
+}
+
+}  // namespace appkit

@@ -1,0 +1,106 @@
+#pragma once
+// Menus and menu items.
+//
+// Contract: a menu owns its items and an item owns its submenu; the item's
+// `menu()` and the submenu's `supermenu()` are weak back links. An item
+// belongs to one menu at a time: adding it elsewhere takes it out of its old
+// menu. Indexes are positions in `items()`; a lookup that finds nothing
+// answers null / -1. `performActionForItemAtIndex` runs the item's action
+// (when it has one) with the item; an index out of range does nothing.
+// `target` is weak, as the host's is.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/object.h"
+
+namespace appkit {
+
+class NSMenu;
+
+enum NSControlStateValue : int { NSControlStateValueOff = 0, NSControlStateValueOn = 1 };
+
+class NSMenuItem : public rt::Object {
+  RT_CLASS(NSMenuItem)
+ public:
+  using Action = std::function<void(NSMenuItem&)>;
+
+  NSMenuItem(std::string title = "", Action action = {}, std::string keyEquivalent = "");
+  static std::shared_ptr<NSMenuItem> make(std::string title, Action action = {}, std::string keyEquivalent = "");
+  static std::shared_ptr<NSMenuItem> separatorItem();
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+  bool isSeparatorItem() const { return separator_; }
+
+  const std::shared_ptr<NSMenu>& submenu() const { return submenu_; }
+  void setSubmenu(std::shared_ptr<NSMenu> submenu);
+  bool hasSubmenu() const { return submenu_ != nullptr; }
+  std::shared_ptr<NSMenu> menu() const { return menu_.lock(); }
+
+  long tag() const { return tag_; }
+  void setTag(long tag) { tag_ = tag; }
+  int state() const { return state_; }
+  void setState(int state) { state_ = state; }
+  const std::string& keyEquivalent() const { return keyEquivalent_; }
+  void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  const rt::Value& representedObject() const { return representedObject_; }
+  void setRepresentedObject(rt::Value value) { representedObject_ = std::move(value); }
+  rt::ObjectPtr target() const { return target_.lock(); }
+  void setTarget(const rt::ObjectPtr& target) { target_ = target; }
+  const Action& action() const { return action_; }
+  void setAction(Action action) { action_ = std::move(action); }
+
+ private:
+  friend class NSMenu;
+  std::string title_;
+  bool separator_ = false;
+  std::shared_ptr<NSMenu> submenu_;
+  std::weak_ptr<NSMenu> menu_;
+  long tag_ = 0;
+  int state_ = NSControlStateValueOff;
+  std::string keyEquivalent_;
+  bool enabled_ = true;
+  rt::Value representedObject_;
+  std::weak_ptr<rt::Object> target_;
+  Action action_;
+};
+
+class NSMenu : public rt::Object {
+  RT_CLASS(NSMenu)
+ public:
+  explicit NSMenu(std::string title = "") : title_(std::move(title)) {}
+  static std::shared_ptr<NSMenu> make(std::string title = "") { return std::make_shared<NSMenu>(std::move(title)); }
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+  std::shared_ptr<NSMenu> supermenu() const { return supermenu_.lock(); }
+
+  const std::vector<std::shared_ptr<NSMenuItem>>& items() const { return items_; }
+  long numberOfItems() const { return static_cast<long>(items_.size()); }
+  void addItem(const std::shared_ptr<NSMenuItem>& item);
+  // `index` is clamped to [0, numberOfItems()].
+  void insertItem(const std::shared_ptr<NSMenuItem>& item, long index);
+  void removeItem(const std::shared_ptr<NSMenuItem>& item);
+  void removeItemAtIndex(long index);
+  void removeAllItems();
+
+  std::shared_ptr<NSMenuItem> itemWithTitle(std::string_view title) const;
+  std::shared_ptr<NSMenuItem> itemWithTag(long tag) const;
+  std::shared_ptr<NSMenuItem> itemAtIndex(long index) const;
+  long indexOfItem(const std::shared_ptr<NSMenuItem>& item) const;
+  long indexOfItemWithTitle(std::string_view title) const;
+
+  void performActionForItemAtIndex(long index);
+
+ private:
+  friend class NSMenuItem;
+  std::string title_;
+  std::vector<std::shared_ptr<NSMenuItem>> items_;
+  std::weak_ptr<NSMenu> supermenu_;
+};
+
+}  // namespace appkit
