@@ -9,16 +9,19 @@ namespace ns {
 class ProcessInfo {
  public:
   // The operating system's version (VERSION_ID of /etc/os-release), or
-  // nullopt when it cannot be read; tests may set it.
+  // nullopt when it cannot be read; tests may set it. Once set (nullopt
+  // included, to reach the "unknown" paths) the file is not read until
+  // `resetOperatingSystemVersion`.
   static std::optional<std::string> operatingSystemVersion();
   static void setOperatingSystemVersion(std::optional<std::string> version);
+  static void resetOperatingSystemVersion();
 
   // The machine's serial number, read afresh on each call; absent by default.
   static std::optional<std::string> hardwareSerialNumber();
   static void setHardwareSerialNumber(std::optional<std::string> serial);
 
-  static std::string temporaryDirectory();  // with a trailing "/"
-  static std::string homeDirectory();
+  static std::string temporaryDirectory();  // $TMPDIR or /tmp, with a trailing "/"
+  static std::string homeDirectory();       // $HOME (the password entry when unset)
 };
 
 }  // namespace ns

@@ -3,8 +3,17 @@
 // thread and call their completion on the main run loop. The blocking
 // request waits with a time limit and never needs the main loop, so it is
 // safe (if unkind) on the main thread.
+//
+// Transfers: redirects are followed; headers go out in the given order
+// after curl's own (Host, Accept unless given); "Expect: 100-continue" is
+// never sent. A transport failure maps to NSURLErrorDomain (timed out,
+// cannot connect, cannot find host, else unknown) with curl's message as the
+// localized description; an HTTP error status is an ordinary response.
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,7 +64,13 @@ class URLSession {
   URLResult sendSynchronous(const URLRequest& request, double timeLimitSeconds);
 
   // Every request sent, in order (method and URL), for traces and tests.
+  // The tap runs on the thread that starts the request, before it goes out.
   void setRequestTap(std::function<void(const URLRequest&)> tap);
+
+ private:
+  void tap(const URLRequest& request);
+  std::mutex tapMutex_;
+  std::shared_ptr<std::function<void(const URLRequest&)>> tap_;
 };
 
 }  // namespace ns

@@ -2,7 +2,12 @@
 // Opening URLs and relaunching the host. Both act through a replaceable
 // launcher so tests and the simulator record instead of starting programs.
 // A launch is always an argument vector, never a shell command line.
+//
+// The default launcher starts argv[0] (searched on PATH) with posix_spawnp in
+// a session of its own, does not wait for it (a detached thread reaps it)
+// and answers whether the spawn succeeded.
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,14 +23,21 @@ class Workspace {
   // launch was started.
   bool openURL(const std::string& url);
   // Starts a new instance of the application at `appPath` ("open -n" role).
+  // The host here is our simulator, an executable, so this launches
+  // {appPath} directly as argv[0] rather than going through "open".
   bool relaunchApplication(const std::string& appPath);
-  // Ends the process; replaceable so tests survive it.
+  // Ends the process (std::exit); replaceable so tests survive it.
   void terminate(int status);
 
+  // An empty launcher or terminator restores the default.
   void setLauncher(Launcher launcher);
   void setTerminator(std::function<void(int)> terminator);
 
+  static bool spawnDetached(const std::vector<std::string>& argv);
+
  private:
+  Launcher launcher();
+  std::mutex mutex_;
   Launcher launcher_;
   std::function<void(int)> terminator_;
 };

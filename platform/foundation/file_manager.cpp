@@ -1,0 +1,131 @@
+#include "platform/foundation/file_manager.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/process_info.h"
+
+namespace ns {
+namespace fs = std::filesystem;
+
+bool fileExists(const std::string& path, bool* isDirectory) {
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  bool exists = !ec && fs::exists(status);
+  if (isDirectory) *isDirectory = exists && fs::is_directory(status);
+  return exists;
+}
+
+std::optional<rt::Value::Bytes> readFile(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  rt::Value::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::string> readTextFile(const std::string& path) {
+  auto bytes = readFile(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (ec) return false;
+  std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& text) {
+  return writeFileAtomically(path, rt::Value::Bytes(text.begin(), text.end()));
+}
+
+bool createDirectory(const std::string& path, bool withIntermediates) {
+  std::error_code ec;
+  if (withIntermediates)
+    fs::create_directories(path, ec);
+  else
+    fs::create_directory(path, ec);
+  return !ec && fs::is_directory(path, ec);
+}
+
+bool removeItem(const std::string& path) {
+  std::error_code ec;
+  auto removed = fs::remove_all(path, ec);
+  return !ec && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
+}
+
+std::vector<std::string> contentsOfDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string expandTilde(const std::string& path) {
+  if (path.empty() || path[0] != '~') return path;
+  std::size_t slash = path.find('/');
+  std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::string rest = slash == std::string::npos ? "" : path.substr(slash);
+  std::string home;
+  if (user.empty()) {
+    home = ProcessInfo::homeDirectory();
+  } else {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwnam_r(user.c_str(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return path;
+    home = found->pw_dir;
+  }
+  if (home.empty()) return path;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home == "/" && !rest.empty()) return rest;
+  return home + rest;
+}
+
+bool copyItem(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (!fs::exists(from, ec) || fs::exists(to, ec)) return false;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  return !ec;
+}
+
+bool moveItem(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(from, ec)) || fs::exists(to, ec)) return false;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  if (ec != std::errc::cross_device_link) return false;
+  return copyItem(from, to) && removeItem(from);
+}
+
+}  // namespace ns

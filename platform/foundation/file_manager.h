@@ -1,0 +1,39 @@
+#pragma once
+// Small file-system helpers (the file manager's role). Paths are plain
+// strings; every call answers its success instead of throwing.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace ns {
+
+// Whether something exists at `path`; `isDirectory` tells whether it is a
+// folder (symbolic links are followed).
+bool fileExists(const std::string& path, bool* isDirectory = nullptr);
+
+std::optional<rt::Value::Bytes> readFile(const std::string& path);
+std::optional<std::string> readTextFile(const std::string& path);
+
+// Writes beside the destination, then renames over it, so readers see the
+// old file or the new one, never a partial one. Creates missing parent
+// folders.
+bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes);
+bool writeFileAtomically(const std::string& path, const std::string& text);
+
+// Without intermediates, the parent must exist. An existing folder is
+// success; an existing file is not.
+bool createDirectory(const std::string& path, bool withIntermediates);
+// Removes a file or a whole folder; false when nothing was there.
+bool removeItem(const std::string& path);
+// The names (not paths) in a folder, sorted; empty when it cannot be read.
+std::vector<std::string> contentsOfDirectory(const std::string& path);
+// "~" and "~/..." become the home folder, "~user/..." that user's.
+std::string expandTilde(const std::string& path);
+// Both fail when the destination already exists. Copies folders whole;
+// moving falls back to copy-and-remove across file systems.
+bool copyItem(const std::string& from, const std::string& to);
+bool moveItem(const std::string& from, const std::string& to);
+
+}  // namespace ns

@@ -1,0 +1,220 @@
+#include "platform/foundation/url_session.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "platform/foundation/run_loop.h"
+
+namespace ns {
+namespace {
+
+void ensureCurlGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool sameName(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string trim(std::string_view s) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+Error timedOutError(const std::string& message) {
+  return Error::withDescription(kURLErrorDomain, kURLErrorTimedOut, message);
+}
+
+struct TransferState {
+  rt::Value::Bytes body;
+  std::map<std::string, std::string> headers;
+  URLSession::Progress progress;  // already hops to the main loop
+  std::int64_t lastSent = -1;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  state->body.insert(state->body.end(), data, data + size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    state->headers.clear();  // a new response (after a redirect or a 100 Continue)
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string name = lower(trim(line.substr(0, colon)));
+    std::string value = trim(line.substr(colon + 1));
+    auto [it, inserted] = state->headers.emplace(name, value);
+    if (!inserted) it->second += ", " + value;
+  }
+  return size * count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+  auto* state = static_cast<TransferState*>(user);
+  if (state->progress && ultotal > 0 && ulnow != state->lastSent) {
+    state->lastSent = ulnow;
+    state->progress(ulnow, ultotal);
+  }
+  return 0;
+}
+
+Error errorFor(CURLcode code, const char* buffer) {
+  long mapped = kURLErrorUnknown;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: mapped = kURLErrorTimedOut; break;
+    case CURLE_COULDNT_CONNECT: mapped = kURLErrorCannotConnectToHost; break;
+    case CURLE_COULDNT_RESOLVE_HOST: mapped = kURLErrorCannotFindHost; break;
+    default: break;
+  }
+  std::string message = buffer && *buffer ? buffer : curl_easy_strerror(code);
+  return Error::withDescription(kURLErrorDomain, mapped, message);
+}
+
+// Performs the whole transfer on the calling thread, giving up after
+// `timeoutSeconds`.
+URLResult perform(const URLRequest& request, double timeoutSeconds, URLSession::Progress progress) {
+  ensureCurlGlobalInit();
+  URLResult result;
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    result.error = Error::withDescription(kURLErrorDomain, kURLErrorUnknown, "could not start a transfer");
+    return result;
+  }
+  TransferState state;
+  state.progress = std::move(progress);
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_slist* headers = nullptr;
+  bool hasExpect = false;
+  for (const auto& [name, value] : request.headers) {
+    // curl drops "Name:" (that form removes a header); "Name;" sends it empty.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headers = curl_slist_append(headers, line.c_str());
+    hasExpect = hasExpect || sameName(name, "Expect");
+  }
+  if (!hasExpect) headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, state.progress ? 0L : 1L);
+  long timeoutMs = static_cast<long>(std::clamp(timeoutSeconds * 1000.0, 1.0, 1e9));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+
+  const std::string& method = request.method.empty() ? std::string("GET") : request.method;
+  bool sendsBody = !request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
+  if (method == "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else if (sendsBody) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_OK) {
+    HTTPResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    char* effective = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    response.url = effective ? effective : request.url;
+    response.headers = std::move(state.headers);
+    result.response = std::move(response);
+    result.data = std::move(state.body);
+  } else {
+    result.error = errorFor(code, errorBuffer);
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return result;
+}
+
+}  // namespace
+
+void URLRequest::setHeader(const std::string& name, const std::string& value) {
+  for (auto& header : headers) {
+    if (sameName(header.first, name)) {
+      header.second = value;
+      return;
+    }
+  }
+  headers.emplace_back(name, value);
+}
+
+URLSession& URLSession::shared() {
+  static URLSession* session = new URLSession;  // used from worker threads until exit
+  return *session;
+}
+
+void URLSession::setRequestTap(std::function<void(const URLRequest&)> tap) {
+  std::lock_guard lock(tapMutex_);
+  tap_ = tap ? std::make_shared<std::function<void(const URLRequest&)>>(std::move(tap)) : nullptr;
+}
+
+void URLSession::tap(const URLRequest& request) {
+  std::shared_ptr<std::function<void(const URLRequest&)>> tap;
+  {
+    std::lock_guard lock(tapMutex_);
+    tap = tap_;
+  }
+  if (tap) (*tap)(request);
+}
+
+void URLSession::dataTask(URLRequest request, Completion completion, Progress progress) {
+  tap(request);
+  Progress onMain;
+  if (progress) {
+    auto shared = std::make_shared<Progress>(std::move(progress));
+    onMain = [shared](std::int64_t sent, std::int64_t total) {
+      RunLoop::main().async([shared, sent, total] { (*shared)(sent, total); });
+    };
+  }
+  // One thread per task: a slow request must not hold up the global queues.
+  std::thread([request = std::move(request), completion = std::move(completion), onMain = std::move(onMain)]() mutable {
+    double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
+    auto result = std::make_shared<URLResult>(perform(request, timeout, std::move(onMain)));
+    if (completion)
+      RunLoop::main().async([completion = std::move(completion), result] { completion(*result); });
+  }).detach();
+}
+
+URLResult URLSession::sendSynchronous(const URLRequest& request, double timeLimitSeconds) {
+  tap(request);
+  URLResult result;
+  if (!(timeLimitSeconds > 0)) {
+    result.error = timedOutError("The request timed out.");
+    return result;
+  }
+  // On the calling thread with curl's own deadline: nothing here needs the
+  // main loop, and curl ends the transfer at the earlier of the two limits.
+  double timeout = request.timeoutSeconds > 0 ? std::min(request.timeoutSeconds, timeLimitSeconds) : timeLimitSeconds;
+  result = perform(request, timeout, nullptr);
+  return result;
+}
+
+}  // namespace ns
