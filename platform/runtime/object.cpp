@@ -102,7 +102,7 @@ Value Class::performClassSelector(std::string_view selector, const std::vector<V
                   "+[" + name_ + " " + std::string(selector) + "]: unrecognized selector sent to class");
 }
 
-HookToken Class::hookSelector(std::string_view selector, HookPosition position, HookBlock block) {
+HookToken Class::hookSelector(std::string_view selector, HookPosition position, HookBlock block) const {
   if (!instancesRespondToSelector(selector))
     throw Exception(kInvalidArgumentException,
                     "Unable to find selector -[" + name_ + " " + std::string(selector) + "]");

@@ -90,7 +90,7 @@ class Class {
 
   // Runs `block` after or instead of `selector` for every instance of this
   // class and its subclasses. Throws when instances do not answer it.
-  HookToken hookSelector(std::string_view selector, HookPosition position, HookBlock block);
+  HookToken hookSelector(std::string_view selector, HookPosition position, HookBlock block) const;
   static void removeHook(HookToken token);
 
  private:

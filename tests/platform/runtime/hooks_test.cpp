@@ -57,7 +57,7 @@ TEST_F(HooksTest, RemovedSelectorIsNotAnsweredAndCannotBeHooked) {
 
 TEST_F(HooksTest, AfterHookSeesEveryInstanceOfSubclassesWithArguments) {
   std::vector<std::string> seen;
-  const_cast<rt::Class&>(Widget::staticClass()).hookSelector("resize:", rt::HookPosition::After, [&](rt::HookInfo& info) {
+  Widget::staticClass().hookSelector("resize:", rt::HookPosition::After, [&](rt::HookInfo& info) {
     seen.push_back(info.instance->objcClass().name() + ":" + info.arguments[0].description() + "->" +
                    info.originalInvocation->returnValue().description());
   });
@@ -82,7 +82,7 @@ TEST_F(HooksTest, InsteadHookInvokesOriginalAndReplacesReturnValue) {
 }
 
 TEST_F(HooksTest, InsteadHookThatSkipsTheOriginalSuppressesIt) {
-  const_cast<rt::Class&>(Widget::staticClass()).hookSelector("resize:", rt::HookPosition::Instead,
+  Widget::staticClass().hookSelector("resize:", rt::HookPosition::Instead,
                                                                [](rt::HookInfo& info) { info.originalInvocation->setReturnValue(42); });
   auto w = std::make_shared<Widget>();
   EXPECT_EQ(w->resize(5).intValue(), 42);
