@@ -1,0 +1,159 @@
+#pragma once
+// The host's layer tree: layers, groups, artboards, shapes, text and pages.
+//
+// Contract:
+// - Ownership: a group owns its layers; `parentGroup` is a weak back link.
+//   A page belongs to its document data (weak link up), so `document()` of
+//   any layer is found through its page; a layer outside a document has
+//   none. Adding a layer to a group takes it out of its old parent first.
+// - `frame` is relative to the parent group; `absoluteRect` adds the
+//   origins of the ancestors below the page.
+// - Every layer gets a new UUID as objectID when made; copies get new ones.
+// - Changes made through setters mark the document edited. `setFrame` and
+//   `setIsVisible` of a layer in a document register an undo action on the
+//   document's undo manager (their own inverse, so redo works too).
+// - Hookable methods (through rt::Object::dispatch, whoever calls them):
+//   "setIsVisible:", "layerDidResizeFromInspector",
+//   "layerDidResizeFromInspector:" (MSLayer); "setTextBehaviour:",
+//   "finishEditing" (MSTextLayer); "setCurrentArtboard:" (MSPage).
+// - `userInfo` is a dictionary where plug-ins keep data, keyed by plug-in
+//   identifier (see MSPluginCommand); null when nothing is kept.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+#include "platform/runtime/object.h"
+
+namespace sketch {
+
+class MSArtboardGroup;
+class MSDocument;
+class MSDocumentData;
+class MSLayerGroup;
+class MSPage;
+struct LayerCoding;
+
+class MSLayer : public rt::Object {
+  RT_CLASS(MSLayer)
+ public:
+  MSLayer();
+
+  const std::string& objectID() const { return objectID_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name);
+
+  const gfx::Rect& frame() const { return frame_; }
+  void setFrame(const gfx::Rect& frame);
+  gfx::Rect absoluteRect() const;
+
+  bool isVisible() const { return visible_; }
+  void setIsVisible(bool visible);  // hookable "setIsVisible:"
+  bool isLocked() const { return locked_; }
+  void setIsLocked(bool locked);
+
+  // Hookable: the inspector tells the layer it was resized from its fields.
+  void layerDidResizeFromInspector();          // "layerDidResizeFromInspector"
+  void layerDidResizeFromInspector(int kind);  // "layerDidResizeFromInspector:"
+
+  const rt::Value& userInfo() const { return userInfo_; }
+  void setUserInfo(rt::Value userInfo);
+
+  std::shared_ptr<MSLayerGroup> parentGroup() const { return parent_.lock(); }
+  virtual std::shared_ptr<MSPage> parentPage() const;
+  std::shared_ptr<MSArtboardGroup> parentArtboard() const;
+  std::shared_ptr<MSDocument> document() const;
+  void removeFromParent();
+
+  // A deep copy with new objectIDs (symbol masters keep their symbolID).
+  std::shared_ptr<MSLayer> copy() const;
+
+ protected:
+  // The document's change count goes up (no-op outside a document).
+  void markChanged() const;
+  // Registers `undo` on the document's undo manager (which marks the
+  // document edited); outside a document, nothing happens.
+  void registerUndo(const std::string& name, std::function<void()> undo) const;
+
+ private:
+  friend class MSLayerGroup;
+  friend struct LayerCoding;
+
+  std::string objectID_;
+  std::string name_;
+  gfx::Rect frame_;
+  bool visible_ = true;
+  bool locked_ = false;
+  rt::Value userInfo_;
+  std::weak_ptr<MSLayerGroup> parent_;
+};
+
+class MSLayerGroup : public MSLayer {
+  RT_CLASS(MSLayerGroup)
+ public:
+  const std::vector<std::shared_ptr<MSLayer>>& layers() const { return layers_; }
+  void addLayer(const std::shared_ptr<MSLayer>& layer);
+  // `index` is clamped to [0, layers().size()].
+  void insertLayer(const std::shared_ptr<MSLayer>& layer, std::size_t index);
+  void removeLayer(const std::shared_ptr<MSLayer>& layer);
+  // -1 when the layer is not a direct child.
+  long indexOfLayer(const MSLayer& layer) const;
+
+  // Every layer below this group, depth first, parents before children.
+  std::vector<std::shared_ptr<MSLayer>> allDescendants() const;
+  std::shared_ptr<MSLayer> layerWithID(const std::string& objectID) const;
+
+ private:
+  std::vector<std::shared_ptr<MSLayer>> layers_;
+};
+
+class MSArtboardGroup : public MSLayerGroup {
+  RT_CLASS(MSArtboardGroup)
+};
+
+class MSShapeGroup : public MSLayerGroup {
+  RT_CLASS(MSShapeGroup)
+};
+
+class MSRectangleShape : public MSLayer {
+  RT_CLASS(MSRectangleShape)
+};
+
+enum class TextBehaviour : int { AutoWidth = 0, Fixed = 1 };
+
+class MSTextLayer : public MSLayer {
+  RT_CLASS(MSTextLayer)
+ public:
+  const std::string& stringValue() const { return stringValue_; }
+  void setStringValue(std::string value);
+  int textBehaviour() const { return textBehaviour_; }
+  void setTextBehaviour(int behaviour);  // hookable "setTextBehaviour:"
+  void finishEditing();                  // hookable "finishEditing"
+
+ private:
+  friend struct LayerCoding;
+  std::string stringValue_;
+  int textBehaviour_ = static_cast<int>(TextBehaviour::AutoWidth);
+};
+
+class MSPage : public MSLayerGroup {
+  RT_CLASS(MSPage)
+ public:
+  std::shared_ptr<MSPage> parentPage() const override;
+  std::shared_ptr<MSDocumentData> documentData() const { return documentData_.lock(); }
+
+  // The artboards directly on the page (symbol masters included), in order.
+  std::vector<std::shared_ptr<MSArtboardGroup>> artboards() const;
+  std::shared_ptr<MSArtboardGroup> currentArtboard() const { return currentArtboard_.lock(); }
+  // Hookable "setCurrentArtboard:"; the argument is the artboard or null.
+  void setCurrentArtboard(const std::shared_ptr<MSArtboardGroup>& artboard);
+
+ private:
+  friend class MSDocumentData;
+  friend struct LayerCoding;
+  std::weak_ptr<MSDocumentData> documentData_;
+  std::weak_ptr<MSArtboardGroup> currentArtboard_;
+};
+
+}  // namespace sketch

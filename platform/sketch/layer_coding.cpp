@@ -1,0 +1,226 @@
+#include "platform/sketch/layer_coding.h"
+
+#include <algorithm>
+
+#include "platform/foundation/uuid.h"
+#include "platform/sketch/symbol.h"
+
+namespace sketch {
+
+namespace {
+
+constexpr int kMaxDepth = 256;
+
+using Getter = rt::Value (*)(const MSLayer&);
+using Setter = void (*)(MSLayer&, const rt::Value&);
+
+struct Field {
+  const char* key;
+  Getter get;
+  Setter set;
+  bool afterLayers = false;  // read once the children are in place
+};
+
+[[noreturn]] void fail(const MSLayer& layer, const std::string& what) {
+  throw DocumentFormatError("layer " + (layer.objectID().empty() ? std::string("?") : layer.objectID()) + ": " + what);
+}
+
+const std::string& needString(const MSLayer& l, const rt::Value& v, const char* key) {
+  if (!v.isString()) fail(l, std::string("\"") + key + "\" must be a string");
+  return v.string();
+}
+bool needBool(const MSLayer& l, const rt::Value& v, const char* key) {
+  if (!v.isBool()) fail(l, std::string("\"") + key + "\" must be a boolean");
+  return v.boolValue();
+}
+std::int64_t needInt(const MSLayer& l, const rt::Value& v, const char* key) {
+  if (!v.isInt()) fail(l, std::string("\"") + key + "\" must be an integer");
+  return v.intValue();
+}
+
+rt::Value encodeRect(const gfx::Rect& r) {
+  return rt::Value::dictOf({{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+}
+gfx::Rect decodeRect(const MSLayer& l, const rt::Value& v) {
+  auto num = [&](const char* k) {
+    const rt::Value& n = v[k];
+    if (!n.isInt() && !n.isDouble()) fail(l, std::string("\"frame\" needs a number \"") + k + "\"");
+    return n.doubleValue();
+  };
+  if (!v.isDictionary()) fail(l, "\"frame\" must be a dictionary");
+  return {num("x"), num("y"), num("width"), num("height")};
+}
+
+template <class T>
+T& as(MSLayer& layer) {
+  return static_cast<T&>(layer);
+}
+template <class T>
+const T& as(const MSLayer& layer) {
+  return static_cast<const T&>(layer);
+}
+
+}  // namespace
+
+struct LayerCoding::ClassInfo {
+  const char* name;
+  const char* superclass;  // null for MSLayer
+  std::shared_ptr<MSLayer> (*make)();
+  std::vector<Field> fields;  // this class's own persisted fields
+};
+
+// The persisted fields of every layer class, each listed once. Null values
+// are not written; absent keys keep the made layer's defaults.
+const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
+  static const std::vector<ClassInfo> table = {
+      {"MSLayer", nullptr, [] { return std::make_shared<MSLayer>(); },
+       {
+           {"objectID", [](const MSLayer& l) { return rt::Value(l.objectID_); },
+            [](MSLayer& l, const rt::Value& v) {
+              l.objectID_ = needString(l, v, "objectID");
+              if (l.objectID_.empty()) fail(l, "\"objectID\" must not be empty");
+            }},
+           {"name", [](const MSLayer& l) { return rt::Value(l.name_); },
+            [](MSLayer& l, const rt::Value& v) { l.name_ = needString(l, v, "name"); }},
+           {"frame", [](const MSLayer& l) { return encodeRect(l.frame_); },
+            [](MSLayer& l, const rt::Value& v) { l.frame_ = decodeRect(l, v); }},
+           {"isVisible", [](const MSLayer& l) { return rt::Value(l.visible_); },
+            [](MSLayer& l, const rt::Value& v) { l.visible_ = needBool(l, v, "isVisible"); }},
+           {"isLocked", [](const MSLayer& l) { return rt::Value(l.locked_); },
+            [](MSLayer& l, const rt::Value& v) { l.locked_ = needBool(l, v, "isLocked"); }},
+           {"userInfo", [](const MSLayer& l) { return l.userInfo_; },
+            [](MSLayer& l, const rt::Value& v) {
+              if (!v.isDictionary() && !v.isNull()) fail(l, "\"userInfo\" must be a dictionary");
+              l.userInfo_ = v;
+            }},
+       }},
+      {"MSLayerGroup", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSLayerGroup>(); }, {}},
+      {"MSArtboardGroup", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSArtboardGroup>(); }, {}},
+      {"MSShapeGroup", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSShapeGroup>(); }, {}},
+      {"MSRectangleShape", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSRectangleShape>(); }, {}},
+      {"MSSymbolMaster", "MSArtboardGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSSymbolMaster>(); },
+       {
+           {"symbolID", [](const MSLayer& l) { return rt::Value(as<MSSymbolMaster>(l).symbolID_); },
+            [](MSLayer& l, const rt::Value& v) { as<MSSymbolMaster>(l).symbolID_ = needString(l, v, "symbolID"); }},
+       }},
+      {"MSSymbolInstance", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSSymbolInstance>(); },
+       {
+           {"symbolID", [](const MSLayer& l) { return rt::Value(as<MSSymbolInstance>(l).symbolID_); },
+            [](MSLayer& l, const rt::Value& v) { as<MSSymbolInstance>(l).symbolID_ = needString(l, v, "symbolID"); }},
+       }},
+      {"MSTextLayer", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSTextLayer>(); },
+       {
+           {"stringValue", [](const MSLayer& l) { return rt::Value(as<MSTextLayer>(l).stringValue_); },
+            [](MSLayer& l, const rt::Value& v) { as<MSTextLayer>(l).stringValue_ = needString(l, v, "stringValue"); }},
+           {"textBehaviour", [](const MSLayer& l) { return rt::Value(as<MSTextLayer>(l).textBehaviour_); },
+            [](MSLayer& l, const rt::Value& v) {
+              auto b = needInt(l, v, "textBehaviour");
+              if (b != 0 && b != 1) fail(l, "\"textBehaviour\" must be 0 or 1");
+              as<MSTextLayer>(l).textBehaviour_ = static_cast<int>(b);
+            }},
+       }},
+      {"MSPage", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSPage>(); },
+       {
+           {"currentArtboard",
+            [](const MSLayer& l) {
+              auto a = as<MSPage>(l).currentArtboard();
+              return a ? rt::Value(a->objectID()) : rt::Value();
+            },
+            [](MSLayer& l, const rt::Value& v) {
+              const std::string& id = needString(l, v, "currentArtboard");
+              auto& page = as<MSPage>(l);
+              for (const auto& a : page.artboards())
+                if (a->objectID() == id) {
+                  page.currentArtboard_ = a;
+                  return;
+                }
+              fail(l, "\"currentArtboard\" names no artboard of the page: " + id);
+            },
+            true},
+       }},
+  };
+  return table;
+}
+
+namespace {
+
+const LayerCoding::ClassInfo* findClass(std::string_view name) {
+  const auto& table = LayerCoding::classTable();
+  auto it = std::find_if(table.begin(), table.end(), [&](const auto& c) { return c.name == name; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+// The class and its superclasses in the table, MSLayer first.
+std::vector<const LayerCoding::ClassInfo*> chain(const LayerCoding::ClassInfo* info) {
+  std::vector<const LayerCoding::ClassInfo*> out;
+  for (; info; info = info->superclass ? findClass(info->superclass) : nullptr) out.insert(out.begin(), info);
+  return out;
+}
+
+// The nearest class in the table for a layer (a subclass made elsewhere
+// is coded as its nearest known superclass).
+const LayerCoding::ClassInfo* classOf(const MSLayer& layer) {
+  for (const rt::Class* c = &layer.objcClass(); c; c = c->superclass())
+    if (auto info = findClass(c->name())) return info;
+  return nullptr;
+}
+
+}  // namespace
+
+rt::Value LayerCoding::encode(const MSLayer& layer) {
+  const ClassInfo* info = classOf(layer);
+  rt::Value out = rt::Value::dictOf({{"class", info->name}});
+  for (const ClassInfo* c : chain(info))
+    for (const Field& f : c->fields) {
+      rt::Value v = f.get(layer);
+      if (!v.isNull()) out.set(f.key, std::move(v));
+    }
+  if (auto group = dynamic_cast<const MSLayerGroup*>(&layer)) {
+    rt::Value::Array children;
+    for (const auto& child : group->layers()) children.push_back(encode(*child));
+    out.set("layers", std::move(children));
+  }
+  return out;
+}
+
+std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) {
+  if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
+  if (!dict.isDictionary()) throw DocumentFormatError("a layer must be a dictionary, not " + dict.description());
+  const rt::Value& cls = dict["class"];
+  const ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
+  if (!info) throw DocumentFormatError("unknown layer class " + cls.description());
+  std::shared_ptr<MSLayer> layer = info->make();
+  auto classes = chain(info);
+  for (const ClassInfo* c : classes)
+    for (const Field& f : c->fields)
+      if (!f.afterLayers)
+        if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
+
+  if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer)) {
+    if (const rt::Value* children = dict.find("layers")) {
+      if (!children->isArray()) fail(*layer, "\"layers\" must be an array");
+      for (const auto& c : children->array()) {
+        auto child = decode(c, depth + 1);
+        if (child->isKindOfClass(&MSPage::staticClass())) fail(*layer, "a page cannot be inside a layer");
+        group->addLayer(child);
+      }
+    }
+  }
+  for (const ClassInfo* c : classes)
+    for (const Field& f : c->fields)
+      if (f.afterLayers)
+        if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
+  return layer;
+}
+
+std::shared_ptr<MSLayer> LayerCoding::copy(const MSLayer& layer, bool freshIDs) {
+  auto out = decode(encode(layer));
+  if (freshIDs) {
+    out->objectID_ = ns::uuidString();
+    if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(out))
+      for (const auto& l : group->allDescendants()) l->objectID_ = ns::uuidString();
+  }
+  return out;
+}
+
+}  // namespace sketch

@@ -1,0 +1,39 @@
+#include "platform/sketch/register_classes.h"
+
+#include "platform/appkit/register_classes.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/hook_points.h"
+#include "platform/sketch/plugin_context.h"
+#include "platform/sketch/symbol.h"
+#include "platform/sketch/undo_manager.h"
+
+namespace sketch {
+
+void registerClasses() {
+  appkit::registerClasses();
+  MSLayer::staticClass();
+  MSLayerGroup::staticClass();
+  MSArtboardGroup::staticClass();
+  MSSymbolMaster::staticClass();
+  MSSymbolInstance::staticClass();
+  MSShapeGroup::staticClass();
+  MSRectangleShape::staticClass();
+  MSTextLayer::staticClass();
+  MSImmutableSymbolMaster::staticClass();
+  MSPage::staticClass();
+  MSDocumentData::staticClass();
+  MSDocument::staticClass();
+  DocumentController::staticClass();
+  UndoManager::staticClass();
+  MSExportStackView::staticClass();
+  MSTogglePresentationModeAction::staticClass();
+  MSInsertArtboardEventHandler::staticClass();
+  MSCreateSymbolNamingSheet::staticClass();
+  MSCreateSymbolAction::staticClass();
+  BCTableRowView::staticClass();
+  BCTableCellView::staticClass();
+  MSPluginBundle::staticClass();
+  MSPluginCommand::staticClass();
+}
+
+}  // namespace sketch

@@ -1,0 +1,10 @@
+#pragma once
+// Runtime classes register lazily, on first use of their staticClass().
+// `registerClasses` touches every host class (and the UI kit's), so
+// NSClassFromString finds them before any instance exists. The host's
+// launch calls it.
+namespace sketch {
+
+void registerClasses();
+
+}  // namespace sketch

@@ -1,0 +1,84 @@
+#pragma once
+// Symbols: masters, instances and the immutable master snapshots that
+// override resolution works on.
+//
+// Contract:
+// - A master has a symbolID (a new UUID unless decoded or set); an
+//   instance refers to its master by that ID and finds it through its
+//   document (`symbolMaster()` is null outside a document or when missing).
+// - Hookable: "resizeInstanceToFitSymbol:" (argument: the immutable master
+//   or null; sizes the instance to the master) and
+//   "detachByReplacingWithGroup" (replaces the instance in its parent by a
+//   group with the instance's name and frame holding copies of the master's
+//   layers; answers the group as an object Value, null when the instance
+//   has no master or no parent).
+// - MSImmutableSymbolMaster keeps a private deep copy (same IDs) taken when
+//   it was made; it never changes. Its hookable
+//   "modifiedMasterByApplyingInstance:inDocument:" and
+//   "masterWithOverrides:size:allSymbols:" answer new immutable masters as
+//   object Values: a copy with the instance's (or the given) size applied;
+//   overrides that map a text layer's objectID to a string replace that
+//   layer's text.
+#include <memory>
+#include <string>
+
+#include "platform/sketch/layer.h"
+
+namespace sketch {
+
+class MSImmutableSymbolMaster;
+
+class MSSymbolMaster : public MSArtboardGroup {
+  RT_CLASS(MSSymbolMaster)
+ public:
+  MSSymbolMaster();
+  const std::string& symbolID() const { return symbolID_; }
+  void setSymbolID(std::string symbolID);
+  std::shared_ptr<MSImmutableSymbolMaster> immutableModelObject() const;
+
+ private:
+  friend struct LayerCoding;
+  std::string symbolID_;
+};
+
+class MSSymbolInstance : public MSLayer {
+  RT_CLASS(MSSymbolInstance)
+ public:
+  const std::string& symbolID() const { return symbolID_; }
+  void setSymbolID(std::string symbolID);
+  std::shared_ptr<MSSymbolMaster> symbolMaster() const;
+
+  rt::Value resizeInstanceToFitSymbol(const rt::Value& immutableMaster);  // hookable
+  rt::Value detachByReplacingWithGroup();                               // hookable
+
+ private:
+  friend struct LayerCoding;
+  std::string symbolID_;
+};
+
+class MSImmutableSymbolMaster : public rt::Object {
+  RT_CLASS(MSImmutableSymbolMaster)
+ public:
+  static std::shared_ptr<MSImmutableSymbolMaster> snapshot(const MSSymbolMaster& master);
+
+  const std::string& symbolID() const { return master_->symbolID(); }
+  const std::string& objectID() const { return master_->objectID(); }
+  const std::string& name() const { return master_->name(); }
+  const gfx::Rect& frame() const { return master_->frame(); }
+  gfx::Size size() const { return master_->frame().size(); }
+  // The snapshot's layers: read them, do not change them.
+  const std::vector<std::shared_ptr<MSLayer>>& layers() const { return master_->layers(); }
+  std::shared_ptr<MSSymbolMaster> newMutableCopy() const;
+
+  // Hookable "modifiedMasterByApplyingInstance:inDocument:".
+  rt::Value modifiedMasterByApplyingInstance(const rt::Value& instance, const rt::Value& document);
+  // Hookable "masterWithOverrides:size:allSymbols:"; the size travels to
+  // hooks as {"width", "height"}.
+  rt::Value masterWithOverrides(const rt::Value& overrides, gfx::Size size, const rt::Value& allSymbols);
+
+ private:
+  std::shared_ptr<MSImmutableSymbolMaster> withSize(gfx::Size size, const rt::Value& overrides) const;
+  std::shared_ptr<const MSSymbolMaster> master_;
+};
+
+}  // namespace sketch

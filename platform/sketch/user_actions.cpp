@@ -1,0 +1,151 @@
+#include "platform/sketch/user_actions.h"
+
+#include "platform/appkit/event.h"
+#include "platform/sketch/hook_points.h"
+
+namespace sketch {
+
+namespace {
+
+// Runs `body` as one undo group, closing the group even when it throws.
+template <class F>
+void grouped(UndoManager& undo, F&& body) {
+  undo.beginUndoGrouping();
+  try {
+    body();
+  } catch (...) {
+    undo.endUndoGrouping();
+    throw;
+  }
+  undo.endUndoGrouping();
+}
+
+rt::Value layerArray(const std::vector<std::shared_ptr<MSLayer>>& layers) {
+  rt::Value::Array out;
+  for (const auto& l : layers) out.push_back(rt::Value(l));
+  return rt::Value(std::move(out));
+}
+
+}  // namespace
+
+void UserActions::selectLayers(const std::vector<std::shared_ptr<MSLayer>>& layers) {
+  doc_->documentData()->changeSelectionTo(layerArray(layers));
+  doc_->layerSelectionDidChange();
+  doc_->reloadInspector();
+}
+
+void UserActions::moveLayer(const std::shared_ptr<MSLayer>& layer, double dx, double dy) {
+  grouped(*doc_->undoManager(), [&] { layer->setFrame(layer->frame().offsetBy(dx, dy)); });
+  doc_->layerPositionPossiblyChanged();
+}
+
+void UserActions::resizeFromInspector(const std::shared_ptr<MSLayer>& layer, gfx::Size size) {
+  grouped(*doc_->undoManager(), [&] { layer->setFrame({layer->frame().origin(), size}); });
+  // Hosts that know the resize kind call the selector with an argument.
+  if (layer->respondsToSelector("layerDidResizeFromInspector:"))
+    layer->layerDidResizeFromInspector(0);
+  else if (layer->respondsToSelector("layerDidResizeFromInspector"))
+    layer->layerDidResizeFromInspector();
+}
+
+void UserActions::mouseDown(std::uint64_t buttons) {
+  appkit::NSEvent::setPressedMouseButtons(buttons);
+  if (!dragging_) {
+    doc_->undoManager()->beginUndoGrouping();
+    dragging_ = true;
+  }
+}
+
+void UserActions::mouseDrag(const std::shared_ptr<MSLayer>& layer, double dx, double dy) {
+  if (layer) layer->setFrame(layer->frame().offsetBy(dx, dy));
+  doc_->layerPositionPossiblyChanged();
+}
+
+void UserActions::mouseUp() {
+  appkit::NSEvent::setPressedMouseButtons(0);
+  if (dragging_) {
+    dragging_ = false;
+    doc_->undoManager()->endUndoGrouping();
+  }
+  doc_->layerSelectionMightHaveChanged();
+}
+
+void UserActions::finishEditingText(const std::shared_ptr<MSTextLayer>& text, const std::string& value) {
+  grouped(*doc_->undoManager(), [&] { text->setStringValue(value); });
+  text->finishEditing();
+}
+
+void UserActions::setTextBehaviour(const std::shared_ptr<MSTextLayer>& text, TextBehaviour behaviour) {
+  grouped(*doc_->undoManager(), [&] { text->setTextBehaviour(static_cast<int>(behaviour)); });
+}
+
+void UserActions::undo() {
+  doc_->undoManager()->undo();
+  doc_->undoAction(rt::Value());
+}
+
+void UserActions::redo() { doc_->undoManager()->redo(); }
+
+void UserActions::setLayerVisible(const std::shared_ptr<MSLayer>& layer, bool visible) {
+  grouped(*doc_->undoManager(), [&] { layer->setIsVisible(visible); });
+}
+
+void UserActions::switchArtboard(const std::shared_ptr<MSArtboardGroup>& artboard) {
+  if (auto page = artboard ? artboard->parentPage() : doc_->currentPage()) page->setCurrentArtboard(artboard);
+}
+
+void UserActions::switchPage(const std::shared_ptr<MSPage>& page) { doc_->setCurrentPage(page); }
+
+void UserActions::toggleInspector() {
+  doc_->toggleInspectorVisibility(rt::Value());
+  doc_->reloadInspector();
+}
+
+void UserActions::enterPresentationMode() { doc_->presentationModeAction()->hideUIForPresentationMode(); }
+
+void UserActions::leavePresentationMode() { doc_->presentationModeAction()->leavePresentationMode(); }
+
+void UserActions::pickInsertArtboardTool() { doc_->insertArtboardEventHandler()->updateInspector(); }
+
+void UserActions::makeWindowKey() { doc_->window()->makeKeyAndOrderFront(); }
+
+std::shared_ptr<MSSymbolInstance> UserActions::createSymbol(const std::string& name) {
+  auto action = std::make_shared<MSCreateSymbolAction>();
+  auto sheet = action->namingSheet();
+  sheet->setSymbolName(name);
+  std::shared_ptr<MSSymbolInstance> instance;
+  sheet->setCompletion([&](const std::string& chosen) {
+    auto selection = doc_->selectedLayers();
+    auto page = doc_->currentPage();
+    if (selection.empty() || !page) return;
+    auto parent = selection.front()->parentGroup();
+    if (!parent) return;
+    gfx::Rect bounds = selection.front()->frame();
+    for (const auto& l : selection) bounds = bounds.unionWith(l->frame());
+
+    auto master = std::make_shared<MSSymbolMaster>();
+    master->setName(chosen);
+    master->setFrame(bounds);
+    for (const auto& l : selection) {
+      auto copy = l->copy();
+      copy->setFrame(l->frame().offsetBy(-bounds.x, -bounds.y));
+      master->addLayer(copy);
+    }
+    instance = std::make_shared<MSSymbolInstance>();
+    instance->setName(chosen);
+    instance->setSymbolID(master->symbolID());
+    instance->setFrame(bounds);
+    long index = parent->indexOfLayer(*selection.front());
+    for (const auto& l : selection) l->removeFromParent();
+    parent->insertLayer(instance, static_cast<std::size_t>(index < 0 ? 0 : index));
+    page->addLayer(master);
+    doc_->documentData()->changeSelectionTo(rt::Value::arrayOf({rt::Value(instance)}));
+  });
+  action->windowDidBecomeKey();
+  sheet->confirm(rt::Value());
+  return instance;
+}
+
+void UserActions::reloadLayerList() { doc_->reloadLayerList(); }
+
+}  // namespace sketch

@@ -1,0 +1,73 @@
+#pragma once
+// What a user does in a document, as the simulator and tests drive it.
+// Each action calls the host's hookable methods in the order the real
+// application does, so plug-in hooks see the same sequence:
+//
+//   selectLayers          changeSelectionTo:, layerSelectionDidChange,
+//                         then (inspector visible) MSExportStackView layout
+//   moveLayer             (setFrame) layerPositionPossiblyChanged
+//   resizeFromInspector   (setFrame) layerDidResizeFromInspector: — or the
+//                         selector without argument on hosts that lack it
+//   mouseDown / Drag / Up pressed buttons; each drag step moves the layer
+//                         and calls layerPositionPossiblyChanged; mouse up
+//                         calls layerSelectionMightHaveChanged. The drag is
+//                         one undo group.
+//   finishEditingText     (stringValue) finishEditing
+//   setTextBehaviour      setTextBehaviour:
+//   undo                  (undo manager undo) undoAction:
+//   setLayerVisible       setIsVisible:
+//   switchArtboard        setCurrentArtboard:
+//   toggleInspector       toggleInspectorVisibility:, then layout if shown
+//   enter/leavePresentationMode   hideUIForPresentationMode / leavePresentationMode
+//   pickInsertArtboardTool        updateInspector
+//   makeWindowKey         window key, windowDidBecomeKey: (when not key yet)
+//   createSymbol          MSCreateSymbolAction windowDidBecomeKey, naming
+//                         sheet confirm:, then the selection becomes an
+//                         instance of a new master on the page
+//   reloadLayerList       viewAtColumn:, isNodeLocked for each row
+//
+// Model changes of one action form one undo group (creating a symbol is
+// not undoable yet).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/symbol.h"
+
+namespace sketch {
+
+class UserActions {
+ public:
+  explicit UserActions(std::shared_ptr<MSDocument> document) : doc_(std::move(document)) {}
+  const std::shared_ptr<MSDocument>& document() const { return doc_; }
+
+  void selectLayers(const std::vector<std::shared_ptr<MSLayer>>& layers);
+  void moveLayer(const std::shared_ptr<MSLayer>& layer, double dx, double dy);
+  void resizeFromInspector(const std::shared_ptr<MSLayer>& layer, gfx::Size size);
+  void mouseDown(std::uint64_t buttons = 1);
+  void mouseDrag(const std::shared_ptr<MSLayer>& layer, double dx, double dy);
+  void mouseUp();
+  void finishEditingText(const std::shared_ptr<MSTextLayer>& text, const std::string& value);
+  void setTextBehaviour(const std::shared_ptr<MSTextLayer>& text, TextBehaviour behaviour);
+  void undo();
+  void redo();
+  void setLayerVisible(const std::shared_ptr<MSLayer>& layer, bool visible);
+  void switchArtboard(const std::shared_ptr<MSArtboardGroup>& artboard);
+  void switchPage(const std::shared_ptr<MSPage>& page);
+  void toggleInspector();
+  void enterPresentationMode();
+  void leavePresentationMode();
+  void pickInsertArtboardTool();
+  void makeWindowKey();
+  std::shared_ptr<MSSymbolInstance> createSymbol(const std::string& name);
+  void reloadLayerList();
+
+ private:
+  std::shared_ptr<MSDocument> doc_;
+  bool dragging_ = false;
+};
+
+}  // namespace sketch
