@@ -188,7 +188,9 @@ std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) {
   if (!dict.isDictionary()) throw DocumentFormatError("a layer must be a dictionary, not " + dict.description());
   const rt::Value& cls = dict["class"];
   const ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
-  if (!info) throw DocumentFormatError("unknown layer class " + cls.description());
+  if (!info)
+    throw DocumentFormatError("unknown layer class " +
+                              (cls.isString() ? "\"" + cls.string() + "\"" : cls.description()));
   std::shared_ptr<MSLayer> layer = info->make();
   auto classes = chain(info);
   for (const ClassInfo* c : classes)

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/exception.h"
+#include "platform/sketch/user_actions.h"
+#include "tests/platform/sketch/document_builder.h"
+
+namespace {
+
+using namespace sketch;
+
+class UndoTest : public zelto::test::HostTest {};
+
+TEST_F(UndoTest, NestedGroupsFoldIntoTheOuterOne) {
+  UndoManager undo;
+  std::vector<std::string> trace;
+  undo.setObserver([&](const UndoEvent& e) {
+    static const char* kinds[] = {"open", "close", "register", "undo", "redo"};
+    trace.push_back(std::string(kinds[static_cast<int>(e.kind)]) + (e.name.empty() ? "" : " " + e.name) + "@" +
+                    std::to_string(e.groupingLevel));
+  });
+  std::vector<int> undone;
+  undo.beginUndoGrouping();
+  undo.registerUndo("a", [&] { undone.push_back(1); });
+  undo.beginUndoGrouping();
+  EXPECT_EQ(undo.groupingLevel(), 2);
+  undo.registerUndo("b", [&] { undone.push_back(2); });
+  undo.endUndoGrouping();
+  EXPECT_FALSE(undo.canUndo());  // the outer group is still open
+  undo.endUndoGrouping();
+  EXPECT_TRUE(undo.canUndo());
+  undo.registerUndo("c", [&] { undone.push_back(3); });  // outside a group: a group of its own
+
+  undo.undo();
+  EXPECT_EQ(undone, (std::vector<int>{3}));
+  undo.undo();
+  EXPECT_EQ(undone, (std::vector<int>{3, 2, 1}));  // one step, reverse order
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_EQ(trace, (std::vector<std::string>{"open@1", "register a@1", "open@2", "register b@2", "close@1", "close@0",
+                                             "register c@0", "undo c@0", "undo a@0"}));
+}
+
+TEST_F(UndoTest, UnbalancedEndThrowsAndEmptyGroupsAreDropped) {
+  UndoManager undo;
+  EXPECT_THROW(undo.endUndoGrouping(), rt::Exception);
+  undo.beginUndoGrouping();
+  undo.endUndoGrouping();
+  EXPECT_FALSE(undo.canUndo());
+  try {
+    undo.endUndoGrouping();
+    FAIL();
+  } catch (const rt::Exception& e) {
+    EXPECT_EQ(e.name(), rt::kInternalInconsistencyException);
+    EXPECT_EQ(e.reason(), "endUndoGrouping called with no open undo group");
+  }
+  undo.beginUndoGrouping();
+  undo.registerUndo("x", [] {});
+  EXPECT_THROW(undo.undo(), rt::Exception);  // a group is open
+}
+
+TEST_F(UndoTest, LayerChangesUndoAndRedoAndMarkTheDocumentEdited) {
+  zelto::test::DocumentBuilder b;
+  auto rect = b.add<MSRectangleShape>("Box", {0, 0, 10, 10});
+  auto doc = b.finish();
+  UserActions user(doc);
+  EXPECT_FALSE(doc->isDocumentEdited());
+
+  user.moveLayer(rect, 5, 0);
+  user.mouseDown();
+  user.mouseDrag(rect, 1, 0);
+  user.mouseDrag(rect, 1, 1);
+  user.mouseUp();
+  EXPECT_TRUE(doc->isDocumentEdited());
+  EXPECT_EQ(rect->frame(), (gfx::Rect{7, 1, 10, 10}));
+
+  user.undo();  // the whole drag
+  EXPECT_EQ(rect->frame(), (gfx::Rect{5, 0, 10, 10}));
+  user.undo();
+  EXPECT_EQ(rect->frame(), (gfx::Rect{0, 0, 10, 10}));
+  EXPECT_FALSE(doc->undoManager()->canUndo());
+  user.redo();
+  EXPECT_EQ(rect->frame(), (gfx::Rect{5, 0, 10, 10}));
+  user.redo();
+  EXPECT_EQ(rect->frame(), (gfx::Rect{7, 1, 10, 10}));
+
+  user.setLayerVisible(rect, false);
+  user.undo();
+  EXPECT_TRUE(rect->isVisible());
+}
+
+TEST_F(UndoTest, LayersOutsideADocumentRecordNothing) {
+  auto group = std::make_shared<MSLayerGroup>();
+  auto rect = std::make_shared<MSRectangleShape>();
+  group->addLayer(rect);
+  rect->setFrame({1, 2, 3, 4});
+  EXPECT_EQ(rect->document(), nullptr);
+  EXPECT_EQ(rect->frame(), (gfx::Rect{1, 2, 3, 4}));
+}
+
+}  // namespace
