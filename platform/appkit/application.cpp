@@ -18,13 +18,11 @@ NSApplication& NSApplication::shared() {
 }
 
 void NSApplication::activate() {
-  if (active_) return;
   active_ = true;
   ns::NotificationCenter::defaultCenter().post(NSApplicationDidBecomeActiveNotification, shared_from_this());
 }
 
 void NSApplication::resignActive() {
-  if (!active_) return;
   ns::NotificationCenter::defaultCenter().post(NSApplicationWillResignActiveNotification, shared_from_this());
   active_ = false;
 }

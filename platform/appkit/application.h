@@ -4,9 +4,11 @@
 // Contract: `windows()` are the windows ordered front and not yet closed,
 // in the order they were first shown; the application keeps them alive
 // while listed. `keyWindow()` is null when none is key. `activate` and
-// `resignActive` post "NSApplicationDidBecomeActiveNotification" and
-// "NSApplicationWillResignActiveNotification" (object: the application)
-// when the state changes. `reset` (tests) forgets windows, key window and
+// `resignActive` are the user switching to and away from the application:
+// each call posts "NSApplicationDidBecomeActiveNotification" /
+// "NSApplicationWillResignActiveNotification" (object: the application),
+// even when the state does not change, so a scenario can replay every
+// switch the user made. `reset` (tests) forgets windows, key window and
 // main menu and makes the application inactive.
 #include <memory>
 #include <vector>

@@ -7,19 +7,6 @@ namespace sketch {
 
 namespace {
 
-// Runs `body` as one undo group, closing the group even when it throws.
-template <class F>
-void grouped(UndoManager& undo, F&& body) {
-  undo.beginUndoGrouping();
-  try {
-    body();
-  } catch (...) {
-    undo.endUndoGrouping();
-    throw;
-  }
-  undo.endUndoGrouping();
-}
-
 rt::Value layerArray(const std::vector<std::shared_ptr<MSLayer>>& layers) {
   rt::Value::Array out;
   for (const auto& l : layers) out.push_back(rt::Value(l));
@@ -35,12 +22,12 @@ void UserActions::selectLayers(const std::vector<std::shared_ptr<MSLayer>>& laye
 }
 
 void UserActions::moveLayer(const std::shared_ptr<MSLayer>& layer, double dx, double dy) {
-  grouped(*doc_->undoManager(), [&] { layer->setFrame(layer->frame().offsetBy(dx, dy)); });
+  layer->setFrame(layer->frame().offsetBy(dx, dy));
   doc_->layerPositionPossiblyChanged();
 }
 
 void UserActions::resizeFromInspector(const std::shared_ptr<MSLayer>& layer, gfx::Size size) {
-  grouped(*doc_->undoManager(), [&] { layer->setFrame({layer->frame().origin(), size}); });
+  layer->setFrame({layer->frame().origin(), size});
   // Hosts that know the resize kind call the selector with an argument.
   if (layer->respondsToSelector("layerDidResizeFromInspector:"))
     layer->layerDidResizeFromInspector(0);
@@ -50,10 +37,6 @@ void UserActions::resizeFromInspector(const std::shared_ptr<MSLayer>& layer, gfx
 
 void UserActions::mouseDown(std::uint64_t buttons) {
   appkit::NSEvent::setPressedMouseButtons(buttons);
-  if (!dragging_) {
-    doc_->undoManager()->beginUndoGrouping();
-    dragging_ = true;
-  }
 }
 
 void UserActions::mouseDrag(const std::shared_ptr<MSLayer>& layer, double dx, double dy) {
@@ -63,20 +46,16 @@ void UserActions::mouseDrag(const std::shared_ptr<MSLayer>& layer, double dx, do
 
 void UserActions::mouseUp() {
   appkit::NSEvent::setPressedMouseButtons(0);
-  if (dragging_) {
-    dragging_ = false;
-    doc_->undoManager()->endUndoGrouping();
-  }
   doc_->layerSelectionMightHaveChanged();
 }
 
 void UserActions::finishEditingText(const std::shared_ptr<MSTextLayer>& text, const std::string& value) {
-  grouped(*doc_->undoManager(), [&] { text->setStringValue(value); });
+  text->setStringValue(value);
   text->finishEditing();
 }
 
 void UserActions::setTextBehaviour(const std::shared_ptr<MSTextLayer>& text, TextBehaviour behaviour) {
-  grouped(*doc_->undoManager(), [&] { text->setTextBehaviour(static_cast<int>(behaviour)); });
+  text->setTextBehaviour(static_cast<int>(behaviour));
 }
 
 void UserActions::undo() {
@@ -87,7 +66,7 @@ void UserActions::undo() {
 void UserActions::redo() { doc_->undoManager()->redo(); }
 
 void UserActions::setLayerVisible(const std::shared_ptr<MSLayer>& layer, bool visible) {
-  grouped(*doc_->undoManager(), [&] { layer->setIsVisible(visible); });
+  layer->setIsVisible(visible);
 }
 
 void UserActions::switchArtboard(const std::shared_ptr<MSArtboardGroup>& artboard) {

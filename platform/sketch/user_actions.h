@@ -10,8 +10,7 @@
 //                         selector without argument on hosts that lack it
 //   mouseDown / Drag / Up pressed buttons; each drag step moves the layer
 //                         and calls layerPositionPossiblyChanged; mouse up
-//                         calls layerSelectionMightHaveChanged. The drag is
-//                         one undo group.
+//                         calls layerSelectionMightHaveChanged.
 //   finishEditingText     (stringValue) finishEditing
 //   setTextBehaviour      setTextBehaviour:
 //   undo                  (undo manager undo) undoAction:
@@ -26,8 +25,10 @@
 //                         instance of a new master on the page
 //   reloadLayerList       viewAtColumn:, isNodeLocked for each row
 //
-// Model changes of one action form one undo group (creating a symbol is
-// not undoable yet).
+// Undo: like the host, the actions open no undo group of their own (a
+// plug-in's groups stay the only ones its observers see). Each model change
+// registers one undo step, so each drag step is a step of its own unless
+// someone groups them. Creating a symbol is not undoable yet.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,7 +68,6 @@ class UserActions {
 
  private:
   std::shared_ptr<MSDocument> doc_;
-  bool dragging_ = false;
 };
 
 }  // namespace sketch

@@ -81,15 +81,18 @@ TEST_F(AppKitTest, KeyWindowAndCloseNotification) {
                                             "NSWindowWillCloseNotification:two:2"}));
 }
 
-TEST_F(AppKitTest, ApplicationActivationPostsOnChange) {
+TEST_F(AppKitTest, ApplicationActivationPostsOnEveryCall) {
   std::vector<std::string> seen;
   ns::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const ns::Notification& n) { seen.push_back(n.name); });
   auto& app = NSApplication::shared();
   app.activate();
+  EXPECT_TRUE(app.isActive());
   app.activate();
   app.resignActive();
   EXPECT_FALSE(app.isActive());
-  EXPECT_EQ(seen, (std::vector<std::string>{NSApplicationDidBecomeActiveNotification, NSApplicationWillResignActiveNotification}));
+  EXPECT_EQ(seen, (std::vector<std::string>{NSApplicationDidBecomeActiveNotification,
+                                            NSApplicationDidBecomeActiveNotification,
+                                            NSApplicationWillResignActiveNotification}));
 }
 
 TEST_F(AppKitTest, MenuItemsAndActions) {

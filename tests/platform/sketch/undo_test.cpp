@@ -64,15 +64,23 @@ TEST_F(UndoTest, LayerChangesUndoAndRedoAndMarkTheDocumentEdited) {
   UserActions user(doc);
   EXPECT_FALSE(doc->isDocumentEdited());
 
+  int opened = 0;
+  doc->undoManager()->setObserver([&](const UndoEvent& e) { opened += e.kind == UndoEvent::Kind::GroupOpened; });
   user.moveLayer(rect, 5, 0);
   user.mouseDown();
   user.mouseDrag(rect, 1, 0);
-  user.mouseDrag(rect, 1, 1);
+  doc->undoManager()->beginUndoGrouping();  // a plug-in grouping the rest of the drag
+  user.mouseDrag(rect, 1, 0);
+  user.mouseDrag(rect, 0, 1);
+  doc->undoManager()->endUndoGrouping();
   user.mouseUp();
+  EXPECT_EQ(opened, 1);  // the host opens no group of its own
   EXPECT_TRUE(doc->isDocumentEdited());
   EXPECT_EQ(rect->frame(), (gfx::Rect{7, 1, 10, 10}));
 
-  user.undo();  // the whole drag
+  user.undo();  // the grouped part
+  EXPECT_EQ(rect->frame(), (gfx::Rect{6, 0, 10, 10}));
+  user.undo();  // the first drag step
   EXPECT_EQ(rect->frame(), (gfx::Rect{5, 0, 10, 10}));
   user.undo();
   EXPECT_EQ(rect->frame(), (gfx::Rect{0, 0, 10, 10}));
@@ -80,7 +88,9 @@ TEST_F(UndoTest, LayerChangesUndoAndRedoAndMarkTheDocumentEdited) {
   user.redo();
   EXPECT_EQ(rect->frame(), (gfx::Rect{5, 0, 10, 10}));
   user.redo();
+  user.redo();
   EXPECT_EQ(rect->frame(), (gfx::Rect{7, 1, 10, 10}));
+  EXPECT_FALSE(doc->undoManager()->canRedo());
 
   user.setLayerVisible(rect, false);
   user.undo();
