@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <thread>
 
 #include "platform/foundation/run_loop.h"
@@ -194,13 +195,28 @@ void URLSession::dataTask(URLRequest request, Completion completion, Progress pr
       RunLoop::main().async([shared, sent, total] { (*shared)(sent, total); });
     };
   }
+  {
+    std::lock_guard lock(tasksMutex_);
+    ++tasksInFlight_;
+  }
   // One thread per task: a slow request must not hold up the global queues.
-  std::thread([request = std::move(request), completion = std::move(completion), onMain = std::move(onMain)]() mutable {
+  std::thread([this, request = std::move(request), completion = std::move(completion),
+               onMain = std::move(onMain)]() mutable {
     double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
     auto result = std::make_shared<URLResult>(perform(request, timeout, std::move(onMain)));
     if (completion)
       RunLoop::main().async([completion = std::move(completion), result] { completion(*result); });
+    {
+      std::lock_guard lock(tasksMutex_);
+      --tasksInFlight_;
+    }
+    tasksDone_.notify_all();
   }).detach();
+}
+
+bool URLSession::waitUntilIdle(double timeoutSeconds) {
+  std::unique_lock lock(tasksMutex_);
+  return tasksDone_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [this] { return tasksInFlight_ == 0; });
 }
 
 URLResult URLSession::sendSynchronous(const URLRequest& request, double timeLimitSeconds) {

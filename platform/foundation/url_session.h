@@ -10,6 +10,7 @@
 // cannot connect, cannot find host, else unknown) with curl's message as the
 // localized description; an HTTP error status is an ordinary response.
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,7 +68,15 @@ class URLSession {
   // The tap runs on the thread that starts the request, before it goes out.
   void setRequestTap(std::function<void(const URLRequest&)> tap);
 
+  // Waits up to `timeoutSeconds` for every started data task to finish its
+  // transfer; answers whether none is left. Programs call it before they
+  // exit, so no transfer thread outlives the libraries it uses.
+  bool waitUntilIdle(double timeoutSeconds);
+
  private:
+  std::mutex tasksMutex_;
+  std::condition_variable tasksDone_;
+  int tasksInFlight_ = 0;
   void tap(const URLRequest& request);
   std::mutex tapMutex_;
   std::shared_ptr<std::function<void(const URLRequest&)>> tap_;

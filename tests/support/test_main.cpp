@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_session.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/support/test_env.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   setenv("ZELTO_DEFAULTS", (home + "/defaults.json").c_str(), 1);
   ns::Clock::useVirtual(1'800'000'000.0);
   int rc = RUN_ALL_TESTS();
+  // No transfer thread may outlive the TLS library's exit-time cleanup.
+  ns::URLSession::shared().waitUntilIdle(30);
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   return rc;

@@ -1,0 +1,46 @@
+#pragma once
+// Plays a scenario in the simulated host with the plug-in loaded.
+//
+// A scenario is a JSON object:
+//   {"hostVersion": "99.0",            host application version (optional)
+//    "defaults": {key: value},          user defaults set before loading
+//    "serialNumber": "C02…",            the machine's serial (optional)
+//    "steps": [{"do": <verb>, …}, …]}
+// Verbs: open {path}, new, makeKey, select {layers: [names]},
+// move {layer, by: [dx, dy]}, resize {layer, size: [w, h]}, mouseDown,
+// drag {layer, by}, mouseUp, editText {layer, text}, setVisible {layer,
+// visible}, switchArtboard {artboard}, toggleInspector, enterPresentation,
+// leavePresentation, insertArtboardTool, undo, menu {title},
+// answer {button}, advance {seconds}, activateApp, save {path}, close.
+// Relative paths are read from the scenario's folder.
+//
+// Everything runs on the virtual clock; log and analytics posts go to a
+// collector the simulator runs on 127.0.0.1, and the trace waits until
+// each one has arrived before going on.
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/runtime/value.h"
+
+namespace zelto::sim {
+
+struct Options {
+  std::string pluginsFolder;  // holds Zelto.sketchplugin
+  std::string scenarioPath;
+  std::string defaultsPath;   // user defaults file; a fresh temporary one when empty
+};
+
+class Simulator {
+ public:
+  Simulator(Options options, std::ostream& out);
+  ~Simulator();
+  // Answers the process exit status: 0 when every step ran.
+  int run();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zelto::sim

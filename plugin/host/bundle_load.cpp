@@ -1,0 +1,46 @@
+#include "plugin/host/bundle_load.h"
+
+#include <functional>
+
+#include "platform/sketch/application.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/host/tp_sketch.h"
+
+namespace zelto {
+
+namespace {
+
+// The class methods the plug-in's scripts call by name.
+void registerScriptEntries() {
+  auto& cls = const_cast<rt::Class&>(TPSketch::staticClass());
+  auto entry = [&cls](const char* selector, std::function<void(const std::vector<rt::Value>&)> body) {
+    cls.addClassMethod(selector, [body = std::move(body)](const std::vector<rt::Value>& args) {
+      body(args);
+      return rt::Value();
+    });
+  };
+  entry("start", [](const auto&) { TPSketch::start(); });
+  entry("togglePanel", [](const auto&) { TPSketch::togglePanel(); });
+  entry("setPluginContextDictionary:", [](const auto& args) { TPSketch::setPluginContextDictionary(args.at(0)); });
+  entry("performMenuItemAtIndex:", [](const auto& args) { TPSketch::performMenuItemAtIndex(args.at(0).intValue()); });
+}
+
+}  // namespace
+
+void loadBundle() {
+  registerScriptEntries();
+  TPSketch::load();
+}
+
+void registerPluginScripts() {
+  sketch::Application::shared().registerScript("zelto.js", [](const rt::Value& context, const std::string& handler) {
+    tpProtect("zelto.js", [&] {
+      TPSketch::setPluginContextDictionary(context);
+      TPSketch::start();
+      const rt::Class* cls = rt::NSClassFromString("TPSketch");
+      if (cls && cls->respondsToClassSelector(handler)) cls->performClassSelector(handler);
+    });
+  });
+}
+
+}  // namespace zelto

@@ -1,0 +1,31 @@
+#include "plugin/host/flags.h"
+
+namespace zelto {
+
+float tp_sketchVersion = 0;
+bool tp_isSketchLessThan44 = false;
+bool tp_isSketch44AndAbove = false;
+bool tp_renderingNestedSymbolsAllowed = false;
+bool tp_ignoreUpdates = false;
+bool tp_isExporting = false;
+std::string tp_exportScript;
+std::int32_t tp_undoGroupingCount = 0;
+std::int32_t tp_isRenderingSymbol = 0;
+bool tp_isDetachingOrCreatingSymbol = false;
+bool tp_isDetachingForThirdParty = false;
+bool tp_isSymbolMasterSelected = false;
+bool tp_renderingSymbolConstraints = false;
+
+void resetFlagsForTesting() {
+  tp_sketchVersion = 0;
+  tp_isSketchLessThan44 = tp_isSketch44AndAbove = false;
+  tp_renderingNestedSymbolsAllowed = false;
+  tp_ignoreUpdates = tp_isExporting = false;
+  tp_exportScript.clear();
+  tp_undoGroupingCount = 0;
+  tp_isRenderingSymbol = 0;
+  tp_isDetachingOrCreatingSymbol = tp_isDetachingForThirdParty = false;
+  tp_isSymbolMasterSelected = tp_renderingSymbolConstraints = false;
+}
+
+}  // namespace zelto

@@ -1,0 +1,54 @@
+// The "Enable Padding and Stacks for Nested Symbols" switch in the plug-in's
+// submenu.
+#include "platform/appkit/menu.h"
+#include "platform/foundation/user_defaults.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/host/flags.h"
+#include "plugin/host/host_menu.h"
+#include "plugin/host/internal.h"
+#include "plugin/host/tp_sketch.h"
+
+namespace zelto {
+namespace {
+
+constexpr const char* kNestedToggleTitle = "Enable Padding and Stacks for Nested Symbols";
+std::weak_ptr<appkit::NSMenuItem> gNestedToggleItem;
+
+}  // namespace
+
+void TPSketch::updateNestedToggle() {
+  tpProtect("+[TPSketch updateNestedToggle]", [] {
+    auto item = gNestedToggleItem.lock();
+    if (!item) {
+      auto title = pluginMenuTitle();
+      auto submenu = title ? pluginSubmenu(*title) : nullptr;
+      if (!submenu) return;
+      item = std::make_shared<appkit::NSMenuItem>(kNestedToggleTitle);
+      item->setKeyEquivalent("");
+      item->setTarget(shared());
+      item->setAction([](appkit::NSMenuItem&) {
+        if (auto sketch = shared()) sketch->toggleNestedSymbolsRendering();
+      });
+      submenu->insertItem(item, std::max<std::int64_t>(0, submenu->numberOfItems() - 2));
+      gNestedToggleItem = item;
+    }
+    item->setState(tp_renderingNestedSymbolsAllowed ? appkit::NSControlStateValueOn : appkit::NSControlStateValueOff);
+  });
+}
+
+void TPSketch::toggleNestedSymbolsRendering() {
+  tpProtect("-[TPSketch toggleNestedSymbolsRendering]", [] {
+    tp_renderingNestedSymbolsAllowed = !tp_renderingNestedSymbolsAllowed;
+    auto& defaults = ns::UserDefaults::standard();
+    defaults.setObject("com.zeltoapp.render-nested-symbols", tp_renderingNestedSymbolsAllowed);
+    defaults.synchronize();
+    TPLogging::shared()->logMixpanelEvent(tp_renderingNestedSymbolsAllowed
+                                              ? "design.padding.render-nested-symbols.enabled"
+                                              : "design.padding.render-nested-symbols.disabled");
+    updateNestedToggle();
+  });
+}
+
+void resetNestedToggleForTesting() { gNestedToggleItem.reset(); }
+
+}  // namespace zelto

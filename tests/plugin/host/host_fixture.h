@@ -1,0 +1,150 @@
+#pragma once
+// A simulated host with the plug-in loaded and one document open, its log
+// and analytics posts captured at the URL session.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/alert.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_session.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/foundation/workspace.h"
+#include "platform/sketch/application.h"
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/hook_points.h"
+#include "platform/sketch/user_actions.h"
+#include "plugin/cloud/plugin_updater.h"
+#include "plugin/foundation/config.h"
+#include "plugin/host/bundle_load.h"
+#include "plugin/host/flags.h"
+#include "plugin/host/tp_sketch.h"
+#include "tests/support/test_env.h"
+
+namespace zelto::test {
+
+// Records every listener call as its name.
+class RecordingListener : public SketchNotificationsListener {
+ public:
+  std::vector<std::string> calls;
+  std::function<void(const std::string&)> onCall;
+  void currentArtboardDidChange() override { note("currentArtboardDidChange"); }
+  void currentArtboardUnselected() override { note("currentArtboardUnselected"); }
+  void currentDocumentUpdated() override { note("currentDocumentUpdated"); }
+  void currentSelectionUpdated() override { note("currentSelectionUpdated"); }
+  void layerVisabillityUpdated(const rt::ObjectPtr&) override { note("layerVisabillityUpdated:"); }
+  void exportFrameUpdated() override { note("exportFrameUpdated"); }
+  int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+
+ private:
+  void note(const std::string& call) {
+    calls.push_back(call);
+    if (onCall) onCall(call);
+  }
+};
+
+// The same, answering the optional "exportFrameUpdated".
+class ExportFrameListener : public RecordingListener {
+  RT_CLASS(ExportFrameListener)
+};
+
+struct Post {
+  std::string path;
+  rt::Value body;
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Posts go nowhere: port 9 refuses; the tap sees each one as it leaves.
+    setenv("ZELTO_LOG_URL", "http://127.0.0.1:9", 1);
+    config::reload();
+    TPSketch::resetForTesting();
+    TPPluginUpdater::resetForTesting();
+    ns::RunLoop::main().reset();
+    ns::NotificationCenter::defaultCenter().reset();
+    appkit::NSApplication::shared().reset();
+    appkit::ScriptedResponder::shared().reset();
+    appkit::NSEvent::setPressedMouseButtons(0);
+    sketch::DocumentController::shared().reset();
+    sketch::Application::shared().reset();
+    ns::UserDefaults::setStandardPath(makeTempDir("host") + "/defaults.json");
+    ns::URLSession::shared().setRequestTap([this](const ns::URLRequest& r) {
+      std::string body(r.body.begin(), r.body.end());
+      posts.push_back({r.url.substr(std::string("http://127.0.0.1:9").size()), ns::parseJSON(body).value_or(body)});
+    });
+    ns::Workspace::shared().setLauncher([this](const std::vector<std::string>& argv) {
+      launched.push_back(argv);
+      return true;
+    });
+    ns::Workspace::shared().setTerminator([this](int status) { terminated.push_back(status); });
+    sketch::Application::shared().launch("99.0");
+    registerPluginScripts();
+  }
+
+  void TearDown() override {
+    ns::URLSession::shared().setRequestTap(nullptr);
+    ns::RunLoop::main().reset();
+  }
+
+  void loadPlugin() { sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle); }
+
+  // A document with artboards "A" (holding "Title" and "Box") and "B";
+  // it is the current document, its window key when `display`, and "A" is
+  // the current artboard.
+  std::shared_ptr<sketch::MSDocument> openDocument(bool display = true) {
+    auto document = sketch::MSDocument::make();
+    auto page = document->currentPage();
+    auto a = std::make_shared<sketch::MSArtboardGroup>();
+    a->setName("A");
+    a->setFrame({0, 0, 400, 300});
+    auto title = std::make_shared<sketch::MSTextLayer>();
+    title->setName("Title");
+    auto box = std::make_shared<sketch::MSRectangleShape>();
+    box->setName("Box");
+    a->addLayer(title);
+    a->addLayer(box);
+    auto b = std::make_shared<sketch::MSArtboardGroup>();
+    b->setName("B");
+    page->addLayer(a);
+    page->addLayer(b);
+    page->setCurrentArtboard(a);
+    sketch::DocumentController::shared().addDocument(document, display);
+    return document;
+  }
+
+  // The plug-in started by its script, with a recording listener registered.
+  std::shared_ptr<RecordingListener> startWithListener() {
+    TPSketch::start();
+    auto listener = std::make_shared<RecordingListener>();
+    TPSketch::shared()->addListener(listener);
+    return listener;
+  }
+
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> out;
+    for (const auto& p : posts)
+      if (p.path == "/events/") out.push_back(p.body["text"].string());
+    return out;
+  }
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const auto& p : posts)
+      if (p.path == "/mixpanel") out.push_back(p.body["event"].string());
+    return out;
+  }
+
+  std::vector<Post> posts;
+  std::vector<std::vector<std::string>> launched;
+  std::vector<int> terminated;
+};
+
+}  // namespace zelto::test
