@@ -173,6 +173,12 @@ void RunLoop::reset() {
   timers_.clear();
 }
 
+namespace {
+const std::thread::id gMainThread = std::this_thread::get_id();
+}
+
+bool isMainThread() { return std::this_thread::get_id() == gMainThread; }
+
 // ---- global queues ----
 
 namespace {

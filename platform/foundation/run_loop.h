@@ -92,6 +92,10 @@ class RunLoop {
   bool stopped_ = false;
 };
 
+// Whether the caller runs on the process's main thread (the one that ran
+// static initialisation).
+bool isMainThread();
+
 // Runs `block` on a background thread (a global queue). Results go back to
 // the main loop with `RunLoop::main().async`.
 void dispatchGlobal(std::function<void()> block);

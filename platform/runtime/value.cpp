@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 
 #include "platform/runtime/exception.h"
@@ -27,6 +28,8 @@ const Value& nullValue() {
   static const Value v;
   return v;
 }
+
+std::ostream& operator<<(std::ostream& out, const Value& value) { return out << value.description(); }
 
 bool Value::boolValue() const {
   switch (kind()) {

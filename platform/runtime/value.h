@@ -7,6 +7,7 @@
 // Integers and doubles compare as numbers; a bool is its own kind, never
 // equal to a number. Objects compare with `Object::isEqual`.
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,5 +111,8 @@ class Value {
 };
 
 const Value& nullValue();
+
+// Prints `description()`, so test failures show values readably.
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 }  // namespace rt

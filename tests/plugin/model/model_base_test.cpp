@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
+#include "plugin/model/decoder.h"
+#include "plugin/model/model.h"
+
+namespace zelto {
+namespace {
+
+// Small model classes of the test's own, resolved by a mapping that also
+// knows every registered class.
+class TestPart : public TDModel {
+  ZELTO_MODEL(TestPart)
+ public:
+  std::string title;
+  double size = 0;
+  void fillDefaultValues() override {
+    TDModel::fillDefaultValues();
+    title = "part";
+    size = 1;
+  }
+  std::vector<std::string> stateAffectedFields() const override { return {"title", "size"}; }
+};
+ZELTO_DEFINE_MODEL(TestPart, TDModel, (ModelOptions{}), field("title", &TestPart::title), field("size", &TestPart::size))
+
+class TestWhole : public TDModel {
+  ZELTO_MODEL(TestWhole)
+ public:
+  bool flag = false;
+  int count = 0;
+  std::optional<double> width;
+  std::shared_ptr<TestPart> main;
+  std::vector<std::shared_ptr<TestPart>> parts;
+  rt::Value extra;
+  void fillDefaultValues() override {
+    TDModel::fillDefaultValues();
+    flag = true;
+    count = 3;
+    width.reset();
+    main = TDModel::create<TestPart>();
+    parts.clear();
+    extra = {};
+  }
+  std::vector<std::string> stateAffectedFields() const override { return {"count", "main"}; }
+};
+ZELTO_DEFINE_MODEL(TestWhole, TDModel, (ModelOptions{.prefix = "Whole"}), field("flag", &TestWhole::flag),
+                   field("count", &TestWhole::count), field("width", &TestWhole::width), field("main", &TestWhole::main),
+                   field("parts", &TestWhole::parts), field("extra", &TestWhole::extra))
+
+class TestUnnamed : public TestPart {
+  ZELTO_MODEL(TestUnnamed)
+};
+ZELTO_DEFINE_MODEL(TestUnnamed, TestPart, (ModelOptions{.withoutVariableID = true}))
+
+class TestMapping : public TDModelMapping {
+ public:
+  const ModelClass* classForModelClassName(std::string_view name) const override {
+    for (const ModelClass* c : {&TestPart::modelClass(), &TestWhole::modelClass(), &TestUnnamed::modelClass()})
+      if (c->name() == name) return c;
+    return TDModelDecoder::sharedInstance()->classForModelClassName(name);
+  }
+};
+
+class ModelBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TDModel::setMapping(std::make_shared<TestMapping>()); }
+  void TearDown() override { TDModel::setMapping(TDModelDecoder::sharedInstance()); }
+};
+
+rt::Value part(const std::string& title) {
+  return rt::Value::dictOf({{"model_class", "TestPart"}, {"modelID", "part_" + title}, {"title", title}});
+}
+
+TEST_F(ModelBaseTest, NewObjectsHaveTheirPrefixedIDsAndFieldLists) {
+  std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  auto whole = TDModel::create<TestWhole>();
+  ASSERT_EQ(whole->modelID.rfind("Whole_", 0), 0u);
+  EXPECT_TRUE(std::regex_match(whole->modelID.substr(6), uuid));
+  EXPECT_EQ(TDModel::create<TestPart>()->modelID.rfind("testPart_", 0), 0u);
+  EXPECT_EQ(TestWhole::modelClass().fieldNames(),
+            (std::vector<std::string>{"modelID", "variableID", "md5", "flag", "count", "width", "main", "parts", "extra"}));
+  EXPECT_EQ(TestUnnamed::modelClass().fieldNames(), (std::vector<std::string>{"modelID", "md5", "title", "size"}));
+}
+
+TEST_F(ModelBaseTest, PlainModelEncodesOnlyItsIdentity) {
+  auto plain = TDModel::create();
+  rt::Value d = plain->toDictionary();
+  EXPECT_EQ(d, rt::Value::dictOf({{"model_version", 0.1}, {"model_class", "TDModel"}, {"modelID", plain->modelID}}));
+  EXPECT_TRUE(d["model_version"].isDouble());
+}
+
+TEST_F(ModelBaseTest, DecodingIsLenient) {
+  rt::Value d = rt::Value::dictOf({
+      {"model_class", "TestWhole"},
+      {"model_version", 7},
+      {"modelID", "Whole_1"},
+      {"sketch_id", "ignored"},
+      {"count", "not a number"},
+      {"flag", nullptr},
+      {"width", 12.5},
+      {"main", rt::Value::dictOf({{"model_class", "NoSuchClass"}})},
+      {"parts", rt::Value::arrayOf({part("a"), rt::Value::dictOf({{"model_class", "Nope"}}), part("c")})},
+      {"extra", rt::Value::arrayOf({1, nullptr, rt::Value::dictOf({{"k", part("x")}, {"gone", rt::Value::dictOf({{"model_class", "Nope"}})}})})},
+  });
+  auto whole = std::dynamic_pointer_cast<TestWhole>(TDModel::decodeModelFromDictionary(d));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->modelID, "Whole_1");
+  EXPECT_EQ(whole->count, 3);     // unsettable: default
+  EXPECT_TRUE(whole->flag);       // null: default
+  EXPECT_EQ(whole->width, 12.5);
+  ASSERT_TRUE(whole->main);       // unknown class: default
+  EXPECT_EQ(whole->main->title, "part");
+  ASSERT_EQ(whole->parts.size(), 2u);
+  EXPECT_EQ(whole->parts[1]->title, "c");
+  ASSERT_EQ(whole->extra.size(), 3u);
+  EXPECT_TRUE(whole->extra.at(1).isNull());
+  EXPECT_TRUE(whole->extra.at(2)["k"].as<TestPart>());
+  EXPECT_FALSE(whole->extra.at(2).contains("gone"));
+  EXPECT_FALSE(whole->toDictionary().contains("sketch_id"));
+
+  rt::Value v7 = d;
+  v7.set("main", part("m"));
+  rt::Value v01 = v7;
+  v01.set("model_version", 0.1);
+  EXPECT_EQ(TDModel::decodeModelFromDictionary(v7)->toDictionary(), TDModel::decodeModelFromDictionary(v01)->toDictionary());
+}
+
+TEST_F(ModelBaseTest, RoundTripThroughJSONAndCopiesAreDeepWithTheSameIDs) {
+  auto whole = TDModel::create<TestWhole>();
+  whole->variableID = "hero";
+  whole->width = 3;
+  whole->parts = {TDModel::create<TestPart>(), nullptr};
+  whole->extra = rt::Value::dictOf({{"list", rt::Value::arrayOf({TDModel::create<TestPart>(), "s"})}});
+  auto text = whole->toJson();
+  ASSERT_TRUE(text);
+  auto back = std::dynamic_pointer_cast<TestWhole>(TDModel::decodeModelFromDictionary(*ns::parseJSON(*text)));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->isEqual(*whole));
+  EXPECT_EQ(back->toDictionary(), whole->toDictionary());
+  EXPECT_EQ(back->parts.size(), 2u);
+  EXPECT_FALSE(back->parts[1]);
+
+  auto copy = whole->copyAs<TestWhole>();
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, whole);
+  EXPECT_NE(copy->main, whole->main);
+  EXPECT_EQ(copy->main->modelID, whole->main->modelID);
+  EXPECT_TRUE(copy->isEqual(*whole));
+
+  auto sub = TDModel::create<TestUnnamed>();
+  auto base = TDModel::create<TestPart>();
+  sub->modelID = base->modelID;
+  EXPECT_FALSE(sub->isEqual(*base));
+  EXPECT_FALSE(base->isEqual(*sub));
+}
+
+TEST_F(ModelBaseTest, CopyNeedsAMapping) {
+  TDModel::setMapping(nullptr);
+  EXPECT_FALSE(TDModel::create<TestPart>()->copy());
+}
+
+TEST_F(ModelBaseTest, OverridesAreTakenOffForEncodingAndRestored) {
+  auto whole = TDModel::create<TestWhole>();
+  auto original = whole->main;
+  int posted = 0;
+  auto token = ns::NotificationCenter::defaultCenter().addObserver(kModelStateUpdatedNotification, whole,
+                                                                  [&](const ns::Notification&) { ++posted; });
+  auto replacement = TDModel::create<TestPart>();
+  replacement->title = "state 1";
+  whole->applyOverrides(rt::Value::dictOf({{"count", 10}, {"main", replacement}}));
+  whole->applyOverrides(rt::Value::dictOf({{"count", 20}}));
+  EXPECT_EQ(whole->count, 20);
+  EXPECT_NE(whole->main, replacement);  // values are copied in
+  EXPECT_EQ(whole->main->title, "state 1");
+
+  rt::Value encoded = whole->toDictionary();
+  EXPECT_EQ(encoded["count"], rt::Value(3));
+  EXPECT_EQ(encoded["main"]["title"], rt::Value("part"));
+  EXPECT_EQ(whole->count, 20);
+  EXPECT_TRUE(whole->hasOverrides());
+
+  whole->clearOverrides();
+  EXPECT_EQ(whole->count, 3);
+  EXPECT_EQ(whole->main->title, "part");
+  EXPECT_TRUE(whole->main->isEqual(*original));
+  EXPECT_FALSE(whole->hasOverrides());
+  whole->clearOverrides();  // nothing saved: nothing happens
+  EXPECT_EQ(posted, 5);     // two applies, encoding's take-off and re-apply, the clear
+  ns::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ModelBaseTest, WalkVisitsEachObjectBeforeItsContentsInFieldOrder) {
+  auto whole = TDModel::create<TestWhole>();
+  auto a = TDModel::create<TestPart>();
+  auto b = TDModel::create<TestPart>();
+  whole->parts = {a, b};
+  whole->extra = rt::Value::dictOf({{"again", a}});
+  std::vector<ModelPtr> seen;
+  whole->enumerateModelsWithBlock([&](const ModelPtr& m) { seen.push_back(m); });
+  EXPECT_EQ(seen, (std::vector<ModelPtr>{whole, whole->main, a, b, a}));
+}
+
+TEST_F(ModelBaseTest, UpdateNotificationsCarryTheirType) {
+  auto part = TDModel::create<TestPart>();
+  std::vector<rt::Value> infos;
+  auto token = ns::NotificationCenter::defaultCenter().addObserver(kModelUpdatedNotification, part,
+                                                                  [&](const ns::Notification& n) { infos.push_back(n.userInfo); });
+  part->postUpdateNotification();
+  part->postUpdateNotificationType(8, rt::Value::dictOf({{"extra", 1}}));
+  EXPECT_EQ(infos, (std::vector<rt::Value>{rt::Value::dictOf({{"type", 5}}), rt::Value::dictOf({{"type", 8}, {"extra", 1}})}));
+  ns::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(ModelDecoderTest, ResolvesOnlyRegisteredClassesByExactName) {
+  EXPECT_TRUE(TDModelDecoder::modelObjectFromDictionary(rt::Value::dictOf({{"model_class", "TDModel"}})));
+  for (const char* name : {"tdmodel", "TDModelDecoder", "TPSketch", "NSObject", ""})
+    EXPECT_FALSE(TDModelDecoder::modelObjectFromDictionary(rt::Value::dictOf({{"model_class", name}}))) << name;
+  EXPECT_FALSE(TDModelDecoder::modelObjectFromDictionary(rt::Value::dictOf({{"model_class", 5}})));
+  EXPECT_FALSE(TDModelDecoder::modelObjectFromDictionary("TDModel"));
+  auto list = TDModelDecoder::modelArrayFromDictionaryArray(rt::Value::arrayOf(
+      {rt::Value::dictOf({{"model_class", "TDModel"}, {"modelID", "a"}}), rt::Value::dictOf({{"modelID", "b"}}),
+       rt::Value::dictOf({{"model_class", "TDModel"}, {"modelID", "c"}})}));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1]->modelID, "c");
+}
+
+TEST(ModelDateTest, ServerDatesAreUTC) {
+  EXPECT_EQ(TDModel::dateFromString("2026-12-14T05:42:25"), 1797226945.0);
+  EXPECT_EQ(TDModel::stringFromDate(1797226945.0), "2026-12-14T05:42:25");
+  EXPECT_FALSE(TDModel::dateFromString("2026-12-14 05:42:25"));
+  EXPECT_FALSE(TDModel::dateFromString("2026-12-14T05:42:25Z"));
+}
+
+}  // namespace
+}  // namespace zelto
