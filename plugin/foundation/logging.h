@@ -5,6 +5,7 @@
 #include <source_location>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/foundation/error.h"
 #include "platform/runtime/exception.h"
@@ -17,22 +18,33 @@ class TPLogging : public rt::Object {
   RT_CLASS(TPLogging)
  public:
   static std::shared_ptr<TPLogging> shared();
+  // plugin_version, plugin_name, system_version and sketch_version; empty
+  // when any but the version is missing (the version is then "Unknown").
   static rt::Value generateContextDict();
   // The machine's serial number, read afresh on every call.
   static std::optional<std::string> serialNumber();
 
+  // None of these raises, and none reports its own failures.
   void logError(const std::string& message);
+  // Posts "[<level>] <message>" with the context to <collector>/events/.
   void logMessage(const std::string& message, const std::string& level);
+  // "<lineInfo> <localized description> <user info>".
   void logErrorWithNSError(const ns::Error& error, const std::string& lineInfo);
   void logJSError(const std::string& error, const std::string& stack, const std::string& originalStack);
 
+  // Posts the properties (a dictionary or null) with "event", the serial
+  // number ("None" when unknown) and the context to <collector>/mixpanel.
+  // A throttled event goes out at most once per five hours per name; an
+  // unserialisable body is logged as an exception line instead.
   void logMixpanelEvent(const std::string& event);
   void logMixpanelEvent(const std::string& event, const rt::Value& properties);
   void logMixpanelEvent(const std::string& event, const rt::Value& properties, bool throttle);
 
   const rt::Value& contextDict() const { return contextDict_; }
+  // Event name -> date (seconds since 1970) of its last throttled post.
   const rt::Value& throttleDict() const { return throttleDict_; }
 
+  // Use `shared`; tests make their own to start with an empty throttle table.
   TPLogging();
 
  private:
@@ -40,7 +52,8 @@ class TPLogging : public rt::Object {
   rt::Value throttleDict_;
 };
 
-// Holds the crash-report client that the host process supplies.
+// Holds the crash-report client that the host process supplies. Without a
+// client the reports vanish.
 class TPRaven {
  public:
   // The shared client, made once from the configured DSN; null when the
@@ -48,8 +61,10 @@ class TPRaven {
   static rt::ObjectPtr zeltoRaven();
   static void captureMessage(const std::string& message, int level, const std::string& method,
                              const std::source_location& where);
+  // The same with no extra data and no tags.
   static void captureMessageWithExtras(const std::string& message, int level, const std::string& method,
                                        const std::source_location& where);
+  // Sent at once.
   static void captureException(const std::string& description, const std::string& method,
                                const std::source_location& where);
 };
@@ -59,7 +74,9 @@ class TDActionLogger : public rt::Object {
   RT_CLASS(TDActionLogger)
  public:
   static std::shared_ptr<TDActionLogger> shared();
+  // Appends "YYYY-MM-DD HH:MM:SS +0000 - <action>" (now, in UTC).
   void logAction(const std::string& action);
+  // Accepts the action name; nothing records it.
   void logEvent(const std::string& action);
   const std::vector<std::string>& actionLogs() const { return actionLogs_; }
 

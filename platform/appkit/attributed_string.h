@@ -1,0 +1,81 @@
+#pragma once
+// Attributed text, minimal: UTF-8 text with runs of attributes (font,
+// bold, italic, underline, link, paragraph alignment), and an importer for
+// the small HTML subset that the plug-in's texts use.
+//
+// Contract: the runs cover the text in order without gaps or overlaps,
+// neighbouring runs differ, and an empty text has no runs. Locations and
+// lengths count bytes of the UTF-8 text.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/object.h"
+
+namespace appkit {
+
+enum class NSTextAlignment { Left, Right, Center, Justified, Natural };
+
+// A font as the text attributes carry it: family name and point size.
+struct NSFont {
+  std::string fontName;
+  double pointSize = 13;
+
+  // The system font at the default size.
+  static NSFont systemFont() { return {"System", 13}; }
+  bool operator==(const NSFont&) const = default;
+};
+
+struct TextAttributes {
+  NSFont font = NSFont::systemFont();
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  std::string link;  // empty: no link
+  NSTextAlignment alignment = NSTextAlignment::Natural;
+  bool operator==(const TextAttributes&) const = default;
+};
+
+struct AttributeRun {
+  std::size_t location = 0;
+  std::size_t length = 0;
+  TextAttributes attributes;
+};
+
+class NSAttributedString : public rt::Object {
+  RT_CLASS(NSAttributedString)
+ public:
+  NSAttributedString() = default;
+  explicit NSAttributedString(std::string text, TextAttributes attributes = {});
+
+  const std::string& string() const { return text_; }
+  std::size_t length() const { return text_.size(); }
+  const std::vector<AttributeRun>& runs() const { return runs_; }
+  // The attributes of the byte at `index`; defaults past the end.
+  TextAttributes attributesAtIndex(std::size_t index) const;
+
+ protected:
+  std::string text_;
+  std::vector<AttributeRun> runs_;
+};
+
+class NSMutableAttributedString : public NSAttributedString {
+  RT_CLASS(NSMutableAttributedString)
+ public:
+  using NSAttributedString::NSAttributedString;
+
+  // Reads HTML: text with its whitespace collapsed as a browser does; span
+  // (style font-family, font-size in px or pt, text-decoration), b, strong,
+  // i, em, u, a href, br and p; a style attribute counts on any element,
+  // other elements keep their content. Entities: &amp; &lt; &gt; &quot;
+  // &#39; &apos; &nbsp; and numeric ones; an unknown one stays as written.
+  // Text outside any font takes the system font.
+  static std::shared_ptr<NSMutableAttributedString> fromHTML(std::string_view html);
+
+  void append(std::string_view text, const TextAttributes& attributes);
+  // The paragraph alignment of the whole text.
+  void setAlignment(NSTextAlignment alignment);
+};
+
+}  // namespace appkit

@@ -1,0 +1,35 @@
+#pragma once
+// Digests, identifiers and small parsers of text.
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/value.h"
+
+namespace zelto {
+
+// 32 lower-case hexadecimal digits: the MD5 digest of the string's UTF-8
+// bytes, or of the data.
+std::string md5(std::string_view text);
+std::string md5(const rt::Value::Bytes& data);
+
+// A new random UUID, upper case, 8-4-4-4-12.
+std::string uuidString();
+
+// A display name as a legal variable name: "My first screen" gives
+// "myFirstScreen", "3 columns" "a3Columns", "_Title" "Title"; only ASCII
+// letters and digits survive, and a leading digit gets an "a" in front.
+std::string toLegalVarName(std::string_view text);
+
+// Whether the whole text is an e-mail address with a top-level part of 2 to
+// 16 letters.
+bool isValidEmail(const std::string& text);
+
+// The components of a data path such as "items[1].name": texts for
+// dictionary keys and integers for array indexes. "\" takes the next
+// character literally; "[1].a" at the very start reads "1" as a key.
+rt::Value::Array jsonPathComponents(std::string_view path);
+
+// The SHA-256 digest of the string's UTF-8 bytes, Base64 (44 characters).
+std::string tnSha256(std::string_view text);
+
+}  // namespace zelto

@@ -1,0 +1,31 @@
+#pragma once
+// A blocking request, a server's error body as an error, and file URLs.
+#include <optional>
+#include <string>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/url_session.h"
+#include "platform/runtime/value.h"
+
+namespace zelto {
+
+// Runs the request on the shared session and waits for it, at most the
+// request's own time-out. Answers the body, or nullopt on failure; the
+// response and error, when asked for, are set either way (nullopt when
+// there is none). The wait never needs the main run loop, so the main
+// thread may call it.
+std::optional<rt::Value::Bytes> sendSynchronousRequest(const ns::URLRequest& request,
+                                                       std::optional<ns::HTTPResponse>* response = nullptr,
+                                                       std::optional<ns::Error>* error = nullptr);
+
+// The error of a failed request, carrying the server's message: with a
+// decoded body {"error": ..., "message": ...} a new error of the same domain
+// and code whose user info holds exactly the localized description (the
+// body's "error") and "message" (the body's "message", else its "error").
+// Any other body gives `error` unchanged.
+ns::Error errorWithResponse(const ns::Error& error, const rt::Value& body);
+
+// "file://" and the absolute path; nullopt for a missing or empty path.
+std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>& path);
+
+}  // namespace zelto

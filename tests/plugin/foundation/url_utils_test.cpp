@@ -1,0 +1,94 @@
+#include "plugin/foundation/url_utils.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/local_server.h"
+
+namespace {
+
+using rt::Value;
+
+TEST(ErrorWithResponseTest, CarriesTheServersMessage) {
+  const ns::Error failed("TPCloud", 401, Value::dictOf({{"own", "dropped"}}));
+  struct Case {
+    const char* name;
+    Value body;
+    ns::Error expected;
+  };
+  const Case cases[] = {
+      {"error only",
+       Value::dictOf({{"error", "Bad token"}}),
+       ns::Error("TPCloud", 401, Value::dictOf({{ns::kLocalizedDescriptionKey, "Bad token"}, {"message", "Bad token"}}))},
+      {"error and message",
+       Value::dictOf({{"error", "Bad token"}, {"message", "Sign in again"}, {"extra", 1}}),
+       ns::Error("TPCloud", 401,
+                 Value::dictOf({{ns::kLocalizedDescriptionKey, "Bad token"}, {"message", "Sign in again"}}))},
+      {"no error", Value::dictOf({{"message", "Sign in again"}}), failed},
+      {"not a dictionary", Value::arrayOf({"error"}), failed},
+      {"nothing", Value(), failed},
+  };
+  for (const Case& k : cases) EXPECT_EQ(zelto::errorWithResponse(failed, k.body), k.expected) << k.name;
+  EXPECT_EQ(zelto::errorWithResponse(failed, cases[0].body).localizedDescription(), "Bad token");
+}
+
+TEST(SafeFileURLTest, AbsoluteFileURLsAndNothingForNoPath) {
+  EXPECT_EQ(zelto::safeFileURLWithPath("/tmp/a b/c.json"), "file:///tmp/a b/c.json");
+  EXPECT_EQ(zelto::safeFileURLWithPath("x/y"), "file://" + (std::filesystem::current_path() / "x/y").string());
+  EXPECT_EQ(zelto::safeFileURLWithPath(std::nullopt), std::nullopt);
+  EXPECT_EQ(zelto::safeFileURLWithPath(""), std::nullopt);
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+int closedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(SendSynchronousRequestTest, UnreachableHostGivesAnErrorAndNoResponse) {
+  ns::URLRequest request;
+  request.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/upload";
+  request.timeoutSeconds = 5;
+  std::optional<ns::HTTPResponse> response = ns::HTTPResponse();  // to see it cleared
+  std::optional<ns::Error> error;
+  EXPECT_EQ(zelto::sendSynchronousRequest(request, &response, &error), std::nullopt);
+  EXPECT_EQ(response, std::nullopt);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain, ns::kURLErrorDomain);
+}
+
+TEST(SendSynchronousRequestTest, AnswersTheBodyOnTheMainThread) {
+  zelto::test::LocalServer server;
+  server.http.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 201;
+    res.set_content("got " + req.body, "text/plain");
+  });
+  server.start();
+  ns::URLRequest request;
+  request.url = server.url("/upload");
+  request.method = "POST";
+  request.setBody("asset");
+  request.timeoutSeconds = 5;
+  std::optional<ns::HTTPResponse> response;
+  std::optional<ns::Error> error = ns::Error("stale", 1);
+  // Nothing runs the main loop meanwhile: the wait must not need it.
+  std::optional<Value::Bytes> body = zelto::sendSynchronousRequest(request, &response, &error);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(std::string(body->begin(), body->end()), "got asset");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->statusCode, 201);
+  EXPECT_EQ(error, std::nullopt);
+}
+
+}  // namespace
