@@ -2,6 +2,18 @@
 
 #include <unordered_map>
 
+#include "plugin/model/animation_export_settings.h"
+#include "plugin/model/app_links.h"
+#include "plugin/model/bar.h"
+#include "plugin/model/color.h"
+#include "plugin/model/constraint.h"
+#include "plugin/model/data_list.h"
+#include "plugin/model/font.h"
+#include "plugin/model/frame.h"
+#include "plugin/model/theme.h"
+#include "plugin/model/view_constraints.h"
+#include "plugin/model/view_padding.h"
+
 namespace zelto {
 namespace {
 
@@ -9,6 +21,17 @@ namespace {
 std::vector<const ModelClass*> makeRegistry() {
   return {
       &TDModel::modelClass(),
+      &TDModelViewConstraints::modelClass(),
+      &TDModelConstraint::modelClass(),
+      &TDModelViewPadding::modelClass(),
+      &TDModelFrame::modelClass(),
+      &TDModelColor::modelClass(),
+      &TDModelFont::modelClass(),
+      &TDModelBar::modelClass(),
+      &TDModelTheme::modelClass(),
+      &TDModelDataList::modelClass(),
+      &TDModelAppLinks::modelClass(),
+      &TPAnimationExportSettings::modelClass(),
   };
 }
 

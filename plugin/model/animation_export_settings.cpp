@@ -1,0 +1,8 @@
+#include "plugin/model/animation_export_settings.h"
+
+namespace zelto {
+
+// Its name holds no "TDModel", so its ID prefix is "tPAnimationExportSettings".
+ZELTO_DEFINE_MODEL(TPAnimationExportSettings, TDModel, (ModelOptions{}))
+
+}  // namespace zelto
