@@ -70,8 +70,16 @@ json toJson(const rt::Value& v) {
 }  // namespace
 
 std::optional<rt::Value> parseJSON(std::string_view text, JSONError* error) {
+  // Nesting is bounded so that hostile input cannot exhaust the stack of the
+  // recursive reader, coder and destructors.
+  auto limitDepth = [](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxJSONDepth)
+      throw std::runtime_error("JSON nested deeper than " + std::to_string(kMaxJSONDepth) + " levels");
+    return true;
+  };
   try {
-    return fromJson(json::parse(text));
+    return fromJson(json::parse(text, limitDepth));
   } catch (const std::exception& e) {
     if (error) error->message = e.what();
     return std::nullopt;

@@ -14,6 +14,9 @@ struct JSONError {
   std::string message;
 };
 
+// The deepest nesting of arrays and objects that parsing accepts.
+inline constexpr int kMaxJSONDepth = 512;
+
 // Parses JSON text; nullopt (with the reason in `error`) when it is not JSON.
 std::optional<rt::Value> parseJSON(std::string_view text, JSONError* error = nullptr);
 std::optional<rt::Value> parseJSON(const rt::Value::Bytes& bytes, JSONError* error = nullptr);

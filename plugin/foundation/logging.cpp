@@ -42,8 +42,8 @@ void addEntries(rt::Value& into, const rt::Value& entries) {
   for (const auto& [key, value] : entries.dict()) into.set(key, value);
 }
 
-std::string lineText(const char* method, const std::source_location& where) {
-  return std::string(method) + " [Line " + std::to_string(where.line()) + "]";
+std::string lineText(const char* method, SourceLine where) {
+  return std::string(method) + " [Line " + std::to_string(where.line) + "]";
 }
 
 std::shared_ptr<ns::CrashReportClient> crashReportClient() {
@@ -147,22 +147,22 @@ rt::ObjectPtr TPRaven::zeltoRaven() {
 }
 
 void TPRaven::captureMessage(const std::string& message, int level, const std::string& method,
-                             const std::source_location& where) {
+                             SourceLine where) {
   if (auto client = crashReportClient())
-    client->captureMessage(message, level, method, where.file_name(), static_cast<int>(where.line()));
+    client->captureMessage(message, level, method, where.file, where.line);
 }
 
 void TPRaven::captureMessageWithExtras(const std::string& message, int level, const std::string& method,
-                                       const std::source_location& where) {
+                                       SourceLine where) {
   if (auto client = crashReportClient())
-    client->captureMessageWithExtras(message, level, {}, {}, method, where.file_name(),
-                                     static_cast<int>(where.line()));
+    client->captureMessageWithExtras(message, level, {}, {}, method, where.file,
+                                     where.line);
 }
 
 void TPRaven::captureException(const std::string& description, const std::string& method,
-                               const std::source_location& where) {
+                               SourceLine where) {
   if (auto client = crashReportClient())
-    client->captureException(description, method, where.file_name(), static_cast<int>(where.line()), true);
+    client->captureException(description, method, where.file, where.line, true);
 }
 
 // ---- TDActionLogger ----
@@ -183,16 +183,16 @@ void TDActionLogger::logEvent(const std::string&) {}
 
 // ---- log lines ----
 
-void tpLogException(const char* method, const std::string& description, const std::source_location& where) {
+void tpLogException(const char* method, const std::string& description, SourceLine where) {
   TPLogging::shared()->logError(lineText(method, where) + " Exception: " + description);
 }
 
-void tpLogWarning(const char* method, const std::string& message, const std::source_location& where) {
+void tpLogWarning(const char* method, const std::string& message, SourceLine where) {
   TPRaven::captureMessage(message, ns::kCrashReportLevelWarning, method, where);
   TPLogging::shared()->logError("Warning " + lineText(method, where) + " - " + message);
 }
 
-void tpLogErrorLine(const char* method, const std::string& message, const std::source_location& where) {
+void tpLogErrorLine(const char* method, const std::string& message, SourceLine where) {
   TPLogging::shared()->logError("Error " + lineText(method, where) + " - " + message);
 }
 

@@ -2,7 +2,6 @@
 // Remote logging, analytics, crash reports and breadcrumbs, and the one
 // helper through which every protected method body reports an exception.
 #include <optional>
-#include <source_location>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -12,6 +11,16 @@
 #include "platform/runtime/object.h"
 
 namespace zelto {
+
+// Where a log line comes from. (The standard library's source location is
+// not available to every compiler the project builds with.)
+struct SourceLine {
+  const char* file;
+  int line;
+  static constexpr SourceLine current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 // Posts log lines and analytics events to the log collector, fire and forget.
 class TPLogging : public rt::Object {
@@ -60,13 +69,13 @@ class TPRaven {
   // host has no crash-report class or no DSN is configured.
   static rt::ObjectPtr zeltoRaven();
   static void captureMessage(const std::string& message, int level, const std::string& method,
-                             const std::source_location& where);
+                             SourceLine where);
   // The same with no extra data and no tags.
   static void captureMessageWithExtras(const std::string& message, int level, const std::string& method,
-                                       const std::source_location& where);
+                                       SourceLine where);
   // Sent at once.
   static void captureException(const std::string& description, const std::string& method,
-                               const std::source_location& where);
+                               SourceLine where);
 };
 
 // In-memory breadcrumbs of user actions: the last 200, oldest first.
@@ -87,14 +96,14 @@ class TDActionLogger : public rt::Object {
 // Log lines in the plug-in's fixed forms. `method` is the full method name,
 // such as "+[TPSketch pluginContext]".
 void tpLogException(const char* method, const std::string& description,
-                    const std::source_location& where = std::source_location::current());
+                    SourceLine where = SourceLine::current());
 // "Warning %s [Line %d] - <message>", and the bare message to the crash
 // reporter at level 2.
 void tpLogWarning(const char* method, const std::string& message,
-                  const std::source_location& where = std::source_location::current());
+                  SourceLine where = SourceLine::current());
 // "Error %s [Line %d] - <message>".
 void tpLogErrorLine(const char* method, const std::string& message,
-                    const std::source_location& where = std::source_location::current());
+                    SourceLine where = SourceLine::current());
 
 // A protected method body: runs `body`; an exception is logged as an
 // exception line for `method` and the call answers the result type's empty
@@ -103,7 +112,7 @@ void tpLogErrorLine(const char* method, const std::string& message,
 enum class CrashReport { No, Yes };
 template <class F>
 auto tpProtect(const char* method, F&& body, CrashReport report = CrashReport::No,
-               const std::source_location& where = std::source_location::current()) -> std::invoke_result_t<F> {
+               SourceLine where = SourceLine::current()) -> std::invoke_result_t<F> {
   using R = std::invoke_result_t<F>;
   try {
     return body();

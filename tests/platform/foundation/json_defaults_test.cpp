@@ -18,6 +18,8 @@ TEST(JSONTest, KeepsKindsAndAllowsFragments) {
   EXPECT_EQ(*ns::parseJSON("\"x\""), Value("x"));
   EXPECT_EQ(*ns::toJSON(*v), R"({"a":[1,null],"b":true,"d":1.0,"i":1,"n":null})");
   EXPECT_FALSE(ns::parseJSON("{"));
+  EXPECT_TRUE(ns::parseJSON(std::string(ns::kMaxJSONDepth, '[') + std::string(ns::kMaxJSONDepth, ']')));
+  EXPECT_FALSE(ns::parseJSON(std::string(200000, '[') + std::string(200000, ']')));
   ns::JSONError err;
   EXPECT_FALSE(ns::toJSON(Value::dictOf({{"x", Value(Value::Bytes{1})}}), false, &err));
   EXPECT_FALSE(err.message.empty());
