@@ -2,6 +2,7 @@
 
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/attributed_string.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/image.h"
 #include "platform/appkit/menu.h"
@@ -18,6 +19,8 @@ void registerClasses() {
   NSAlert::staticClass();
   NSEvent::staticClass();
   NSImage::staticClass();
+  NSAttributedString::staticClass();
+  NSMutableAttributedString::staticClass();
 }
 
 }  // namespace appkit
