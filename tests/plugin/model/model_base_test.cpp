@@ -66,7 +66,13 @@ class TestMapping : public TDModelMapping {
 
 class ModelBaseTest : public ::testing::Test {
  protected:
-  void SetUp() override { TDModel::setMapping(std::make_shared<TestMapping>()); }
+  // The shared decoder registers itself as the mapping when it is first
+  // made; make it before installing the test's mapping, or the test
+  // mapping's first fallback to it would replace the test mapping midway.
+  void SetUp() override {
+    TDModelDecoder::sharedInstance();
+    TDModel::setMapping(std::make_shared<TestMapping>());
+  }
   void TearDown() override { TDModel::setMapping(TDModelDecoder::sharedInstance()); }
 };
 
