@@ -1,6 +1,7 @@
 #include "platform/sketch/register_classes.h"
 
 #include "platform/appkit/register_classes.h"
+#include "platform/sketch/co_script.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/hook_points.h"
 #include "platform/sketch/plugin_context.h"
@@ -34,6 +35,8 @@ void registerClasses() {
   BCTableCellView::staticClass();
   MSPluginBundle::staticClass();
   MSPluginCommand::staticClass();
+  COScript::staticClass();
+  ScriptBlock::staticClass();
 }
 
 }  // namespace sketch

@@ -4,6 +4,7 @@
 
 #include "platform/sketch/application.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/host/tp_co_script.h"
 #include "plugin/host/tp_sketch.h"
 
 namespace zelto {
@@ -23,12 +24,16 @@ void registerScriptEntries() {
   entry("togglePanel", [](const auto&) { TPSketch::togglePanel(); });
   entry("setPluginContextDictionary:", [](const auto& args) { TPSketch::setPluginContextDictionary(args.at(0)); });
   entry("performMenuItemAtIndex:", [](const auto& args) { TPSketch::performMenuItemAtIndex(args.at(0).intValue()); });
+  // The export script's call line fetches its context through this one.
+  cls.addClassMethod("staticJSContextWithCurrentDoc",
+                     [](const std::vector<rt::Value>&) { return TPSketch::staticJSContextWithCurrentDoc(); });
 }
 
 }  // namespace
 
 void loadBundle() {
   registerScriptEntries();
+  TPCOScript::load();
   TPSketch::load();
 }
 
