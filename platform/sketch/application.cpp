@@ -125,9 +125,9 @@ void Application::registerScript(const std::string& file, Script script) { scrip
 
 rt::Value Application::makeContext(const std::shared_ptr<MSPluginBundle>& plugin,
                                    const std::string& commandIdentifier) const {
-  rt::Value spec = plugin->command(commandIdentifier);
-  auto command = std::make_shared<MSPluginCommand>(plugin, commandIdentifier, spec["name"].string(),
-                                                   spec["handler"].string());
+  rt::Value entry = plugin->command(commandIdentifier);
+  auto command = std::make_shared<MSPluginCommand>(plugin, commandIdentifier, entry["name"].string(),
+                                                   entry["handler"].string());
   rt::Value context = rt::Value::dictOf({{"plugin", rt::Value(plugin)}, {"command", rt::Value(command)}});
   if (auto doc = DocumentController::shared().currentDocument()) context.set("document", rt::Value(doc));
   return context;
@@ -136,14 +136,14 @@ rt::Value Application::makeContext(const std::shared_ptr<MSPluginBundle>& plugin
 void Application::runCommand(const std::string& identifier) {
   // The most recently loaded plug-in wins when two define the same command.
   for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it) {
-    rt::Value spec = (*it)->command(identifier);
-    if (spec.isNull()) continue;
-    auto script = scripts_.find(spec["script"].string());
+    rt::Value entry = (*it)->command(identifier);
+    if (entry.isNull()) continue;
+    auto script = scripts_.find(entry["script"].string());
     if (script == scripts_.end())
       throw rt::Exception(rt::kInvalidArgumentException,
-                          "No script is registered for \"" + spec["script"].string() + "\" (command \"" + identifier + "\")");
+                          "No script is registered for \"" + entry["script"].string() + "\" (command \"" + identifier + "\")");
     Script run = script->second;  // the script may register scripts
-    run(makeContext(*it, identifier), spec["handler"].string());
+    run(makeContext(*it, identifier), entry["handler"].string());
     return;
   }
   throw rt::Exception(rt::kInvalidArgumentException, "No loaded plug-in has a command \"" + identifier + "\"");

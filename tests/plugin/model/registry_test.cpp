@@ -25,9 +25,9 @@ std::set<std::string> presentFields(const TDModel& object, const std::vector<std
   return out;
 }
 
-// Classes whose new object equals only itself by their design: a new
-// frame's four numbers are absent, and an absent number equals nothing
-// (Part 2.105). For them a decoded object must carry the same encoded
+// Classes whose new object equals only itself: a new frame's four numbers
+// are absent, and an absent number equals nothing. For them a decoded
+// object must carry the same encoded
 // fields; their equality is tested with their own edge cases.
 bool newObjectEqualsOnlyItself(const ModelClass& cls) { return cls.name() == "TDModelFrame"; }
 
