@@ -160,15 +160,15 @@ struct HookInfo {
  private:
 
 // Defines it in a source file, with its superclass and answered selectors.
-#define RT_DEFINE_CLASS(Name, Super, ...)                                                               \
-  const ::rt::Class& Name::staticClass() {                                                              \
-    static const ::rt::Class& cls = ::rt::Class::define(#Name, &Super::staticClass(), {__VA_ARGS__});   \
-    return cls;                                                                                         \
-  }
+// The class registers at start-up, so it is found by name before first use.
+#define RT_DEFINE_CLASS(Name, Super, ...) RT_DEFINE_CLASS_NAMED(Name, #Name, Super, __VA_ARGS__)
 
 // The same for a C++ class whose runtime name differs from its C++ name.
 #define RT_DEFINE_CLASS_NAMED(Name, RuntimeName, Super, ...)                                                \
   const ::rt::Class& Name::staticClass() {                                                                  \
     static const ::rt::Class& cls = ::rt::Class::define(RuntimeName, &Super::staticClass(), {__VA_ARGS__}); \
     return cls;                                                                                             \
+  }                                                                                                         \
+  namespace {                                                                                               \
+  [[maybe_unused]] const ::rt::Class& rtRegistered##Name = Name::staticClass();                             \
   }
