@@ -183,6 +183,10 @@ void MSDocument::layerSelectionDidChange() {
   dispatch("layerSelectionDidChange", {}, [] { return rt::Value(); });
 }
 
+rt::Value MSDocument::selectedLayersValue() {
+  return dispatch("selectedLayers", {}, [this] { return rt::Value(std::make_shared<MSLayerArray>(selectedLayers())); });
+}
+
 void MSDocument::toggleInspectorVisibility(const rt::Value& sender) {
   dispatch("toggleInspectorVisibility:", {sender}, [this] {
     inspectorVisible_ = !inspectorVisible_;

@@ -16,8 +16,9 @@
 //   becomes key), "layerPositionPossiblyChanged", "undoAction:",
 //   "layerSelectionMightHaveChanged", "layerSelectionDidChange",
 //   "toggleInspectorVisibility:" (flips the flag first, so hooks see the
-//   new state). MSDocumentData: "changeSelectionTo:" (an array Value of
-//   layer objects, a single layer, or anything else for no selection).
+//   new state), "selectedLayers" (`selectedLayersValue`). MSDocumentData:
+//   "changeSelectionTo:" (an array Value of layer objects, a single layer,
+//   or anything else for no selection).
 // - `MSDocument::currentDocument()` is also the class method
 //   "currentDocument" of the runtime class.
 // - DocumentController (runtime name "NSDocumentController"):
@@ -93,6 +94,10 @@ class MSDocument : public rt::Object, public appkit::NSWindowDelegate {
   std::shared_ptr<MSPage> currentPage() const { return data_->currentPage(); }
   void setCurrentPage(const std::shared_ptr<MSPage>& page) { data_->setCurrentPage(page); }
   std::vector<std::shared_ptr<MSLayer>> selectedLayers() const { return data_->selectedLayers(); }
+  // Hookable "selectedLayers": the selection as the host hands it to
+  // plug-ins, an MSLayerArray (an instead-hook can answer what other host
+  // versions answer).
+  rt::Value selectedLayersValue();
 
   // File state.
   const std::string& path() const { return path_; }

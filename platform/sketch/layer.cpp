@@ -4,18 +4,21 @@
 
 #include "platform/foundation/uuid.h"
 #include "platform/sketch/document.h"
+#include "platform/sketch/host_faults.h"
 #include "platform/sketch/layer_coding.h"
 
 namespace sketch {
+
+RT_DEFINE_CLASS(MSStyle, rt::Object, "opacity", "setOpacity:")
 
 // ---- MSLayer ----
 
 RT_DEFINE_CLASS(MSLayer, rt::Object, "objectID", "name", "setName:", "frame", "setFrame:", "absoluteRect",
                 "isVisible", "setIsVisible:", "isLocked", "setIsLocked:", "layerDidResizeFromInspector",
-                "layerDidResizeFromInspector:", "userInfo", "setUserInfo:", "parentGroup", "parentPage",
-                "parentArtboard", "documentData", "removeFromParent", "copy")
+                "layerDidResizeFromInspector:", "userInfo", "setUserInfo:", "hasClippingMask", "setHasClippingMask:",
+                "style", "parentGroup", "parentPage", "parentArtboard", "documentData", "removeFromParent", "copy")
 
-MSLayer::MSLayer() : objectID_(ns::uuidString()) {}
+MSLayer::MSLayer() : objectID_(ns::uuidString()), style_(std::make_shared<MSStyle>()) {}
 
 void MSLayer::markChanged() const {
   if (auto doc = document()) doc->updateChangeCount();
@@ -81,6 +84,17 @@ void MSLayer::setUserInfo(rt::Value userInfo) {
   markChanged();
 }
 
+void MSLayer::setHasClippingMask(bool mask) {
+  if (mask == hasClippingMask_) return;
+  hasClippingMask_ = mask;
+  markChanged();
+}
+
+const std::shared_ptr<MSStyle>& MSLayer::style() const {
+  raiseIfAsked("style");
+  return style_;
+}
+
 std::shared_ptr<MSPage> MSLayer::parentPage() const {
   auto p = parentGroup();
   return p ? p->parentPage() : nullptr;
@@ -107,7 +121,7 @@ std::shared_ptr<MSLayer> MSLayer::copy() const { return LayerCoding::copy(*this,
 // ---- MSLayerGroup ----
 
 RT_DEFINE_CLASS(MSLayerGroup, MSLayer, "layers", "addLayer:", "insertLayer:atIndex:", "removeLayer:",
-                "indexOfLayer:", "children", "layerWithID:")
+                "indexOfLayer:", "children", "layerWithID:", "resizeToFitChildrenWithOption:", "fixGeometryWithOptions:")
 
 void MSLayerGroup::addLayer(const std::shared_ptr<MSLayer>& layer) { insertLayer(layer, layers_.size()); }
 
@@ -154,6 +168,30 @@ std::shared_ptr<MSLayer> MSLayerGroup::layerWithID(const std::string& objectID) 
     if (layer->objectID() == objectID) return layer;
   return nullptr;
 }
+
+void MSLayerGroup::resizeToFitChildrenWithOption(int option) {
+  dispatch("resizeToFitChildrenWithOption:", {option}, [this] {
+    fitToLayers();
+    return rt::Value();
+  });
+}
+
+void MSLayerGroup::fixGeometryWithOptions(int options) {
+  dispatch("fixGeometryWithOptions:", {options}, [this] {
+    fitToLayers();
+    return rt::Value();
+  });
+}
+
+void MSLayerGroup::fitToLayers() {
+  if (layers_.empty()) return;
+  gfx::Rect bounds = layers_.front()->frame().standardized();
+  for (const auto& layer : layers_) bounds = bounds.unionWith(layer->frame());
+  for (const auto& layer : layers_) layer->setFrame(layer->frame().offsetBy(-bounds.x, -bounds.y));
+  setFrame(bounds.offsetBy(frame().x, frame().y));
+}
+
+RT_DEFINE_CLASS(MSLayerArray, rt::Object, "layers")
 
 RT_DEFINE_CLASS(MSArtboardGroup, MSLayerGroup, "hasBackgroundColor")
 RT_DEFINE_CLASS(MSShapeGroup, MSLayerGroup, "style")

@@ -15,7 +15,16 @@
 // - Hookable methods (through rt::Object::dispatch, whoever calls them):
 //   "setIsVisible:", "layerDidResizeFromInspector",
 //   "layerDidResizeFromInspector:" (MSLayer); "setTextBehaviour:",
-//   "finishEditing" (MSTextLayer); "setCurrentArtboard:" (MSPage).
+//   "finishEditing" (MSTextLayer); "setCurrentArtboard:" (MSPage);
+//   "resizeToFitChildrenWithOption:", "fixGeometryWithOptions:"
+//   (MSLayerGroup: the two names, newer and older, of one operation that
+//   moves and sizes the group to the bounds of its layers, keeping where
+//   they are on the canvas; an empty group is left alone).
+// - Every layer has one MSStyle, made with it and not persisted;
+//   `hasClippingMask` is persisted. `style` raises when a test asks
+//   (host_faults.h).
+// - MSLayerArray is the host's selection wrapper: an immutable list of
+//   layers ("layers").
 // - `userInfo` is a dictionary where plug-ins keep data, keyed by plug-in
 //   identifier (see MSPluginCommand); null when nothing is kept.
 #include <functional>
@@ -34,6 +43,16 @@ class MSDocumentData;
 class MSLayerGroup;
 class MSPage;
 struct LayerCoding;
+
+class MSStyle : public rt::Object {
+  RT_CLASS(MSStyle)
+ public:
+  double opacity() const { return opacity_; }
+  void setOpacity(double opacity) { opacity_ = opacity; }
+
+ private:
+  double opacity_ = 1;
+};
 
 class MSLayer : public rt::Object {
   RT_CLASS(MSLayer)
@@ -60,6 +79,10 @@ class MSLayer : public rt::Object {
   const rt::Value& userInfo() const { return userInfo_; }
   void setUserInfo(rt::Value userInfo);
 
+  bool hasClippingMask() const { return hasClippingMask_; }
+  void setHasClippingMask(bool mask);
+  const std::shared_ptr<MSStyle>& style() const;
+
   std::shared_ptr<MSLayerGroup> parentGroup() const { return parent_.lock(); }
   virtual std::shared_ptr<MSPage> parentPage() const;
   std::shared_ptr<MSArtboardGroup> parentArtboard() const;
@@ -85,7 +108,9 @@ class MSLayer : public rt::Object {
   gfx::Rect frame_;
   bool visible_ = true;
   bool locked_ = false;
+  bool hasClippingMask_ = false;
   rt::Value userInfo_;
+  std::shared_ptr<MSStyle> style_;
   std::weak_ptr<MSLayerGroup> parent_;
 };
 
@@ -104,7 +129,11 @@ class MSLayerGroup : public MSLayer {
   std::vector<std::shared_ptr<MSLayer>> allDescendants() const;
   std::shared_ptr<MSLayer> layerWithID(const std::string& objectID) const;
 
+  void resizeToFitChildrenWithOption(int option);  // hookable
+  void fixGeometryWithOptions(int options);        // hookable
+
  private:
+  void fitToLayers();
   std::vector<std::shared_ptr<MSLayer>> layers_;
 };
 
@@ -154,6 +183,16 @@ class MSPage : public MSLayerGroup {
   friend struct LayerCoding;
   std::weak_ptr<MSDocumentData> documentData_;
   std::weak_ptr<MSArtboardGroup> currentArtboard_;
+};
+
+class MSLayerArray : public rt::Object {
+  RT_CLASS(MSLayerArray)
+ public:
+  explicit MSLayerArray(std::vector<std::shared_ptr<MSLayer>> layers) : layers_(std::move(layers)) {}
+  const std::vector<std::shared_ptr<MSLayer>>& layers() const { return layers_; }
+
+ private:
+  std::vector<std::shared_ptr<MSLayer>> layers_;
 };
 
 }  // namespace sketch

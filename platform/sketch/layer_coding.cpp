@@ -93,6 +93,8 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
               if (!v.isDictionary() && !v.isNull()) fail(l, "\"userInfo\" must be a dictionary");
               l.userInfo_ = v;
             }},
+           {"hasClippingMask", [](const MSLayer& l) { return l.hasClippingMask_ ? rt::Value(true) : rt::Value(); },
+            [](MSLayer& l, const rt::Value& v) { l.hasClippingMask_ = needBool(l, v, "hasClippingMask"); }},
        }},
       {"MSLayerGroup", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSLayerGroup>(); }, {}},
       {"MSArtboardGroup", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSArtboardGroup>(); }, {}},

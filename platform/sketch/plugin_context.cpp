@@ -1,5 +1,7 @@
 #include "platform/sketch/plugin_context.h"
 
+#include "platform/sketch/host_faults.h"
+
 namespace sketch {
 
 RT_DEFINE_CLASS(MSPluginBundle, rt::Object, "path", "identifier", "name", "url", "manifest")
@@ -15,6 +17,7 @@ RT_DEFINE_CLASS(MSPluginCommand, rt::Object, "identifier", "name", "pluginBundle
 
 void MSPluginCommand::setValue(const rt::Value& value, const std::string& key, const std::shared_ptr<MSLayer>& layer) {
   dispatch("setValue:forKey:onLayer:", {value, key, rt::Value(layer)}, [this, value, key, layer] {
+    raiseIfAsked("setValue:forKey:onLayer:");
     if (!layer) return rt::Value();
     const std::string plugin = bundle_ ? bundle_->identifier() : "";
     rt::Value info = layer->userInfo();
@@ -38,6 +41,7 @@ void MSPluginCommand::setValue(const rt::Value& value, const std::string& key, c
 
 rt::Value MSPluginCommand::valueForKey(const std::string& key, const std::shared_ptr<MSLayer>& layer) {
   return dispatch("valueForKey:onLayer:", {key, rt::Value(layer)}, [this, key, layer] {
+    raiseIfAsked("valueForKey:onLayer:");
     if (!layer) return rt::Value();
     return layer->userInfo()[bundle_ ? bundle_->identifier() : ""][key];
   });

@@ -11,7 +11,7 @@
 //   setting a value equal to the stored one changes nothing. Pages are
 //   layers, so this works on pages too. A null layer is ignored (reads
 //   null). Both go through dispatch: "setValue:forKey:onLayer:" and
-//   "valueForKey:onLayer:".
+//   "valueForKey:onLayer:"; either raises when a test asks (host_faults.h).
 #include <memory>
 #include <string>
 

@@ -13,10 +13,13 @@ namespace sketch {
 void registerClasses() {
   appkit::registerClasses();
   MSLayer::staticClass();
+  MSStyle::staticClass();
+  MSLayerArray::staticClass();
   MSLayerGroup::staticClass();
   MSArtboardGroup::staticClass();
   MSSymbolMaster::staticClass();
   MSSymbolInstance::staticClass();
+  MSOverrideRepresentation::staticClass();
   MSShapeGroup::staticClass();
   MSRectangleShape::staticClass();
   MSTextLayer::staticClass();

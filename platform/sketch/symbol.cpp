@@ -8,6 +8,8 @@ namespace sketch {
 
 // ---- MSSymbolMaster ----
 
+RT_DEFINE_CLASS(MSOverrideRepresentation, rt::Object, "name")
+
 RT_DEFINE_CLASS(MSSymbolMaster, MSArtboardGroup, "symbolID", "setSymbolID:", "immutableModelObject")
 
 MSSymbolMaster::MSSymbolMaster() : symbolID_(ns::uuidString()) {}

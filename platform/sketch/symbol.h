@@ -26,6 +26,18 @@
 
 namespace sketch {
 
+// A row of a symbol instance's overrides in the layer list: no layer, only
+// what the row shows.
+class MSOverrideRepresentation : public rt::Object {
+  RT_CLASS(MSOverrideRepresentation)
+ public:
+  explicit MSOverrideRepresentation(std::string name = "") : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
 class MSImmutableSymbolMaster;
 
 class MSSymbolMaster : public MSArtboardGroup {

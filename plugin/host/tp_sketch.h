@@ -20,6 +20,7 @@ class NSImage;
 namespace sketch {
 class MSDocument;
 class MSDocumentData;
+class MSLayer;
 class MSPage;
 class MSArtboardGroup;
 class MSPluginCommand;
@@ -29,6 +30,11 @@ namespace zelto {
 
 inline constexpr const char* kTPNotificationEventTypeLeftMouseUp = "kTPNotificationEventTypeLeftMouseUp";
 inline constexpr const char* kTDUserUpdatedInNotification = "kTDUserUpdatedInNotification";
+
+// Keys of the values the plug-in keeps on host layers and pages.
+inline constexpr const char* kViewTypeKey = "kViewTypeKey";
+inline constexpr const char* kModelPropertiesKey = "kModelPropertiesKey";
+inline constexpr const char* kPageUsesZeltoKey = "com.zeltoapp.uses.zelto";
 
 // The host plug-in context the scripts hand over.
 class STSketchPluginContext : public rt::Object {
@@ -78,6 +84,24 @@ class TPSketch : public rt::Object {
   static std::shared_ptr<sketch::MSDocumentData> documentDataWithID(const std::string& objectID);
   static std::shared_ptr<sketch::MSDocument> documentForSymbolDetach();
   static void setDocumentForSymbolDetach(std::shared_ptr<sketch::MSDocument> document);
+
+  // ---- values stored on layers and pages ----
+  // Through the plug-in context's command. A write is skipped when the
+  // layer is null, when the stored value equals the new one, and for an
+  // empty first property dictionary. Without a plug-in context reads answer
+  // null and writes do nothing; a host exception is logged and the read
+  // answers null (the write is lost).
+  static void setValue(const rt::Value& value, const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
+  static rt::Value valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
+  // One entry of the layer's property dictionary (kModelPropertiesKey);
+  // null removes it. A write that leaves the layer with layout data
+  // (constraints, padding, a stack) marks its page.
+  static void setZeltoModelProperty(const std::string& key, const rt::Value& value,
+                                    const std::shared_ptr<sketch::MSLayer>& layer);
+  static rt::Value getZeltoModelProperty(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
+  static void setPageUsesAutolayout(const std::shared_ptr<sketch::MSPage>& page);
+  static void removePageUsesAutolayout(const std::shared_ptr<sketch::MSPage>& page);
+  static bool isPageUsingAutolayout(const std::shared_ptr<sketch::MSPage>& page);
 
   // ---- listeners and hooks ----
   void addListener(const std::shared_ptr<SketchNotificationsListener>& listener);

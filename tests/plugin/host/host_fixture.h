@@ -70,6 +70,9 @@ class HostTest : public ::testing::Test {
     TPSketch::resetForTesting();
     TPPluginUpdater::resetForTesting();
     ns::RunLoop::main().reset();
+    // Throttled analytics events are remembered for the whole process: each
+    // test starts past any throttle window an earlier one opened.
+    ns::RunLoop::main().advance(6 * 60 * 60);
     ns::NotificationCenter::defaultCenter().reset();
     appkit::NSApplication::shared().reset();
     appkit::ScriptedResponder::shared().reset();

@@ -1,0 +1,18 @@
+#pragma once
+// A layer's timeline kind: what the interactions editor made of it.
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sketch {
+class MSLayer;
+}
+
+namespace zelto {
+
+// "component" or "animation" from the stored "timelineType" (the older
+// numbers 2 and 1 read as those); a layer storing none but holding
+// transitions is an "animation"; nullopt otherwise.
+std::optional<std::string> tp_timelineType(const std::shared_ptr<sketch::MSLayer>& layer);
+
+}  // namespace zelto

@@ -1,0 +1,67 @@
+#pragma once
+// The simulated host with the plug-in loaded, its context handed over and
+// one document open; every host write of a stored value is recorded.
+#include "platform/sketch/application.h"
+#include "platform/sketch/host_faults.h"
+#include "platform/sketch/plugin_context.h"
+#include "platform/sketch/symbol.h"
+#include "tests/plugin/host/host_fixture.h"
+
+namespace zelto::test {
+
+struct HostWrite {
+  std::string key;
+  rt::Value value;
+};
+
+class StoredValuesTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    sketch::resetHostFaults();
+    auto bundle = sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle);
+    document = openDocument();
+    TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(bundle, "togglePanel"));
+    page = document->currentPage();
+    artboard = page->artboards().at(0);
+    box = artboard->layers().at(1);
+    writeHook = sketch::MSPluginCommand::staticClass().hookSelector(
+        "setValue:forKey:onLayer:", rt::HookPosition::After,
+        [this](rt::HookInfo& info) { writes.push_back({info.arguments.at(1).string(), info.arguments.at(0)}); });
+  }
+  void TearDown() override {
+    rt::Class::removeHook(writeHook);
+    sketch::resetHostFaults();
+    HostTest::TearDown();
+  }
+
+  template <class T = sketch::MSLayer>
+  std::shared_ptr<T> add(const std::shared_ptr<sketch::MSLayerGroup>& parent, const std::string& name,
+                         gfx::Rect frame = {0, 0, 10, 10}) {
+    auto layer = std::make_shared<T>();
+    layer->setName(name);
+    layer->setFrame(frame);
+    parent->addLayer(layer);
+    return layer;
+  }
+  // A new artboard of this width on the current page.
+  std::shared_ptr<sketch::MSArtboardGroup> artboardOfWidth(double width) {
+    return add<sketch::MSArtboardGroup>(page, "Artboard", {0, 1000, width, 600});
+  }
+
+  std::vector<HostWrite> writesOf(const std::string& key) const {
+    std::vector<HostWrite> out;
+    for (const auto& w : writes)
+      if (w.key == key) out.push_back(w);
+    return out;
+  }
+
+  std::shared_ptr<sketch::MSDocument> document;
+  std::shared_ptr<sketch::MSPage> page;
+  std::shared_ptr<sketch::MSArtboardGroup> artboard;
+  std::shared_ptr<sketch::MSLayer> box;
+  std::vector<HostWrite> writes;
+  rt::HookToken writeHook = 0;
+};
+
+}  // namespace zelto::test
