@@ -15,7 +15,7 @@ struct JSONError {
 };
 
 // The deepest nesting of arrays and objects that parsing accepts.
-inline constexpr int kMaxJSONDepth = 512;
+inline constexpr int kMaxJSONDepth = 1024;
 
 // Parses JSON text; nullopt (with the reason in `error`) when it is not JSON.
 std::optional<rt::Value> parseJSON(std::string_view text, JSONError* error = nullptr);

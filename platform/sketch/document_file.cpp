@@ -18,31 +18,6 @@ bool failWith(ns::Error* error, long code, const std::string& message) {
   return false;
 }
 
-// JSON nesting of the text, outside strings. Parsing and copying Values
-// recurse per level, so a hostile file is turned away before parsing.
-constexpr int kMaxJSONNesting = 1200;
-bool nestsTooDeeply(std::string_view text) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJSONNesting) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 rt::Value DocumentFile::encode(const MSDocumentData& data) {
@@ -111,7 +86,6 @@ std::shared_ptr<MSDocumentData> DocumentFile::read(const std::string& path, ns::
              "The file “" + name + "” couldn’t be opened because it isn’t in the correct format. (" + reason + ")");
     return nullptr;
   };
-  if (nestsTooDeeply(*text)) return corrupt("JSON nested deeper than " + std::to_string(kMaxJSONNesting) + " levels");
   ns::JSONError jsonError;
   auto value = ns::parseJSON(*text, &jsonError);
   if (!value) return corrupt(jsonError.message);

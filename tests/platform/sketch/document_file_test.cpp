@@ -147,7 +147,7 @@ TEST_F(DocumentFileTest, MalformedFilesAreRejectedWithAClearError) {
   EXPECT_EQ(DocumentController::shared().openDocument(hostile, &error), nullptr);
   EXPECT_EQ(error.localizedDescription(),
             "The file “hostile.json” couldn’t be opened because it isn’t in the correct format. (JSON nested deeper "
-            "than 1200 levels)");
+            "than 1024 levels)");
   EXPECT_EQ(DocumentController::shared().openDocument(dir_ + "/none.json", &error), nullptr);
   EXPECT_EQ(error.code, kFileReadNoSuchFileError);
   EXPECT_EQ(error.localizedDescription(), "The file “none.json” couldn’t be opened because there is no such file.");
