@@ -2,17 +2,23 @@
 
 #include <unordered_map>
 
+#include "plugin/model/action.h"
 #include "plugin/model/animation_export_settings.h"
+#include "plugin/model/animation_web.h"
 #include "plugin/model/app_links.h"
 #include "plugin/model/bar.h"
 #include "plugin/model/color.h"
 #include "plugin/model/constraint.h"
 #include "plugin/model/data_list.h"
+#include "plugin/model/event_listener.h"
 #include "plugin/model/font.h"
 #include "plugin/model/frame.h"
+#include "plugin/model/hover.h"
 #include "plugin/model/theme.h"
+#include "plugin/model/timeline.h"
 #include "plugin/model/view_constraints.h"
 #include "plugin/model/view_padding.h"
+#include "plugin/model/view_state.h"
 
 namespace zelto {
 namespace {
@@ -32,6 +38,13 @@ std::vector<const ModelClass*> makeRegistry() {
       &TDModelDataList::modelClass(),
       &TDModelAppLinks::modelClass(),
       &TPAnimationExportSettings::modelClass(),
+      &TDModelHover::modelClass(),
+      &TDModelAnimationWeb::modelClass(),
+      &TDModelViewState::modelClass(),
+      &TDModelAction::modelClass(),
+      &TDModelAnimationTimeline::modelClass(),
+      &TDModelAnimation::modelClass(),
+      &TDModelEventListener::modelClass(),
   };
 }
 
