@@ -46,4 +46,13 @@ std::size_t TDModelColor::hash() const {
   return model_hash::truncated((red + green + blue + alpha) * 255.0f);
 }
 
+gfx::Color colorFromModelColor(const TDModelColor& color) {
+  return {color.red, color.green, color.blue, color.alpha};
+}
+
+std::shared_ptr<TDModelColor> modelColor(const gfx::Color& color) {
+  return TDModelColor::colorWithRed(static_cast<float>(color.red), static_cast<float>(color.green),
+                                    static_cast<float>(color.blue), static_cast<float>(color.alpha));
+}
+
 }  // namespace zelto

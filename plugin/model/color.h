@@ -1,6 +1,7 @@
 #pragma once
 // TDModelColor: an RGBA colour held by other model objects as a value.
 // Colours compare by their four components, never by ID.
+#include "platform/graphics/color.h"
 #include "plugin/model/model.h"
 
 namespace zelto {
@@ -30,5 +31,9 @@ class TDModelColor : public TDModel {
   // (red + green + blue + alpha) × 255, truncated: opaque white gives 1020.
   std::size_t hash() const override;
 };
+
+// Conversions between model colours and device RGB colours.
+gfx::Color colorFromModelColor(const TDModelColor& color);
+std::shared_ptr<TDModelColor> modelColor(const gfx::Color& color);
 
 }  // namespace zelto

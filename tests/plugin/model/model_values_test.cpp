@@ -404,3 +404,18 @@ TEST_F(ModelValuesTest, AnimationExportSettingsIsAPlainRegisteredModel) {
 
 }  // namespace
 }  // namespace zelto
+
+namespace zelto {
+namespace {
+
+TEST(ModelColorConversionTest, RoundTripsThroughDeviceColours) {
+  auto tint = TDModelColor::navBarDefaultTintColor();
+  gfx::Color device = colorFromModelColor(*tint);
+  EXPECT_EQ(device, (gfx::Color{0, 107.0f / 255.0f, 1, 1}));
+  auto back = modelColor(device);
+  EXPECT_TRUE(back->isEqual(*tint));
+  EXPECT_NE(back->modelID, tint->modelID);
+}
+
+}  // namespace
+}  // namespace zelto
