@@ -195,28 +195,42 @@ void URLSession::dataTask(URLRequest request, Completion completion, Progress pr
       RunLoop::main().async([shared, sent, total] { (*shared)(sent, total); });
     };
   }
-  {
-    std::lock_guard lock(tasksMutex_);
-    ++tasksInFlight_;
-  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
   // One thread per task: a slow request must not hold up the global queues.
-  std::thread([this, request = std::move(request), completion = std::move(completion),
-               onMain = std::move(onMain)]() mutable {
+  std::thread worker([this, done, request = std::move(request), completion = std::move(completion),
+                      onMain = std::move(onMain)]() mutable {
     double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
     auto result = std::make_shared<URLResult>(perform(request, timeout, std::move(onMain)));
     if (completion)
       RunLoop::main().async([completion = std::move(completion), result] { completion(*result); });
     {
       std::lock_guard lock(tasksMutex_);
-      --tasksInFlight_;
+      *done = true;
     }
     tasksDone_.notify_all();
-  }).detach();
+  });
+  std::lock_guard lock(tasksMutex_);
+  reapFinishedTasks();
+  tasks_.push_back({std::move(worker), std::move(done)});
+}
+
+// Joins the threads whose transfer ended. Joining, not detaching, lets each
+// thread's exit (its TLS library state included) finish before the process's.
+void URLSession::reapFinishedTasks() {
+  std::erase_if(tasks_, [](Task& task) {
+    if (!*task.done) return false;
+    task.thread.join();
+    return true;
+  });
 }
 
 bool URLSession::waitUntilIdle(double timeoutSeconds) {
   std::unique_lock lock(tasksMutex_);
-  return tasksDone_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [this] { return tasksInFlight_ == 0; });
+  bool idle = tasksDone_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [this] {
+    return std::all_of(tasks_.begin(), tasks_.end(), [](const Task& t) { return t.done->load(); });
+  });
+  reapFinishedTasks();
+  return idle;
 }
 
 URLResult URLSession::sendSynchronous(const URLRequest& request, double timeLimitSeconds) {

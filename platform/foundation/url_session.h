@@ -9,14 +9,16 @@
 // never sent. A transport failure maps to NSURLErrorDomain (timed out,
 // cannot connect, cannot find host, else unknown) with curl's message as the
 // localized description; an HTTP error status is an ordinary response.
-#include <cstdint>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,9 +76,14 @@ class URLSession {
   bool waitUntilIdle(double timeoutSeconds);
 
  private:
+  struct Task {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void reapFinishedTasks();  // with tasksMutex_ held
   std::mutex tasksMutex_;
   std::condition_variable tasksDone_;
-  int tasksInFlight_ = 0;
+  std::vector<Task> tasks_;
   void tap(const URLRequest& request);
   std::mutex tapMutex_;
   std::shared_ptr<std::function<void(const URLRequest&)>> tap_;
