@@ -5,6 +5,7 @@
 #include "plugin/model/action.h"
 #include "plugin/model/animation_export_settings.h"
 #include "plugin/model/animation_web.h"
+#include "plugin/model/app.h"
 #include "plugin/model/app_links.h"
 #include "plugin/model/bar.h"
 #include "plugin/model/color.h"
@@ -37,6 +38,7 @@ std::vector<const ModelClass*> makeRegistry() {
       &TDModelTheme::modelClass(),
       &TDModelDataList::modelClass(),
       &TDModelAppLinks::modelClass(),
+      &TDModelApp::modelClass(),
       &TPAnimationExportSettings::modelClass(),
       &TDModelHover::modelClass(),
       &TDModelAnimationWeb::modelClass(),

@@ -1,0 +1,195 @@
+#include "plugin/model/app.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/foundation/json.h"
+
+namespace zelto {
+namespace {
+
+// Marks the app busy for one call; entering a second call while the mark is
+// set (say, from an observer of the app's own notification) is a bug.
+class BusyMark {
+ public:
+  explicit BusyMark(bool& flag) : flag_(flag) {
+    assert(!flag_ && "TDModelApp re-entered while busy");
+    flag_ = true;
+  }
+  ~BusyMark() { flag_ = false; }
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// ---- reading one key of a server record ----
+
+void readText(const rt::Value& record, std::string_view key, std::optional<std::string>& field) {
+  const rt::Value* v = record.find(key);
+  if (!v) return;
+  field = v->isString() ? std::optional(v->string()) : std::nullopt;
+}
+
+void readText(const rt::Value& record, std::string_view key, std::string& field) {
+  const rt::Value* v = record.find(key);
+  if (v && v->isString()) field = v->string();
+}
+
+// Numbers and numeric strings; anything else reads as no / 0.
+void readFlag(const rt::Value& record, std::string_view key, bool& field) {
+  if (const rt::Value* v = record.find(key)) field = v->boolValue();
+}
+
+void readInteger(const rt::Value& record, std::string_view key, std::int64_t& field) {
+  if (const rt::Value* v = record.find(key)) field = v->intValue();
+}
+
+void readDate(const rt::Value& record, std::string_view key, std::optional<double>& field) {
+  const rt::Value* v = record.find(key);
+  if (!v) return;
+  field = v->isString() ? TDModel::dateFromString(v->string()) : std::nullopt;
+}
+
+}  // namespace
+
+ZELTO_DEFINE_MODEL(TDModelApp, TDModel, (ModelOptions{}),
+                   field("appVersion", &TDModelApp::appVersion), field("name", &TDModelApp::name),
+                   field("ownerName", &TDModelApp::ownerName), field("appID", &TDModelApp::appID),
+                   field("ownerID", &TDModelApp::ownerID), field("theme", &TDModelApp::theme),
+                   field("links", &TDModelApp::links), field("codeLanguage", &TDModelApp::codeLanguage),
+                   field("githubRepoOwner", &TDModelApp::githubRepoOwner),
+                   field("githubRepoName", &TDModelApp::githubRepoName),
+                   field("lastKnownFilePath", &TDModelApp::lastKnownFilePath),
+                   field("sketchPageID", &TDModelApp::sketchPageID),
+                   field("swipeScreensDisabled", &TDModelApp::swipeScreensDisabled),
+                   field("uniqueVarsPerScreen", &TDModelApp::uniqueVarsPerScreen),
+                   field("similarScreenIds", &TDModelApp::similarScreenIds),
+                   field("widgetSnippet", &TDModelApp::widgetSnippet),
+                   field("fontFallbacks", &TDModelApp::fontFallbacks),
+                   field("customMetaTags", &TDModelApp::customMetaTags),
+                   field("isComponent", &TDModelApp::isComponent), field("isPrivate", &TDModelApp::isPrivate))
+
+void TDModelApp::fillDefaultValues() {
+  TDModel::fillDefaultValues();
+  appVersion = "1.0";
+  name = "Untitled";
+  ownerName = "Unknown";
+  ownerID = "Unknown";
+  theme = TDModel::create<TDModelTheme>();
+  theme->name = "Default Theme";
+  links = TDModel::create<TDModelAppLinks>();
+  // Built afresh from the contents when first needed, so a decoded app
+  // counts the IDs it was decoded with.
+  existingIDsByPrefix.reset();
+}
+
+void TDModelApp::fillMetadata(const rt::Value& record) {
+  readText(record, "id", appID);
+  readText(record, "assets_file_url", assetsZipFileUrl);
+  readText(record, "version", appVersion);
+  readInteger(record, "assets_file_version", assetsVersion);
+  readText(record, "github_repo_name", githubRepoName);
+  readText(record, "github_repo_owner", githubRepoOwner);
+  readText(record, "sketch_page_id", sketchPageID);
+  readText(record, "slug", slug);
+  readFlag(record, "is_custom_slug", isCustomSlug);
+  readFlag(record, "is_white_label", isWhiteLabel);
+  readFlag(record, "is_portfolio", isPortfolio);
+  readFlag(record, "is_published", isPublished);
+  readFlag(record, "is_private", isPrivate);
+  readText(record, "name", name);
+  readText(record, "domain", domain);
+  readText(record, "meta_title", metaTitle);
+  readText(record, "meta_description", metaTagDescription);
+  readText(record, "meta_language", metaTagLanguage);
+  readText(record, "meta_image_url", metaTagImageURL);
+  readText(record, "meta_favicon_url", metaFaviconImageURL);
+  readFlag(record, "is_meta_enabled_facebook", isEnabledMetaTagsFacebook);
+  readFlag(record, "is_meta_enabled_twitter", isEnabledMetaTagsTwitter);
+  readText(record, "analytics_snippet", analyticsSnippet);
+  readInteger(record, "live_release_version", liveReleaseVersion);
+  readInteger(record, "latest_release_version", latestReleaseVersion);
+  readText(record, "latest_release_short_id", latestReleaseShortId);
+  readDate(record, "updated_at", appServerLastUpdate);
+}
+
+bool TDModelApp::isEqual(const rt::Object& other) const {
+  if (this == &other) return true;
+  auto* app = dynamic_cast<const TDModelApp*>(&other);
+  return app && appID && app->appID == appID;
+}
+
+std::size_t TDModelApp::hash() const { return std::hash<std::string>{}(appID.value_or("")); }
+
+ModelPtr TDModelApp::copy() {
+  auto out = std::dynamic_pointer_cast<TDModelApp>(TDModel::copy());
+  if (!out) return nullptr;
+  out->appServerLastUpdate = appServerLastUpdate;
+  out->assetsZipFileUrl = assetsZipFileUrl;
+  out->assetsVersion = assetsVersion;
+  out->appID = appID;
+  return out;
+}
+
+// ---- IDs ----
+
+void TDModelApp::addItemID(const std::string& id) {
+  if (id.empty()) return;
+  (*existingIDsByPrefix)[id.substr(0, id.find('_'))].push_back(id);
+}
+
+void TDModelApp::updateModelIDsMap() {
+  existingIDsByPrefix.emplace();
+  enumerateModelsWithBlock([this](const ModelPtr& m) { addItemID(m->modelID); });
+}
+
+std::string TDModelApp::generateUniqueIDForClass(const ModelClass& cls) {
+  if (!existingIDsByPrefix) updateModelIDsMap();
+  const std::string& prefix = cls.beautyIDPrefix();
+  const std::vector<std::string>& taken = (*existingIDsByPrefix)[prefix];
+  for (std::size_t n = taken.size() + 1;; ++n) {
+    std::string id = prefix + "_" + std::to_string(n);
+    if (std::find(taken.begin(), taken.end(), id) == taken.end()) return id;
+  }
+}
+
+ModelPtr TDModelApp::createInstanceOfModelClass(const ModelClass& cls) {
+  ModelPtr object = cls.make();
+  object->modelID = generateUniqueIDForClass(cls);
+  addItemID(object->modelID);
+  return object;
+}
+
+void TDModelApp::handleFileLocationChange() {
+  links->lastShareLinkValid = false;
+  links->lastCodeExportLinkValid = false;
+  githubRepoOwner.reset();
+  githubRepoName.reset();
+}
+
+// ---- coding and notifications ----
+
+rt::Value TDModelApp::toDictionary() {
+  BusyMark mark(raceFlag_);
+  return TDModel::toDictionary();
+}
+
+std::optional<std::string> TDModelApp::toJson() {
+  ModelPtr copied = copy();
+  if (!copied) return std::nullopt;
+  return ns::toJSON(copied->toDictionary());
+}
+
+void TDModelApp::postUpdateNotificationType(unsigned type, const rt::Value& userInfo) {
+  BusyMark mark(raceFlag_);
+  TDModel::postUpdateNotificationType(type, userInfo);
+}
+
+void TDModelApp::postStateUpdatedNotification() {
+  BusyMark mark(raceFlag_);
+  TDModel::postStateUpdatedNotification();
+}
+
+}  // namespace zelto
