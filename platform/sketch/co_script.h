@@ -88,8 +88,6 @@ class COScript : public rt::Object {
   void setErrorController(std::weak_ptr<COScriptErrorController> controller);
   rt::Value executeString(const std::string& text);
 
-  const ScriptState& state() const { return state_; }
-
  private:
   rt::Value evaluate(const std::string& text);
   void report(const std::string& message, std::int64_t line);
