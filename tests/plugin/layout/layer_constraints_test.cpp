@@ -1,0 +1,218 @@
+#include "plugin/layout/layer_constraints.h"
+
+#include "plugin/host/layer_properties.h"
+#include "plugin/layout/layer_breakpoints.h"
+#include "plugin/model/view_constraints.h"
+#include "tests/plugin/host/stored_values_fixture.h"
+
+namespace zelto::test {
+namespace {
+
+using Set = TDModelViewConstraints;
+
+// A set told apart by its left pin.
+std::shared_ptr<Set> leftAt(float constant) {
+  auto set = TDModel::create<Set>();
+  set->left->enabled = true;
+  set->left->constant = constant;
+  return set;
+}
+
+float leftOf(const std::shared_ptr<Set>& set) { return set ? set->left->constant : -1; }
+
+class LayerConstraintsTest : public StoredValuesTest {
+ protected:
+  // A layer on a new artboard of `width` with these breakpoints enabled.
+  std::shared_ptr<sketch::MSLayer> layerOn(double width, rt::Value enabled = rt::Value()) {
+    auto screen = artboardOfWidth(width);
+    if (!enabled.isNull()) TPSketch::setZeltoModelProperty("enabledBreakpoints", enabled, screen);
+    return add(screen, "Layer");
+  }
+};
+
+const rt::Value kBoth = rt::Value::arrayOf({"1024", "768"});
+const rt::Value k768 = rt::Value::arrayOf({"768"});
+
+TEST_F(LayerConstraintsTest, TheSetInForceAndWhetherItBelongsToTheCurrentBreakpoint) {
+  // Stored sets: the base one has left 1, an override at width w has left w.
+  struct Case {
+    const char* name;
+    double artboardWidth;
+    rt::Value enabled;
+    std::vector<int> setsAt;      // widths holding a set; 0 is the base
+    std::vector<int> framesOnlyAt;  // override widths holding only a frame
+    float expectedLeft;           // -1: none
+    bool isCurrent;
+  };
+  for (const auto& c : {
+           Case{"only a base set, at the base layout", 800, rt::Value(), {0}, {}, 1, true},
+           Case{"only a base set, at a breakpoint", 800, k768, {0}, {}, 1, false},
+           Case{"a set at 1024 only, artboard 800 at 768", 800, kBoth, {0, 1024}, {768}, 1, false},
+           Case{"a set at 1024 only, artboard 800 without breakpoints", 800, rt::Value(), {0, 1024}, {768}, 1, true},
+           Case{"an artboard as wide as the override", 768, kBoth, {0, 768, 1024}, {}, 768, true},
+           Case{"an artboard one point narrower", 767, kBoth, {0, 768}, {}, 1, true},
+           Case{"the widest override that fits", 1024, kBoth, {0, 768, 1024}, {}, 1024, true},
+           Case{"an override in force at a width no longer enabled", 1100, k768, {0, 1024}, {}, 1024, false},
+           Case{"nothing stored", 800, kBoth, {}, {768}, -1, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto layer = layerOn(c.artboardWidth, c.enabled);
+    rt::Value breakpoints = rt::Value::dictOf();
+    for (int width : c.setsAt) {
+      if (width == 0)
+        TPSketch::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
+      else
+        breakpoints.set(std::to_string(width), rt::Value::dictOf({{"constraints", leftAt(width)->toDictionary()}}));
+    }
+    for (int width : c.framesOnlyAt)
+      breakpoints.set(std::to_string(width), rt::Value::dictOf({{"frameAsArray", rt::Value::arrayOf({0, 0, 10, 10})}}));
+    TPSketch::setZeltoModelProperty("breakpoints", breakpoints, layer);
+
+    for (int read = 0; read < 2; ++read) {  // the first read fills the cache, the second uses it
+      ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+      EXPECT_EQ(leftOf(found.constraints), c.expectedLeft);
+      EXPECT_EQ(found.isCurrentBreakpoint, c.isCurrent);
+    }
+  }
+}
+
+TEST_F(LayerConstraintsTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
+  auto layer = layerOn(800);
+  TPSketch::setZeltoModelProperty("constraints", leftAt(16)->toDictionary(), layer);
+  auto first = tp_constraintsIfExist(layer);
+  EXPECT_EQ(tp_constraints(layer), first);
+  first->right->enabled = true;  // an in-place edit, not stored yet
+  EXPECT_TRUE(tp_constraintsIfExist(layer)->right->enabled);
+  EXPECT_FALSE(tp_shouldCopyConstraintsOnChange(layer));
+
+  // Another writer replaces the stored set: the next read sees it.
+  rt::Value before = layer->userInfo();
+  TPSketch::setZeltoModelProperty("constraints", leftAt(40)->toDictionary(), layer);
+  EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 40);
+  // Undoing it restores the stored dictionary: decoded afresh, the edit is gone.
+  layer->setUserInfo(before);
+  auto restored = tp_constraintsIfExist(layer);
+  EXPECT_EQ(leftOf(restored), 16);
+  EXPECT_FALSE(restored->right->enabled);
+  // Removed by another writer: nothing.
+  TPSketch::setZeltoModelProperty("constraints", rt::Value(), layer);
+  EXPECT_FALSE(tp_constraintsIfExist(layer));
+}
+
+TEST_F(LayerConstraintsTest, AStoredSetIsCachedAsTheSameObject) {
+  auto layer = layerOn(800, k768);
+  auto set = leftAt(24);
+  setTp_constraints(layer, set);
+  EXPECT_EQ(tp_viewBreakpoints(layer)["768"]["constraints"], set->toDictionary());
+  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+  ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+  EXPECT_EQ(found.constraints, set);
+  EXPECT_TRUE(found.isCurrentBreakpoint);
+}
+
+TEST_F(LayerConstraintsTest, StoringAnEmptySetAtABreakpointFallsBackToTheStoredOnes) {
+  auto layer = layerOn(800, k768);
+  TPSketch::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
+  setTp_constraints(layer, leftAt(768));
+  EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 768);
+
+  setTp_constraints(layer, TDModel::create<Set>());
+  EXPECT_TRUE(tp_viewBreakpoints(layer)["768"].isNull());
+  ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+  EXPECT_EQ(leftOf(found.constraints), 1);
+  EXPECT_FALSE(found.isCurrentBreakpoint);
+  EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
+}
+
+TEST_F(LayerConstraintsTest, StoringAnEmptySetAtTheBaseKeepsItCached) {
+  auto layer = layerOn(800);
+  setTp_constraints(layer, leftAt(8));
+  auto empty = TDModel::create<Set>();
+  setTp_constraints(layer, empty);
+  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+  EXPECT_EQ(tp_constraintsIfExist(layer), empty);
+  setTp_constraints(layer, nullptr);
+  EXPECT_FALSE(tp_constraintsIfExist(layer));
+}
+
+TEST_F(LayerConstraintsTest, ALayerOutsideAnyArtboardStoresAndCachesUnderTheBase) {
+  auto layer = add(page, "On the page");
+  auto set = leftAt(5);
+  setTp_constraints(layer, set);
+  EXPECT_EQ(TPSketch::getZeltoModelProperty("constraints", layer), set->toDictionary());
+  ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+  EXPECT_EQ(found.constraints, set);
+  EXPECT_TRUE(found.isCurrentBreakpoint);
+}
+
+TEST_F(LayerConstraintsTest, ANewSetIsKeptUntilOneIsStored) {
+  struct Case {
+    const char* name;
+    rt::Value enabled;
+  };
+  for (const auto& c : {Case{"at the base layout", rt::Value()}, Case{"at a breakpoint", k768}}) {
+    SCOPED_TRACE(c.name);
+    auto layer = layerOn(800, c.enabled);
+    writes.clear();
+    auto made = tp_constraints(layer);
+    EXPECT_TRUE(made->isEmpty());
+    EXPECT_EQ(tp_constraints(layer), made);
+    EXPECT_TRUE(tp_constraintsIfExistAndIsCurrentBp(layer).isCurrentBreakpoint);
+    EXPECT_FALSE(tp_shouldCopyConstraintsOnChange(layer));
+    EXPECT_TRUE(writes.empty());
+    // A set stored by another writer takes its place.
+    TPSketch::setZeltoModelProperty("constraints", leftAt(3)->toDictionary(), layer);
+    EXPECT_EQ(leftOf(tp_constraints(layer)), 3);
+  }
+}
+
+TEST_F(LayerConstraintsTest, ACacheIsRebuiltAfterItIsCleared) {
+  auto layer = layerOn(800);
+  EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));  // never read: no cache
+  TPSketch::setZeltoModelProperty("constraints", leftAt(2)->toDictionary(), layer);
+  auto first = tp_constraintsIfExist(layer);
+  tp_clearConstraintsCache(layer);
+  EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
+  auto second = tp_constraintsIfExist(layer);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->isEqual(*first));
+}
+
+TEST_F(LayerConstraintsTest, CachingAtABreakpointWithRemovalLeavesNoEntry) {
+  auto layer = layerOn(800, k768);
+  tp_cacheConstraints(layer, leftAt(7), true);
+  EXPECT_FALSE(tp_constraintsIfExist(layer));
+  tp_cacheConstraints(layer, leftAt(7), false);
+  EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 7);
+  tp_cacheConstraints(layer, nullptr, false);
+  EXPECT_FALSE(tp_constraintsIfExist(layer));
+}
+
+TEST_F(LayerConstraintsTest, UnreadableOrMissingLayersHaveNoConstraints) {
+  auto layer = layerOn(800);
+  TPSketch::setZeltoModelProperty("constraints", rt::Value::dictOf({{"model_class", "NoSuchClass"}}), layer);
+  EXPECT_FALSE(tp_constraintsIfExist(layer));
+  EXPECT_FALSE(tp_constraintsIfExist(nullptr));
+  EXPECT_TRUE(tp_constraintsIfExistAndIsCurrentBp(nullptr).isCurrentBreakpoint);
+  ASSERT_TRUE(tp_constraints(nullptr));
+  setTp_constraints(nullptr, leftAt(1));  // nothing happens
+}
+
+TEST_F(LayerConstraintsTest, ApplyFlagsAreAbsentUntilSet) {
+  using Get = bool (*)(const std::shared_ptr<sketch::MSLayer>&);
+  using Put = void (*)(const std::shared_ptr<sketch::MSLayer>&, bool);
+  for (auto [get, put] : {std::pair<Get, Put>{tp_isApplyingConstraints, setTp_isApplyingConstraints},
+                          std::pair<Get, Put>{tp_isApplyingSublayersConstraints, setTp_isApplyingSublayersConstraints}}) {
+    auto layer = layerOn(800);
+    EXPECT_FALSE(get(layer));
+    put(layer, true);
+    EXPECT_TRUE(get(layer));
+    EXPECT_FALSE(tp_isApplyingConstraints(layer) && tp_isApplyingSublayersConstraints(layer));
+    put(layer, false);
+    EXPECT_FALSE(get(layer));
+    EXPECT_FALSE(get(nullptr));
+  }
+}
+
+}  // namespace
+}  // namespace zelto::test
