@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/sketch/application.h"
+#include "plugin/export/zelto_api.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/tp_co_script.h"
 #include "plugin/host/tp_sketch.h"
@@ -33,6 +34,8 @@ void registerScriptEntries() {
 
 void loadBundle() {
   registerScriptEntries();
+  // Other plug-ins find this class by name from the moment the bundle is in.
+  ZeltoAPI::staticClass();
   TPCOScript::load();
   TPSketch::load();
 }

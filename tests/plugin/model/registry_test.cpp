@@ -26,12 +26,13 @@ std::set<std::string> presentFields(const TDModel& object, const std::vector<std
 }
 
 // Classes whose new object equals only itself: a new frame's four numbers
-// are absent, and an absent number equals nothing; a new app has no cloud
-// ID, and an app without one equals no other. For them a decoded
-// object must carry the same encoded
+// are absent, and an absent number equals nothing; a new event listener has
+// no target, and a listener without a target equals no other; a new app
+// has no cloud ID, and an app without one equals no other. For them a
+// decoded object must carry the same encoded
 // fields; their equality is tested with their own edge cases.
 bool newObjectEqualsOnlyItself(const ModelClass& cls) {
-  return cls.name() == "TDModelFrame" || cls.name() == "TDModelApp";
+  return cls.name() == "TDModelFrame" || cls.name() == "TDModelEventListener" || cls.name() == "TDModelApp";
 }
 
 class RegisteredModelClass : public ::testing::TestWithParam<const ModelClass*> {
