@@ -17,6 +17,7 @@
 #include "plugin/model/hover.h"
 #include "plugin/model/theme.h"
 #include "plugin/model/timeline.h"
+#include "plugin/model/view.h"
 #include "plugin/model/view_constraints.h"
 #include "plugin/model/view_padding.h"
 #include "plugin/model/view_state.h"
@@ -54,6 +55,7 @@ std::vector<const ModelClass*> makeRegistry() {
       &TDModelAnimationTimeline::modelClass(),
       &TDModelAnimation::modelClass(),
       &TDModelEventListener::modelClass(),
+      &TDModelView::modelClass(),
   };
 }
 

@@ -1,0 +1,197 @@
+#pragma once
+// TDModelView: the model of one layer shown as a view, and the base of
+// every visual model class. It keeps no pointer to its parent: the live
+// element that shows it (`relatedUIElement`) answers parent and root, so a
+// model shown nowhere has neither and its view path is empty.
+//
+// Paths are ";"-joined variable IDs with the steps "this" and "parent"
+// (view_paths.cpp); forms and the border fix-up are in view_breakpoints.cpp.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin/foundation/weak_mutable_set.h"
+#include "plugin/model/action.h"
+#include "plugin/model/animation_export_settings.h"
+#include "plugin/model/animation_web.h"
+#include "plugin/model/color.h"
+#include "plugin/model/frame.h"
+#include "plugin/model/hover.h"
+#include "plugin/model/model.h"
+#include "plugin/model/related_ui_element.h"
+#include "plugin/model/view_constraints.h"
+#include "plugin/model/view_padding.h"
+#include "plugin/model/view_state.h"
+
+namespace zelto {
+
+inline constexpr const char* kModelViewDeletedNotification = "kModelViewDeletedNotification";
+
+class TDModelView;
+using TDModelViewPtr = std::shared_ptr<TDModelView>;
+using TDModelActionPtr = std::shared_ptr<TDModelAction>;
+
+class TDModelView : public TDModel {
+  ZELTO_MODEL(TDModelView)
+ public:
+  // ---- persisted fields, in their order ----
+  float x = 0;
+  float y = 0;
+  float width = 100;
+  float height = 100;
+  std::shared_ptr<TDModelColor> color;        // clear colour
+  std::shared_ptr<TDModelColor> borderColor;  // all components 0
+  float borderWidth = 0;
+  std::optional<std::string> borderPosition;  // "inside", "center", "outside"; absent counts as outside
+  float alpha = 1;
+  float rotation = 0;  // degrees
+  float scale = 1;
+  bool hidden = false;
+  float cornersRadius = 0;
+  std::vector<TDModelViewPtr> subviews;  // back to front
+  std::vector<TDModelActionPtr> actions;
+  std::shared_ptr<TDModelViewConstraints> constraints;
+  std::string viewName = "View";
+  bool userChangedViewName = false;
+  rt::Value defaultData;
+  std::optional<std::string> relatedDataField;
+  bool userChangedVarId = false;
+  bool locked = false;
+  std::optional<std::string> thumbLocalPath;
+  std::optional<std::string> thumbURLString;
+  rt::Value sketchData;
+  rt::Value frameAsArray;  // x, y, width, height
+  rt::Value breakpoints;   // breakpoint width as text → frameAsArray, hidden, constraints
+  bool maskToBounds = false;
+  bool isAnchorTarget = false;
+  bool isForm = false;
+  std::shared_ptr<TDModelHover> hover;                  // the field setter stores a copy
+  std::shared_ptr<TDModelAnimationWeb> enterAnimation;  // the field setter stores a copy
+  std::optional<std::string> widgetSnippet;
+  bool isFixedPosition = false;
+  bool loadOnScroll = false;
+  std::optional<std::vector<std::shared_ptr<TDModelViewState>>> states;
+  std::optional<bool> isGroup;
+  std::shared_ptr<TPAnimationExportSettings> exportSettings;
+  std::optional<std::string> timelineType;  // any value makes the view a component
+  std::optional<std::string> videoURL;
+  std::optional<std::string> defaultStateName;
+  std::shared_ptr<TDModelViewPadding> padding;
+  std::shared_ptr<TDModelFrame> originalFrame;
+
+  // ---- not persisted ----
+  float rotationX = 0;
+  float rotationY = 0;
+  bool selectableNotEditable = false;
+  // The live element that showed the model last; it goes away with it.
+  std::weak_ptr<TDModelViewRelatedUIElement> relatedUIElement;
+  // Every live element showing the model; the elements add and remove
+  // themselves.
+  TDWeakMutableSet& allRelatedUIElements() { return allRelatedUIElements_; }
+
+  void fillDefaultValues() override;
+  // Without `constraints` when no constraint of the set is enabled.
+  std::vector<std::string> lightFieldNames() const override;
+  std::vector<std::string> stateAffectedFields() const override;
+  // "[address] <class> viewName".
+  std::string description() const override;
+
+  // ---- hooks for subclasses ----
+  virtual bool builderShouldGenerateSubviews() const { return true; }
+  // The children shown in tree lists and named by the name filling.
+  virtual std::vector<TDModelViewPtr> subviewsForTreeView() const { return subviews; }
+  // Views that path rewriting visits besides the subviews (a table's cell
+  // prototypes).
+  virtual std::vector<TDModelViewPtr> subviewsPrototypes() const { return {}; }
+  virtual bool resizableWidth() const { return true; }
+  virtual bool resizableHeight() const { return true; }
+  // Passes the news on to the parent model.
+  virtual void subviewDidUpdate();
+
+  // ---- tree and notifications ----
+  // The parent and root models, through the live element; none when the
+  // model is shown nowhere.
+  TDModelViewPtr parentModel();
+  TDModelViewPtr rootModel();
+  // The base update (type 5), then the parent hears of it.
+  void postUpdateNotification() override;
+  void postViewDeletedNotification();
+  // Removes every subview equal to `view` (same class and model ID).
+  void removeSubview(const TDModelViewPtr& view);
+  // Moves the receiver by `delta` places within `container`'s subviews,
+  // clamped to the ends, and tells the container's live element.
+  void changeZPositionBy(std::int32_t delta, const TDModelViewPtr& container);
+  void clearConstraints();
+  // Each view reachable through the model walk, with each of its actions.
+  void enumerateActionsWithBlock(const std::function<void(const TDModelViewPtr&, const TDModelActionPtr&)>& block);
+
+  // ---- names (variable IDs) ----
+  std::vector<std::optional<std::string>> allVariableIDs() const;
+  // Read by name: every action kind has a `name`.
+  std::vector<std::string> allActionNames() const;
+  // Whether `name` is free, regardless of case, among the receiver's
+  // subview IDs and action names. Characters are not checked.
+  bool isLegalVariableOrActionName(const std::string& name) const;
+  // A legal name for `view` as a child of the receiver: the legal form of
+  // the suggestion when it is free, else that form (or the class's ID
+  // prefix) numbered 1, 2, 3 … until free. `forbiddenNamesLower` are lower
+  // case.
+  std::string uniqueNameForVariable(const TDModelView& view, const std::optional<std::string>& suggestedName,
+                                    const std::vector<std::string>& forbiddenNamesLower = {}) const;
+  // Names every unnamed view below, unique within its own container.
+  void fillMissingVarNamesForSubViewsRecursive();
+  // The same, each new name also distinct from every name made before it.
+  void fillVarNamesUniquePerContainer();
+  // Renames descendants whose ID repeats an ancestor's or an earlier
+  // view's, rewriting the paths that named them.
+  void enforceChildrenNamesDistinctFromParents();
+
+  // ---- paths ----
+  // The IDs from below the root down to the receiver; empty when shown
+  // nowhere or at the root.
+  std::string viewPath();
+  std::string relativePathToModel(const TDModelViewPtr& model);
+  TDModelViewPtr modelWithRelativePath(const std::string& path);
+  TDModelViewPtr modelWithRelativePathComponents(const std::vector<std::string>& components);
+  // The view path that `relativePath` names, without resolving anything;
+  // none when it climbs above the root.
+  std::optional<std::string> relativeToAbsolutePath(const std::string& relativePath);
+  // `relativePath`, held by the receiver, as it must read after `model`'s
+  // view path changed from `oldAbsolutePath`.
+  std::string fixedRelativePath(const std::string& relativePath, const std::string& oldAbsolutePath,
+                                const TDModelViewPtr& model);
+  void updateActionsRelativePathsRecursiveForModel(const TDModelViewPtr& model, const std::string& oldAbsolutePath);
+  // Stores the ID; a shown view also has the paths that named it (or its
+  // descendants) rewritten across the whole tree.
+  void setVariableID(const std::optional<std::string>& newID);
+  // Rewrites the paths naming a descendant whose ID changed, in the
+  // receiver's states and actions; `hierarchy` runs from below the receiver
+  // down to that descendant's container.
+  void refactorVar(const std::string& oldID, const std::string& newID, const std::vector<TDModelViewPtr>& hierarchy);
+  TDModelActionPtr actionWithName(const std::string& name) const;
+
+  // ---- forms and export fix-ups ----
+  // Clears every form flag of the tree, then flags the form of each submit
+  // button: its outermost ancestor before one that holds a second button.
+  void markFormsAccordingToSubmitButtons();
+  struct SubmitButton {
+    TDModelViewPtr button;
+    std::vector<TDModelViewPtr> ancestors;  // top first
+  };
+  void clearFormFlagsAndCollectSubmitButtons(std::vector<SubmitButton>& result,
+                                             const std::vector<TDModelViewPtr>& viewHierarchy);
+  bool hasMoreThanOneSubmitButton();
+  bool hasMoreThanOneSubmitButton(std::vector<TDModelViewPtr>& seen);
+  // Moves every border of the tree inside, widening the constraints so the
+  // outer edge keeps its place.
+  void fixBordersAfterSketchExport();
+
+ private:
+  TDModelViewPtr self() { return std::static_pointer_cast<TDModelView>(shared_from_this()); }
+  TDWeakMutableSet allRelatedUIElements_;
+};
+
+}  // namespace zelto

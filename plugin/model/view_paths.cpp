@@ -1,0 +1,207 @@
+// View paths: ";"-joined variable IDs with the steps "this" (stay) and
+// "parent". The tree is climbed only through the live elements, so paths
+// of models shown nowhere are empty.
+#include <algorithm>
+
+#include "plugin/model/view.h"
+
+namespace zelto {
+namespace {
+
+constexpr char kSeparator = ';';
+
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> out;
+  if (path.empty()) return out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = path.find(kSeparator, start)) != std::string::npos; start = at + 1)
+    out.push_back(path.substr(start, at - start));
+  out.push_back(path.substr(start));
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += kSeparator;
+    out += parts[i];
+  }
+  return out;
+}
+
+// `path` with its leading `oldPath` replaced by `newPath`, when it is
+// `oldPath` or begins with `oldPath` followed by ";"; else none.
+std::optional<std::string> replacingPrefix(const std::string& path, const std::string& oldPath,
+                                           const std::string& newPath) {
+  if (path == oldPath) return newPath;
+  if (path.size() > oldPath.size() && path.compare(0, oldPath.size(), oldPath) == 0 &&
+      path[oldPath.size()] == kSeparator)
+    return newPath + path.substr(oldPath.size());
+  return std::nullopt;
+}
+
+// ---- the paths held by actions and states ----
+// These reach the held paths through the field names the action, listener,
+// timeline, reference and state classes persist: listeners' and timelines'
+// `target`, call-action references' `viewModelPath`, a state's `overrides`
+// keyed by path.
+
+std::vector<ModelPtr> modelsIn(const TDModel& owner, std::string_view listField) {
+  std::vector<ModelPtr> out;
+  const rt::Value list = owner.valueForKey(listField);
+  for (const auto& item : list.array())
+    if (auto m = item.as<TDModel>()) out.push_back(std::move(m));
+  return out;
+}
+
+// Applies `map` to a string field; stores the answer when it differs.
+bool rewriteStringField(TDModel& model, std::string_view name,
+                        const std::function<std::optional<std::string>(const std::string&)>& map) {
+  rt::Value current = model.valueForKey(name);
+  if (!current.isString()) return false;
+  std::optional<std::string> next = map(current.string());
+  if (!next || *next == current.string()) return false;
+  return model.setValueForKey(name, *next);
+}
+
+// A transition's timeline targets and a call action's references; listener
+// targets are left alone.
+void updateRelativePathsOfAction(TDModelAction& action, const std::function<std::string(const std::string&)>& block) {
+  auto map = [&](const std::string& p) -> std::optional<std::string> { return block(p); };
+  for (const auto& timeline : modelsIn(action, "timelines")) rewriteStringField(*timeline, "target", map);
+  for (const auto& reference : modelsIn(action, "actionRefs")) rewriteStringField(*reference, "viewModelPath", map);
+}
+
+// Listener targets, then timeline targets.
+void refactorPathOfAction(TDModelAction& action, const std::string& oldPath, const std::string& newPath) {
+  auto map = [&](const std::string& p) { return replacingPrefix(p, oldPath, newPath); };
+  for (const auto& listener : modelsIn(action, "listeners")) rewriteStringField(*listener, "target", map);
+  for (const auto& timeline : modelsIn(action, "timelines")) rewriteStringField(*timeline, "target", map);
+}
+
+// Re-keys the overrides; a re-keyed entry wins over one already under its
+// new key.
+void refactorPathOfState(TDModelViewState& state, const std::string& oldPath, const std::string& newPath) {
+  const rt::Value overrides = state.valueForKey("overrides");
+  if (!overrides.isDictionary()) return;
+  struct Move {
+    std::string from, to;
+    rt::Value value;
+  };
+  std::vector<Move> moves;
+  for (const auto& [key, value] : overrides.dict())
+    if (auto next = replacingPrefix(key, oldPath, newPath)) moves.push_back({key, *next, value});
+  if (moves.empty()) return;
+  rt::Value out = overrides;
+  for (const auto& move : moves) out.erase(move.from);
+  for (auto& move : moves) out.set(move.to, std::move(move.value));
+  state.setValueForKey("overrides", out);
+}
+
+}  // namespace
+
+std::string TDModelView::viewPath() {
+  TDModelViewPtr ancestor = parentModel();
+  if (!ancestor) return "";
+  std::string path = variableID.value_or("");
+  for (TDModelViewPtr above; !ancestor->variableID.value_or("").empty() && (above = ancestor->parentModel());
+       ancestor = above)
+    path = *ancestor->variableID + kSeparator + path;
+  return path;
+}
+
+std::string TDModelView::relativePathToModel(const TDModelViewPtr& model) {
+  const std::vector<std::string> from = components(viewPath());
+  const std::vector<std::string> to = model ? components(model->viewPath()) : std::vector<std::string>{};
+  const auto shared = static_cast<std::size_t>(std::mismatch(from.begin(), from.end(), to.begin(), to.end()).first -
+                                               from.begin());
+  std::vector<std::string> parts = {"this"};
+  parts.insert(parts.end(), from.size() - shared, "parent");
+  parts.insert(parts.end(), to.begin() + static_cast<std::ptrdiff_t>(shared), to.end());
+  return joined(parts);
+}
+
+TDModelViewPtr TDModelView::modelWithRelativePath(const std::string& path) {
+  return modelWithRelativePathComponents(components(path));
+}
+
+TDModelViewPtr TDModelView::modelWithRelativePathComponents(const std::vector<std::string>& parts) {
+  TDModelViewPtr at = self();
+  for (const auto& part : parts) {
+    if (part.empty()) return at;  // an empty step names the view reached so far
+    if (part == "this") continue;
+    if (part == "parent") {
+      at = at->parentModel();
+    } else {
+      auto child = std::find_if(at->subviews.begin(), at->subviews.end(),
+                                [&](const TDModelViewPtr& s) { return s && s->variableID == part; });
+      at = child == at->subviews.end() ? nullptr : *child;
+    }
+    if (!at) return nullptr;
+  }
+  return at;
+}
+
+std::optional<std::string> TDModelView::relativeToAbsolutePath(const std::string& relativePath) {
+  std::vector<std::string> absolute = components(viewPath());
+  const std::vector<std::string> relative = components(relativePath);
+  auto step = relative.begin();
+  for (; step != relative.end() && (*step == "this" || *step == "parent"); ++step) {
+    if (*step != "parent") continue;
+    if (absolute.empty()) return std::nullopt;  // climbs above the root
+    absolute.pop_back();
+  }
+  absolute.insert(absolute.end(), step, relative.end());
+  return joined(absolute);
+}
+
+std::string TDModelView::fixedRelativePath(const std::string& relativePath, const std::string& oldAbsolutePath,
+                                           const TDModelViewPtr& model) {
+  const std::optional<std::string> absolute = relativeToAbsolutePath(relativePath);
+  if (!absolute) return relativePath;
+  return replacingPrefix(*absolute, oldAbsolutePath, relativePathToModel(model)).value_or(relativePath);
+}
+
+void TDModelView::updateActionsRelativePathsRecursiveForModel(const TDModelViewPtr& model,
+                                                              const std::string& oldAbsolutePath) {
+  for (const auto& action : actions)
+    if (action)
+      updateRelativePathsOfAction(
+          *action, [&](const std::string& p) { return fixedRelativePath(p, oldAbsolutePath, model); });
+  for (const auto& list : {subviews, subviewsPrototypes()})
+    for (const auto& view : list)
+      if (view) view->updateActionsRelativePathsRecursiveForModel(model, oldAbsolutePath);
+}
+
+void TDModelView::setVariableID(const std::optional<std::string>& newID) {
+  if (relatedUIElement.expired()) {
+    variableID = newID;
+    return;
+  }
+  const std::string oldPath = viewPath();
+  variableID = newID;
+  if (auto root = rootModel()) root->updateActionsRelativePathsRecursiveForModel(self(), oldPath);
+}
+
+void TDModelView::refactorVar(const std::string& oldID, const std::string& newID,
+                              const std::vector<TDModelViewPtr>& hierarchy) {
+  std::string prefix;
+  for (const auto& view : hierarchy) prefix += view->variableID.value_or("") + kSeparator;
+  const std::string oldPath = prefix + oldID;
+  const std::string oldPathWithThis = "this;" + oldPath;
+  const std::string newPath = "this;" + prefix + newID;
+  for (const auto& state : states.value_or(std::vector<std::shared_ptr<TDModelViewState>>{}))
+    if (state)
+      for (const auto& from : {oldPath, oldPathWithThis}) refactorPathOfState(*state, from, newPath);
+  for (const auto& action : actions)
+    if (action)
+      for (const auto& from : {oldPath, oldPathWithThis}) refactorPathOfAction(*action, from, newPath);
+}
+
+TDModelActionPtr TDModelView::actionWithName(const std::string& name) const {
+  for (const auto& action : actions)
+    if (action && action->valueForKey("name") == rt::Value(name)) return action;
+  return nullptr;
+}
+
+}  // namespace zelto
