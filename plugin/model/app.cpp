@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 
 #include "platform/foundation/json.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
@@ -52,12 +54,45 @@ void readDate(const rt::Value& record, std::string_view key, std::optional<doubl
   field = v->isString() ? TDModel::dateFromString(v->string()) : std::nullopt;
 }
 
+// image_2 gives "Image 2".
+std::string viewNameForID(std::string id) {
+  std::replace(id.begin(), id.end(), '_', ' ');
+  if (!id.empty()) id[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[0])));
+  return id;
+}
+
+std::string lowered(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+// The legal form of `base` followed by 1, 2, 3 … that `isTaken` lets pass.
+template <class Taken>
+std::string firstFreeNumbered(const std::string& base, Taken isTaken) {
+  for (int n = 1;; ++n) {
+    std::string candidate = toLegalVarName(base + std::to_string(n));
+    if (!isTaken(candidate)) return candidate;
+  }
+}
+
+// Decoded lists may hold null elements; the walks pass over them.
+template <class T, class F>
+void forEachPresent(const std::vector<std::shared_ptr<T>>& list, F f) {
+  for (const auto& item : list)
+    if (item) f(*item);
+}
+
 }  // namespace
 
 ZELTO_DEFINE_MODEL(TDModelApp, TDModel, (ModelOptions{}),
                    field("appVersion", &TDModelApp::appVersion), field("name", &TDModelApp::name),
                    field("ownerName", &TDModelApp::ownerName), field("appID", &TDModelApp::appID),
-                   field("ownerID", &TDModelApp::ownerID), field("theme", &TDModelApp::theme),
+                   field("ownerID", &TDModelApp::ownerID), field("screens", &TDModelApp::screens),
+                   field("views", &TDModelApp::views), field("theme", &TDModelApp::theme),
                    field("links", &TDModelApp::links), field("codeLanguage", &TDModelApp::codeLanguage),
                    field("githubRepoOwner", &TDModelApp::githubRepoOwner),
                    field("githubRepoName", &TDModelApp::githubRepoName),
@@ -69,7 +104,8 @@ ZELTO_DEFINE_MODEL(TDModelApp, TDModel, (ModelOptions{}),
                    field("widgetSnippet", &TDModelApp::widgetSnippet),
                    field("fontFallbacks", &TDModelApp::fontFallbacks),
                    field("customMetaTags", &TDModelApp::customMetaTags),
-                   field("isComponent", &TDModelApp::isComponent), field("isPrivate", &TDModelApp::isPrivate))
+                   field("isComponent", &TDModelApp::isComponent), field("isPrivate", &TDModelApp::isPrivate),
+                   field("components", &TDModelApp::components))
 
 void TDModelApp::fillDefaultValues() {
   TDModel::fillDefaultValues();
@@ -79,6 +115,8 @@ void TDModelApp::fillDefaultValues() {
   ownerID = "Unknown";
   theme = TDModel::create<TDModelTheme>();
   theme->name = "Default Theme";
+  screens = {createInstanceOfModelClass<TDModelScreen>()};
+  views = {createInstanceOfModelClass<TDModelView>()};
   links = TDModel::create<TDModelAppLinks>();
   // Built afresh from the contents when first needed, so a decoded app
   // counts the IDs it was decoded with.
@@ -142,7 +180,9 @@ void TDModelApp::addItemID(const std::string& id) {
 
 void TDModelApp::updateModelIDsMap() {
   existingIDsByPrefix.emplace();
-  enumerateModelsWithBlock([this](const ModelPtr& m) { addItemID(m->modelID); });
+  addItemID(modelID);
+  for (const auto& name : fieldNames())
+    enumerateModelsForItem(valueForKey(name), [this](const ModelPtr& m) { addItemID(m->modelID); });
 }
 
 std::string TDModelApp::generateUniqueIDForClass(const ModelClass& cls) {
@@ -159,7 +199,91 @@ ModelPtr TDModelApp::createInstanceOfModelClass(const ModelClass& cls) {
   ModelPtr object = cls.make();
   object->modelID = generateUniqueIDForClass(cls);
   addItemID(object->modelID);
+  if (auto view = std::dynamic_pointer_cast<TDModelView>(object)) view->viewName = viewNameForID(object->modelID);
   return object;
+}
+
+// ---- screen and action names ----
+
+std::string TDModelApp::uniqueVarNameForScreen(const TDModelScreen& screen,
+                                               const std::optional<std::string>& suggestedName) {
+  const std::string legal = toLegalVarName(suggestedName.value_or(""));
+  if (!legal.empty() && isLegalScreenVarName(legal)) return legal;
+  std::vector<std::string> taken;
+  for (const auto& name : allScreenNames())
+    if (name) taken.push_back(lowered(*name));
+  for (const auto& name : allActionNames()) taken.push_back(lowered(name));
+  return firstFreeNumbered(legal.empty() ? screen.beautyIDPrefix() : legal,
+                           [&](const std::string& candidate) { return contains(taken, lowered(candidate)); });
+}
+
+std::vector<std::optional<std::string>> TDModelApp::allScreenNames() const {
+  std::vector<std::optional<std::string>> names;
+  forEachPresent(screens, [&](const TDModelScreen& screen) { names.push_back(screen.variableID); });
+  return names;
+}
+
+bool TDModelApp::isLegalScreenVarName(const std::string& name) const {
+  const std::string wanted = lowered(name);
+  for (const auto& taken : allScreenNames())
+    if (taken && lowered(*taken) == wanted) return false;
+  return true;
+}
+
+std::string TDModelApp::uniqueNameForAction(const TDModelAction& action,
+                                            const std::optional<std::string>& suggestedName) {
+  const std::string legal = toLegalVarName(suggestedName.value_or(""));
+  const std::vector<std::string> taken = allActionNames();  // letter case counts
+  if (!legal.empty() && !contains(taken, legal)) return legal;
+  return firstFreeNumbered(legal.empty() ? TDModelAction::prettyName(action.model()) : legal,
+                           [&](const std::string& candidate) { return contains(taken, candidate); });
+}
+
+std::vector<std::string> TDModelApp::allActionNames() {
+  std::vector<std::string> names;
+  for (const auto& screen : screens) {
+    if (!screen) continue;
+    screen->enumerateActionsWithBlock([&](const TDModelViewPtr&, const TDModelActionPtr& action) {
+      if (action && !action->name.empty()) names.push_back(action->name);
+    });
+  }
+  return names;
+}
+
+void TDModelApp::fillMissingVarNamesRecursive() {
+  for (const auto& screen : screens) {
+    if (!screen || (screen->variableID && !screen->variableID->empty())) continue;
+    std::optional<std::string> suggestion;
+    if (!screen->viewName.empty()) suggestion = screen->viewName;
+    screen->variableID = uniqueVarNameForScreen(*screen, suggestion);
+  }
+  forEachPresent(screens, [](TDModelScreen& screen) { screen.fillMissingVarNamesForSubViewsRecursive(); });
+}
+
+// ---- walks ----
+
+void TDModelApp::markFormsAccordingToSubmitButtons() {
+  forEachPresent(screens, [](TDModelScreen& screen) { screen.markFormsAccordingToSubmitButtons(); });
+}
+
+void TDModelApp::enforceChildrenNamesDistinctFromParents() {
+  forEachPresent(screens, [](TDModelScreen& screen) { screen.enforceChildrenNamesDistinctFromParents(); });
+  if (components)
+    forEachPresent(*components, [](TDModelView& component) { component.enforceChildrenNamesDistinctFromParents(); });
+}
+
+void TDModelApp::fixModelAfterSketchExport() {
+  forEachPresent(screens, [](TDModelScreen& screen) { screen.fixBordersAfterSketchExport(); });
+  if (components) forEachPresent(*components, [](TDModelView& component) { component.fixBordersAfterSketchExport(); });
+}
+
+std::optional<std::string> TDModelApp::homepageVarId() const {
+  if (screens.empty() || !screens.front()) return std::nullopt;
+  std::optional<std::string> home = screens.front()->variableID;
+  forEachPresent(screens, [&](const TDModelScreen& screen) {
+    if (screen.isAppRoot) home = screen.variableID;
+  });
+  return home;
 }
 
 void TDModelApp::handleFileLocationChange() {

@@ -1,8 +1,9 @@
 #pragma once
-// TDModelApp: the root of one site or prototype — its theme and links, the
-// hosted site's settings as the cloud service reports them, and a registry
-// of the IDs used inside it, from which it makes objects with short IDs
-// (screen_3, OpenScreen_2).
+// TDModelApp: the root of one site or prototype — its screens, free views,
+// components, theme and links, the hosted site's settings as the cloud
+// service reports them, and a registry of the IDs used inside it, from
+// which it makes objects with short IDs (screen_3, OpenScreen_2). It keeps
+// screen and action names unique and runs the fix-ups over its screens.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "plugin/model/app_links.h"
+#include "plugin/model/screen.h"
 #include "plugin/model/theme.h"
 
 namespace zelto {
@@ -23,6 +25,8 @@ class TDModelApp : public TDModel {
   std::string ownerName = "Unknown";
   std::optional<std::string> appID;  // the app's ID on the cloud service
   std::string ownerID = "Unknown";
+  std::vector<std::shared_ptr<TDModelScreen>> screens;  // in order; a new app has one
+  std::vector<TDModelViewPtr> views;                     // free views; a new app has one
   std::shared_ptr<TDModelTheme> theme;     // "Default Theme"
   std::shared_ptr<TDModelAppLinks> links;  // its own fields are not persisted
   std::int32_t codeLanguage = 0;
@@ -38,6 +42,7 @@ class TDModelApp : public TDModel {
   std::optional<std::string> customMetaTags;
   bool isComponent = false;
   bool isPrivate = false;
+  std::optional<std::vector<TDModelViewPtr>> components;  // exported components
 
   // ---- not persisted ----
   std::optional<std::string> sketchPluginVersion;  // set when a package is read
@@ -80,6 +85,30 @@ class TDModelApp : public TDModel {
   }
   // Rebuilds the registry from every model object in the app.
   void updateModelIDsMap();
+
+  // ---- screen and action names ----
+  // The legal form of the suggestion when it is free; else that form (or
+  // the screen class's ID prefix) numbered 1, 2, 3 … until free of every
+  // screen name and action name, regardless of case.
+  std::string uniqueVarNameForScreen(const TDModelScreen& screen, const std::optional<std::string>& suggestedName);
+  std::vector<std::optional<std::string>> allScreenNames() const;
+  // Free of every screen name, regardless of case.
+  bool isLegalScreenVarName(const std::string& name) const;
+  // The legal form of the suggestion when no action has exactly that name;
+  // else that form (or the action class's display name) numbered 1, 2, 3 ….
+  std::string uniqueNameForAction(const TDModelAction& action, const std::optional<std::string>& suggestedName);
+  // Every named action of every screen, screen by screen.
+  std::vector<std::string> allActionNames();
+  // Names unnamed screens after their view names, then every screen names
+  // its unnamed subviews.
+  void fillMissingVarNamesRecursive();
+
+  // ---- walks over screens (and components) ----
+  void markFormsAccordingToSubmitButtons();
+  void enforceChildrenNamesDistinctFromParents();
+  void fixModelAfterSketchExport();
+  // The last home screen's name; without one, the first screen's.
+  std::optional<std::string> homepageVarId() const;
 
   // The document package calls it when its package moved: links to the old
   // location are no longer valid.

@@ -98,6 +98,8 @@ bool TDAppDocument::readFromData(const rt::Value::Bytes& bytes, ns::Error* error
   if (!parsed) return fail(error, TDAppDocumentError::UnreadableModel, jsonError.message);
   auto app = std::dynamic_pointer_cast<TDModelApp>(TDModelDecoder::modelObjectFromDictionary(*parsed));
   if (!app) return fail(error, TDAppDocumentError::UnreadableModel, "The model file holds no app");
+  app->fillMissingVarNamesRecursive();
+  app->markFormsAccordingToSubmitButtons();
   app->sketchPluginVersion = pluginManifestVersion();
   appModel = std::move(app);
   return true;

@@ -15,6 +15,7 @@
 #include "plugin/model/font.h"
 #include "plugin/model/frame.h"
 #include "plugin/model/hover.h"
+#include "plugin/model/screen.h"
 #include "plugin/model/theme.h"
 #include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
@@ -56,6 +57,7 @@ std::vector<const ModelClass*> makeRegistry() {
       &TDModelAnimation::modelClass(),
       &TDModelEventListener::modelClass(),
       &TDModelView::modelClass(),
+      &TDModelScreen::modelClass(),
   };
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
@@ -156,6 +157,17 @@ TEST_F(PackageDocumentTest, OpeningNamesTheAppAfterThePackageAndNotesTheMove) {
   EXPECT_EQ(app.sketchPluginVersion, pluginManifestVersion());
   EXPECT_EQ(document->pathToAssetsLibrary(), kShop + "/app.zeltoSketchExport.assets");
   EXPECT_EQ(document->pathToThumbsLibrary(), kShop + "/thumbs");
+}
+
+TEST_F(PackageDocumentTest, OpenedAppHasItsScreensNamed) {
+  auto app = TDModel::create<TDModelApp>();
+  app->screens = {app->createInstanceOfModelClass<TDModelScreen>(), app->createInstanceOfModelClass<TDModelScreen>()};
+  app->screens[0]->viewName = app->screens[1]->viewName = "Home";
+  const std::string package = dir + "/Named.quillon";
+  write(package + "/app.zeltoSketchExport", *ns::toJSON(app->toDictionary()));
+  auto document = TDAppDocument::open(package);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->appModel->allScreenNames(), (std::vector<std::optional<std::string>>{"home", "home1"}));
 }
 
 TEST_F(PackageDocumentTest, OpeningFailsWithoutAnAppToRead) {
