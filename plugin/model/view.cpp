@@ -161,11 +161,8 @@ std::vector<std::optional<std::string>> TDModelView::allVariableIDs() const {
 
 std::vector<std::string> TDModelView::allActionNames() const {
   std::vector<std::string> names;
-  for (const auto& action : actions) {
-    if (!action) continue;
-    rt::Value name = action->valueForKey("name");
-    if (name.isString()) names.push_back(name.string());
-  }
+  for (const auto& action : actions)
+    if (action) names.push_back(action->name);
   return names;
 }
 

@@ -130,7 +130,6 @@ class TDModelView : public TDModel {
 
   // ---- names (variable IDs) ----
   std::vector<std::optional<std::string>> allVariableIDs() const;
-  // Read by name: every action kind has a `name`.
   std::vector<std::string> allActionNames() const;
   // Whether `name` is free, regardless of case, among the receiver's
   // subview IDs and action names. Characters are not checked.

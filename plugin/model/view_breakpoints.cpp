@@ -8,10 +8,9 @@
 namespace zelto {
 namespace {
 
-// Found by name, like every class the model reaches without linking it.
 bool isSubmitButton(const TDModelView& view) {
   return std::any_of(view.actions.begin(), view.actions.end(),
-                     [](const TDModelActionPtr& a) { return a && a->isKindOfClass("TDModelSubmitAction"); });
+                     [](const TDModelActionPtr& a) { return std::dynamic_pointer_cast<TDModelSubmitAction>(a); });
 }
 
 void moveBy(const std::shared_ptr<TDModelConstraint>& constraint, float delta) {

@@ -3,6 +3,7 @@
 // of models shown nowhere are empty.
 #include <algorithm>
 
+#include "plugin/model/action_paths.h"
 #include "plugin/model/view.h"
 
 namespace zelto {
@@ -29,58 +30,9 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-// `path` with its leading `oldPath` replaced by `newPath`, when it is
-// `oldPath` or begins with `oldPath` followed by ";"; else none.
-std::optional<std::string> replacingPrefix(const std::string& path, const std::string& oldPath,
-                                           const std::string& newPath) {
-  if (path == oldPath) return newPath;
-  if (path.size() > oldPath.size() && path.compare(0, oldPath.size(), oldPath) == 0 &&
-      path[oldPath.size()] == kSeparator)
-    return newPath + path.substr(oldPath.size());
-  return std::nullopt;
-}
-
-// ---- the paths held by actions and states ----
-// These reach the held paths through the field names the action, listener,
-// timeline, reference and state classes persist: listeners' and timelines'
-// `target`, call-action references' `viewModelPath`, a state's `overrides`
-// keyed by path.
-
-std::vector<ModelPtr> modelsIn(const TDModel& owner, std::string_view listField) {
-  std::vector<ModelPtr> out;
-  const rt::Value list = owner.valueForKey(listField);
-  for (const auto& item : list.array())
-    if (auto m = item.as<TDModel>()) out.push_back(std::move(m));
-  return out;
-}
-
-// Applies `map` to a string field; stores the answer when it differs.
-bool rewriteStringField(TDModel& model, std::string_view name,
-                        const std::function<std::optional<std::string>(const std::string&)>& map) {
-  rt::Value current = model.valueForKey(name);
-  if (!current.isString()) return false;
-  std::optional<std::string> next = map(current.string());
-  if (!next || *next == current.string()) return false;
-  return model.setValueForKey(name, *next);
-}
-
-// A transition's timeline targets and a call action's references; listener
-// targets are left alone.
-void updateRelativePathsOfAction(TDModelAction& action, const std::function<std::string(const std::string&)>& block) {
-  auto map = [&](const std::string& p) -> std::optional<std::string> { return block(p); };
-  for (const auto& timeline : modelsIn(action, "timelines")) rewriteStringField(*timeline, "target", map);
-  for (const auto& reference : modelsIn(action, "actionRefs")) rewriteStringField(*reference, "viewModelPath", map);
-}
-
-// Listener targets, then timeline targets.
-void refactorPathOfAction(TDModelAction& action, const std::string& oldPath, const std::string& newPath) {
-  auto map = [&](const std::string& p) { return replacingPrefix(p, oldPath, newPath); };
-  for (const auto& listener : modelsIn(action, "listeners")) rewriteStringField(*listener, "target", map);
-  for (const auto& timeline : modelsIn(action, "timelines")) rewriteStringField(*timeline, "target", map);
-}
-
-// Re-keys the overrides; a re-keyed entry wins over one already under its
-// new key.
+// Re-keys the overrides that name the renamed path or paths below it; a
+// re-keyed entry wins over one already under its new key. States are
+// reached through their persisted `overrides` field.
 void refactorPathOfState(TDModelViewState& state, const std::string& oldPath, const std::string& newPath) {
   const rt::Value overrides = state.valueForKey("overrides");
   if (!overrides.isDictionary()) return;
@@ -90,7 +42,7 @@ void refactorPathOfState(TDModelViewState& state, const std::string& oldPath, co
   };
   std::vector<Move> moves;
   for (const auto& [key, value] : overrides.dict())
-    if (auto next = replacingPrefix(key, oldPath, newPath)) moves.push_back({key, *next, value});
+    if (auto next = refactoredPath(key, oldPath, newPath)) moves.push_back({key, *next, value});
   if (moves.empty()) return;
   rt::Value out = overrides;
   for (const auto& move : moves) out.erase(move.from);
@@ -159,15 +111,15 @@ std::string TDModelView::fixedRelativePath(const std::string& relativePath, cons
                                            const TDModelViewPtr& model) {
   const std::optional<std::string> absolute = relativeToAbsolutePath(relativePath);
   if (!absolute) return relativePath;
-  return replacingPrefix(*absolute, oldAbsolutePath, relativePathToModel(model)).value_or(relativePath);
+  return refactoredPath(*absolute, oldAbsolutePath, relativePathToModel(model)).value_or(relativePath);
 }
 
 void TDModelView::updateActionsRelativePathsRecursiveForModel(const TDModelViewPtr& model,
                                                               const std::string& oldAbsolutePath) {
   for (const auto& action : actions)
     if (action)
-      updateRelativePathsOfAction(
-          *action, [&](const std::string& p) { return fixedRelativePath(p, oldAbsolutePath, model); });
+      action->updateRelativePathsWithBlock(
+          [&](const std::string& p) { return fixedRelativePath(p, oldAbsolutePath, model); });
   for (const auto& list : {subviews, subviewsPrototypes()})
     for (const auto& view : list)
       if (view) view->updateActionsRelativePathsRecursiveForModel(model, oldAbsolutePath);
@@ -195,12 +147,12 @@ void TDModelView::refactorVar(const std::string& oldID, const std::string& newID
       for (const auto& from : {oldPath, oldPathWithThis}) refactorPathOfState(*state, from, newPath);
   for (const auto& action : actions)
     if (action)
-      for (const auto& from : {oldPath, oldPathWithThis}) refactorPathOfAction(*action, from, newPath);
+      for (const auto& from : {oldPath, oldPathWithThis}) action->refactorPath(from, newPath);
 }
 
 TDModelActionPtr TDModelView::actionWithName(const std::string& name) const {
   for (const auto& action : actions)
-    if (action && action->valueForKey("name") == rt::Value(name)) return action;
+    if (action && action->name == name) return action;
   return nullptr;
 }
 

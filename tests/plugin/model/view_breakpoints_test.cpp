@@ -20,8 +20,8 @@ class ViewBreakpointsTest : public ::testing::Test {
 TDModelViewPtr node(const char* id, std::vector<TDModelViewPtr> children = {}, int submits = 0) {
   auto view = makeView(id, std::move(children));
   view->isForm = true;
-  view->actions.push_back(TestAction::named("other"));
-  for (int i = 0; i < submits; ++i) view->actions.push_back(TDModel::create<TestSubmitAction>());
+  view->actions.push_back(actionNamed("other"));
+  for (int i = 0; i < submits; ++i) view->actions.push_back(TDModel::create<TDModelSubmitAction>());
   return view;
 }
 

@@ -206,7 +206,7 @@ TEST_F(ViewModelTest, UniqueNamesAreLegalAndNumberedCaseInsensitively) {
   for (const auto& c : cases) {
     auto container = makeView("box");
     for (const auto& id : c.siblings) container->subviews.push_back(makeView(id));
-    for (const auto& name : c.actionNames) container->actions.push_back(TestAction::named(name));
+    for (const auto& name : c.actionNames) container->actions.push_back(actionNamed(name));
     TDModelViewPtr view = c.label ? TDModel::create<TestLabel>() : TDModel::create<TDModelView>();
     EXPECT_EQ(container->uniqueNameForVariable(*view, c.suggestion, c.forbidden), c.expected) << c.what;
   }
@@ -214,7 +214,7 @@ TEST_F(ViewModelTest, UniqueNamesAreLegalAndNumberedCaseInsensitively) {
 
 TEST_F(ViewModelTest, LegalNamesAndNameListsOfAContainer) {
   auto container = makeView("box", {makeView("title"), makeView(std::nullopt)});
-  container->actions = {TestAction::named("Open"), TestAction::named("close")};
+  container->actions = {actionNamed("Open"), actionNamed("close")};
   EXPECT_EQ(container->allVariableIDs(), (std::vector<std::optional<std::string>>{"title", std::nullopt}));
   EXPECT_EQ(container->allActionNames(), (Names{"Open", "close"}));
   EXPECT_FALSE(container->isLegalVariableOrActionName("TITLE"));

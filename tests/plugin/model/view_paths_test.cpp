@@ -161,31 +161,29 @@ TEST_F(ViewPathsTest, RenamingAShownViewRewritesThePathsThatNamedItOrItsDescenda
   };
   for (const auto& c : cases) {
     SetUp();
-    auto transition = TestAction::targeting(c.before);
-    auto call = TDModel::create<TestAction>();
-    call->actionRefs = {TDModel::create<TestReference>()};
-    call->actionRefs[0]->viewModelPath = c.before;
+    auto transition = transitionTargeting(c.before);
+    auto call = callingAt(c.before);
     at(c.owner)->actions = {transition, call};
     at(c.renamed)->setVariableID(c.newID);
-    // Timelines and references follow; listener targets are not relative-path holders here.
-    EXPECT_EQ(transition->paths(), (std::vector<std::string>{c.before, c.after}))
+    // Timelines and references follow; listener targets are left alone.
+    EXPECT_EQ(pathsOf(*transition), (std::vector<std::string>{c.before, c.after}))
         << c.owner << ": " << c.renamed << " → " << c.newID;
-    EXPECT_EQ(call->paths(), std::vector<std::string>{c.after});
+    EXPECT_EQ(pathsOf(*call), std::vector<std::string>{c.after});
   }
 }
 
 TEST_F(ViewPathsTest, RenamingVisitsPrototypesAndLeavesUnshownTreesAlone) {
-  auto held = TestAction::targeting("this;title");
+  auto held = transitionTargeting("this;title");
   root->prototype->actions = {held};
   at("title")->setVariableID("heading");
-  EXPECT_EQ(held->actionTimelines[0]->target, "this;heading");
+  EXPECT_EQ(held->timelines[0]->target(), "this;heading");
 
   auto lonely = makeView("box", {makeView("title")});
-  auto kept = TestAction::targeting("this;title");
+  auto kept = transitionTargeting("this;title");
   lonely->actions = {kept};
   lonely->subviews[0]->setVariableID("heading");
   EXPECT_EQ(lonely->subviews[0]->variableID, "heading");
-  EXPECT_EQ(kept->actionTimelines[0]->target, "this;title");
+  EXPECT_EQ(kept->timelines[0]->target(), "this;title");
 }
 
 TEST_F(ViewPathsTest, DistinctNamesRewriteTheAncestorsStatesAndActions) {
@@ -199,10 +197,9 @@ TEST_F(ViewPathsTest, DistinctNamesRewriteTheAncestorsStatesAndActions) {
                                              {"this;card1", rt::Value::dictOf({{"y", 2}})},
                                              {"this;cards", rt::Value::dictOf({{"y", 3}})}});
   group->states = std::vector<std::shared_ptr<TDModelViewState>>{groupState};
-  auto groupAction = TestAction::targeting("card");
-  groupAction->actionTimelines.push_back(TDModel::create<TestTimeline>());
-  groupAction->actionTimelines.back()->target = "this;card";
-  auto boxAction = TestAction::targeting("this;card;card;icon");
+  auto groupAction = transitionTargeting("card");
+  groupAction->timeLineForModelWithRelativePath("this;card");
+  auto boxAction = transitionTargeting("this;card;card;icon");
   group->actions = {groupAction};
   box->actions = {boxAction};
 
@@ -210,8 +207,8 @@ TEST_F(ViewPathsTest, DistinctNamesRewriteTheAncestorsStatesAndActions) {
 
   EXPECT_EQ(inner->variableID, "card1");
   EXPECT_EQ(group->variableID, "card");
-  EXPECT_EQ(groupAction->paths(), (std::vector<std::string>{"this;card1", "this;card1", "this;card1"}));
-  EXPECT_EQ(boxAction->paths(), (std::vector<std::string>{"this;card;card1;icon", "this;card;card1;icon"}));
+  EXPECT_EQ(pathsOf(*groupAction), (std::vector<std::string>{"this;card1", "this;card1", "this;card1"}));
+  EXPECT_EQ(pathsOf(*boxAction), (std::vector<std::string>{"this;card;card1;icon", "this;card;card1;icon"}));
   // The re-keyed entry wins over the one already under its new key.
   EXPECT_EQ(groupState->overrides,
             rt::Value::dictOf({{"this;card1", rt::Value::dictOf({{"alpha", 0.5}})},

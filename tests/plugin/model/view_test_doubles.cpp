@@ -37,45 +37,38 @@ TDModelViewPtr TestLiveElement::modelViewOfRootView(const TDModelViewPtr&) {
   return root->model_;
 }
 
-ZELTO_DEFINE_MODEL(TestListener, TDModel, (ModelOptions{}), field("target", &TestListener::target))
-ZELTO_DEFINE_MODEL(TestTimeline, TDModel, (ModelOptions{}), field("target", &TestTimeline::target))
-ZELTO_DEFINE_MODEL(TestReference, TDModel, (ModelOptions{}), field("viewModelPath", &TestReference::viewModelPath))
-ZELTO_DEFINE_MODEL(TestAction, TDModelAction, (ModelOptions{}), field("name", &TestAction::actionName),
-                   field("listeners", &TestAction::actionListeners),
-                   field("timelines", &TestAction::actionTimelines), field("actionRefs", &TestAction::actionRefs))
 ZELTO_DEFINE_MODEL(TestState, TDModelViewState, (ModelOptions{}), field("overrides", &TestState::overrides))
 ZELTO_DEFINE_MODEL(TestLabel, TDModelView, (ModelOptions{.prefix = "Label"}))
 
-// Defined by hand: the runtime name differs from the C++ name.
-RT_DEFINE_CLASS_NAMED(TestSubmitAction, "TDModelSubmitAction", TDModelAction)
-const ModelClass& TestSubmitAction::modelClass() {
-  static const ModelClass cls =
-      ModelClass::define<TestSubmitAction>("TestSubmitAction", &TDModelAction::modelClass(), {}, {});
-  return cls;
+std::shared_ptr<TDModelActionScriptAnimation> transitionTargeting(const std::string& path) {
+  auto transition = TDModel::create<TDModelActionScriptAnimation>();
+  transition->addListenerWithTarget(path, "click");
+  transition->timeLineForModelWithRelativePath(path);
+  return transition;
 }
 
-std::shared_ptr<TestAction> TestAction::named(const std::string& name) {
-  auto action = create<TestAction>();
-  action->actionName = name;
+std::shared_ptr<TDModelActionCallAction> callingAt(const std::string& path) {
+  auto call = TDModel::create<TDModelActionCallAction>();
+  auto reference = TDModel::create<TDModelActionReference>();
+  reference->viewModelPath = path;
+  call->actionRefs = {reference};
+  return call;
+}
+
+std::shared_ptr<TDModelAction> actionNamed(const std::string& name) {
+  auto action = TDModel::create<TDModelAction>();
+  action->name = name;
   return action;
 }
 
-std::shared_ptr<TestAction> TestAction::targeting(const std::string& path) {
-  auto action = create<TestAction>();
-  auto listener = create<TestListener>();
-  listener->target = path;
-  auto timeline = create<TestTimeline>();
-  timeline->target = path;
-  action->actionListeners = {listener};
-  action->actionTimelines = {timeline};
-  return action;
-}
-
-std::vector<std::string> TestAction::paths() const {
+std::vector<std::string> pathsOf(const TDModelAction& action) {
   std::vector<std::string> out;
-  for (const auto& l : actionListeners) out.push_back(l->target.value_or(""));
-  for (const auto& t : actionTimelines) out.push_back(t->target.value_or(""));
-  for (const auto& r : actionRefs) out.push_back(r->viewModelPath);
+  for (const auto& l : action.listeners.value_or(std::vector<std::shared_ptr<TDModelEventListener>>{}))
+    out.push_back(l->target().value_or(""));
+  if (auto* transition = dynamic_cast<const TDModelActionScriptAnimation*>(&action))
+    for (const auto& t : transition->timelines) out.push_back(t->target());
+  if (auto* call = dynamic_cast<const TDModelActionCallAction*>(&action))
+    for (const auto& r : call->actionRefs) out.push_back(r->viewModelPath);
   return out;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// Stand-ins for the view model tests: a live element that backs a view
-// model as the preview's views do, and small model classes that hold
-// paths under the field names that actions, listeners, timelines, action
-// references and states persist.
+// Stand-ins and builders for the view model tests: a live element that
+// backs a view model as the preview's views do, actions holding paths, and
+// a state holding overrides under the field name states persist.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
 
 namespace zelto::test {
@@ -37,45 +37,15 @@ class TestLiveElement : public rt::Object, public TDModelViewRelatedUIElement {
   std::vector<std::shared_ptr<TestLiveElement>> children_;
 };
 
-class TestListener : public TDModel {
-  ZELTO_MODEL(TestListener)
- public:
-  std::optional<std::string> target;
-};
+// A transition with a "click" listener and a timeline, both on `path`.
+std::shared_ptr<TDModelActionScriptAnimation> transitionTargeting(const std::string& path);
+// A call action with one reference to `path`.
+std::shared_ptr<TDModelActionCallAction> callingAt(const std::string& path);
+std::shared_ptr<TDModelAction> actionNamed(const std::string& name);
+// Every listener target, timeline target and reference path, in that order.
+std::vector<std::string> pathsOf(const TDModelAction& action);
 
-class TestTimeline : public TDModel {
-  ZELTO_MODEL(TestTimeline)
- public:
-  std::optional<std::string> target;
-};
-
-class TestReference : public TDModel {
-  ZELTO_MODEL(TestReference)
- public:
-  std::string viewModelPath;
-};
-
-// Holds every kind of path an action may hold.
-class TestAction : public TDModelAction {
-  ZELTO_MODEL(TestAction)
- public:
-  std::string actionName = "untitled";
-  std::vector<std::shared_ptr<TestListener>> actionListeners;
-  std::vector<std::shared_ptr<TestTimeline>> actionTimelines;
-  std::vector<std::shared_ptr<TestReference>> actionRefs;
-
-  static std::shared_ptr<TestAction> named(const std::string& name);
-  // One listener and one timeline targeting `path`.
-  static std::shared_ptr<TestAction> targeting(const std::string& path);
-  // Every listener, timeline and reference path, in that order.
-  std::vector<std::string> paths() const;
-};
-
-// A submit action, found under the submit action's runtime name.
-class TestSubmitAction : public TDModelAction {
-  ZELTO_MODEL(TestSubmitAction)
-};
-
+// A state holding overrides, as component states do.
 class TestState : public TDModelViewState {
   ZELTO_MODEL(TestState)
  public:
