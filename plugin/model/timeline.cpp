@@ -86,34 +86,6 @@ const rt::Value::Dictionary& overridesOf(const ModelPtr& state, rt::Value& holde
   return holder.dict();
 }
 
-// The view a relative path names from `view`, going down through the
-// persisted `subviews` by variable ID. "parent" needs the live element
-// that shows a model, which the model alone cannot reach, so it names no
-// view here; the paths of a state's overrides only go down.
-ModelPtr modelWithRelativePath(ModelPtr view, std::string_view path) {
-  for (;;) {
-    if (!view) return nullptr;
-    std::size_t end = path.find(';');
-    std::string_view step = path.substr(0, end);
-    if (step.empty()) return view;
-    if (step == "parent") return nullptr;
-    if (step != "this") {
-      ModelPtr child;
-      const rt::Value subviews = view->valueForKey("subviews");
-      for (const auto& item : subviews.array()) {
-        auto candidate = item.as<TDModel>();
-        if (candidate && candidate->variableID == step) {
-          child = std::move(candidate);
-          break;
-        }
-      }
-      view = std::move(child);
-    }
-    if (end == std::string_view::npos) return view;
-    path.remove_prefix(end + 1);
-  }
-}
-
 // A keyframe owns its state: model values (constraint sets) are copied
 // rather than shared with the view or the state they came from.
 rt::Value ownedValue(const rt::Value& v) {
@@ -133,10 +105,10 @@ rt::Value ownedValues(const rt::Value& values) {
 // the origin's (an empty entry when all agree); paths naming no view give
 // no entry. These are the values a view changed only by the origin returns
 // to.
-rt::Value reversedOverrides(const rt::Value::Dictionary& originOverrides, const ModelPtr& view) {
+rt::Value reversedOverrides(const rt::Value::Dictionary& originOverrides, const TDModelViewPtr& view) {
   rt::Value out = rt::Value::Dictionary{};
   for (const auto& [path, fields] : originOverrides) {
-    ModelPtr model = modelWithRelativePath(view, path);
+    TDModelViewPtr model = view ? view->modelWithRelativePath(path) : nullptr;
     if (!model) continue;
     rt::Value entry = rt::Value::Dictionary{};
     for (const auto& [field, value] : fields.dict()) {
@@ -214,7 +186,7 @@ void TDModelActionScriptAnimation::fillDefaultValues() {
 }
 
 std::shared_ptr<TDModelActionScriptAnimation> TDModelActionScriptAnimation::newScriptAnimationFromState(
-    const ModelPtr& origin, const ModelPtr& target, const ModelPtr& view) {
+    const ModelPtr& origin, const ModelPtr& target, const TDModelViewPtr& view) {
   auto transition = TDModel::create<TDModelActionScriptAnimation>();
   const std::string originName = capitalized(stateName(origin).value_or(""));
   const std::string targetName = capitalized(stateName(target).value_or(""));
@@ -229,12 +201,12 @@ std::shared_ptr<TDModelActionScriptAnimation> TDModelActionScriptAnimation::newS
 }
 
 void TDModelActionScriptAnimation::updateWithOriginState(const ModelPtr& origin, const ModelPtr& target,
-                                                         const ModelPtr& view) {
+                                                         const TDModelViewPtr& view) {
   updateWithOriginState(origin, target, view, true);
 }
 
 void TDModelActionScriptAnimation::updateWithOriginState(const ModelPtr& origin, const ModelPtr& target,
-                                                         const ModelPtr& view, bool postNotification) {
+                                                         const TDModelViewPtr& view, bool postNotification) {
   targetStateName = stateName(target);
   originStateName = stateName(origin);
 

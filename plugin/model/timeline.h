@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin/model/action.h"
+#include "plugin/model/view.h"
 
 namespace zelto {
 
@@ -71,10 +72,8 @@ class TDModelAnimationTimeline : public TDModel {
 };
 
 // A transition: the action that moves a component from one named state to
-// another. States and the component are read through their persisted
-// fields (a state's `name` and `overrides`; a view's `variableID`,
-// `subviews` and the overridden fields), so any model objects of those
-// shapes serve.
+// another. A state is read through its persisted `name` and `overrides`
+// (a path → field → value map), so any model object of that shape serves.
 class TDModelActionScriptAnimation : public TDModelAction {
   ZELTO_MODEL(TDModelActionScriptAnimation)
  public:
@@ -91,14 +90,14 @@ class TDModelActionScriptAnimation : public TDModelAction {
   // caller adds it to the view's actions.
   static std::shared_ptr<TDModelActionScriptAnimation> newScriptAnimationFromState(const ModelPtr& origin,
                                                                                    const ModelPtr& target,
-                                                                                   const ModelPtr& view);
+                                                                                   const TDModelViewPtr& view);
   // Rebuilds the timelines for the two states (either may be null) and
   // posts the model-updated notification.
-  void updateWithOriginState(const ModelPtr& origin, const ModelPtr& target, const ModelPtr& view);
+  void updateWithOriginState(const ModelPtr& origin, const ModelPtr& target, const TDModelViewPtr& view);
   // The same, posting only when asked. Only the last keyframe of each
   // timeline is written: earlier keyframes and the timing and curve of the
   // last one survive, so timing set in the timeline editor stays.
-  void updateWithOriginState(const ModelPtr& origin, const ModelPtr& target, const ModelPtr& view,
+  void updateWithOriginState(const ModelPtr& origin, const ModelPtr& target, const TDModelViewPtr& view,
                              bool postNotification);
 
   // The first timeline for exactly that path, or a new one appended.

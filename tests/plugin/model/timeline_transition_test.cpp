@@ -11,9 +11,8 @@
 namespace zelto {
 namespace {
 
-// Stand-ins of a component state and a view with the persisted fields a
-// transition reads: a state's `name` and `overrides`, a view's
-// `variableID`, `subviews` and some animatable fields.
+// A stand-in of a component state with the persisted fields a transition
+// reads: `name` and `overrides`.
 class TransitionTestState : public TDModel {
   ZELTO_MODEL(TransitionTestState)
  public:
@@ -22,18 +21,6 @@ class TransitionTestState : public TDModel {
 };
 ZELTO_DEFINE_MODEL(TransitionTestState, TDModel, (ModelOptions{}), field("name", &TransitionTestState::name),
                    field("overrides", &TransitionTestState::overrides))
-
-class TransitionTestView : public TDModel {
-  ZELTO_MODEL(TransitionTestView)
- public:
-  float x = 0;
-  float y = 0;
-  float alpha = 1;
-  std::vector<std::shared_ptr<TransitionTestView>> subviews;
-};
-ZELTO_DEFINE_MODEL(TransitionTestView, TDModel, (ModelOptions{}), field("x", &TransitionTestView::x),
-                   field("y", &TransitionTestView::y), field("alpha", &TransitionTestView::alpha),
-                   field("subviews", &TransitionTestView::subviews))
 
 using Transition = TDModelActionScriptAnimation;
 
@@ -44,15 +31,15 @@ ModelPtr state(std::string name, rt::Value overrides = rt::Value::Dictionary{}) 
   return out;
 }
 
-std::shared_ptr<TransitionTestView> view(std::string id, std::vector<std::shared_ptr<TransitionTestView>> children = {}) {
-  auto out = TDModel::create<TransitionTestView>();
+TDModelViewPtr view(std::string id, std::vector<TDModelViewPtr> children = {}) {
+  auto out = TDModel::create<TDModelView>();
   out->variableID = std::move(id);
   out->subviews = std::move(children);
   return out;
 }
 
 // A component with the children a and b, both at (0, 0) and opaque.
-std::shared_ptr<TransitionTestView> component() { return view("card", {view("a"), view("b")}); }
+TDModelViewPtr component() { return view("card", {view("a"), view("b")}); }
 
 std::shared_ptr<TDModelAnimation> keyframe(float delay, float duration) {
   auto out = TDModel::create<TDModelAnimation>();
