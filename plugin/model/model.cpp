@@ -64,7 +64,7 @@ bool ModelClass::isSubclassOf(const ModelClass& other) const {
 }
 
 const ModelField* ModelClass::field(std::string_view name) const {
-  auto it = fields_.find(std::string(name));
+  auto it = fields_.find(name);
   return it == fields_.end() ? nullptr : &it->second;
 }
 

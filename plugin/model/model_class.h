@@ -61,7 +61,11 @@ class ModelClass {
   const ModelClass* superclass_;
   std::string prefix_;
   std::vector<std::string> fieldNames_;
-  std::unordered_map<std::string, ModelField> fields_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, ModelField, NameHash, std::equal_to<>> fields_;
   std::function<ModelPtr()> factory_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -53,4 +55,28 @@ TEST(NotificationCenterTest, MatchesNameAndObject) {
   c.post("B");
   EXPECT_EQ(got, (std::vector<std::string>{"any:A", "all:A", "any:A", "obj", "all:A", "all:B"}));
   for (auto t : {t1, t2, t3}) c.removeObserver(t);
+}
+
+TEST(JSONTest, WritesTheLibrarysFormsAndRefusesWhatJSONCannotCarry) {
+  struct Case {
+    rt::Value value;
+    const char* compact;
+  };
+  for (const auto& c : std::vector<Case>{
+           {Value(1.0), "1.0"},
+           {Value(0.1), "0.1"},
+           {Value(-2.5e-8), "-2.5e-08"},
+           {Value(1e20), "1e+20"},
+           {Value(std::int64_t{-9007199254740993}), "-9007199254740993"},
+           {Value("q\"\\\n\t\x01 é"), "\"q\\\"\\\\\\n\\t\\u0001 é\""},
+           {Value::dictOf({{"b", Value::arrayOf({})}, {"a", Value::dictOf()}}), "{\"a\":{},\"b\":[]}"},
+       }) {
+    EXPECT_EQ(ns::toJSON(c.value), c.compact) << c.value;
+    EXPECT_EQ(*ns::parseJSON(c.compact), c.value) << c.compact;
+  }
+  EXPECT_EQ(*ns::toJSON(Value::dictOf({{"a", Value::arrayOf({1, true})}}), true), "{\n  \"a\": [\n    1,\n    true\n  ]\n}");
+  for (const Value& bad : std::vector<Value>{Value(std::nan("")), Value("\xC3"), Value("\xED\xA0\x80"), Value(Value::Bytes{1})})
+    EXPECT_FALSE(ns::toJSON(Value::arrayOf({bad}))) << bad.description();
+  EXPECT_FALSE(ns::parseJSON("[1,]"));
+  EXPECT_EQ(*ns::parseJSON("18446744073709551615"), Value(18446744073709551615.0));
 }
