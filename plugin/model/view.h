@@ -29,6 +29,7 @@
 namespace zelto {
 
 inline constexpr const char* kModelViewDeletedNotification = "kModelViewDeletedNotification";
+inline constexpr const char* kTimelineStateAdded = "kTimelineStateAdded";  // object: the component
 
 class TDModelView;
 using TDModelViewPtr = std::shared_ptr<TDModelView>;
@@ -171,6 +172,35 @@ class TDModelView : public TDModel {
   // down to that descendant's container.
   void refactorVar(const std::string& oldID, const std::string& newID, const std::vector<TDModelViewPtr>& hierarchy);
   TDModelActionPtr actionWithName(const std::string& name) const;
+
+  // ---- component states (view_states.cpp) ----
+  // The first state with exactly that name; none for an empty or absent
+  // name.
+  TDModelViewStatePtr stateNamed(const std::optional<std::string>& name) const;
+  TDModelViewStatePtr defaultState() const { return stateNamed(defaultStateName); }
+  // Appends, then posts the view's update and kTimelineStateAdded.
+  void addState(const TDModelViewStatePtr& state);
+  // A new state without overrides, named after the suggestion, added.
+  TDModelViewStatePtr addStateWithSuggestedName(const std::optional<std::string>& name);
+  // The base ("keyframe" when none) numbered 1, 2, 3 … until no state has
+  // that exact name; never the bare base.
+  std::string generateUniqueStateName(const std::optional<std::string>& base) const;
+  // Writes the state's overrides into the receiver and its descendants in
+  // place, nothing recording what they replaced; paths naming no view and
+  // fields a view lacks are passed over.
+  void applyModelState(const TDModelViewStatePtr& state);
+  // Restores the values saved by `applyOverrides`, on the receiver and then
+  // every descendant.
+  void clearOverridesRecursive();
+  // Makes `defaultStateName` name an existing state; in keyframe-animation
+  // components always the first.
+  void validateDefaultStateName();
+  // Renames the state and every action origin, transition target and
+  // default that named it; no uniqueness check, no notification.
+  void refactorStateNameFrom(const std::string& oldName, const std::string& newName);
+  // Every component below the receiver, a parent before its descendants.
+  std::vector<TDModelViewPtr> nestedComponents() const;
+  // ---- end of component states ----
 
   // ---- forms and export fix-ups ----
   // Clears every form flag of the tree, then flags the form of each submit

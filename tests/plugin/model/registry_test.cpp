@@ -25,14 +25,19 @@ std::set<std::string> presentFields(const TDModel& object, const std::vector<std
   return out;
 }
 
+// Component states are found by name, so a new one has no model ID.
+bool newObjectHasNoID(const ModelClass& cls) { return cls.name() == "TDModelViewState"; }
+
 // Classes whose new object equals only itself: a new frame's four numbers
 // are absent, and an absent number equals nothing; a new event listener has
 // no target, and a listener without a target equals no other; a new app
-// has no cloud ID, and an app without one equals no other. For them a
-// decoded object must carry the same encoded
+// has no cloud ID, and an app without one equals no other; a new component
+// state has no model ID, and a state without one equals no other. For them
+// a decoded object must carry the same encoded
 // fields; their equality is tested with their own edge cases.
 bool newObjectEqualsOnlyItself(const ModelClass& cls) {
-  return cls.name() == "TDModelFrame" || cls.name() == "TDModelEventListener" || cls.name() == "TDModelApp";
+  return cls.name() == "TDModelFrame" || cls.name() == "TDModelEventListener" || cls.name() == "TDModelApp" ||
+         newObjectHasNoID(cls);
 }
 
 class RegisteredModelClass : public ::testing::TestWithParam<const ModelClass*> {
@@ -47,7 +52,10 @@ TEST_P(RegisteredModelClass, ResolvesByItsNameAndMakesObjectsOfItself) {
   ModelPtr object = cls.make();
   ASSERT_TRUE(object);
   EXPECT_EQ(&object->model(), &cls);
-  EXPECT_EQ(object->modelID.rfind(cls.beautyIDPrefix() + "_", 0), 0u) << object->modelID;
+  if (newObjectHasNoID(cls))
+    EXPECT_EQ(object->modelID, "");
+  else
+    EXPECT_EQ(object->modelID.rfind(cls.beautyIDPrefix() + "_", 0), 0u) << object->modelID;
   for (const auto& name : cls.fieldNames()) EXPECT_TRUE(cls.field(name)) << name;
   // The light list is drawn from the full list, in its order.
   std::vector<std::string> light = object->lightFieldNames();
