@@ -48,7 +48,7 @@ ModelClass::ModelClass(std::string name, const ModelClass* superclass, ModelOpti
     fields_ = superclass_->fields_;
   }
   for (auto& f : ownFields) {
-    if (!fields_.count(f.name)) fieldNames_.push_back(f.name);
+    if (f.persisted && !fields_.count(f.name)) fieldNames_.push_back(f.name);
     fields_[f.name] = std::move(f);
   }
   if (options.withoutVariableID) {

@@ -18,12 +18,14 @@ namespace zelto {
 class TDModel;
 using ModelPtr = std::shared_ptr<TDModel>;
 
-// A persisted field. `set` answers false when the field cannot take the
-// value; the caller then leaves the field as it was.
+// A field reachable by name. `set` answers false when the field cannot take
+// the value; the caller then leaves the field as it was. A field that is not
+// persisted is never encoded, decoded or walked, but states may override it.
 struct ModelField {
   std::string name;
   std::function<rt::Value(const TDModel&)> get;
   std::function<bool(TDModel&, const rt::Value&)> set;
+  bool persisted = true;
 };
 
 struct ModelOptions {
@@ -169,6 +171,14 @@ ModelField field(std::string name, M T::*member) {
   return {std::move(name),
           [member](const TDModel& o) { return model_detail::toValue(static_cast<const T&>(o).*member); },
           [member](TDModel& o, const rt::Value& v) { return model_detail::fromValue(v, static_cast<T&>(o).*member); }};
+}
+
+// A field backed by a data member that is reachable by name but not persisted.
+template <class T, class M>
+ModelField transientField(std::string name, M T::*member) {
+  ModelField f = field(std::move(name), member);
+  f.persisted = false;
+  return f;
 }
 
 // A field with accessors of its own.

@@ -35,8 +35,10 @@ class TestWhole : public TDModel {
   std::shared_ptr<TestPart> main;
   std::vector<std::shared_ptr<TestPart>> parts;
   rt::Value extra;
+  float spin = 0;  // reachable by name, never persisted
   void fillDefaultValues() override {
     TDModel::fillDefaultValues();
+    spin = 0;
     flag = true;
     count = 3;
     width.reset();
@@ -44,11 +46,12 @@ class TestWhole : public TDModel {
     parts.clear();
     extra = {};
   }
-  std::vector<std::string> stateAffectedFields() const override { return {"count", "main"}; }
+  std::vector<std::string> stateAffectedFields() const override { return {"count", "main", "spin"}; }
 };
 ZELTO_DEFINE_MODEL(TestWhole, TDModel, (ModelOptions{.prefix = "Whole"}), field("flag", &TestWhole::flag),
                    field("count", &TestWhole::count), field("width", &TestWhole::width), field("main", &TestWhole::main),
-                   field("parts", &TestWhole::parts), field("extra", &TestWhole::extra))
+                   field("parts", &TestWhole::parts), field("extra", &TestWhole::extra),
+                   transientField("spin", &TestWhole::spin))
 
 class TestUnnamed : public TestPart {
   ZELTO_MODEL(TestUnnamed)
@@ -176,19 +179,22 @@ TEST_F(ModelBaseTest, OverridesAreTakenOffForEncodingAndRestored) {
                                                                   [&](const ns::Notification&) { ++posted; });
   auto replacement = TDModel::create<TestPart>();
   replacement->title = "state 1";
-  whole->applyOverrides(rt::Value::dictOf({{"count", 10}, {"main", replacement}}));
+  whole->applyOverrides(rt::Value::dictOf({{"count", 10}, {"main", replacement}, {"spin", 45}}));
   whole->applyOverrides(rt::Value::dictOf({{"count", 20}}));
   EXPECT_EQ(whole->count, 20);
   EXPECT_NE(whole->main, replacement);  // values are copied in
   EXPECT_EQ(whole->main->title, "state 1");
 
   rt::Value encoded = whole->toDictionary();
+  EXPECT_EQ(whole->spin, 45);
+  EXPECT_FALSE(encoded.contains("spin"));
   EXPECT_EQ(encoded["count"], rt::Value(3));
   EXPECT_EQ(encoded["main"]["title"], rt::Value("part"));
   EXPECT_EQ(whole->count, 20);
   EXPECT_TRUE(whole->hasOverrides());
 
   whole->clearOverrides();
+  EXPECT_EQ(whole->spin, 0);
   EXPECT_EQ(whole->count, 3);
   EXPECT_EQ(whole->main->title, "part");
   EXPECT_TRUE(whole->main->isEqual(*original));
