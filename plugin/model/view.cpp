@@ -60,7 +60,8 @@ ZELTO_DEFINE_MODEL(TDModelView, TDModel, (ModelOptions{.prefix = "View"}), field
                    field("isGroup", &V::isGroup), field("exportSettings", &V::exportSettings),
                    field("timelineType", &V::timelineType), field("videoURL", &V::videoURL),
                    field("defaultStateName", &V::defaultStateName), field("padding", &V::padding),
-                   field("originalFrame", &V::originalFrame))
+                   field("originalFrame", &V::originalFrame), transientField("rotationX", &V::rotationX),
+                   transientField("rotationY", &V::rotationY))
 
 void TDModelView::fillDefaultValues() {
   TDModel::fillDefaultValues();

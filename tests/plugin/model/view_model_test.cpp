@@ -274,3 +274,20 @@ TEST_F(ViewModelTest, ChildrenNamedLikeAnAncestorOrAnEarlierViewAreRenamed) {
 
 }  // namespace
 }  // namespace zelto::test
+
+namespace zelto {
+namespace {
+
+TEST(ViewRotationTest, StatesOverrideRotationsThatAreNeverPersisted) {
+  auto view = TDModel::create<TDModelView>();
+  view->applyOverrides(rt::Value::dictOf({{"rotationX", 30}, {"rotationY", -15}}));
+  EXPECT_EQ(view->rotationX, 30);
+  EXPECT_EQ(view->rotationY, -15);
+  EXPECT_EQ(view->currentOverrides()["rotationX"], rt::Value(30));
+  EXPECT_FALSE(view->toDictionaryWithAllFields().contains("rotationX"));
+  view->clearOverrides();
+  EXPECT_EQ(view->rotationX, 0);
+}
+
+}  // namespace
+}  // namespace zelto
