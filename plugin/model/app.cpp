@@ -6,6 +6,7 @@
 
 #include "platform/foundation/json.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/model/tab_bar_screen.h"
 
 namespace zelto {
 namespace {
@@ -284,6 +285,11 @@ std::optional<std::string> TDModelApp::homepageVarId() const {
     if (screen.isAppRoot) home = screen.variableID;
   });
   return home;
+}
+
+bool TDModelApp::hasTabBar() const {
+  return std::any_of(screens.begin(), screens.end(),
+                     [](const auto& screen) { return std::dynamic_pointer_cast<TDModelTabBarScreen>(screen) != nullptr; });
 }
 
 void TDModelApp::handleFileLocationChange() {

@@ -109,6 +109,8 @@ class TDModelApp : public TDModel {
   void fixModelAfterSketchExport();
   // The last home screen's name; without one, the first screen's.
   std::optional<std::string> homepageVarId() const;
+  // Whether any screen is a tab-bar screen.
+  bool hasTabBar() const;
 
   // The document package calls it when its package moved: links to the old
   // location are no longer valid.

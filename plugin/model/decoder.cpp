@@ -15,7 +15,15 @@
 #include "plugin/model/font.h"
 #include "plugin/model/frame.h"
 #include "plugin/model/hover.h"
+#include "plugin/model/label.h"
+#include "plugin/model/other_views.h"
 #include "plugin/model/screen.h"
+#include "plugin/model/span.h"
+#include "plugin/model/stack.h"
+#include "plugin/model/tab_bar.h"
+#include "plugin/model/tab_bar_screen.h"
+#include "plugin/model/table.h"
+#include "plugin/model/text_view.h"
 #include "plugin/model/theme.h"
 #include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
@@ -58,6 +66,26 @@ std::vector<const ModelClass*> makeRegistry() {
       &TDModelEventListener::modelClass(),
       &TDModelView::modelClass(),
       &TDModelScreen::modelClass(),
+      &TDModelTabBarScreen::modelClass(),
+      &TDModelLabel::modelClass(),
+      &TDModelTextView::modelClass(),
+      &TDModelSpan::modelClass(),
+      &TDModelImageView::modelClass(),
+      &TDModelMapView::modelClass(),
+      &TDModelVideoView::modelClass(),
+      &TDModelWebView::modelClass(),
+      &TDModelBlurView::modelClass(),
+      &TDModelGradientView::modelClass(),
+      &TDModelSwitchView::modelClass(),
+      &TDModelSliderView::modelClass(),
+      &TDModelProgressView::modelClass(),
+      &TDModelTabBar::modelClass(),
+      &TDModelTabBarItem::modelClass(),
+      &TDModelWidget::modelClass(),
+      &TDModelCollectionView::modelClass(),
+      &TDModelTableView::modelClass(),
+      &TDModelCellView::modelClass(),
+      &TDModelStackView::modelClass(),
   };
 }
 

@@ -121,7 +121,7 @@ class TDModelView : public TDModel {
   void postUpdateNotification() override;
   void postViewDeletedNotification();
   // Removes every subview equal to `view` (same class and model ID).
-  void removeSubview(const TDModelViewPtr& view);
+  virtual void removeSubview(const TDModelViewPtr& view);
   // Moves the receiver by `delta` places within `container`'s subviews,
   // clamped to the ends, and tells the container's live element.
   void changeZPositionBy(std::int32_t delta, const TDModelViewPtr& container);
@@ -130,7 +130,7 @@ class TDModelView : public TDModel {
   void enumerateActionsWithBlock(const std::function<void(const TDModelViewPtr&, const TDModelActionPtr&)>& block);
 
   // ---- names (variable IDs) ----
-  std::vector<std::optional<std::string>> allVariableIDs() const;
+  virtual std::vector<std::optional<std::string>> allVariableIDs() const;
   std::vector<std::string> allActionNames() const;
   // Whether `name` is free, regardless of case, among the receiver's
   // subview IDs and action names. Characters are not checked.
