@@ -1,9 +1,15 @@
 #include "platform/sketch/register_classes.h"
 
+#include "platform/appkit/alert.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/register_classes.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/sketch/application.h"
 #include "platform/sketch/co_script.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/hook_points.h"
+#include "platform/sketch/host_faults.h"
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/undo_manager.h"
@@ -40,6 +46,17 @@ void registerClasses() {
   MSPluginCommand::staticClass();
   COScript::staticClass();
   ScriptBlock::staticClass();
+}
+
+void resetHostForTesting() {
+  rt::resetRuntimeForTesting();
+  resetHostFaults();
+  DocumentController::shared().reset();
+  Application::shared().reset();
+  appkit::NSApplication::shared().reset();
+  appkit::ScriptedResponder::shared().reset();
+  appkit::NSEvent::setPressedMouseButtons(0);
+  ns::NotificationCenter::defaultCenter().reset();
 }
 
 }  // namespace sketch

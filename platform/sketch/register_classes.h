@@ -7,4 +7,8 @@ namespace sketch {
 
 void registerClasses();
 
+// Tests: the host as a fresh process has it — no documents, plug-ins,
+// windows, alert answers, pressed buttons, observers, hooks or faults.
+void resetHostForTesting();
+
 }  // namespace sketch

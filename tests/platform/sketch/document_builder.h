@@ -67,15 +67,7 @@ class DocumentBuilder {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override { sketch::registerClasses(); }
-  void TearDown() override {
-    rt::resetRuntimeForTesting();
-    sketch::DocumentController::shared().reset();
-    sketch::Application::shared().reset();
-    appkit::NSApplication::shared().reset();
-    appkit::ScriptedResponder::shared().reset();
-    appkit::NSEvent::setPressedMouseButtons(0);
-    ns::NotificationCenter::defaultCenter().reset();
-  }
+  void TearDown() override { sketch::resetHostForTesting(); }
 };
 
 }  // namespace zelto::test

@@ -20,6 +20,7 @@
 #include "platform/sketch/application.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
+#include "platform/sketch/register_classes.h"
 #include "platform/sketch/hook_points.h"
 #include "platform/sketch/user_actions.h"
 #include "plugin/cloud/plugin_updater.h"
@@ -73,12 +74,7 @@ class HostTest : public ::testing::Test {
     // Throttled analytics events are remembered for the whole process: each
     // test starts past any throttle window an earlier one opened.
     ns::RunLoop::main().advance(6 * 60 * 60);
-    ns::NotificationCenter::defaultCenter().reset();
-    appkit::NSApplication::shared().reset();
-    appkit::ScriptedResponder::shared().reset();
-    appkit::NSEvent::setPressedMouseButtons(0);
-    sketch::DocumentController::shared().reset();
-    sketch::Application::shared().reset();
+    sketch::resetHostForTesting();
     ns::UserDefaults::setStandardPath(makeTempDir("host") + "/defaults.json");
     ns::URLSession::shared().setRequestTap([this](const ns::URLRequest& r) {
       std::string body(r.body.begin(), r.body.end());

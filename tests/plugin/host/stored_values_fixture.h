@@ -18,7 +18,6 @@ class StoredValuesTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    sketch::resetHostFaults();
     auto bundle = sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle);
     document = openDocument();
     TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(bundle, "togglePanel"));
@@ -31,7 +30,6 @@ class StoredValuesTest : public HostTest {
   }
   void TearDown() override {
     rt::Class::removeHook(writeHook);
-    sketch::resetHostFaults();
     HostTest::TearDown();
   }
 
