@@ -30,6 +30,8 @@ namespace zelto {
 
 inline constexpr const char* kModelViewDeletedNotification = "kModelViewDeletedNotification";
 inline constexpr const char* kTimelineStateAdded = "kTimelineStateAdded";  // object: the component
+class TDModelActionScriptAnimation;
+using TDModelActionScriptAnimationPtr = std::shared_ptr<TDModelActionScriptAnimation>;
 
 class TDModelView;
 using TDModelViewPtr = std::shared_ptr<TDModelView>;
@@ -173,7 +175,7 @@ class TDModelView : public TDModel {
   void refactorVar(const std::string& oldID, const std::string& newID, const std::vector<TDModelViewPtr>& hierarchy);
   TDModelActionPtr actionWithName(const std::string& name) const;
 
-  // ---- component states (view_states.cpp) ----
+  // ---- component states and transitions (view_states.cpp, view_transitions.cpp) ----
   // The first state with exactly that name; none for an empty or absent
   // name.
   TDModelViewStatePtr stateNamed(const std::optional<std::string>& name) const;
@@ -200,7 +202,61 @@ class TDModelView : public TDModel {
   void refactorStateNameFrom(const std::string& oldName, const std::string& newName);
   // Every component below the receiver, a parent before its descendants.
   std::vector<TDModelViewPtr> nestedComponents() const;
-  // ---- end of component states ----
+  // Gives a component made before states had names its default state
+  // "initial" and ties its origin-less and target-less transitions to it;
+  // answers whether it converted the component.
+  bool migrateStateZero();
+
+  // Transitions are the actions of kind TDModelActionScriptAnimation
+  // (view_transitions.cpp). Queries answer them in `actions` order.
+  using Transitions = std::vector<TDModelActionScriptAnimationPtr>;
+  // Those with an origin state.
+  Transitions animations() const;
+  // Those whose origin is the state's name; with none (or a state without
+  // a name), those without an origin.
+  Transitions animationsFromState(const TDModelViewStatePtr& state) const;
+  // Those with an origin whose target is the state's name; with none, those
+  // with an origin and no target.
+  Transitions animationsToState(const TDModelViewStatePtr& state) const;
+  // Those from the one state to the other; an absent name matches nothing.
+  Transitions animationsFromState(const TDModelViewStatePtr& origin, const TDModelViewStatePtr& target) const;
+  // The first transition without an origin state: the component's entry.
+  TDModelActionScriptAnimationPtr backwardCompatibilityAnimation() const;
+
+  // Makes an `event` on `listenerTarget` (none: the component) lead from
+  // `origin` to `target`: reuses or creates the transition between the two
+  // states, adds the listener, takes the same event on the same target off
+  // the other transitions from `origin`, and drops transitions left without
+  // listeners. None, changing nothing, when both are the same state.
+  TDModelActionScriptAnimationPtr addAnimationFrom(const TDModelViewStatePtr& origin,
+                                                   const TDModelViewStatePtr& target, const std::string& event,
+                                                   const TDModelViewPtr& listenerTarget);
+  // Removes, from the other transitions that start in the same origin
+  // state, every listener for `event` on `target` (timers are not
+  // compared: a state keeps one timer transition).
+  void removeConflictingListenersOf(const TDModelActionScriptAnimationPtr& transition, const std::string& event,
+                                    const std::string& target);
+  // Removes the transitions whose listener list is empty or absent. Other
+  // actions stay: they are started by their trigger as well, so having no
+  // listener does not make them dead.
+  void removeActionsWithoutListeners();
+  // Chains a keyframe animation: a transition into `state` from the state
+  // before the last one (from none when there is one state).
+  void addAnimationToState(const TDModelViewStatePtr& state);
+  // Appends a new transition that starts when the one before it ends; no
+  // check for an existing one. Nothing without a target.
+  void addAnimationFromState(const TDModelViewStatePtr& origin, const TDModelViewStatePtr& target);
+  // `actions` without every action equal to the transition.
+  void removeScriptAnimation(const TDModelActionScriptAnimationPtr& transition);
+  // Rebuilds the transitions out of and into the state.
+  void updateAllAnimationsForState(const TDModelViewStatePtr& state);
+  // Rebuilds each transition from the states it names, skipping those
+  // whose named states are missing.
+  void updateAnimations(const Transitions& transitions);
+  // Builds or repairs the entry transition into the default state: first
+  // in `actions`, one "timer" listener, zero durations and delays.
+  void updateBackwardCompatibility();
+  // ---- end of component states and transitions ----
 
   // ---- forms and export fix-ups ----
   // Clears every form flag of the tree, then flags the form of each submit

@@ -1,8 +1,10 @@
 // The state operations of a component: lookup, adding and naming states,
-// applying a state, the default state and renaming.
+// applying a state, the default state, renaming and the migration of
+// components made before states had names.
 #include <algorithm>
 
 #include "platform/foundation/notification_center.h"
+#include "plugin/foundation/logging.h"
 #include "plugin/model/action_paths.h"
 #include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
@@ -77,6 +79,27 @@ void TDModelView::refactorStateNameFrom(const std::string& oldName, const std::s
       transition->targetStateName = newName;
   }
   if (defaultStateName == oldName) defaultStateName = newName;
+}
+
+bool TDModelView::migrateStateZero() {
+  return tpProtect("-[TDModelView migrateStateZero]", [&] {
+    if (defaultStateName || !timelineType) return false;
+    auto initial = create<TDModelViewState>();
+    initial->name = stateNamed("initial") ? generateUniqueStateName("initial") : "initial";
+    if (!states) states.emplace();
+    states->insert(states->begin(), initial);
+    defaultStateName = initial->name;
+
+    // Both groups are collected first: a transition given the new origin
+    // must not then count as one with an origin but no target.
+    const Transitions withoutOrigin = animationsFromState(nullptr);
+    const Transitions withoutTarget = animationsToState(nullptr);
+    for (const auto& transition : withoutOrigin) transition->originStateName = initial->name;
+    for (const auto& transition : withoutTarget) transition->targetStateName = initial->name;
+
+    updateBackwardCompatibility();
+    return true;
+  });
 }
 
 std::vector<TDModelViewPtr> TDModelView::nestedComponents() const {
