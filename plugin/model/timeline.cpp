@@ -74,18 +74,6 @@ std::string capitalized(std::string text) {
   return text;
 }
 
-std::optional<std::string> stateName(const ModelPtr& state) {
-  if (!state) return std::nullopt;
-  rt::Value name = state->valueForKey("name");
-  if (!name.isString()) return std::nullopt;
-  return name.string();
-}
-
-const rt::Value::Dictionary& overridesOf(const ModelPtr& state, rt::Value& holder) {
-  holder = state ? state->valueForKey("overrides") : rt::Value();
-  return holder.dict();
-}
-
 // A keyframe owns its state: model values (constraint sets) are copied
 // rather than shared with the view or the state they came from.
 rt::Value ownedValue(const rt::Value& v) {
@@ -97,26 +85,6 @@ rt::Value ownedValue(const rt::Value& v) {
 rt::Value ownedValues(const rt::Value& values) {
   rt::Value out = rt::Value::Dictionary{};
   for (const auto& [field, value] : values.dict()) out.set(field, ownedValue(value));
-  return out;
-}
-
-// For each path the origin overrides that names a view under `view`: the
-// view's current values of the overridden fields where they differ from
-// the origin's (an empty entry when all agree); paths naming no view give
-// no entry. These are the values a view changed only by the origin returns
-// to.
-rt::Value reversedOverrides(const rt::Value::Dictionary& originOverrides, const TDModelViewPtr& view) {
-  rt::Value out = rt::Value::Dictionary{};
-  for (const auto& [path, fields] : originOverrides) {
-    TDModelViewPtr model = view ? view->modelWithRelativePath(path) : nullptr;
-    if (!model) continue;
-    rt::Value entry = rt::Value::Dictionary{};
-    for (const auto& [field, value] : fields.dict()) {
-      rt::Value current = model->valueForKey(field);
-      if (!current.isNull() && !(current == value)) entry.set(field, ownedValue(current));
-    }
-    out.set(path, std::move(entry));
-  }
   return out;
 }
 
@@ -186,10 +154,10 @@ void TDModelActionScriptAnimation::fillDefaultValues() {
 }
 
 std::shared_ptr<TDModelActionScriptAnimation> TDModelActionScriptAnimation::newScriptAnimationFromState(
-    const ModelPtr& origin, const ModelPtr& target, const TDModelViewPtr& view) {
+    const TDModelViewStatePtr& origin, const TDModelViewStatePtr& target, const TDModelViewPtr& view) {
   auto transition = TDModel::create<TDModelActionScriptAnimation>();
-  const std::string originName = capitalized(stateName(origin).value_or(""));
-  const std::string targetName = capitalized(stateName(target).value_or(""));
+  const std::string originName = capitalized((origin ? origin->name : std::nullopt).value_or(""));
+  const std::string targetName = capitalized((target ? target->name : std::nullopt).value_or(""));
   if (origin && target)
     transition->name = "Transition (" + originName + " -> " + targetName + ")";
   else if (origin)
@@ -200,19 +168,21 @@ std::shared_ptr<TDModelActionScriptAnimation> TDModelActionScriptAnimation::newS
   return transition;
 }
 
-void TDModelActionScriptAnimation::updateWithOriginState(const ModelPtr& origin, const ModelPtr& target,
+void TDModelActionScriptAnimation::updateWithOriginState(const TDModelViewStatePtr& origin,
+                                                         const TDModelViewStatePtr& target,
                                                          const TDModelViewPtr& view) {
   updateWithOriginState(origin, target, view, true);
 }
 
-void TDModelActionScriptAnimation::updateWithOriginState(const ModelPtr& origin, const ModelPtr& target,
+void TDModelActionScriptAnimation::updateWithOriginState(const TDModelViewStatePtr& origin,
+                                                         const TDModelViewStatePtr& target,
                                                          const TDModelViewPtr& view, bool postNotification) {
-  targetStateName = stateName(target);
-  originStateName = stateName(origin);
+  targetStateName = (target ? target->name : std::nullopt);
+  originStateName = (origin ? origin->name : std::nullopt);
 
-  rt::Value targetHolder, originHolder;
-  const auto& targetOverrides = overridesOf(target, targetHolder);
-  const auto& originOverrides = overridesOf(origin, originHolder);
+  static const rt::Value::Dictionary kNone;
+  const auto& targetOverrides = target ? target->overrides.dict() : kNone;
+  const auto& originOverrides = origin ? origin->overrides.dict() : kNone;
 
   // Timelines of views that neither state changes any more go.
   std::erase_if(timelines, [&](const auto& timeline) {
@@ -236,7 +206,7 @@ void TDModelActionScriptAnimation::updateWithOriginState(const ModelPtr& origin,
   // A view changed by the origin returns to its current values; one
   // changed by both reaches the target's values plus its current values
   // for the fields only the origin changed.
-  const rt::Value reversed = reversedOverrides(originOverrides, view);
+  const rt::Value reversed = origin ? origin->reversedOverridesWithModel(view) : rt::Value();
   for (const auto& [path, values] : reversed.dict()) {
     auto keyframe = lastKeyframe(path);
     if (targetOverrides.contains(path) && !keyframe->state.isNull())

@@ -88,17 +88,18 @@ class TDModelActionScriptAnimation : public TDModelAction {
   // ("Transition (Keyframe1 -> Keyframe2)", "Transition from Keyframe1",
   // "Transition (Initial -> Keyframe2)") and built without posting. The
   // caller adds it to the view's actions.
-  static std::shared_ptr<TDModelActionScriptAnimation> newScriptAnimationFromState(const ModelPtr& origin,
-                                                                                   const ModelPtr& target,
+  static std::shared_ptr<TDModelActionScriptAnimation> newScriptAnimationFromState(const TDModelViewStatePtr& origin,
+                                                                                   const TDModelViewStatePtr& target,
                                                                                    const TDModelViewPtr& view);
   // Rebuilds the timelines for the two states (either may be null) and
   // posts the model-updated notification.
-  void updateWithOriginState(const ModelPtr& origin, const ModelPtr& target, const TDModelViewPtr& view);
+  void updateWithOriginState(const TDModelViewStatePtr& origin, const TDModelViewStatePtr& target,
+                             const TDModelViewPtr& view);
   // The same, posting only when asked. Only the last keyframe of each
   // timeline is written: earlier keyframes and the timing and curve of the
   // last one survive, so timing set in the timeline editor stays.
-  void updateWithOriginState(const ModelPtr& origin, const ModelPtr& target, const TDModelViewPtr& view,
-                             bool postNotification);
+  void updateWithOriginState(const TDModelViewStatePtr& origin, const TDModelViewStatePtr& target,
+                             const TDModelViewPtr& view, bool postNotification);
 
   // The first timeline for exactly that path, or a new one appended.
   std::shared_ptr<TDModelAnimationTimeline> timeLineForModelWithRelativePath(const std::string& path);

@@ -30,26 +30,6 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-// Re-keys the overrides that name the renamed path or paths below it; a
-// re-keyed entry wins over one already under its new key. States are
-// reached through their persisted `overrides` field.
-void refactorPathOfState(TDModelViewState& state, const std::string& oldPath, const std::string& newPath) {
-  const rt::Value overrides = state.valueForKey("overrides");
-  if (!overrides.isDictionary()) return;
-  struct Move {
-    std::string from, to;
-    rt::Value value;
-  };
-  std::vector<Move> moves;
-  for (const auto& [key, value] : overrides.dict())
-    if (auto next = refactoredPath(key, oldPath, newPath)) moves.push_back({key, *next, value});
-  if (moves.empty()) return;
-  rt::Value out = overrides;
-  for (const auto& move : moves) out.erase(move.from);
-  for (auto& move : moves) out.set(move.to, std::move(move.value));
-  state.setValueForKey("overrides", out);
-}
-
 }  // namespace
 
 std::string TDModelView::viewPath() {
@@ -144,7 +124,7 @@ void TDModelView::refactorVar(const std::string& oldID, const std::string& newID
   const std::string newPath = "this;" + prefix + newID;
   for (const auto& state : states.value_or(std::vector<std::shared_ptr<TDModelViewState>>{}))
     if (state)
-      for (const auto& from : {oldPath, oldPathWithThis}) refactorPathOfState(*state, from, newPath);
+      for (const auto& from : {oldPath, oldPathWithThis}) state->refactorPath(from, newPath);
   for (const auto& action : actions)
     if (action)
       for (const auto& from : {oldPath, oldPathWithThis}) action->refactorPath(from, newPath);

@@ -11,21 +11,10 @@
 namespace zelto {
 namespace {
 
-// A stand-in of a component state with the persisted fields a transition
-// reads: `name` and `overrides`.
-class TransitionTestState : public TDModel {
-  ZELTO_MODEL(TransitionTestState)
- public:
-  std::optional<std::string> name;
-  rt::Value overrides;
-};
-ZELTO_DEFINE_MODEL(TransitionTestState, TDModel, (ModelOptions{}), field("name", &TransitionTestState::name),
-                   field("overrides", &TransitionTestState::overrides))
-
 using Transition = TDModelActionScriptAnimation;
 
-ModelPtr state(std::string name, rt::Value overrides = rt::Value::Dictionary{}) {
-  auto out = TDModel::create<TransitionTestState>();
+TDModelViewStatePtr state(std::string name, rt::Value overrides = rt::Value::Dictionary{}) {
+  auto out = TDModel::create<TDModelViewState>();
   out->name = std::move(name);
   out->overrides = std::move(overrides);
   return out;
@@ -71,7 +60,7 @@ class TimelineTest : public ::testing::Test {
 
 TEST_F(TimelineTest, NamesComeFromTheCapitalisedStateNames) {
   struct Case {
-    ModelPtr origin, target;
+    TDModelViewStatePtr origin, target;
     std::string name;
   };
   const Case cases[] = {

@@ -191,7 +191,7 @@ TEST_F(ViewPathsTest, DistinctNamesRewriteTheAncestorsStatesAndActions) {
   auto inner = makeView("card");
   auto group = makeView("card", {inner});
   auto box = makeView("box", {group});
-  auto groupState = TDModel::create<TestState>();
+  auto groupState = TDModel::create<TDModelViewState>();
   groupState->overrides = rt::Value::dictOf({{"card", rt::Value::dictOf({{"alpha", 0.5}})},
                                              {"this;card;x", rt::Value::dictOf({{"x", 1}})},
                                              {"this;card1", rt::Value::dictOf({{"y", 2}})},
@@ -209,9 +209,11 @@ TEST_F(ViewPathsTest, DistinctNamesRewriteTheAncestorsStatesAndActions) {
   EXPECT_EQ(group->variableID, "card");
   EXPECT_EQ(pathsOf(*groupAction), (std::vector<std::string>{"this;card1", "this;card1", "this;card1"}));
   EXPECT_EQ(pathsOf(*boxAction), (std::vector<std::string>{"this;card;card1;icon", "this;card;card1;icon"}));
-  // The re-keyed entry wins over the one already under its new key.
+  // A re-keyed entry never overwrites one already under its new key: that
+  // re-keying is refused and both stay; the others move.
   EXPECT_EQ(groupState->overrides,
-            rt::Value::dictOf({{"this;card1", rt::Value::dictOf({{"alpha", 0.5}})},
+            rt::Value::dictOf({{"card", rt::Value::dictOf({{"alpha", 0.5}})},
+                               {"this;card1", rt::Value::dictOf({{"y", 2}})},
                                {"this;card1;x", rt::Value::dictOf({{"x", 1}})},
                                {"this;cards", rt::Value::dictOf({{"y", 3}})}}));
 }

@@ -37,7 +37,6 @@ TDModelViewPtr TestLiveElement::modelViewOfRootView(const TDModelViewPtr&) {
   return root->model_;
 }
 
-ZELTO_DEFINE_MODEL(TestState, TDModelViewState, (ModelOptions{}), field("overrides", &TestState::overrides))
 ZELTO_DEFINE_MODEL(TestLabel, TDModelView, (ModelOptions{.prefix = "Label"}))
 
 std::shared_ptr<TDModelActionScriptAnimation> transitionTargeting(const std::string& path) {

@@ -45,13 +45,6 @@ std::shared_ptr<TDModelAction> actionNamed(const std::string& name);
 // Every listener target, timeline target and reference path, in that order.
 std::vector<std::string> pathsOf(const TDModelAction& action);
 
-// A state holding overrides, as component states do.
-class TestState : public TDModelViewState {
-  ZELTO_MODEL(TestState)
- public:
-  rt::Value overrides;
-};
-
 // A view class with a fixed ID prefix of its own, as labels have.
 class TestLabel : public TDModelView {
   ZELTO_MODEL(TestLabel)
