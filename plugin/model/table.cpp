@@ -21,7 +21,7 @@ ZELTO_DEFINE_MODEL(TDModelTableView, TDModelView, (ModelOptions{.prefix = "Table
                    // Derived: coded for the readers of the exported model,
                    // never taken back.
                    field<T>(
-                       "subviews", [](const T& t) { return model_detail::toValue(t.subviews()); },
+                       "subviews", [](const T& t) { return model_detail::toValue(t.currentSubviews()); },
                        [](T&, const rt::Value&) { return true; }),
                    field("cells", &T::cells), field("dataList", &T::dataList), field("header", &T::header),
                    field("footer", &T::footer), field("sectionHeader", &T::sectionHeader),
@@ -47,7 +47,7 @@ std::vector<TDModelViewPtr> TDModelTableView::children(bool withCells) const {
   return out;
 }
 
-std::vector<TDModelViewPtr> TDModelTableView::subviews() const { return children(isStatic); }
+std::vector<TDModelViewPtr> TDModelTableView::currentSubviews() const { return children(isStatic); }
 
 std::vector<TDModelViewPtr> TDModelTableView::subviewsForTreeView() const { return children(true); }
 

@@ -4,7 +4,7 @@
 // repeated for data unless the table is static.
 //
 // The stored `subviews` of the view stays empty: setting it is ignored.
-// Read the children through the table's own `subviews()`.
+// Read the children through `currentSubviews()`.
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +46,7 @@ class TDModelTableView : public TDModelView {
 
   // The shown header, then the cells from last to first if the table is
   // static, then the shown footer.
-  std::vector<TDModelViewPtr> subviews() const;
+  std::vector<TDModelViewPtr> currentSubviews() const override;
   // The same, with the cells whether static or not.
   std::vector<TDModelViewPtr> subviewsForTreeView() const override;
   std::vector<TDModelViewPtr> subviewsPrototypes() const override { return cells; }

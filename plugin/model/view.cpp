@@ -155,7 +155,7 @@ void TDModelView::enumerateActionsWithBlock(
 
 std::vector<std::optional<std::string>> TDModelView::allVariableIDs() const {
   std::vector<std::optional<std::string>> ids;
-  for (const auto& s : subviews)
+  for (const auto& s : currentSubviews())
     if (s) ids.push_back(s->variableID);
   return ids;
 }
@@ -225,7 +225,7 @@ void TDModelView::enforceChildrenNamesDistinctFromParents() {
   std::function<void(TDModelView&, std::vector<TDModelViewPtr>, std::vector<std::string>)> enforce =
       [&](TDModelView& view, std::vector<TDModelViewPtr> hierarchy, std::vector<std::string> forbidden) {
         hierarchy.push_back(view.self());
-        for (const auto& child : view.subviews) {
+        for (const auto& child : view.currentSubviews()) {
           if (!child || !hasVariableID(*child)) continue;
           const std::string oldID = *child->variableID;
           if (contains(forbidden, lowered(oldID))) {
@@ -236,7 +236,7 @@ void TDModelView::enforceChildrenNamesDistinctFromParents() {
           }
           forbidden.push_back(lowered(*child->variableID));
         }
-        for (const auto& child : view.subviews)
+        for (const auto& child : view.currentSubviews())
           if (child) enforce(*child, hierarchy, forbidden);
       };
   enforce(*this, {}, hasVariableID(*this) ? std::vector<std::string>{lowered(*variableID)} : std::vector<std::string>{});

@@ -105,7 +105,11 @@ class TDModelView : public TDModel {
   // ---- hooks for subclasses ----
   virtual bool builderShouldGenerateSubviews() const { return true; }
   // The children shown in tree lists and named by the name filling.
-  virtual std::vector<TDModelViewPtr> subviewsForTreeView() const { return subviews; }
+  // The children as this kind of view has them: the stored `subviews`, or
+  // children derived from other fields (a table's header, cells, footer).
+  // Walks over the tree read this, never the stored list.
+  virtual std::vector<TDModelViewPtr> currentSubviews() const { return subviews; }
+  virtual std::vector<TDModelViewPtr> subviewsForTreeView() const { return currentSubviews(); }
   // Views that path rewriting visits besides the subviews (a table's cell
   // prototypes).
   virtual std::vector<TDModelViewPtr> subviewsPrototypes() const { return {}; }

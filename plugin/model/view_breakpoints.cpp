@@ -38,7 +38,7 @@ void TDModelView::clearFormFlagsAndCollectSubmitButtons(std::vector<SubmitButton
   if (isSubmitButton(*this)) result.push_back({self(), viewHierarchy});
   std::vector<TDModelViewPtr> below = viewHierarchy;
   below.push_back(self());
-  for (const auto& child : subviews)
+  for (const auto& child : currentSubviews())
     if (child) child->clearFormFlagsAndCollectSubmitButtons(result, below);
 }
 
@@ -52,7 +52,8 @@ bool TDModelView::hasMoreThanOneSubmitButton(std::vector<TDModelViewPtr>& seen) 
     if (!seen.empty()) return true;
     seen.push_back(self());
   }
-  return std::any_of(subviews.begin(), subviews.end(),
+  const std::vector<TDModelViewPtr> children = currentSubviews();
+  return std::any_of(children.begin(), children.end(),
                      [&](const TDModelViewPtr& child) { return child && child->hasMoreThanOneSubmitButton(seen); });
 }
 
@@ -65,7 +66,7 @@ void TDModelView::fixBordersAfterSketchExport() {
       moveBy(edge, -d);
   }
   borderPosition = "inside";
-  for (const auto& child : subviews)
+  for (const auto& child : currentSubviews())
     if (child) child->fixBordersAfterSketchExport();
 }
 

@@ -65,9 +65,10 @@ TDModelViewPtr TDModelView::modelWithRelativePathComponents(const std::vector<st
     if (part == "parent") {
       at = at->parentModel();
     } else {
-      auto child = std::find_if(at->subviews.begin(), at->subviews.end(),
+      const std::vector<TDModelViewPtr> children = at->currentSubviews();
+      auto child = std::find_if(children.begin(), children.end(),
                                 [&](const TDModelViewPtr& s) { return s && s->variableID == part; });
-      at = child == at->subviews.end() ? nullptr : *child;
+      at = child == children.end() ? nullptr : *child;
     }
     if (!at) return nullptr;
   }
@@ -100,7 +101,7 @@ void TDModelView::updateActionsRelativePathsRecursiveForModel(const TDModelViewP
     if (action)
       action->updateRelativePathsWithBlock(
           [&](const std::string& p) { return fixedRelativePath(p, oldAbsolutePath, model); });
-  for (const auto& list : {subviews, subviewsPrototypes()})
+  for (const auto& list : {currentSubviews(), subviewsPrototypes()})
     for (const auto& view : list)
       if (view) view->updateActionsRelativePathsRecursiveForModel(model, oldAbsolutePath);
 }

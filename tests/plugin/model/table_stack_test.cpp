@@ -50,7 +50,7 @@ TEST_F(TableStackTest, NewTableIsAnEmptySeparatedTable) {
   EXPECT_TRUE(table->seperatorColor->isEqual(*TDModelColor::tableSeperatorDefaultColor()));
   EXPECT_FALSE(table->isStatic);
   EXPECT_FALSE(table->pagingEnabled);
-  EXPECT_TRUE(table->subviews().empty());
+  EXPECT_TRUE(table->currentSubviews().empty());
   EXPECT_FALSE(table->builderShouldGenerateSubviews());
   const auto& names = table->fieldNames();
   const std::vector<std::string> own = {"cells",        "dataList",       "header",         "footer",
@@ -77,7 +77,7 @@ TEST_F(TableStackTest, ChildrenAreDerivedHeaderCellsReversedFooter) {
     p.table->isStatic = c.isStatic;
     p.table->hasHeader = c.hasHeader;
     p.table->hasFooter = c.hasFooter;
-    EXPECT_EQ(p.table->subviews(), c.subviews);
+    EXPECT_EQ(p.table->currentSubviews(), c.subviews);
     EXPECT_EQ(p.table->subviewsForTreeView(), c.tree);
     EXPECT_EQ(p.table->subviewsPrototypes(), (Views{p.a, p.b}));
   }
@@ -86,7 +86,7 @@ TEST_F(TableStackTest, ChildrenAreDerivedHeaderCellsReversedFooter) {
   p.table->hasHeader = p.table->hasFooter = true;
   p.table->header = nullptr;
   p.table->footer = nullptr;
-  EXPECT_EQ(p.table->subviews(), (Views{p.b, p.a}));
+  EXPECT_EQ(p.table->currentSubviews(), (Views{p.b, p.a}));
   EXPECT_EQ(p.table->allVariableIDs().size(), 2u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(TableStackTest, SettingSubviewsChangesNothing) {
   p.table->isStatic = true;
   rt::Value::Array other = {rt::Value(makeView("stray"))};
   EXPECT_TRUE(p.table->setValueForKey("subviews", other));
-  EXPECT_EQ(p.table->subviews(), (Views{p.h, p.b, p.a, p.f}));
+  EXPECT_EQ(p.table->currentSubviews(), (Views{p.h, p.b, p.a, p.f}));
   EXPECT_TRUE(p.table->TDModelView::subviews.empty());
 }
 
@@ -109,8 +109,8 @@ TEST_F(TableStackTest, DictionaryHoldsDerivedChildrenAndDecodesFromTheParts) {
   auto back = decoded<TDModelTableView>(d);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->TDModelView::subviews.empty());
-  ASSERT_EQ(back->subviews().size(), 4u);
-  EXPECT_TRUE(back->subviews()[1]->isEqual(*p.b));
+  ASSERT_EQ(back->currentSubviews().size(), 4u);
+  EXPECT_TRUE(back->currentSubviews()[1]->isEqual(*p.b));
   EXPECT_EQ(back->toDictionary(), d);
 }
 
@@ -221,6 +221,28 @@ TEST_F(TableStackTest, DecodedStackTakesItsDirectionFromTheNewerKey) {
     EXPECT_EQ(stack->stackType, c.direction);
     EXPECT_EQ(stack->type(), c.direction);
   }
+}
+
+}  // namespace
+}  // namespace zelto
+
+namespace zelto {
+namespace {
+
+TEST(TableChildrenTest, TreeWalksSeeTheDerivedChildren) {
+  auto table = TDModel::create<TDModelTableView>();
+  table->variableID = "list";
+  table->isStatic = true;
+  auto cell = TDModel::create<TDModelCellView>();
+  cell->variableID = "row";
+  auto title = TDModel::create<TDModelView>();
+  title->variableID = "list";  // the same name as its table
+  cell->subviews = {title};
+  table->cells = {cell};
+  auto root = TDModel::create<TDModelView>();
+  root->subviews = {table};
+  root->enforceChildrenNamesDistinctFromParents();
+  EXPECT_EQ(title->variableID, "list1");
 }
 
 }  // namespace
