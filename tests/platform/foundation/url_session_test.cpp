@@ -72,18 +72,6 @@ class EchoServer {
   std::thread thread_;
 };
 
-int unusedPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(s);  // nothing listens there now
-  return ntohs(addr.sin_port);
-}
-
 class URLSessionTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -198,7 +186,7 @@ TEST_F(URLSessionTest, HTTPErrorStatusIsAResponseNotAnError) {
 
 TEST_F(URLSessionTest, UnreachablePortCannotConnect) {
   ns::URLRequest request;
-  request.url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/";
+  request.url = "http://127.0.0.1:" + std::to_string(zelto::test::closedPort()) + "/";
   std::optional<ns::URLResult> result;
   session.dataTask(request, [&](const ns::URLResult& r) { result = r; });
   ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return result.has_value(); }, 10));

@@ -11,10 +11,7 @@ class ZeltoAPITest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    loadPlugin();
-    document = openDocument();
-    const auto& plugin = sketch::Application::shared().plugins().at(0);
-    TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin, "togglePanel"));
+    document = loadPluginWithContext();
   }
 
   rt::Value callByName(const std::string& selector, const std::vector<rt::Value>& arguments) {

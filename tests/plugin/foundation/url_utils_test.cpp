@@ -43,22 +43,9 @@ TEST(SafeFileURLTest, AbsoluteFileURLsAndNothingForNoPath) {
   EXPECT_EQ(zelto::safeFileURLWithPath(""), std::nullopt);
 }
 
-// A port on 127.0.0.1 that nobody listens on.
-int closedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 TEST(SendSynchronousRequestTest, UnreachableHostGivesAnErrorAndNoResponse) {
   ns::URLRequest request;
-  request.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/upload";
+  request.url = "http://127.0.0.1:" + std::to_string(zelto::test::closedPort()) + "/upload";
   request.timeoutSeconds = 5;
   std::optional<ns::HTTPResponse> response = ns::HTTPResponse();  // to see it cleared
   std::optional<ns::Error> error;

@@ -20,10 +20,7 @@ class COScriptRunnerTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    loadPlugin();
-    document = openDocument();
-    const auto& plugin = sketch::Application::shared().plugins().at(0);
-    TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin, "togglePanel"));
+    document = loadPluginWithContext();
   }
   void TearDown() override {
     for (const auto& name : defined) sketch::COScript::removeFunction(name);

@@ -96,6 +96,16 @@ class HostTest : public ::testing::Test {
 
   void loadPlugin() { sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle); }
 
+  // The plug-in loaded, a document open and the context its scripts hand
+  // over set, as after running one of its commands.
+  std::shared_ptr<sketch::MSDocument> loadPluginWithContext() {
+    loadPlugin();
+    auto document = openDocument();
+    const auto& plugin = sketch::Application::shared().plugins().at(0);
+    TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin, "togglePanel"));
+    return document;
+  }
+
   // A document with artboards "A" (holding "Title" and "Box") and "B";
   // it is the current document, its window key when `display`, and "A" is
   // the current artboard.

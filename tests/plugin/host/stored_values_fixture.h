@@ -18,9 +18,7 @@ class StoredValuesTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    auto bundle = sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle);
-    document = openDocument();
-    TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(bundle, "togglePanel"));
+    document = loadPluginWithContext();
     page = document->currentPage();
     artboard = page->artboards().at(0);
     box = artboard->layers().at(1);
