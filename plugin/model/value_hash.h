@@ -1,6 +1,6 @@
 #pragma once
-// Hash helpers for the model classes that compare by value. The design's
-// hashes truncate a floating-point sum "to an unsigned integer"; a direct
+// Hash helpers for the model classes that compare by value. The hashes
+// truncate a floating-point sum to an unsigned integer; a direct
 // float-to-unsigned conversion is undefined for negative, too large and NaN
 // values (decoded documents can hold any of them), so these helpers define
 // every case. Equal inputs always give equal hashes.
