@@ -16,5 +16,7 @@ void resetPumpStateForTesting();
 namespace zelto {
 
 void resetNestedToggleForTesting();
+// Records the user's choice: the flag, the stored default and the event.
+void setRenderingNestedSymbolsAllowed(bool allowed);
 
 }  // namespace zelto

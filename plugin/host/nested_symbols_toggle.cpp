@@ -36,15 +36,18 @@ void TPSketch::updateNestedToggle() {
   });
 }
 
+void setRenderingNestedSymbolsAllowed(bool allowed) {
+  tp_renderingNestedSymbolsAllowed = allowed;
+  auto& defaults = ns::UserDefaults::standard();
+  defaults.setObject("com.zeltoapp.render-nested-symbols", allowed);
+  defaults.synchronize();
+  TPLogging::shared()->logMixpanelEvent(allowed ? "design.padding.render-nested-symbols.enabled"
+                                                : "design.padding.render-nested-symbols.disabled");
+}
+
 void TPSketch::toggleNestedSymbolsRendering() {
   tpProtect("-[TPSketch toggleNestedSymbolsRendering]", [] {
-    tp_renderingNestedSymbolsAllowed = !tp_renderingNestedSymbolsAllowed;
-    auto& defaults = ns::UserDefaults::standard();
-    defaults.setObject("com.zeltoapp.render-nested-symbols", tp_renderingNestedSymbolsAllowed);
-    defaults.synchronize();
-    TPLogging::shared()->logMixpanelEvent(tp_renderingNestedSymbolsAllowed
-                                              ? "design.padding.render-nested-symbols.enabled"
-                                              : "design.padding.render-nested-symbols.disabled");
+    setRenderingNestedSymbolsAllowed(!tp_renderingNestedSymbolsAllowed);
     updateNestedToggle();
   });
 }

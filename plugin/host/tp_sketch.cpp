@@ -125,12 +125,7 @@ void TPSketch::firstRunAfterUpdate() {
         alert->addButtonWithTitle("Enable & Restart Sketch");
         alert->setAlertStyle(appkit::NSAlertStyle::Informational);
         bool enabled = alert->runModal() == appkit::NSAlertSecondButtonReturn;
-        tp_renderingNestedSymbolsAllowed = enabled;
-        auto& defaults = ns::UserDefaults::standard();
-        defaults.setObject(kRenderNestedSymbolsKey, enabled);
-        defaults.synchronize();
-        TPLogging::shared()->logMixpanelEvent(enabled ? "design.padding.render-nested-symbols.enabled"
-                                                      : "design.padding.render-nested-symbols.disabled");
+        setRenderingNestedSymbolsAllowed(enabled);
         if (enabled) ns::RunLoop::main().after(2, [] { TPPluginUpdater::performRestart(); });
       });
     });

@@ -2,8 +2,8 @@
 // The constraint solver: one layer's constraint set, its start frame and its
 // parent's size give the frame the layer must have inside its parent.
 //
-// A pure function. The only state it touches in the original design, the
-// set's `aspectRatio` member, comes back in the result instead; the caller
+// A pure function. The one value it would otherwise change, the set's
+// `aspectRatio` member, comes back in the result instead; the caller
 // writes it with `keepAspectRatio`, normally into the layer's cached set so
 // the next store persists it.
 #include <functional>
