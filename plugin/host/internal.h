@@ -3,20 +3,13 @@
 
 namespace zelto {
 
-void resetUndoStateForTesting();
-
-}  // namespace zelto
-
-namespace zelto {
-
-void resetPumpStateForTesting();
-
-}  // namespace zelto
-
-namespace zelto {
-
-void resetNestedToggleForTesting();
-// Records the user's choice: the flag, the stored default and the event.
+// Records the user's nested-symbols choice: the flag, the stored default
+// and the analytics event.
 void setRenderingNestedSymbolsAllowed(bool allowed);
+
+// Tests: each file's process-wide state back to its start.
+void resetUndoStateForTesting();
+void resetPumpStateForTesting();
+void resetNestedToggleForTesting();
 
 }  // namespace zelto
