@@ -29,13 +29,6 @@ std::string prefixFor(const std::string& className, const char* fixed) {
   return out;
 }
 
-// Model objects in overrides are copied, so a state never shares them.
-rt::Value copiedValue(const rt::Value& v) {
-  if (auto m = v.as<TDModel>())
-    if (auto c = m->copy()) return c;
-  return v;
-}
-
 }  // namespace
 
 // ---- ModelClass ----
@@ -129,6 +122,12 @@ rt::Value TDModel::toDictionaryWithFields(const std::vector<std::string>& names)
 }
 
 std::optional<std::string> TDModel::toJson() { return ns::toJSON(toDictionary(), true); }
+
+rt::Value TDModel::copiedItem(const rt::Value& item) {
+  if (auto m = item.as<TDModel>())
+    if (auto c = m->copy()) return c;
+  return item;
+}
 
 rt::Value TDModel::encodeItem(const rt::Value& item) {
   if (auto m = item.as<TDModel>()) return m->toDictionary();
@@ -227,7 +226,7 @@ rt::Value TDModel::currentOverrides() const {
   rt::Value out = rt::Value::Dictionary{};
   for (const auto& name : stateAffectedFields()) {
     rt::Value v = valueForKey(name);
-    if (!v.isNull()) out.set(name, copiedValue(v));
+    if (!v.isNull()) out.set(name, copiedItem(v));
   }
   return out;
 }
@@ -238,7 +237,7 @@ void TDModel::prepareForOverrides() {
 
 void TDModel::applyOverrides(const rt::Value& overrides) {
   prepareForOverrides();
-  for (const auto& [name, value] : overrides.dict()) setValueForKey(name, copiedValue(value));
+  for (const auto& [name, value] : overrides.dict()) setValueForKey(name, copiedItem(value));
   if (ns::isMainThread()) postStateUpdatedNotification();
 }
 

@@ -73,6 +73,9 @@ class TDModel : public rt::Object {
   virtual std::optional<std::string> toJson();
 
   static rt::Value encodeItem(const rt::Value& item);
+  // A model object as its copy, anything else as it is: values that states
+  // and keyframes hold never share a model object with their source.
+  static rt::Value copiedItem(const rt::Value& item);
   void decodeFromDictionary(const rt::Value& dictionary);
   // Nothing when a nested "model_class" names no model class.
   static std::optional<rt::Value> decodeItem(const rt::Value& item);

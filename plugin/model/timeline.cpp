@@ -76,15 +76,9 @@ std::string capitalized(std::string text) {
 
 // A keyframe owns its state: model values (constraint sets) are copied
 // rather than shared with the view or the state they came from.
-rt::Value ownedValue(const rt::Value& v) {
-  if (auto m = v.as<TDModel>())
-    if (auto c = m->copy()) return c;
-  return v;
-}
-
 rt::Value ownedValues(const rt::Value& values) {
   rt::Value out = rt::Value::Dictionary{};
-  for (const auto& [field, value] : values.dict()) out.set(field, ownedValue(value));
+  for (const auto& [field, value] : values.dict()) out.set(field, TDModel::copiedItem(value));
   return out;
 }
 
