@@ -9,11 +9,29 @@
 
 namespace sketch {
 
-RT_DEFINE_CLASS(MSStyle, rt::Object, "opacity", "setOpacity:")
+RT_DEFINE_CLASS(MSColor, rt::Object, "red", "green", "blue", "alpha")
+
+std::shared_ptr<MSColor> MSColor::colorWithRed(double red, double green, double blue, double alpha) {
+  auto color = std::make_shared<MSColor>();
+  color->color_ = {red, green, blue, alpha};
+  return color;
+}
+
+RT_DEFINE_CLASS(MSStyleFill, rt::Object, "color", "setColor:")
+
+RT_DEFINE_CLASS(MSStyle, rt::Object, "opacity", "setOpacity:", "fills", "addStylePartOfType:")
+
+std::shared_ptr<MSStyleFill> MSStyle::addStylePartOfType(int type) {
+  if (type != 0) return nullptr;
+  return fills_.emplace_back(std::make_shared<MSStyleFill>());
+}
 
 // ---- MSLayer ----
 
-RT_DEFINE_CLASS(MSLayer, rt::Object, "objectID", "name", "setName:", "frame", "setFrame:", "absoluteRect",
+RT_DEFINE_CLASS(MSLayer, rt::Object, "objectID", "name", "setName:", "frame", "setFrame:", "setRect:", "setOrigin:",
+                "setSize:", "setWidth:", "setHeight:", "absoluteRect", "setAbsoluteRect:", "shouldConstrainProportions",
+                "setConstrainProportions:", "hasFixedWidth", "hasFixedHeight", "setHasFixedWidth:", "setHasFixedHeight:",
+                "setHasFixedTop:", "setHasFixedRight:", "setHasFixedBottom:", "setHasFixedLeft:", "isSelected",
                 "isVisible", "setIsVisible:", "isLocked", "setIsLocked:", "layerDidResizeFromInspector",
                 "layerDidResizeFromInspector:", "userInfo", "setUserInfo:", "hasClippingMask", "setHasClippingMask:",
                 "style", "parentGroup", "parentPage", "parentArtboard", "documentData", "removeFromParent", "copy")
@@ -44,11 +62,52 @@ void MSLayer::setFrame(const gfx::Rect& frame) {
   });
 }
 
+void MSLayer::setOrigin(gfx::Point origin) { setFrame({origin, frame_.size()}); }
+void MSLayer::setSize(gfx::Size size) { setFrame({frame_.origin(), size}); }
+void MSLayer::setWidth(double width) { setFrame({frame_.x, frame_.y, width, frame_.height}); }
+void MSLayer::setHeight(double height) { setFrame({frame_.x, frame_.y, frame_.width, height}); }
+
+namespace {
+
+// Where the layer's frame origin lies in page coordinates.
+gfx::Point parentOrigin(const MSLayer& layer) {
+  gfx::Point origin;
+  for (auto p = layer.parentGroup(); p && !p->isKindOfClass(&MSPage::staticClass()); p = p->parentGroup())
+    origin = origin + p->frame().origin();
+  return origin;
+}
+
+}  // namespace
+
 gfx::Rect MSLayer::absoluteRect() const {
-  gfx::Rect r = frame_;
-  for (auto p = parentGroup(); p && !p->isKindOfClass(&MSPage::staticClass()); p = p->parentGroup())
-    r = r.offsetBy(p->frame().x, p->frame().y);
-  return r;
+  gfx::Point origin = parentOrigin(*this);
+  return frame_.offsetBy(origin.x, origin.y);
+}
+
+void MSLayer::setAbsoluteRect(const gfx::Rect& rect) {
+  gfx::Point origin = parentOrigin(*this);
+  setFrame(rect.offsetBy(-origin.x, -origin.y));
+}
+
+void MSLayer::setConstrainProportions(bool on) {
+  if (on == constrainProportions_) return;
+  constrainProportions_ = on;
+  markChanged();
+}
+
+void MSLayer::setHasFixed(Pin pin, bool on) {
+  unsigned pins = on ? (pins_ | pin) : (pins_ & ~pin);
+  if (pins == pins_) return;
+  pins_ = pins;
+  markChanged();
+}
+
+bool MSLayer::isSelected() const {
+  auto doc = document();
+  if (!doc) return false;
+  for (const auto& layer : doc->selectedLayers())
+    if (layer.get() == this) return true;
+  return false;
 }
 
 void MSLayer::setIsVisible(bool visible) {
@@ -121,7 +180,8 @@ std::shared_ptr<MSLayer> MSLayer::copy() const { return LayerCoding::copy(*this,
 // ---- MSLayerGroup ----
 
 RT_DEFINE_CLASS(MSLayerGroup, MSLayer, "layers", "addLayer:", "insertLayer:atIndex:", "removeLayer:",
-                "indexOfLayer:", "children", "layerWithID:", "resizeToFitChildrenWithOption:", "fixGeometryWithOptions:")
+                "indexOfLayer:", "children", "layerWithID:", "resizeToFitChildrenWithOption:", "fixGeometryWithOptions:",
+                "resizeToFitChildren")
 
 void MSLayerGroup::addLayer(const std::shared_ptr<MSLayer>& layer) { insertLayer(layer, layers_.size()); }
 
@@ -171,16 +231,22 @@ std::shared_ptr<MSLayer> MSLayerGroup::layerWithID(const std::string& objectID) 
 
 void MSLayerGroup::resizeToFitChildrenWithOption(int option) {
   dispatch("resizeToFitChildrenWithOption:", {option}, [this] {
-    fitToLayers();
+    if (fitsToLayersByOption()) fitToLayers();
     return rt::Value();
   });
 }
 
 void MSLayerGroup::fixGeometryWithOptions(int options) {
   dispatch("fixGeometryWithOptions:", {options}, [this] {
-    fitToLayers();
+    if (fitsToLayersByOption()) fitToLayers();
     return rt::Value();
   });
+}
+
+void MSLayerGroup::resizeToFitChildren() { fitToLayers(); }
+
+bool MSLayerGroup::fitsToLayersByOption() const {
+  return !isKindOfClass(&MSArtboardGroup::staticClass()) && !isKindOfClass(&MSPage::staticClass());
 }
 
 void MSLayerGroup::fitToLayers() {
@@ -200,7 +266,32 @@ RT_DEFINE_CLASS(MSRectangleShape, MSLayer, "cornerRadiusFloat")
 // ---- MSTextLayer ----
 
 RT_DEFINE_CLASS(MSTextLayer, MSLayer, "stringValue", "setStringValue:", "textBehaviour", "setTextBehaviour:",
-                "finishEditing")
+                "finishEditing", "adjustFrameToFit")
+
+gfx::Size MSTextLayer::measure(const std::string& text, double fixedWidth) {
+  std::size_t perLine = 0;
+  if (fixedWidth > 0) perLine = std::max<std::size_t>(1, static_cast<std::size_t>(fixedWidth / kGlyphWidth));
+  std::size_t lines = 0, longest = 0, column = 0;
+  auto endLine = [&] {
+    longest = std::max(longest, column);
+    lines += perLine ? std::max<std::size_t>(1, (column + perLine - 1) / perLine) : 1;
+    column = 0;
+  };
+  for (unsigned char c : text) {
+    if (c == '\n')
+      endLine();
+    else if ((c & 0xC0) != 0x80)  // not a UTF-8 continuation byte
+      ++column;
+  }
+  endLine();
+  double width = fixedWidth > 0 ? fixedWidth : std::max(1.0, static_cast<double>(longest) * kGlyphWidth);
+  return {width, static_cast<double>(lines) * kLineHeight};
+}
+
+void MSTextLayer::adjustFrameToFit() {
+  bool autoWidth = textBehaviour_ == static_cast<int>(TextBehaviour::AutoWidth);
+  setSize(measure(stringValue_, autoWidth ? 0 : frame().width));
+}
 
 void MSTextLayer::setStringValue(std::string value) {
   if (value == stringValue_) return;
@@ -210,6 +301,7 @@ void MSTextLayer::setStringValue(std::string value) {
   registerUndo("Edit Text", [weak, old] {
     if (auto layer = weak.lock()) layer->setStringValue(old);
   });
+  if (textBehaviour_ == static_cast<int>(TextBehaviour::AutoWidth)) adjustFrameToFit();
 }
 
 void MSTextLayer::setTextBehaviour(int behaviour) {
@@ -221,6 +313,7 @@ void MSTextLayer::setTextBehaviour(int behaviour) {
       registerUndo("Change Text Behaviour", [weak, old] {
         if (auto layer = weak.lock()) layer->setTextBehaviour(old);
       });
+      if (behaviour == static_cast<int>(TextBehaviour::AutoWidth)) adjustFrameToFit();
     }
     return rt::Value();
   });

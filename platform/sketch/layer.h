@@ -20,9 +20,22 @@
 //   (MSLayerGroup: the two names, newer and older, of one operation that
 //   moves and sizes the group to the bounds of its layers, keeping where
 //   they are on the canvas; an empty group is left alone).
-// - Every layer has one MSStyle, made with it and not persisted;
-//   `hasClippingMask` is persisted. `style` raises when a test asks
+// - Every layer has one MSStyle, made with it; of the style only its fills
+//   are persisted, as is `hasClippingMask`. `style` raises when a test asks
 //   (host_faults.h).
+// - Frames: `setRect`, `setOrigin`, `setSize`, `setWidth`, `setHeight` and
+//   `setAbsoluteRect` are shorthands that end in `setFrame`. The proportion
+//   lock (`shouldConstrainProportions` / `setConstrainProportions`) and the
+//   resizing pins (`hasFixedWidth` ...) are persisted flags the host keeps
+//   for its own resizing; the stand-in never resizes by them.
+// - Fitting: `resizeToFitChildrenWithOption:` / `fixGeometryWithOptions:`
+//   fit plain groups only; an artboard, a symbol master or a page keeps its
+//   frame. `resizeToFitChildren` fits any group, artboards and symbol
+//   masters included. A fit sets the group's frame to the union of its
+//   layers' frames and moves the layers so they keep their place on the
+//   canvas; a group without layers is left alone.
+// - Text is measured deterministically (MSTextLayer).
+// - `isSelected`: the layer is in its document's selection.
 // - MSLayerArray is the host's selection wrapper: an immutable list of
 //   layers ("layers").
 // - `userInfo` is a dictionary where plug-ins keep data, keyed by plug-in
@@ -32,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/runtime/object.h"
 
@@ -44,14 +58,40 @@ class MSLayerGroup;
 class MSPage;
 struct LayerCoding;
 
+class MSColor : public rt::Object {
+  RT_CLASS(MSColor)
+ public:
+  static std::shared_ptr<MSColor> colorWithRed(double red, double green, double blue, double alpha);
+  const gfx::Color& color() const { return color_; }
+
+ private:
+  gfx::Color color_;
+};
+
+// A fill of a style: one colour.
+class MSStyleFill : public rt::Object {
+  RT_CLASS(MSStyleFill)
+ public:
+  const std::shared_ptr<MSColor>& color() const { return color_; }
+  void setColor(std::shared_ptr<MSColor> color) { color_ = std::move(color); }
+
+ private:
+  std::shared_ptr<MSColor> color_ = MSColor::colorWithRed(0, 0, 0, 1);
+};
+
 class MSStyle : public rt::Object {
   RT_CLASS(MSStyle)
  public:
   double opacity() const { return opacity_; }
   void setOpacity(double opacity) { opacity_ = opacity; }
 
+  const std::vector<std::shared_ptr<MSStyleFill>>& fills() const { return fills_; }
+  // Type 0 adds a fill (and answers it); other types add nothing.
+  std::shared_ptr<MSStyleFill> addStylePartOfType(int type);
+
  private:
   double opacity_ = 1;
+  std::vector<std::shared_ptr<MSStyleFill>> fills_;
 };
 
 class MSLayer : public rt::Object {
@@ -65,7 +105,31 @@ class MSLayer : public rt::Object {
 
   const gfx::Rect& frame() const { return frame_; }
   void setFrame(const gfx::Rect& frame);
+  void setRect(const gfx::Rect& rect) { setFrame(rect); }
+  void setOrigin(gfx::Point origin);
+  void setSize(gfx::Size size);
+  void setWidth(double width);
+  void setHeight(double height);
   gfx::Rect absoluteRect() const;
+  void setAbsoluteRect(const gfx::Rect& rect);
+
+  bool shouldConstrainProportions() const { return constrainProportions_; }
+  void setConstrainProportions(bool on);
+
+  enum Pin : unsigned { FixedLeft = 1, FixedRight = 2, FixedTop = 4, FixedBottom = 8, FixedWidth = 16, FixedHeight = 32 };
+  unsigned resizingPins() const { return pins_; }
+  bool hasFixed(Pin pin) const { return (pins_ & pin) != 0; }
+  void setHasFixed(Pin pin, bool on);
+  bool hasFixedWidth() const { return hasFixed(FixedWidth); }
+  bool hasFixedHeight() const { return hasFixed(FixedHeight); }
+  void setHasFixedWidth(bool on) { setHasFixed(FixedWidth, on); }
+  void setHasFixedHeight(bool on) { setHasFixed(FixedHeight, on); }
+  void setHasFixedTop(bool on) { setHasFixed(FixedTop, on); }
+  void setHasFixedRight(bool on) { setHasFixed(FixedRight, on); }
+  void setHasFixedBottom(bool on) { setHasFixed(FixedBottom, on); }
+  void setHasFixedLeft(bool on) { setHasFixed(FixedLeft, on); }
+
+  bool isSelected() const;
 
   bool isVisible() const { return visible_; }
   void setIsVisible(bool visible);  // hookable "setIsVisible:"
@@ -106,6 +170,8 @@ class MSLayer : public rt::Object {
   std::string objectID_;
   std::string name_;
   gfx::Rect frame_;
+  bool constrainProportions_ = false;
+  unsigned pins_ = 0;
   bool visible_ = true;
   bool locked_ = false;
   bool hasClippingMask_ = false;
@@ -131,8 +197,11 @@ class MSLayerGroup : public MSLayer {
 
   void resizeToFitChildrenWithOption(int option);  // hookable
   void fixGeometryWithOptions(int options);        // hookable
+  void resizeToFitChildren();
 
  private:
+  // Artboards, symbol masters and pages keep their own frame.
+  bool fitsToLayersByOption() const;
   void fitToLayers();
   std::vector<std::shared_ptr<MSLayer>> layers_;
 };
@@ -151,14 +220,25 @@ class MSRectangleShape : public MSLayer {
 
 enum class TextBehaviour : int { AutoWidth = 0, Fixed = 1 };
 
+// Text measure: every character (UTF-8 code point) is kGlyphWidth wide and
+// every line kLineHeight high; lines end at "\n". With a fixed width, lines
+// wrap after as many characters as the width holds (at least one). With
+// automatic width, setting the text or switching to automatic width fits
+// the frame at once; `adjustFrameToFit` fits it in both behaviours (fixed:
+// the height only). The frame's origin stays.
 class MSTextLayer : public MSLayer {
   RT_CLASS(MSTextLayer)
  public:
+  static constexpr double kGlyphWidth = 7;
+  static constexpr double kLineHeight = 17;
+  static gfx::Size measure(const std::string& text, double fixedWidth = 0);
+
   const std::string& stringValue() const { return stringValue_; }
   void setStringValue(std::string value);
   int textBehaviour() const { return textBehaviour_; }
   void setTextBehaviour(int behaviour);  // hookable "setTextBehaviour:"
   void finishEditing();                  // hookable "finishEditing"
+  void adjustFrameToFit();
 
  private:
   friend struct LayerCoding;

@@ -51,6 +51,29 @@ gfx::Rect decodeRect(const MSLayer& l, const rt::Value& v) {
   return {num("x"), num("y"), num("width"), num("height")};
 }
 
+rt::Value encodeFills(const MSStyle& style) {
+  if (style.fills().empty()) return {};
+  rt::Value::Array fills;
+  for (const auto& fill : style.fills()) {
+    const gfx::Color& c = fill->color()->color();
+    fills.push_back(rt::Value::dictOf({{"red", c.red}, {"green", c.green}, {"blue", c.blue}, {"alpha", c.alpha}}));
+  }
+  return fills;
+}
+
+void decodeFills(const MSLayer& l, MSStyle& style, const rt::Value& v) {
+  if (!v.isArray()) fail(l, "\"fills\" must be an array");
+  for (const auto& f : v.array()) {
+    auto channel = [&](const char* k) {
+      const rt::Value& n = f[k];
+      if (!n.isInt() && !n.isDouble()) fail(l, std::string("a fill needs a number \"") + k + "\"");
+      return n.doubleValue();
+    };
+    style.addStylePartOfType(0)->setColor(
+        MSColor::colorWithRed(channel("red"), channel("green"), channel("blue"), channel("alpha")));
+  }
+}
+
 template <class T>
 T& as(MSLayer& layer) {
   return static_cast<T&>(layer);
@@ -95,6 +118,17 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
             }},
            {"hasClippingMask", [](const MSLayer& l) { return l.hasClippingMask_ ? rt::Value(true) : rt::Value(); },
             [](MSLayer& l, const rt::Value& v) { l.hasClippingMask_ = needBool(l, v, "hasClippingMask"); }},
+           {"constrainProportions",
+            [](const MSLayer& l) { return l.constrainProportions_ ? rt::Value(true) : rt::Value(); },
+            [](MSLayer& l, const rt::Value& v) { l.constrainProportions_ = needBool(l, v, "constrainProportions"); }},
+           {"resizingPins", [](const MSLayer& l) { return l.pins_ ? rt::Value(std::int64_t(l.pins_)) : rt::Value(); },
+            [](MSLayer& l, const rt::Value& v) {
+              auto pins = needInt(l, v, "resizingPins");
+              if (pins < 0 || pins > 63) fail(l, "\"resizingPins\" must lie in 0...63");
+              l.pins_ = static_cast<unsigned>(pins);
+            }},
+           {"fills", [](const MSLayer& l) { return encodeFills(*l.style_); },
+            [](MSLayer& l, const rt::Value& v) { decodeFills(l, *l.style_, v); }},
        }},
       {"MSLayerGroup", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSLayerGroup>(); }, {}},
       {"MSArtboardGroup", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSArtboardGroup>(); }, {}},

@@ -43,6 +43,7 @@ class DocumentBuilder {
                                             std::shared_ptr<sketch::MSLayerGroup> parent = nullptr) {
     auto t = add<sketch::MSTextLayer>(name, frame, std::move(parent));
     t->setStringValue(value);
+    t->setFrame(frame);  // the given frame, not the measured one
     return t;
   }
   std::shared_ptr<sketch::MSSymbolInstance> instance(const std::shared_ptr<sketch::MSSymbolMaster>& master,
