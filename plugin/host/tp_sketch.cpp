@@ -22,6 +22,7 @@
 #include "plugin/host/internal.h"
 #include "plugin/model/decoder.h"
 #include "plugin/panel/panel_controller.h"
+#include "plugin/ui/property_label.h"
 #include "plugin/ui/theme.h"
 
 namespace zelto {
@@ -329,6 +330,7 @@ void TPSketch::resetForTesting() {
   resetNestedToggleForTesting();
   rt::resetRuntimeForTesting();
   resetFlagsForTesting();
+  TPPropertyLabel::setDraggingPropertyValue(false);
 }
 
 }  // namespace zelto

@@ -6,6 +6,7 @@
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/tp_sketch.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/padding.h"
 #include "plugin/model/view_constraints.h"
 
 namespace zelto {

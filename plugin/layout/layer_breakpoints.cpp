@@ -86,4 +86,25 @@ std::vector<int> tp_viewEnabledBreakpointsSorted(const std::shared_ptr<sketch::M
   return updateSortedWidths(layer);
 }
 
+void setTp_viewBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& breakpoints) {}
+std::vector<int> tp_viewUpdateEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+rt::Value tp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+void setTp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& widths) {}
+bool tp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+void setTp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, bool has) {}
+std::vector<std::string> tp_effectiveBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+void tp_screenAddBreakpoint(const std::shared_ptr<sketch::MSLayer>& artboard, int width) {}
+void tp_removeBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width, bool recursive) {}
+bool tp_screenRemoveBreakpointIfEmpty(const std::shared_ptr<sketch::MSLayer>& artboard, int width) { return {}; }
+bool tp_viewHasDataForBreakpointRecursive(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& width) { return {}; }
+rt::Value tp_cleanUpBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, rt::Value breakpoints, int width) { return {}; }
+std::optional<gfx::Rect> tp_viewFrame(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+void setTp_viewFrame(const std::shared_ptr<sketch::MSLayer>& layer, const std::optional<gfx::Rect>& frame, bool forDefaultBreakpoint) {}
+rt::Value tp_viewHidden(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+void setTp_viewHidden(const std::shared_ptr<sketch::MSLayer>& layer, bool hidden, bool forDefaultBreakpoint) {}
+void tp_viewStoreFrameIfRequired(const std::shared_ptr<sketch::MSLayer>& layer) {}
+bool tp_viewIsFrameDerivedForBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width) { return {}; }
+void tp_viewStoreBpPropertyIfRequired(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& field, const rt::Value& value) {}
+void tp_viewStoreHiddenIfRequired(const std::shared_ptr<sketch::MSLayer>& layer) {}
+
 }  // namespace zelto

@@ -7,9 +7,11 @@
 // artboard (width strings, largest first) and "breakpoints" on any layer
 // (width string -> dictionary of field -> value).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/geometry.h"
 #include "platform/runtime/value.h"
 
 namespace sketch {
@@ -37,10 +39,47 @@ bool tp_addBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width, 
 
 // The layer's "breakpoints" dictionary, or null.
 rt::Value tp_viewBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer);
+// Null removes it; the kept sorted widths are left alone.
+void setTp_viewBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& breakpoints);
 // The widths of the layer's "breakpoints", largest first. Kept on the layer
 // object and rebuilt by `tp_addBreakpoint`; a write of "breakpoints" by
 // other means is seen once the layer keeps no list (one without widths
 // keeps none).
 std::vector<int> tp_viewEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer);
+std::vector<int> tp_viewUpdateEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer);
+
+// ---- artboards ----
+// An artboard's "enabledBreakpoints"; another layer's artboard's; null
+// without one.
+rt::Value tp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer);
+// Artboards only: stored sorted largest first.
+void setTp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& widths);
+bool tp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer);
+void setTp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, bool has);
+// The enabled widths, in stored order, not above the effective breakpoint.
+std::vector<std::string> tp_effectiveBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer);
+void tp_screenAddBreakpoint(const std::shared_ptr<sketch::MSLayer>& artboard, int width);
+void tp_removeBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width, bool recursive);
+bool tp_screenRemoveBreakpointIfEmpty(const std::shared_ptr<sketch::MSLayer>& artboard, int width);
+bool tp_viewHasDataForBreakpointRecursive(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& width);
+
+// Drops from `breakpoints`' entry for `width` each field equal to what the
+// next lower width (or the base) gives; an entry left empty goes.
+rt::Value tp_cleanUpBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, rt::Value breakpoints, int width);
+
+// ---- per-layer values ----
+// "frameAsArray" in force; nullopt when none or not four numbers.
+std::optional<gfx::Rect> tp_viewFrame(const std::shared_ptr<sketch::MSLayer>& layer);
+// Nullopt stores no frame. `forDefaultBreakpoint`: the base value, else
+// through the breakpoint-aware setter.
+void setTp_viewFrame(const std::shared_ptr<sketch::MSLayer>& layer, const std::optional<gfx::Rect>& frame,
+                     bool forDefaultBreakpoint = false);
+rt::Value tp_viewHidden(const std::shared_ptr<sketch::MSLayer>& layer);
+void setTp_viewHidden(const std::shared_ptr<sketch::MSLayer>& layer, bool hidden, bool forDefaultBreakpoint = false);
+void tp_viewStoreFrameIfRequired(const std::shared_ptr<sketch::MSLayer>& layer);
+bool tp_viewIsFrameDerivedForBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width);
+void tp_viewStoreBpPropertyIfRequired(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& field,
+                                      const rt::Value& value);
+void tp_viewStoreHiddenIfRequired(const std::shared_ptr<sketch::MSLayer>& layer);
 
 }  // namespace zelto

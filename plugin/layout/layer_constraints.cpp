@@ -12,7 +12,6 @@
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
-#include "plugin/model/view_padding.h"
 
 namespace zelto {
 namespace {
@@ -185,10 +184,6 @@ bool tp_isApplyingSublayersConstraints(const std::shared_ptr<sketch::MSLayer>& l
 
 void setTp_isApplyingSublayersConstraints(const std::shared_ptr<sketch::MSLayer>& layer, bool applying) {
   setFlag(layer, &isApplyingSublayersAssociationKey, applying);
-}
-
-std::shared_ptr<TDModelViewPadding> tp_padding(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return decodeStored<TDModelViewPadding>(TPSketch::getZeltoModelProperty("padding", layer));
 }
 
 }  // namespace zelto

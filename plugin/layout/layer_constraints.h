@@ -1,7 +1,7 @@
 #pragma once
-// A layer's constraint set and padding, decoded from its stored model
-// dictionaries ("constraints" per breakpoint, "padding"), and the flags the
-// apply pass keeps on a layer while it lays it out.
+// A layer's constraint set, decoded from its stored model dictionaries
+// ("constraints" per breakpoint), and the flags the apply pass keeps on a
+// layer while it lays it out.
 //
 // Constraint sets are cached on the layer per breakpoint width (0 for the
 // base layout), so every reader and editor shares one object per layer and
@@ -19,7 +19,6 @@ class MSLayer;
 namespace zelto {
 
 class TDModelViewConstraints;
-class TDModelViewPadding;
 
 struct ConstraintsLookup {
   // The set in force, or null when none is stored or it does not decode.
@@ -61,8 +60,5 @@ bool tp_isApplyingConstraints(const std::shared_ptr<sketch::MSLayer>& layer);
 void setTp_isApplyingConstraints(const std::shared_ptr<sketch::MSLayer>& layer, bool applying);
 bool tp_isApplyingSublayersConstraints(const std::shared_ptr<sketch::MSLayer>& layer);
 void setTp_isApplyingSublayersConstraints(const std::shared_ptr<sketch::MSLayer>& layer, bool applying);
-
-// The layer's padding, or null.
-std::shared_ptr<TDModelViewPadding> tp_padding(const std::shared_ptr<sketch::MSLayer>& layer);
 
 }  // namespace zelto

@@ -1,0 +1,29 @@
+#pragma once
+// The stack layout pass: a stack's children ordered along its main axis,
+// sized, placed one after the other with its spacing, aligned on the cross
+// axis and written to the host; then the stack and its ancestors fitted and
+// a symbol master the stack drives resized.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+#include "plugin/layout/stack_sizes.h"
+
+namespace sketch {
+class MSLayer;
+}
+
+namespace zelto {
+
+void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& stack);
+// Offset on the cross axis: 0 for alignments 1, 2 and 5, the far edge for
+// 3 and 4, centred otherwise; not rounded.
+float tp_layerPositionWithSize(float size, float containerSize, int alignment);
+gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& stack, const StackSizes* sizes);
+bool tp_stackGroupMayResizeArtboard(const std::shared_ptr<sketch::MSLayer>& stack);
+bool tp_isSelectedOrParentSelected(const std::shared_ptr<sketch::MSLayer>& layer);
+void tp_stackGroupUpdateContainersAndPins(const std::shared_ptr<sketch::MSLayer>& stack);
+void zeltoUpdateFrameRecursive(const std::shared_ptr<sketch::MSLayer>& layer);
+
+}  // namespace zelto
