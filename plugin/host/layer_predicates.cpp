@@ -69,6 +69,10 @@ bool tp_isGroup(const rt::ObjectPtr& object) {
 }
 bool tp_isSymbolMaster(const rt::ObjectPtr& object) { return isKindOf(object, "MSSymbolMaster"); }
 bool tp_isSymbolInstance(const rt::ObjectPtr& object) { return isKindOf(object, "MSSymbolInstance"); }
+bool tp_isHiddenSymbolInstance(const rt::ObjectPtr& object) {
+  auto instance = std::dynamic_pointer_cast<sketch::MSSymbolInstance>(object);
+  return instance && tp_isSymbolInstance(object) && instance->symbolID().empty();
+}
 bool tp_isShape(const rt::ObjectPtr& object) { return isKindOf(object, "MSShapeGroup"); }
 bool tp_isRect(const rt::ObjectPtr& object) { return isKindOf(object, "MSRectangleShape"); }
 

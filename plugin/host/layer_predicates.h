@@ -31,6 +31,8 @@ bool tp_isGroup(const rt::ObjectPtr& object);
 bool tp_isOverrideLayerRepresentation(const rt::ObjectPtr& object);
 bool tp_isSymbolMaster(const rt::ObjectPtr& object);
 bool tp_isSymbolInstance(const rt::ObjectPtr& object);
+// A symbol instance set to show no symbol (an empty symbol ID).
+bool tp_isHiddenSymbolInstance(const rt::ObjectPtr& object);
 bool tp_isShape(const rt::ObjectPtr& object);
 bool tp_isRect(const rt::ObjectPtr& object);
 
