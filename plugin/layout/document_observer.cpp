@@ -1,55 +1,281 @@
 #include "plugin/layout/document_observer.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "platform/appkit/event.h"
 #include "platform/sketch/document.h"
+#include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
 #include "plugin/host/tp_sketch.h"
+#include "plugin/layout/apply.h"
+#include "plugin/layout/frame_constraints.h"
+#include "plugin/layout/layer_breakpoints.h"
+#include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/notifications.h"
+#include "plugin/layout/padding.h"
+#include "plugin/layout/stack_settings.h"
+#include "plugin/layout/view_type.h"
 
 namespace zelto {
+namespace {
+
+bool mouseIsDown() { return appkit::NSEvent::pressedMouseButtons() != 0; }
+
+bool isStackOrPadded(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return layer && (tp_isStackGroup(layer) || tp_padding(layer));
+}
+
+bool hasConstraints(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_constraintsIfExist(layer) != nullptr; }
+
+void protect(const char* name, const std::function<void()>& block) {
+  tpProtect((std::string("-[TPDocumentObserver ") + name + "]").c_str(), block);
+}
+
+}  // namespace
 
 RT_DEFINE_CLASS(TPDocumentObserver, rt::Object)
 
-std::shared_ptr<TPDocumentObserver> TPDocumentObserver::make() {
-  auto observer = std::make_shared<TPDocumentObserver>();
-  std::weak_ptr<TPDocumentObserver> weak = observer;
-  observer->mouseUpObserver_ = ns::NotificationCenter::defaultCenter().addObserver(
-      kTPNotificationEventTypeLeftMouseUp, nullptr, [weak](const ns::Notification&) {
-        if (auto self = weak.lock()) self->runDeferredLayout();
-      });
-  return observer;
+std::shared_ptr<TPDocumentObserver> TPDocumentObserver::make() { return std::make_shared<TPDocumentObserver>(); }
+
+TPDocumentObserver::~TPDocumentObserver() { removeObservers(); }
+
+void TPDocumentObserver::removeObservers() {
+  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
+  observers_.clear();
 }
 
-TPDocumentObserver::~TPDocumentObserver() { ns::NotificationCenter::defaultCenter().removeObserver(mouseUpObserver_); }
-
-bool TPDocumentObserver::deferWhileMouseDown() {
-  if (appkit::NSEvent::pressedMouseButtons() != 0) {
-    layoutDeferred_ = true;
-    TPSketch::notifyMouseUp();
-    return true;
-  }
-  TPSketch::fireMouseUpIfRequired();
-  return false;
+void TPDocumentObserver::setDocument(const std::shared_ptr<sketch::MSDocument>& document) {
+  removeObservers();
+  document_ = document;
+  if (!document) return;
+  auto& center = ns::NotificationCenter::defaultCenter();
+  std::weak_ptr<TPDocumentObserver> weak = std::static_pointer_cast<TPDocumentObserver>(shared_from_this());
+  observers_.push_back(center.addObserver(kTPNotificationInspectorValueUpdated, nullptr, [weak](const ns::Notification&) {
+    if (auto self = weak.lock()) self->inspectorValueUpdated();
+  }));
+  observers_.push_back(center.addObserver(kTPNotificationEventTypeLeftMouseUp, nullptr, [weak](const ns::Notification&) {
+    if (auto self = weak.lock()) self->mouseUp();
+  }));
+  // Registered for any object and filtered on delivery: the window is the
+  // one the document has when the notification comes.
+  observers_.push_back(center.addObserver(kTPPaddingChangedNotification, nullptr, [weak](const ns::Notification& n) {
+    if (auto self = weak.lock()) self->paddingChaned(n);
+  }));
 }
 
-void TPDocumentObserver::runDeferredLayout() {
-  if (!layoutDeferred_) return;
-  layoutDeferred_ = false;
-  ++deferredLayoutRuns_;
+bool TPDocumentObserver::observesCurrentDocument() const {
+  auto document = document_.lock();
+  return document && document == TPSketch::currentDocument();
 }
 
-void TPDocumentObserver::currentArtboardDidChange() {}
+LayerList TPDocumentObserver::selectedLayers() const {
+  auto document = document_.lock();
+  return document ? document->selectedLayers() : LayerList{};
+}
 
-void TPDocumentObserver::currentArtboardUnselected() {}
+// ---- host events ----
 
-void TPDocumentObserver::currentDocumentUpdated() { deferWhileMouseDown(); }
+void TPDocumentObserver::currentArtboardDidChange() {
+  protect("currentArtboardDidChange", [&] {
+    updateSelectionParent();
+    if (mouseIsDown()) {
+      TPSketch::notifyMouseUp();
+      updateBreakpointsDirtyFlag_ = true;
+    }
+  });
+}
+
+void TPDocumentObserver::currentArtboardUnselected() {
+  protect("currentArtboardUnselected", [&] { updateSelectionParent(); });
+}
+
+void TPDocumentObserver::currentDocumentUpdated() {
+  protect("currentDocumentUpdated", [&] {
+    updateSelectionParent();
+    storeBreakpointData();
+    if (mouseIsDown()) {
+      TPSketch::notifyMouseUp();
+      updateStacksDirtyFlag_ = true;
+    } else {
+      applyPaddingForSelection();
+      updateParentStacksAndPadding();
+      TPSketch::fireMouseUpIfRequired();
+    }
+  });
+}
 
 void TPDocumentObserver::currentSelectionUpdated() {
-  auto document = TPSketch::currentDocument();
-  auto selection = document ? document->selectedLayers() : std::vector<std::shared_ptr<sketch::MSLayer>>{};
-  tp_isSymbolMasterSelected = selection.size() == 1 && selection[0]->isKindOfClass("MSSymbolMaster");
-  deferWhileMouseDown();
+  protect("currentSelectionUpdated", [&] {
+    handleDragInOutOfTable();
+    handleParentChange();
+    updateSelectionParent();
+    storeBreakpointData();
+    if (!mouseIsDown()) {
+      updateParentStacksAndPadding();
+      ns::NotificationCenter::defaultCenter().post(kNotificationSelectionChanged,
+                                                   std::make_shared<sketch::MSLayerArray>(selectedLayers()));
+    } else {
+      TPSketch::notifyMouseUp();
+      updateStacksDirtyFlag_ = true;
+      updateBreakpointsDirtyFlag_ = true;
+    }
+    tp_isSymbolMasterSelected = selection_.size() == 1 && tp_isSymbolMaster(selection_[0]);
+  });
 }
 
-void TPDocumentObserver::layerVisabillityUpdated(const rt::ObjectPtr&) {}
+void TPDocumentObserver::layerVisabillityUpdated(const rt::ObjectPtr& object) {
+  protect("layerVisabillityUpdated:", [&] {
+    auto layer = std::dynamic_pointer_cast<sketch::MSLayer>(object);
+    if (!layer) return;
+    tp_viewStoreHiddenIfRequired(layer);
+    if (auto parent = layer->parentGroup(); parent && tp_isStackGroup(parent)) tp_applyModelConstraints(parent);
+  });
+}
+
+// ---- notifications ----
+
+void TPDocumentObserver::inspectorValueUpdated() {
+  protect("inspectorValueUpdated:", [&] {
+    if (!observesCurrentDocument()) return;
+    if (mouseIsDown()) {
+      TPSketch::notifyMouseUp();
+      updateStacksDirtyFlag_ = true;
+    } else {
+      updateParentStacksAndPadding();
+    }
+  });
+}
+
+void TPDocumentObserver::mouseUp() {
+  protect("mouseUp:", [&] {
+    if (!observesCurrentDocument()) return;
+    if (updateStacksDirtyFlag_) {
+      updateStacksDirtyFlag_ = false;
+      updateParentStacksAndPadding();
+    }
+    updateBreakpointsDirtyFlag_ = false;
+  });
+}
+
+void TPDocumentObserver::paddingChaned(const ns::Notification& notification) {
+  protect("paddingChaned:", [&] {
+    auto document = document_.lock();
+    if (notification.object && (!document || notification.object != document->window())) return;
+    updateParentStacksAndPadding();
+  });
+}
+
+// ---- steps ----
+
+void TPDocumentObserver::updateSelectionParent() {
+  LayerList selected = selectedLayers();
+  if (selected.empty()) return;
+  auto first = selected.front();
+  firstSelection_ = first;
+  selectionParents_.clear();
+  for (const auto& layer : selected) selectionParents_.push_back(layer->parentGroup());
+  selection_ = std::move(selected);
+  selectionGroupSublayers_ = tp_layers(first).value_or(LayerList{});
+  firstSelectionWasCell_ = tp_isTableCell(first);
+}
+
+void TPDocumentObserver::storeBreakpointData() {
+  for (const auto& layer : selectedLayers()) {
+    tp_viewStoreFrameIfRequired(layer);
+    tp_viewStoreHiddenIfRequired(layer);
+  }
+}
+
+void TPDocumentObserver::applyPaddingForSelection() {
+  for (const auto& layer : selection_)
+    if (tp_padding(layer)) tp_applyPadding(layer);
+}
+
+void TPDocumentObserver::updateParentStacksAndPadding() {
+  ++layoutPasses_;
+  // The nearest stack or padded group among each layer, its parent and its
+  // grandparent; each once, in the order found.
+  LayerList pending;
+  auto addOnce = [&](const std::shared_ptr<sketch::MSLayer>& layer) {
+    if (std::find(pending.begin(), pending.end(), layer) == pending.end()) pending.push_back(layer);
+  };
+  for (const auto& layer : selection_) {
+    std::shared_ptr<sketch::MSLayer> candidate = layer;
+    for (int level = 0; candidate && level < 3; ++level, candidate = candidate->parentGroup())
+      if (isStackOrPadded(candidate)) {
+        addOnce(candidate);
+        break;
+      }
+  }
+  // An ancestor of a collected group is reached by climbing from it.
+  std::unordered_set<const sketch::MSLayer*> ancestors;
+  for (const auto& layer : pending)
+    for (auto parent = layer->parentGroup(); parent && ancestors.insert(parent.get()).second; parent = parent->parentGroup()) {
+    }
+  std::erase_if(pending, [&](const auto& layer) { return ancestors.contains(layer.get()); });
+
+  while (!pending.empty()) {
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const auto& a, const auto& b) { return tp_nestingLevel(a) > tp_nestingLevel(b); });
+    auto layer = pending.front();
+    pending.erase(pending.begin());
+    tp_applyModelConstraints(layer);
+    if (auto parent = layer->parentGroup(); isStackOrPadded(parent)) addOnce(parent);
+  }
+}
+
+void TPDocumentObserver::handleParentChange() {
+  if (selection_.empty() || selectionParents_.size() != selection_.size()) return;
+  auto first = firstSelection_.lock();
+  if (first && first->parentGroup() != selectionParents_.front()) {
+    std::vector<std::shared_ptr<sketch::MSLayerGroup>> noted, oldParents;
+    auto note = [&](const std::shared_ptr<sketch::MSLayerGroup>& group) {
+      if (group && std::find(noted.begin(), noted.end(), group) == noted.end()) noted.push_back(group);
+    };
+    for (std::size_t i = 0; i < selection_.size(); ++i) {
+      const auto& layer = selection_[i];
+      const auto& oldParent = selectionParents_[i];
+      auto newParent = layer->parentGroup();
+      if (newParent == oldParent) continue;
+      if (oldParent && std::find(oldParents.begin(), oldParents.end(), oldParent) == oldParents.end())
+        oldParents.push_back(oldParent);
+      if (hasConstraints(layer)) {
+        setTp_constraints(layer, nullptr);
+        if (newParent) {
+          note(oldParent);
+          note(newParent);
+        }
+      }
+      if (!tp_viewBreakpoints(layer).isNull()) setTp_viewBreakpoints(layer, rt::Value());
+    }
+    for (const auto& parent : noted)
+      for (const auto& child : parent->layers())
+        if (hasConstraints(child)) tp_updateConstraintsFromFrame(child, false);
+    for (const auto& parent : oldParents)
+      if (tp_isStackGroup(parent)) tp_applyModelConstraints(parent);
+  }
+  // The group was ungrouped or its content moved out.
+  if (!selectionGroupSublayers_.empty() && selectionGroupSublayers_.front()->parentGroup() != first)
+    for (const auto& layer : selectionGroupSublayers_)
+      if (hasConstraints(layer)) setTp_constraints(layer, nullptr);
+}
+
+void TPDocumentObserver::handleDragInOutOfTable() {
+  LayerList selected = selectedLayers();
+  auto first = firstSelection_.lock();
+  if (selected.empty() || selected.front() != first || tp_isTableCell(first) == firstSelectionWasCell_) return;
+  std::size_t count = std::min(selectionParents_.size(), selected.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& layer = selected[i];
+    const auto& oldParent = selectionParents_[i];
+    bool wasInTable = oldParent && tp_viewType(oldParent) == std::optional<std::string>("TDModelTableView");
+    bool isCell = tp_isTableCell(layer);
+    if (isCell && !wasInTable)
+      tp_stashConstraintsAndSetCellConstraints(layer);
+    else if (!isCell && wasInTable)
+      tp_unstashConstraints(layer);
+  }
+}
 
 }  // namespace zelto

@@ -11,8 +11,10 @@ namespace {
 
 const char kPanelKey = 0;
 
+std::shared_ptr<sketch::MSDocument> currentHostDocument() { return sketch::DocumentController::shared().currentDocument(); }
+
 std::shared_ptr<appkit::NSWindow> currentWindow() {
-  auto document = sketch::DocumentController::shared().currentDocument();
+  auto document = currentHostDocument();
   return document ? document->window() : nullptr;
 }
 
@@ -46,6 +48,7 @@ std::shared_ptr<TPPanelController> TPPanelController::panelForCurrentWindow() {
     std::shared_ptr<TPPanelController> panel = std::make_shared<TPAutoLayoutPanelController>();
     panel->window_ = window;
     panel->documentObserver_ = TPDocumentObserver::make();
+    panel->documentObserver_->setDocument(currentHostDocument());
     window->setAssociatedObject(&kPanelKey, panel);
     if (window->contentView()) window->contentView()->addSubview(panel->view_);
     if (auto sketch = TPSketch::shared()) sketch->addListener(panel);

@@ -54,14 +54,16 @@ TEST_F(UndoGroupingTest, ADragIsOneGroupAndItsEndIsAnnouncedOnce) {
   }
   EXPECT_EQ(tp_undoGroupingCount, 1);  // the drag's own level
   auto panel = TPPanelController::panelForCurrentWindow();
-  EXPECT_TRUE(panel->documentObserver()->hasDeferredLayout());
+  EXPECT_TRUE(panel->documentObserver()->updateStacksDirtyFlag());
+  EXPECT_EQ(panel->documentObserver()->layoutPasses(), 0);  // nothing laid out during the drag
 
   actions.mouseUp();
   ns::RunLoop::main().advance(0.3);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "mouseUp"), 1);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "doc open"), 1);
   EXPECT_EQ(trace.back(), "doc close");
-  EXPECT_EQ(panel->documentObserver()->deferredLayoutRuns(), 1);
+  EXPECT_FALSE(panel->documentObserver()->updateStacksDirtyFlag());
+  EXPECT_GE(panel->documentObserver()->layoutPasses(), 1);
   ns::RunLoop::main().advance(5);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "mouseUp"), 1);
 }
