@@ -17,6 +17,11 @@ struct Setting {
 inline constexpr Setting kLogCollectorURL{"ZELTO_LOG_URL", "logCollectorURL", "https://log.zeltoapp.com"};
 inline constexpr Setting kCrashReportDSN{"ZELTO_CRASH_DSN", "crashReportDSN", ""};
 inline constexpr Setting kMakerSiteURL{"ZELTO_SITE_URL", "makerSiteURL", "https://zeltoapp.com"};
+// Base addresses of the cloud's endpoint roles, without a trailing slash.
+inline constexpr Setting kAPIBaseURL{"ZELTO_API_URL", "apiBaseURL", "https://api.zeltoapp.com"};
+inline constexpr Setting kChatServerURL{"ZELTO_CHAT_URL", "chatServerURL", "https://chat.zeltoapp.com"};
+inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "https://zelto.site"};
+inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
 
 std::string value(const Setting& setting);
 // Forgets what was read from config.json (tests change the bundle).
