@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "apps/zelto-sim/layout_steps.h"
 #include "apps/zelto-sim/trace.h"
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
@@ -245,7 +246,7 @@ struct Simulator::Impl {
       if (!document()->saveToPath(path(step), &error)) throw rt::Exception(error.localizedDescription());
     } else if (verb == "close") {
       documents.closeDocument(document());
-    } else {
+    } else if (!runLayoutStep(verb, step, [this](const rt::Value& name) { return layer(name); }, trace)) {
       throw rt::Exception("unknown step \"" + verb + "\"");
     }
   }
