@@ -1,21 +1,343 @@
 #include "plugin/layout/apply.h"
 
+#include <algorithm>
+
+#include "platform/appkit/event.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/sketch/layer.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/host/flags.h"
+#include "plugin/host/layer_predicates.h"
+#include "plugin/host/layer_properties.h"
+#include "plugin/host/tp_sketch.h"
+#include "plugin/layout/frame_constraints.h"
+#include "plugin/layout/layer_breakpoints.h"
+#include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_tree.h"
+#include "plugin/layout/notifications.h"
+#include "plugin/layout/padding.h"
+#include "plugin/layout/solver.h"
+#include "plugin/layout/stack_pass.h"
+#include "plugin/layout/stack_sizes.h"
+#include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
+#include "plugin/ui/property_label.h"
 
 namespace zelto {
+namespace {
 
-bool tpMouseHoldsLayout() { return {}; }
-gfx::Rect tp_frameForConstraints(const std::shared_ptr<sketch::MSLayer>& layer, TDModelViewConstraints& constraints, const gfx::Rect& start, bool* didCalcWidth, bool* didCalcHeight) { return {}; }
-void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer, const std::shared_ptr<TDModelViewConstraints>& constraints) {}
-void tp_applyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& layer) {}
-void tp_loadDataForBreakPoint(const std::shared_ptr<sketch::MSLayer>& layer, bool applyFrame) {}
-void tp_storeGroupBreakpointFramesAfterLayout(const std::shared_ptr<sketch::MSLayer>& layer, bool resize) {}
-bool tp_fixInvalidConstraints(const std::shared_ptr<sketch::MSLayer>& layer, const std::shared_ptr<TDModelViewConstraints>& constraints) { return {}; }
-void tp_removeModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {}
-void tp_removeModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& layer) {}
-bool tp_allowsConstraints(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-bool tp_groupHasStaticSize(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-double tp_wrappingContentHeight(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
+using LayerPtr = std::shared_ptr<sketch::MSLayer>;
+using Set = TDModelViewConstraints;
+
+// Marks the layer busy for the life of the scope. The mark goes however the
+// scope ends: a layer left marked after a step threw would ignore every
+// later layout request.
+class BusyScope {
+ public:
+  using Setter = void (*)(const LayerPtr&, bool);
+  BusyScope(LayerPtr layer, Setter set) : layer_(std::move(layer)), set_(set) { set_(layer_, true); }
+  ~BusyScope() { set_(layer_, false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  LayerPtr layer_;
+  Setter set_;
+};
+
+// The host's proportion lock off while frames are written, back on however
+// the scope ends: the lock is stored in the document.
+class ProportionLockOff {
+ public:
+  explicit ProportionLockOff(LayerPtr layer) : layer_(std::move(layer)), wasOn_(layer_->shouldConstrainProportions()) {
+    if (wasOn_) layer_->setConstrainProportions(false);
+  }
+  ~ProportionLockOff() {
+    if (wasOn_) layer_->setConstrainProportions(true);
+  }
+  ProportionLockOff(const ProportionLockOff&) = delete;
+  ProportionLockOff& operator=(const ProportionLockOff&) = delete;
+  bool wasOn() const { return wasOn_; }
+
+ private:
+  LayerPtr layer_;
+  bool wasOn_;
+};
+
+// The host's change events dropped for the life of the scope; an outer
+// setting comes back afterwards, so nested loads keep it.
+class IgnoringUpdates {
+ public:
+  IgnoringUpdates() : saved_(tp_ignoreUpdates) { tp_ignoreUpdates = true; }
+  ~IgnoringUpdates() { tp_ignoreUpdates = saved_; }
+  IgnoringUpdates(const IgnoringUpdates&) = delete;
+  IgnoringUpdates& operator=(const IgnoringUpdates&) = delete;
+
+ private:
+  bool saved_;
+};
+
+bool hasPadding(const LayerPtr& layer) { return layer && tp_padding(layer) != nullptr; }
+
+bool hasBaseFrame(const LayerPtr& layer) { return !TPSketch::getZeltoModelProperty("frameAsArray", layer).isNull(); }
+
+// The layer is laid out as part of a layout of its whole artboard, which
+// has breakpoints: its stored frame and visibility for the artboard's width
+// apply. Never while a symbol master renders.
+bool loadsBreakpointData(const LayerPtr& layer) {
+  if (tp_isRenderingSymbol) return false;
+  auto artboard = layer->parentArtboard();
+  return artboard && tp_screenHasBreakpoints(artboard) && tp_isApplyingSublayersConstraints(artboard);
+}
+
+// A layer with a stack or padded parent is placed by that parent: it gets
+// its own content ready and hands the request up.
+void applyUnderStack(const LayerPtr& layer, const LayerPtr& parent) {
+  if (hasPadding(layer)) tp_applyPadding(layer);
+  if (tp_isStackGroup(layer)) {
+    BusyScope busy(layer, setTp_isApplyingConstraints);
+    tp_stackGroupApplyModelConstraintsForSublayers(layer);
+  }
+  tp_applyModelConstraints(parent);
+}
+
+void applyUnderPadding(const LayerPtr& layer, const LayerPtr& parent) {
+  if (tp_isStackGroup(layer) && !tpMouseHoldsLayout()) tp_applyModelConstraintsForSublayers(layer);
+  if (hasPadding(layer) && !tpMouseHoldsLayout()) {
+    BusyScope busy(layer, setTp_isApplyingConstraints);
+    tp_applyPadding(layer);
+  }
+  tp_applyModelConstraints(parent);
+}
+
+// Solves the layer with `set` (none: an empty one) and writes the frame;
+// answers whether its children were laid out on the way.
+bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bool loadBreakpointData) {
+  bool loaded = false;
+  if (loadBreakpointData) {
+    tp_loadDataForBreakPoint(layer, false);
+    loaded = true;
+  }
+  bool autoWidthText = tp_isTextLayer(layer) && tp_isAutoWidth(layer);
+
+  const gfx::Rect current = layer->frame();
+  gfx::Rect start = current;
+  if (loaded)
+    if (auto stored = tp_viewFrame(layer); stored && stored->width > 0) start = *stored;
+
+  // A padded layer may come without a set: it solves as an empty one.
+  std::shared_ptr<Set> solving = set ? set : TDModel::create<Set>();
+  bool calcWidth = false, calcHeight = false;
+  gfx::Rect solved = tp_frameForConstraints(layer, *solving, start, &calcWidth, &calcHeight);
+
+  bool childrenDone = false;
+  {
+    ProportionLockOff lock(layer);
+    bool isStack = tp_isStackGroup(layer);
+    if (!isStack || (calcWidth && calcHeight)) {
+      if (hasPadding(layer) && !calcWidth && !calcHeight) {
+        // The size comes from the padding around the content; only the
+        // origin from the constraints.
+        tp_applyPadding(layer);
+        layer->setOrigin(tp_frameForConstraints(layer, *solving, layer->frame()).origin());
+        childrenDone = true;
+      } else if (solved != current) {
+        layer->setRect(solved);
+      }
+    }
+    if (isStack && (!calcWidth || !calcHeight)) {
+      // The stack sizes itself around its items along what the constraints
+      // left open.
+      if (!lock.wasOn()) {
+        if (calcWidth) layer->setWidth(solved.width);
+        if (calcHeight) layer->setHeight(solved.height);
+      } else if (calcWidth || calcHeight) {
+        layer->setSize(solved.size());
+      }
+      tp_applyModelConstraintsForSublayers(layer);
+      layer->setOrigin(tp_frameForConstraints(layer, *solving, layer->frame()).origin());
+      childrenDone = true;
+    }
+  }
+
+  if (autoWidthText && !calcWidth)
+    if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) text->setTextBehaviour(0);
+  tp_fixInvalidConstraints(layer, set);
+  return childrenDone;
+}
+
+// A group shrinks to its content, so a child touching one of its edges
+// defines that edge: a pin away from it, a size other than the whole
+// parent's, or a shifted centring cannot hold there.
+bool repairAxis(Set& set, Set::Slot lead, Set::Slot trail, Set::Slot size, Set::Slot center, double position,
+                double length, double parentLength) {
+  bool changed = false;
+  bool touchesLead = position <= 0;
+  bool touchesTrail = position + length >= parentLength;
+  for (auto [slot, touches] : {std::pair{lead, touchesLead}, std::pair{trail, touchesTrail}}) {
+    auto& member = set.*slot;
+    if (touches && tpIsEnabled(member) && (member->constant != 0 || member->multiplier != 0)) {
+      member->constant = 0;
+      member->multiplier = 0;
+      changed = true;
+    }
+  }
+  if (touchesLead && touchesTrail) {
+    auto& member = set.*size;
+    if (tpIsEnabled(member) && member->multiplier != 0 && member->multiplier != 1) {
+      member->enabled = false;
+      changed = true;
+    }
+  } else if (touchesLead || touchesTrail) {
+    auto& member = set.*center;
+    if (tpIsEnabled(member) && member->constant != 0) {
+      member->enabled = false;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+gfx::Size tpParentSize(const std::shared_ptr<sketch::MSLayer>& layer) {
+  auto parent = layer ? layer->parentGroup() : nullptr;
+  return parent ? parent->frame().size() : gfx::Size{};
+}
+
+bool tpIsEnabled(const std::shared_ptr<TDModelConstraint>& member) { return member && member->enabled; }
+
+bool tpMouseHoldsLayout() {
+  return appkit::NSEvent::pressedMouseButtons() != 0 && !TPPropertyLabel::isDraggingPropertyValue();
+}
+
+gfx::Rect tp_frameForConstraints(const std::shared_ptr<sketch::MSLayer>& layer, TDModelViewConstraints& constraints,
+                                 const gfx::Rect& start, bool* didCalcWidth, bool* didCalcHeight) {
+  SolverInput input;
+  input.parent = tpParentSize(layer);
+  input.start = start;
+  input.constrainProportions = layer->shouldConstrainProportions();
+  if (tp_heightDerivedFromWidth(layer))
+    input.heightForWidth = [layer](double width) { return tp_wantedHeightForWidth(layer, static_cast<float>(width)); };
+  if (tp_widthDerivedFromHeight(layer))
+    input.widthForHeight = [layer](double height) { return tp_wantedWidthForHeight(layer, static_cast<float>(height)); };
+  SolvedFrame solved = solveConstraints(constraints, input);
+  keepAspectRatio(constraints, solved);
+  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
+  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
+  return solved.frame;
+}
+
+void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
+                              const std::shared_ptr<TDModelViewConstraints>& constraints) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_applyModelConstraints:]", [&] {
+    if (!layer || !layer->isKindOfClass("MSLayer") || tp_isDetachingOrCreatingSymbol || tp_isApplyingConstraints(layer))
+      return;
+    LayerPtr parent = layer->parentGroup();
+    if (parent && tp_isStackGroup(parent)) return applyUnderStack(layer, parent);
+    if (hasPadding(parent)) return applyUnderPadding(layer, parent);
+
+    BusyScope busy(layer, setTp_isApplyingConstraints);
+    std::shared_ptr<Set> set = constraints ? constraints : tp_constraintsIfExist(layer);
+    bool loadBreakpointData = loadsBreakpointData(layer);
+
+    if ((!set || set->isEmptyIgnoringRatio()) && !hasPadding(layer)) {
+      // Nothing to solve: the layer keeps its frame (or takes the stored
+      // one of the breakpoint) and only its children are laid out.
+      if (loadBreakpointData) tp_loadDataForBreakPoint(layer, true);
+      tp_applyModelConstraintsForSublayers(layer);
+      if (loadBreakpointData && tp_isGroup(layer)) tp_storeGroupBreakpointFramesAfterLayout(layer, true);
+      return;
+    }
+    if (!applyConstrained(layer, set, loadBreakpointData)) tp_applyModelConstraintsForSublayers(layer);
+  });
+}
+
+void tp_applyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& layer) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_applyModelConstraintsForSublayers]", [&] {
+    if (!layer || tp_isDetachingOrCreatingSymbol || tp_isApplyingSublayersConstraints(layer)) return;
+    BusyScope busy(layer, setTp_isApplyingSublayersConstraints);
+    if (tp_isStackGroup(layer)) {
+      tp_stackGroupApplyModelConstraintsForSublayers(layer);
+      return;
+    }
+    if (auto layers = tp_layers(layer))
+      for (const auto& sublayer : *layers) tp_applyModelConstraints(sublayer);
+  });
+}
+
+void tp_loadDataForBreakPoint(const std::shared_ptr<sketch::MSLayer>& layer, bool applyFrame) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_loadDataForBreakPoint:]", [&] {
+    if (!layer) return;
+    IgnoringUpdates quiet;
+    if (applyFrame)
+      if (auto stored = tp_viewFrame(layer); stored && *stored != layer->frame()) layer->setRect(*stored);
+    rt::Value hidden = tp_getProperty(layer, "hidden");
+    if (!hidden.isNull()) layer->setIsVisible(!hidden.boolValue());
+  });
+}
+
+void tp_storeGroupBreakpointFramesAfterLayout(const std::shared_ptr<sketch::MSLayer>& layer, bool resize) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_storeGroupBreakpointFramesAfterLayout:]", [&] {
+    if (!layer || tp_isArtboard(layer) || tp_isSymbolMaster(layer)) return;
+    if (resize) {
+      tpGroupResizeToFitChildren(layer);
+      if (hasBaseFrame(layer)) tp_viewStoreFrameIfRequired(layer);
+    }
+    if (auto layers = tp_layers(layer))
+      for (const auto& sublayer : *layers)
+        if (hasBaseFrame(sublayer)) tp_viewStoreFrameIfRequired(sublayer);
+  });
+}
+
+bool tp_fixInvalidConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
+                              const std::shared_ptr<TDModelViewConstraints>& constraints) {
+  return tpProtect("-[NSObject(MSLayerZelto) tp_fixInvalidConstraints:]", [&] {
+    if (!layer || !constraints || tp_groupHasStaticSize(layer->parentGroup())) return false;
+    const gfx::Rect frame = layer->frame();
+    const gfx::Size parent = tpParentSize(layer);
+    Set& set = *constraints;
+    bool horizontal = repairAxis(set, &Set::left, &Set::right, &Set::width, &Set::centerHorizontally, frame.x,
+                                 frame.width, parent.width);
+    bool vertical = repairAxis(set, &Set::top, &Set::bottom, &Set::height, &Set::centerVertically, frame.y,
+                               frame.height, parent.height);
+    if (!horizontal && !vertical) return false;
+    setTp_constraints(layer, constraints);
+    ns::NotificationCenter::defaultCenter().post(kTDConstraintsPinsUpdatedNotification, layer,
+                                                 rt::Value::dictOf({{kTDNotificationsSenderKey, rt::Value(layer)}}));
+    return true;
+  });
+}
+
+void tp_removeModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_removeModelConstraints]", [&] {
+    if (!layer) return;
+    if (auto set = tp_constraintsIfExist(layer)) {
+      set->disableAll();
+      tp_updateConstraintsFromFrame(layer, true);
+    }
+    tp_removeModelConstraintsForSublayers(layer);
+  });
+}
+
+void tp_removeModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (auto layers = tp_layers(layer))
+    for (const auto& sublayer : *layers) tp_removeModelConstraints(sublayer);
+}
+
+bool tp_allowsConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return layer && !tp_isArtboard(layer) && !tp_isTableCell(layer);
+}
+
+bool tp_groupHasStaticSize(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return tp_isArtboard(layer) || tp_groupHasMask(layer);
+}
+
+double tp_wrappingContentHeight(const std::shared_ptr<sketch::MSLayer>& layer) {
+  double bottom = 0;
+  if (auto layers = tp_layers(layer))
+    for (const auto& sublayer : *layers) bottom = std::max(bottom, sublayer->frame().maxY());
+  return bottom;
+}
 
 }  // namespace zelto
