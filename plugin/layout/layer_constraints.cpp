@@ -134,10 +134,15 @@ void setTp_constraints(const std::shared_ptr<sketch::MSLayer>& layer,
   tpProtect("-[NSObject(MSLayerZelto) setTp_constraints:]", [&] {
     if (!layer) return;
     bool removeFromCache = true;
-    if (!constraints || constraints->isEmpty())
+    if (!constraints || constraints->isEmpty()) {
       tp_setProperty(layer, "constraints", rt::Value());
-    else
+    } else {
+      // The frame of a layer met for the first time at a breakpoint becomes
+      // its base frame before the set lands at that breakpoint.
+      if (tp_screenHasBreakpoints(layer) && tp_screenEffectiveBreakpoint(layer) != 0)
+        tp_viewStoreFrameIfRequired(layer);
       removeFromCache = !tp_setProperty(layer, "constraints", constraints->toDictionary());
+    }
     tp_cacheConstraints(layer, constraints, removeFromCache);
   });
 }
@@ -159,6 +164,15 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
 
 void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (layer) layer->setAssociatedObject(&constraintsAssociationKey, {});
+}
+
+std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
+                                                                     int width) {
+  auto cache = layer ? existingCache(layer) : nullptr;
+  if (!cache) return nullptr;
+  sync(*cache, storedSets(layer));
+  auto found = cache->sets.find(width);
+  return found != cache->sets.end() ? found->second.constraints : nullptr;
 }
 
 bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& layer) {

@@ -50,6 +50,10 @@ void setTp_constraints(const std::shared_ptr<sketch::MSLayer>& layer,
 void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                          const std::shared_ptr<TDModelViewConstraints>& constraints, bool removeFromCache);
 void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer);
+// The set the cache holds under `width` (0: the base set), in line with
+// what is stored; null for a layer whose cache was never built.
+std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
+                                                                     int width);
 // True unless the cache holds a set under the effective breakpoint (a
 // layer never read has none): the set in use then comes from another width.
 bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& layer);
