@@ -1,40 +1,268 @@
 #include "plugin/layout/stack_settings.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sketch/layer.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/host/tp_sketch.h"
+#include "plugin/layout/apply.h"
+#include "plugin/layout/layer_tree.h"
 #include "plugin/model/constraint.h"
+#include "plugin/model/decoder.h"
 
 namespace zelto {
+namespace {
 
-std::int32_t tp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {}
-std::int32_t tp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t align) {}
-float tp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing) {}
-bool tp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer, bool collapsing) {}
-bool tp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer, bool resizes) {}
-std::vector<std::shared_ptr<TDModelConstraint>> tp_stashedVerticalStackSize(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stashedVerticalStackSize(const std::shared_ptr<sketch::MSLayer>& layer, const std::vector<std::shared_ptr<TDModelConstraint>>& sizes) {}
-std::vector<std::shared_ptr<TDModelConstraint>> tp_stashedHorizontalStackSize(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stashedHorizontalStackSize(const std::shared_ptr<sketch::MSLayer>& layer, const std::vector<std::shared_ptr<TDModelConstraint>>& sizes) {}
-bool tp_stackGroupIsFlippingDirection(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupIsFlippingDirection(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {}
-bool tp_stackGroupForceToFlowOnDirection(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupForceToFlowOnDirection(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {}
-bool tp_stackGroupWeightDirtyFlag(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupWeightDirtyFlag(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {}
-gfx::Rect tp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& frame) {}
-bool tp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-void setTp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {}
-void tp_setAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {}
-void tp_unsetAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {}
-bool tp_stackGroupGuessIsVertical(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-float tp_stackGroupGuessSpacingForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) { return {}; }
-std::int32_t tp_stackGroupGuessAlignForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) { return {}; }
-std::int32_t tp_nestingLevel(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-float tp_stackGroupCurrentSpacing(const std::shared_ptr<sketch::MSLayer>& layer, const LayerList& ordered) { return {}; }
-void tp_stackGroupApplySpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing, std::int32_t type) {}
+constexpr const char* kStackViewType = "TDModelStackView";
+
+const char flippingDirectionKey = 0;
+const char forceToFlowKey = 0;
+const char weightDirtyKey = 0;
+const char lastCalculatedFrameKey = 0;
+const char calculatingSizeKey = 0;
+
+rt::Value stored(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
+  return TPSketch::getZeltoModelProperty(key, layer);
+}
+
+void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const rt::Value& value) {
+  TPSketch::setZeltoModelProperty(key, value, layer);
+}
+
+// Directions and alignments are kept as the unsigned numbers the model
+// writes and read back signed, so a stored -1 survives the trip.
+rt::Value codeValue(std::int32_t code) { return rt::Value(static_cast<std::uint32_t>(code)); }
+std::int32_t codeOf(const rt::Value& value) { return static_cast<std::int32_t>(value.intValue()); }
+
+bool flag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
+  return layer && layer->associated<bool>(key);
+}
+
+void setFlag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, bool on) {
+  if (layer) layer->setAssociatedObject(key, on ? std::any(true) : std::any());
+}
+
+LayerList children(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
+
+// Children in ascending order of their frame x or y; equal positions keep
+// the host's order.
+LayerList sortedAlong(const std::shared_ptr<sketch::MSLayer>& layer, bool byX) {
+  LayerList sorted = children(layer);
+  std::stable_sort(sorted.begin(), sorted.end(), [byX](const auto& a, const auto& b) {
+    return byX ? a->frame().x < b->frame().x : a->frame().y < b->frame().y;
+  });
+  return sorted;
+}
+
+// Sum of the gaps between neighbours along one axis, each gap taken in
+// double precision and added as a float.
+float gapSum(const LayerList& sorted, bool alongX) {
+  float sum = 0;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const gfx::Rect& a = sorted[i - 1]->frame();
+    const gfx::Rect& b = sorted[i]->frame();
+    sum += static_cast<float>(alongX ? b.x - (a.x + a.width) : b.y - (a.y + a.height));
+  }
+  return sum;
+}
+
+void storeConstraints(const std::shared_ptr<sketch::MSLayer>& layer, const char* key,
+                      const std::vector<std::shared_ptr<TDModelConstraint>>& sizes) {
+  rt::Value::Array dictionaries;
+  for (const auto& constraint : sizes)
+    if (constraint) dictionaries.push_back(constraint->toDictionary());
+  store(layer, key, rt::Value(std::move(dictionaries)));
+}
+
+std::vector<std::shared_ptr<TDModelConstraint>> storedConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
+                                                                  const char* key) {
+  std::vector<std::shared_ptr<TDModelConstraint>> sizes;
+  for (const auto& model : TDModelDecoder::modelArrayFromDictionaryArray(stored(layer, key)))
+    if (auto constraint = std::dynamic_pointer_cast<TDModelConstraint>(model)) sizes.push_back(std::move(constraint));
+  return sizes;
+}
+
+}  // namespace
+
+std::int32_t tp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer) {
+  rt::Value type = stored(layer, "stackType");
+  if (type.isNull()) type = stored(layer, "type");
+  if (type.isNull()) return tp_stackGroupGuessIsVertical(layer) ? 0 : 1;
+  return codeOf(type);
+}
+void setTp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {
+  store(layer, "stackType", codeValue(type));
+}
+
+std::int32_t tp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return codeOf(stored(layer, "align"));
+}
+void setTp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t align) {
+  store(layer, "align", codeValue(align));
+}
+
+float tp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return stored(layer, "spacing").floatValue();
+}
+void setTp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing) {
+  store(layer, "spacing", rt::Value(spacing));
+}
+
+bool tp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return stored(layer, "isCollapsing").boolValue();
+}
+void setTp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer, bool collapsing) {
+  store(layer, "isCollapsing", rt::Value(collapsing));
+}
+
+bool tp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return stored(layer, "resizesContainer").boolValue();
+}
+void setTp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer, bool resizes) {
+  store(layer, "resizesContainer", rt::Value(resizes));
+}
+
+std::vector<std::shared_ptr<TDModelConstraint>> tp_stashedVerticalStackSize(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return storedConstraints(layer, "stashedSizeV");
+}
+void setTp_stashedVerticalStackSize(const std::shared_ptr<sketch::MSLayer>& layer,
+                                    const std::vector<std::shared_ptr<TDModelConstraint>>& sizes) {
+  storeConstraints(layer, "stashedSizeV", sizes);
+}
+std::vector<std::shared_ptr<TDModelConstraint>> tp_stashedHorizontalStackSize(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return storedConstraints(layer, "stashedSizeH");
+}
+void setTp_stashedHorizontalStackSize(const std::shared_ptr<sketch::MSLayer>& layer,
+                                      const std::vector<std::shared_ptr<TDModelConstraint>>& sizes) {
+  storeConstraints(layer, "stashedSizeH", sizes);
+}
+
+bool tp_stackGroupIsFlippingDirection(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return flag(layer, &flippingDirectionKey);
+}
+void setTp_stackGroupIsFlippingDirection(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
+  setFlag(layer, &flippingDirectionKey, on);
+}
+bool tp_stackGroupForceToFlowOnDirection(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return flag(layer, &forceToFlowKey);
+}
+void setTp_stackGroupForceToFlowOnDirection(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
+  setFlag(layer, &forceToFlowKey, on);
+}
+bool tp_stackGroupWeightDirtyFlag(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return flag(layer, &weightDirtyKey);
+}
+void setTp_stackGroupWeightDirtyFlag(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
+  setFlag(layer, &weightDirtyKey, on);
+}
+gfx::Rect tp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return layer ? layer->associated<gfx::Rect>(&lastCalculatedFrameKey) : gfx::Rect();
+}
+void setTp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& frame) {
+  if (layer) layer->setAssociatedObject(&lastCalculatedFrameKey, frame);
+}
+bool tp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return flag(layer, &calculatingSizeKey);
+}
+void setTp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
+  setFlag(layer, &calculatingSizeKey, on);
+}
+
+void tp_setAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_setAsStackGroup]", [&] {
+    if (!tp_isGroup(layer)) return;
+    TPSketch::setValue(kStackViewType, kViewTypeKey, layer);
+    setTp_stackGroupIsCollapsing(layer, true);
+    setTp_stackGroupResizesContainer(layer, true);
+    std::int32_t type = tp_stackGroupGuessIsVertical(layer) ? 0 : 1;
+    setTp_stackGroupType(layer, type);
+    setTp_stackGroupSpacing(layer, tp_stackGroupGuessSpacingForType(layer, type));
+    setTp_stackGroupAlign(layer, tp_stackGroupGuessAlignForType(layer, type));
+    tp_applyModelConstraints(layer);
+  });
+}
+
+void tp_unsetAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
+  tpProtect("-[NSObject(MSLayerZelto) tp_unsetAsStackGroup]", [&] {
+    if (!tp_isStackGroup(layer)) return;
+    // The settings stay stored; making a stack again guesses them afresh.
+    TPSketch::setValue(rt::Value(), kViewTypeKey, layer);
+    if (auto parent = layer->parentGroup()) tp_applyModelConstraints(parent);
+  });
+}
+
+bool tp_stackGroupGuessIsVertical(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (children(layer).size() < 2) return true;
+  // A column overlaps horizontally, which makes its horizontal gaps negative.
+  float horizontal = gapSum(sortedAlong(layer, true), true);
+  float vertical = gapSum(sortedAlong(layer, false), false);
+  return vertical >= horizontal;
+}
+
+float tp_stackGroupGuessSpacingForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {
+  LayerList layers = children(layer);
+  if (layers.empty()) return 0;
+  bool horizontal = type == 1;
+  const gfx::Rect& frame = layer->frame();
+  float length = static_cast<float>(horizontal ? frame.width : frame.height);
+  float sum = 0;
+  for (const auto& child : layers) sum += static_cast<float>(horizontal ? child->frame().width : child->frame().height);
+  float gaps = layers.size() > 1 ? static_cast<float>(layers.size() - 1) : 1.0f;
+  // Overlapping children give no negative guess.
+  return std::max(0.0f, std::nearbyint((length - sum) / gaps));
+}
+
+std::int32_t tp_stackGroupGuessAlignForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {
+  if (!layer) return 0;
+  bool horizontal = type == 1;
+  float far = static_cast<float>(horizontal ? layer->frame().height : layer->frame().width);
+  bool allAtStart = true, allAtEnd = true;
+  for (const auto& child : children(layer)) {
+    const gfx::Rect& f = child->frame();
+    double start = horizontal ? f.y : f.x;
+    double end = horizontal ? f.y + f.height : f.x + f.width;
+    allAtStart = allAtStart && std::round(static_cast<float>(start)) == 0;
+    allAtEnd = allAtEnd && std::round(static_cast<float>(end)) == far;
+  }
+  // Children filling the whole cross axis are at both ends: centred.
+  if (allAtStart && !allAtEnd) return horizontal ? 5 : 2;
+  if (allAtEnd && !allAtStart) return horizontal ? 4 : 3;
+  return 0;
+}
+
+std::int32_t tp_nestingLevel(const std::shared_ptr<sketch::MSLayer>& layer) {
+  std::int32_t level = 0;
+  for (std::shared_ptr<sketch::MSLayer> at = layer; at; at = at->parentGroup()) ++level;
+  return level;
+}
+
+float tp_stackGroupCurrentSpacing(const std::shared_ptr<sketch::MSLayer>& layer, const LayerList& ordered) {
+  if (ordered.size() < 2) return tp_stackGroupSpacing(layer);
+  bool horizontal = tp_stackGroupType(layer) == 1;
+  auto gap = [horizontal](const sketch::MSLayer& a, const sketch::MSLayer& b) {
+    const gfx::Rect &fa = a.frame(), &fb = b.frame();
+    return static_cast<float>(horizontal ? fb.x - (fa.x + fa.width) : fb.y - (fa.y + fa.height));
+  };
+  float candidate = gap(*ordered[0], *ordered[1]);
+  for (std::size_t i = 2; i < ordered.size(); ++i)
+    if (gap(*ordered[i - 1], *ordered[i]) != candidate) return -1;
+  return candidate;
+}
+
+void tp_stackGroupApplySpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing, std::int32_t type) {
+  bool horizontal = type == 1;
+  LayerList sorted = sortedAlong(layer, horizontal);
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const gfx::Rect& previous = sorted[i - 1]->frame();
+    gfx::Point origin = sorted[i]->frame().origin();
+    if (horizontal)
+      origin.x = std::ceil(previous.x + previous.width + spacing);
+    else
+      origin.y = std::ceil(previous.y + previous.height + spacing);
+    sorted[i]->setOrigin(origin);
+  }
+  tpGroupResizeToFitChildren(layer);
+}
 
 }  // namespace zelto

@@ -1,19 +1,398 @@
 #include "plugin/layout/stack_sizes.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/event.h"
+#include "platform/sketch/layer.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/stack_settings.h"
+#include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
 
 namespace zelto {
+namespace {
 
-gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const OfferedSize& offered) { return {}; }
-bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack) { return {}; }
-StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::MSLayer>& stack, float targetSize, bool horizontal, LayerList* dynamicLayers, bool minMaxHitAreDynamic) { return {}; }
-std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack) { return {}; }
-void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLayer>& layer, TDModelViewConstraints& constraints, bool horizontal) {}
-bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-bool tp_heightDerivedFromWidth(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-bool tp_widthDerivedFromHeight(const std::shared_ptr<sketch::MSLayer>& layer) { return {}; }
-float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, float height) { return {}; }
-float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width) { return {}; }
+using Set = TDModelViewConstraints;
+using SetPtr = std::shared_ptr<Set>;
+
+// One member as the size rules read it: absent sets and slots are disabled
+// with zeros.
+struct Member {
+  bool enabled = false;
+  float multiplier = 0;
+  float constant = 0;
+};
+
+Member member(const Set* set, Set::Slot slot) {
+  if (!set) return {};
+  const auto& constraint = set->*slot;
+  if (!constraint) return {};
+  return {constraint->enabled, constraint->multiplier, constraint->constant};
+}
+Member member(const SetPtr& set, Set::Slot slot) { return member(set.get(), slot); }
+
+struct Axis {
+  Set::Slot size, min, max;
+};
+Axis mainAxis(bool horizontal) {
+  return horizontal ? Axis{&Set::width, &Set::minWidth, &Set::maxWidth}
+                    : Axis{&Set::height, &Set::minHeight, &Set::maxHeight};
+}
+
+float lengthOf(const gfx::Rect& frame, bool horizontal) {
+  return static_cast<float>(horizontal ? frame.width : frame.height);
+}
+double& lengthOf(gfx::Size& size, bool horizontal) { return horizontal ? size.width : size.height; }
+
+std::shared_ptr<sketch::MSTextLayer> textLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return tp_isTextLayer(layer) ? std::dynamic_pointer_cast<sketch::MSTextLayer>(layer) : nullptr;
+}
+
+LayerList children(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
+
+// A bound clamps only with a positive constant; the maximum wins over the
+// minimum. Answers whether it clamped.
+bool clamp(float& length, const Member& min, const Member& max) {
+  if (max.enabled && max.constant > 0 && length > max.constant) {
+    length = max.constant;
+    return true;
+  }
+  if (min.enabled && min.constant > 0 && length < min.constant) {
+    length = min.constant;
+    return true;
+  }
+  return false;
+}
+
+// Keeps the stored ratio in line with the host's proportion lock: recorded
+// from the current size when the lock is on and no usable ratio is held,
+// dropped when the lock is off. Answers the set in force afterwards.
+SetPtr keepRatioWithLock(const std::shared_ptr<sketch::MSLayer>& layer, SetPtr set, bool lock, float w0, float h0) {
+  Member ratio = member(set, &Set::aspectRatio);
+  if (lock) {
+    bool held = (ratio.enabled || !set || set->isEmpty()) && ratio.constant != 0 && ratio.multiplier != 0;
+    if (held) return set;
+    if (!set) set = tp_constraints(layer);
+    if (!set->aspectRatio) set->aspectRatio = TDModel::create<TDModelConstraint>();
+    set->aspectRatio->constant = h0;
+    set->aspectRatio->multiplier = w0;
+    set->aspectRatio->enabled = !set->isEmpty();
+    setTp_constraints(layer, set);
+  } else if (ratio.enabled) {
+    set->aspectRatio->enabled = false;
+    setTp_constraints(layer, set);
+  }
+  return set;
+}
+
+// Restores a flag however the scope is left.
+class FlagGuard {
+ public:
+  FlagGuard(std::shared_ptr<sketch::MSLayer> layer, void (*set)(const std::shared_ptr<sketch::MSLayer>&, bool))
+      : layer_(std::move(layer)), set_(set) {
+    set_(layer_, true);
+  }
+  ~FlagGuard() { set_(layer_, false); }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  std::shared_ptr<sketch::MSLayer> layer_;
+  void (*set_)(const std::shared_ptr<sketch::MSLayer>&, bool);
+};
+
+}  // namespace
+
+double tpWholeLength(float length) {
+  if (!std::isfinite(length)) return 1;
+  return std::max(1.0, static_cast<double>(std::nearbyint(length)));
+}
+
+gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const OfferedSize& offered) {
+  if (!layer) return {1, 1};
+  const float cw = offered.width, ch = offered.height;
+  SetPtr c = tp_constraintsIfExist(layer);
+  const float w0 = static_cast<float>(layer->frame().width);
+  const float h0 = static_cast<float>(layer->frame().height);
+  auto text = textLayer(layer);
+  if (text) text->adjustFrameToFit();
+
+  auto parent = layer->parentGroup();
+  bool inStack = parent && tp_isStackGroup(parent);
+  bool inH = inStack && tp_stackGroupType(parent) == 1;
+  bool inV = inStack && !inH;
+
+  // Along a stack's main axis an enabled size without a constant is a
+  // weight, not a length.
+  const Member width = member(c, &Set::width), height = member(c, &Set::height);
+  float W = !width.enabled ? w0 : inH ? (width.constant > 0 ? width.constant : w0) : width.constant + width.multiplier * cw;
+  float H = !height.enabled ? h0
+            : inV           ? (height.constant > 0 ? height.constant : h0)
+                            : height.constant + height.multiplier * ch;
+
+  const bool lock = layer->shouldConstrainProportions();
+  const Member ratioMember = member(c, &Set::aspectRatio);
+  float r0 = ratioMember.constant > 0 ? ratioMember.multiplier / ratioMember.constant : ratioMember.multiplier;
+  c = keepRatioWithLock(layer, c, lock, w0, h0);
+
+  const bool autoText = text && tp_isAutoWidth(layer) && !offered.spreadW;
+  const float R = r0 != 0 ? r0 : W / H;
+
+  bool widthFixed = (inV && width.enabled) || (width.enabled && width.constant > 0);
+  if (!widthFixed && offered.spreadW && cw > 0) {
+    widthFixed = true;
+    W = cw;
+  } else if (!widthFixed) {
+    W = w0;
+    if (autoText) {
+      text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth));
+      W = static_cast<float>(text->frame().width);
+    }
+  }
+  if (offered.spreadW && text) text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::Fixed));
+
+  bool heightFixed = (inH && height.enabled) || (height.enabled && height.constant > 0);
+  if (!heightFixed && offered.spreadH && ch > 0) {
+    heightFixed = true;
+    H = ch;
+  } else if (!heightFixed) {
+    H = h0;
+  }
+  if (clamp(H, member(c, &Set::minHeight), member(c, &Set::maxHeight))) heightFixed = true;
+
+  if (lock) {
+    if (widthFixed && !(heightFixed && cw == 0))
+      H = W / R;
+    else if (cw == 0 || heightFixed)
+      W = R * H;
+    else
+      H = W / R;
+  }
+
+  if (offered.containerLimitsH && ch > 0 && H > ch) {
+    H = ch;
+    if (lock) W = R * ch;
+  }
+  if (offered.containerLimitsW && cw > 0 && W > cw) {
+    W = cw;
+    if (lock) H = cw / R;
+  }
+  // After the proportions, so a width bound may break them.
+  clamp(W, member(c, &Set::minWidth), member(c, &Set::maxWidth));
+
+  return {tpWholeLength(W), tpWholeLength(H)};
+}
+
+bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack) {
+  Axis axis = mainAxis(tp_stackGroupType(stack) == 1);
+  for (const auto& child : children(stack)) {
+    Member size = member(tp_constraintsIfExist(child), axis.size);
+    if (size.enabled && size.multiplier > 0) return false;
+  }
+  return true;
+}
+
+StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::MSLayer>& stack, float targetSize,
+                                                  bool horizontal, LayerList* dynamicLayers,
+                                                  bool minMaxHitAreDynamic) {
+  const bool useSize = tp_stackGroupUseSizeAsWeight(stack);
+  const Axis axis = mainAxis(horizontal);
+  const LayerList layers = children(stack);
+  StackSizes sizes;
+  float fixedTotal = 0, totalWeight = 0, maxWeight = 0;
+  std::shared_ptr<sketch::MSLayer> heaviest;
+  struct Flexible {
+    std::shared_ptr<sketch::MSLayer> layer;
+    float weight;
+  };
+  std::vector<Flexible> flexible;
+
+  for (const auto& child : layers) {
+    SetPtr c = tp_constraintsIfExist(child);
+    const Member size = member(c, axis.size), min = member(c, axis.min), max = member(c, axis.max);
+    const float current = lengthOf(child->frame(), horizontal);
+    auto text = textLayer(child);
+    const bool autoText = text && tp_isAutoWidth(child);
+    const bool atBound = (min.enabled && current == min.constant) || (max.enabled && current == max.constant);
+    const bool fixed = (size.enabled && size.constant > 0) || (useSize && autoText) ||
+                       (!useSize && (autoText || size.multiplier == 0)) || (max.enabled && current > max.constant) ||
+                       (min.enabled && current < min.constant) || (!minMaxHitAreDynamic && atBound);
+    if (autoText)
+      tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupCalcSublayersSizeByWeightWithTargetSize:horizontal:"
+                "dynamicLayersPtr:minMaxHitAreDynamic:]",
+                [&] { text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth)); });
+
+    if (fixed) {
+      OfferedSize own;
+      (horizontal ? own.width : own.height) = current;
+      gfx::Size childSize = tp_layerSize(child, own);
+      sizes[child->objectID()] = childSize;
+      fixedTotal += static_cast<float>(lengthOf(childSize, horizontal));
+      continue;
+    }
+    const float weight = useSize ? current : size.multiplier;
+    totalWeight += weight;
+    if (!heaviest || weight > maxWeight) {
+      heaviest = child;
+      maxWeight = weight;
+    }
+    flexible.push_back({child, weight});
+  }
+
+  // Weights that add up to nothing (all 0, or cancelled by negative ones)
+  // share nothing out: the flexible children keep their lengths.
+  if (flexible.empty() || maxWeight == 0 || !(totalWeight > 0)) return sizes;
+
+  const float spacing = tp_stackGroupSpacing(stack);
+  const float freeLength = targetSize - spacing * static_cast<float>(layers.size() - 1) - fixedTotal;
+  float shared = 0;
+  for (const auto& [child, weight] : flexible) {
+    const float share = std::floor(weight / totalWeight * freeLength);
+    OfferedSize offered;
+    (horizontal ? offered.width : offered.height) = share;
+    offered.spreadW = horizontal;
+    offered.spreadH = !horizontal;
+    sizes[child->objectID()] = tp_layerSize(child, offered);
+    shared += share;
+  }
+
+  // Flooring leaves less than a point per child; the heaviest takes it, so
+  // whole free lengths come out exactly. Not while a drag resizes children
+  // weighted by their own lengths, where it would make them creep.
+  const float leftover = freeLength - shared;
+  const bool dragging = useSize && appkit::NSEvent::pressedMouseButtons() != 0;
+  if (leftover > 0 && !dragging) lengthOf(sizes[heaviest->objectID()], horizontal) += leftover;
+
+  if (dynamicLayers) {
+    dynamicLayers->clear();
+    for (const auto& entry : flexible) dynamicLayers->push_back(entry.layer);
+  }
+  return sizes;
+}
+
+std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack) {
+  return tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupLayersSizeByWeights]", [&]() -> std::optional<StackSizes> {
+    if (!stack || tp_stackGroupIsCalculatingSize(stack)) return std::nullopt;
+    FlagGuard calculating(stack, &setTp_stackGroupIsCalculatingSize);
+    const bool horizontal = tp_stackGroupType(stack) == 1;
+    return tp_stackGroupCalcSublayersSizeByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal);
+  });
+}
+
+void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLayer>& layer,
+                                              TDModelViewConstraints& constraints, bool horizontal) {
+  auto parent = layer ? layer->parentGroup() : nullptr;
+  if (!parent) return;
+  const Axis axis = mainAxis(horizontal);
+  const float parentLength = lengthOf(parent->frame(), horizontal);
+  const float own = lengthOf(layer->frame(), horizontal);
+  const float weight = member(&constraints, axis.size).multiplier;
+  const float maxConstant = member(&constraints, axis.max).constant;
+  const float minConstant = member(&constraints, axis.min).constant;
+
+  LayerList flexible;
+  tp_stackGroupCalcSublayersSizeByWeight(parent, parentLength, horizontal, &flexible, false);
+  std::erase_if(flexible, [&](const auto& other) { return other.get() == layer.get(); });
+  if (flexible.empty()) return;
+
+  float othersLength = 0, othersWeight = 0;
+  for (const auto& other : flexible) {
+    othersLength += lengthOf(other->frame(), horizontal);
+    othersWeight += member(tp_constraintsIfExist(other), axis.size).multiplier;
+  }
+
+  // At a bound the size says nothing about the weight.
+  if (own == maxConstant || own == minConstant) return;
+  if (std::fabs(weight / (weight + othersWeight) * (othersLength + own) - own) < 3) return;
+  // Siblings without length give no scale to weigh against.
+  if (!(othersLength > 0)) return;
+  const float multiplier = own / othersLength * othersWeight;
+  if (!std::isfinite(multiplier)) return;
+  auto& size = constraints.*axis.size;
+  if (!size) size = TDModel::create<TDModelConstraint>();
+  size->multiplier = multiplier;
+  size->constant = 0;
+}
+
+bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (!layer) return false;
+  auto parent = layer->parentGroup();
+  if (parent && tp_isStackGroup(parent) && tp_layerHasWidthConstraints(parent)) return true;
+  SetPtr c = tp_constraintsIfExist(layer);
+  bool left = member(c, &Set::left).enabled, right = member(c, &Set::right).enabled;
+  bool centre = member(c, &Set::centerHorizontally).enabled;
+  return (left && right) || member(c, &Set::width).enabled || (left && centre) || (right && centre);
+}
+
+bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (!layer) return false;
+  auto parent = layer->parentGroup();
+  if (parent && tp_isStackGroup(parent) && tp_layerHasHeightConstraints(parent)) return true;
+  SetPtr c = tp_constraintsIfExist(layer);
+  bool top = member(c, &Set::top).enabled, bottom = member(c, &Set::bottom).enabled;
+  bool centre = member(c, &Set::centerVertically).enabled;
+  return (top && bottom) || member(c, &Set::height).enabled || (top && centre) || (bottom && centre);
+}
+
+bool tp_heightDerivedFromWidth(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return layer && tp_isStackGroup(layer) && tp_stackGroupType(layer) == 0 && !tp_layerHasHeightConstraints(layer);
+}
+
+bool tp_widthDerivedFromHeight(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return layer && tp_isStackGroup(layer) && tp_stackGroupType(layer) == 1 && !tp_layerHasWidthConstraints(layer);
+}
+
+namespace {
+
+// The size a layer takes for an offered length, within its parent's limits.
+gfx::Size sizeWithinParent(const std::shared_ptr<sketch::MSLayer>& layer, float width, float height) {
+  auto parent = layer->parentGroup();
+  OfferedSize offered;
+  offered.width = width;
+  offered.height = height;
+  offered.containerLimitsH = tp_layerHasHeightConstraints(parent);
+  offered.containerLimitsW = tp_layerHasWidthConstraints(parent);
+  return tp_layerSize(layer, offered);
+}
+
+float spacingTotal(const std::shared_ptr<sketch::MSLayer>& stack, std::size_t count) {
+  return count == 0 ? 0 : tp_stackGroupSpacing(stack) * static_cast<float>(count - 1);
+}
+
+}  // namespace
+
+float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, float height) {
+  if (!layer) return 1;
+  if (tp_isStackGroup(layer) && tp_stackGroupType(layer) == 1) {
+    // Widths fixed by constraints are the solver's; weights only matter
+    // while the user is resizing the stack itself.
+    std::optional<StackSizes> sizes;
+    if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tp_stackGroupLayersSizeByWeights(layer);
+    LayerList layers = children(layer);
+    float wanted = spacingTotal(layer, layers.size());
+    for (const auto& child : layers) {
+      if (!sizes) {
+        wanted += tp_wantedWidthForHeight(child, height);
+      } else if (auto entry = sizes->find(child->objectID()); entry != sizes->end()) {
+        wanted += static_cast<float>(entry->second.width);
+      }
+    }
+    return wanted;
+  }
+  return static_cast<float>(sizeWithinParent(layer, static_cast<float>(layer->frame().width), height).width);
+}
+
+float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width) {
+  if (!layer) return 1;
+  if (tp_isStackGroup(layer) && tp_stackGroupType(layer) == 0) {
+    LayerList layers = children(layer);
+    float wanted = spacingTotal(layer, layers.size());
+    for (const auto& child : layers) wanted += tp_wantedHeightForWidth(child, width);
+    return wanted;
+  }
+  return static_cast<float>(sizeWithinParent(layer, width, static_cast<float>(layer->frame().height)).height);
+}
 
 }  // namespace zelto

@@ -28,23 +28,40 @@ struct OfferedSize {
   bool containerLimitsW = false;
 };
 
-// Whole points, at least 1 each. May store the child's aspect ratio and
+// A length made whole points (halves to even), at least 1; a length that is
+// not a finite number gives 1.
+double tpWholeLength(float length);
+
+// The size a child takes for the lengths offered (0: none offered), in
+// whole points, at least 1 each. May store the child's aspect ratio and
 // change a text layer's behaviour.
 gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const OfferedSize& offered);
+// No child has an enabled main-axis size with a positive multiplier: the
+// flexible children are then weighted by their current lengths.
 bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack);
-// `dynamicLayers`, when given, receives the flexible children (only when
-// there is something to divide).
+// Divides `targetSize` less the spacing and the fixed children among the
+// flexible children by weight. Without flexible children, or when their
+// weights add up to nothing (not above 0), only the fixed children get
+// sizes. `dynamicLayers`, when given, receives the flexible children only
+// when there was something to divide.
 StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::MSLayer>& stack, float targetSize,
                                                   bool horizontal, LayerList* dynamicLayers = nullptr,
                                                   bool minMaxHitAreDynamic = false);
 // Nullopt while a division of this stack runs or when one fails.
 std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack);
+// After a manual resize of a stack child: turns its new length into a
+// weight among its flexible siblings, in `constraints` (the caller stores
+// them); left alone at a bound or within 3 points of what the weight gives.
 void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLayer>& layer,
                                               TDModelViewConstraints& constraints, bool horizontal);
+// Set by its own constraints, or by those of a stack it sits in.
 bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer);
 bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer);
+// A vertical (horizontal) stack whose height (width) no constraint sets:
+// it follows from its children.
 bool tp_heightDerivedFromWidth(const std::shared_ptr<sketch::MSLayer>& layer);
 bool tp_widthDerivedFromHeight(const std::shared_ptr<sketch::MSLayer>& layer);
+// The length a layer wants for the other one; 1 for no layer.
 float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, float height);
 float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width);
 
