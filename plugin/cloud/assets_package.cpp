@@ -1,0 +1,197 @@
+#include "plugin/cloud/assets_package.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/url_session.h"
+#include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/url_utils.h"
+
+namespace zelto {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kRegistryTimeout = 60;
+
+// The JSON body of a 2xx answer, else nothing: an error page is no registry.
+std::optional<rt::Value> getJSON(const std::string& url, const std::string& authorization) {
+  ns::URLRequest request;
+  request.url = url;
+  request.timeoutSeconds = kRegistryTimeout;
+  if (!authorization.empty()) request.setHeader("Authorization", authorization);
+  std::optional<ns::HTTPResponse> response;
+  auto body = sendSynchronousRequest(request, &response);
+  if (!body || body->empty() || !response || response->statusCode < 200 || response->statusCode >= 300)
+    return std::nullopt;
+  return ns::parseJSON(*body);
+}
+
+// Every file below `folder`, as paths relative to it, in a stable order.
+std::vector<std::string> listFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  bool isDirectory = false;
+  if (!ns::fileExists(folder, &isDirectory) || !isDirectory) return out;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) continue;
+    if (!it->exists(typeError)) continue;
+    out.push_back(fs::relative(it->path(), folder).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string lastComponent(const std::string& relative) { return fs::path(relative).filename().string(); }
+
+// Entries keep their own name, as the cloud expects, unless two selected
+// files (or a file and the registry itself) share it; those keep their path
+// inside the folder, which is unique and is what the registry records.
+void nameEntries(std::vector<PackedAsset>& files, const std::vector<std::string>& relativePaths) {
+  std::map<std::string, int> uses{{kReleaseRegistryFileName, 1}};
+  for (const auto& relative : relativePaths) ++uses[lastComponent(relative)];
+  for (std::size_t i = 0; i < relativePaths.size(); ++i) {
+    const std::string name = lastComponent(relativePaths[i]);
+    files[i].entryName = uses[name] > 1 ? relativePaths[i] : name;
+  }
+}
+
+// The DOS date of a zip entry is local time.
+tm_zip zipDate(std::time_t modified) {
+  std::tm local{};
+  localtime_r(&modified, &local);
+  tm_zip date{};
+  date.tm_sec = static_cast<uInt>(local.tm_sec);
+  date.tm_min = static_cast<uInt>(local.tm_min);
+  date.tm_hour = static_cast<uInt>(local.tm_hour);
+  date.tm_mday = static_cast<uInt>(local.tm_mday);
+  date.tm_mon = static_cast<uInt>(local.tm_mon);
+  date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+  return date;
+}
+
+bool addEntry(zipFile zip, const PackedAsset& file) {
+  struct stat info {};
+  if (stat(file.path.c_str(), &info) != 0) return false;
+  auto bytes = ns::readFile(file.path);
+  if (!bytes) return false;
+
+  zip_fileinfo entryInfo{};
+  entryInfo.tmz_date = zipDate(info.st_mtime);
+  // Unix "made by" with the mode in the high half keeps the permissions.
+  entryInfo.external_fa = static_cast<uLong>(info.st_mode & 0xFFFF) << 16;
+  const uLong versionMadeBy = (3u << 8) | 20u;
+  const int zip64 = bytes->size() >= 0xFFFFFFFFull ? 1 : 0;
+  if (zipOpenNewFileInZip4_64(zip, file.entryName.c_str(), &entryInfo, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                              versionMadeBy, 0, zip64) != ZIP_OK)
+    return false;
+  bool written = true;
+  std::size_t offset = 0;
+  // zipWriteInFileInZip takes an unsigned count: feed large files in slices.
+  constexpr std::size_t kSlice = 1u << 30;
+  while (written && offset < bytes->size()) {
+    std::size_t count = std::min(kSlice, bytes->size() - offset);
+    written = zipWriteInFileInZip(zip, bytes->data() + offset, static_cast<unsigned>(count)) == ZIP_OK;
+    offset += count;
+  }
+  return zipCloseFileInZip(zip) == ZIP_OK && written;
+}
+
+}  // namespace
+
+const std::string& tempLib() {
+  static const std::string path = [] {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec || base.empty()) base = "/tmp";
+    return (base / "com.zeltoapp.zelto").string();
+  }();
+  return path;
+}
+
+bool ensureTempLib() { return ns::createDirectory(tempLib(), true); }
+
+std::optional<rt::Value> fetchKnownAssetsRegistry(const std::string& apiBaseURL, const std::string& authorization,
+                                                  const std::optional<std::string>& projectId,
+                                                  const std::optional<std::string>& sketchPageID) {
+  std::optional<rt::Value> registry;
+  if (projectId) {
+    auto answer = getJSON(apiBaseURL + "/v2/rpc/projects/" + *projectId + "/generate_assets_registry_url", authorization);
+    if (!answer || !(*answer)["assets_registry_url"].isString()) return std::nullopt;
+    // The registry's address carries its own authorisation.
+    registry = getJSON((*answer)["assets_registry_url"].string(), "");
+  } else if (sketchPageID) {
+    registry = getJSON(apiBaseURL + "/registry/" + *sketchPageID + "/registry.json", authorization);
+  }
+  if (!registry || !registry->isDictionary()) return std::nullopt;
+  return registry;
+}
+
+std::optional<AssetsSelection> selectAssets(const std::string& libPath, const std::optional<rt::Value>& registry,
+                                            ns::Error* error) {
+  AssetsSelection selection;
+  selection.records = rt::Value(rt::Value::Dictionary{});
+  std::vector<std::string> selectedPaths;
+  for (const auto& relative : listFiles(libPath)) {
+    // The registry of an earlier packing is replaced below, never packed.
+    if (relative == kReleaseRegistryFileName) continue;
+    const std::string path = (fs::path(libPath) / relative).string();
+    bool inZip = true;
+    if (registry) {
+      auto bytes = ns::readFile(path);
+      if (!bytes) {
+        if (error) *error = ns::Error(kZipErrorDomain, 0);
+        return std::nullopt;
+      }
+      const std::string digest = md5(*bytes);
+      inZip = !registry->contains(digest);
+      selection.records.set(digest, rt::Value::dictOf({{"filename", relative}, {"in_zip", inZip}}));
+    }
+    if (inZip) {
+      selection.files.push_back({path, {}});
+      selectedPaths.push_back(relative);
+    }
+  }
+  nameEntries(selection.files, selectedPaths);
+
+  const std::string registryPath = (fs::path(libPath) / kReleaseRegistryFileName).string();
+  auto text = ns::toJSON(selection.records);
+  if (!text || !ns::writeFileAtomically(registryPath, *text)) {
+    if (error) *error = ns::Error(kZipErrorDomain, 0);
+    return std::nullopt;
+  }
+  selection.files.push_back({registryPath, kReleaseRegistryFileName});
+  return selection;
+}
+
+bool writeZip(const std::string& zipPath, const std::vector<PackedAsset>& files) {
+  zipFile zip = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  bool ok = true;
+  for (const auto& file : files) {
+    if (!(ok = addEntry(zip, file))) break;
+  }
+  ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+  if (!ok) std::remove(zipPath.c_str());
+  return ok;
+}
+
+std::optional<ns::Error> packageSizeError(std::uint64_t bytes) {
+  if (bytes < kAssetsPackageSizeLimit) return std::nullopt;
+  char size[64];
+  std::snprintf(size, sizeof size, "\nTotal assets size is %0.2fMB", static_cast<double>(bytes) / 1048576.0);
+  return ns::Error::withDescription(kAPIClientErrorDomain, 0, std::string("Export is too large, over 100MB.") + size);
+}
+
+}  // namespace zelto

@@ -1,0 +1,287 @@
+// The assets package: which files travel, how they are named in the zip,
+// what release-registry.json says, the registry lookup and the size limit.
+#include "plugin/cloud/assets_package.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/foundation/digest.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/json.h"
+#include "tests/plugin/cloud_publish/zip_reader.h"
+#include "tests/support/local_server.h"
+#include "tests/support/test_env.h"
+
+namespace zelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LocalServer;
+
+class AssetsPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { lib_ = test::makeTempDir("zelto-assets"); }
+  void TearDown() override {
+    fs::remove_all(lib_);
+    for (auto& p : packages_) fs::remove(p);
+  }
+
+  void write(const std::string& relative, const std::string& contents) {
+    ASSERT_TRUE(ns::writeFileAtomically(lib_ + "/" + relative, contents));
+  }
+  rt::Value registryFile() {
+    auto text = ns::readTextFile(lib_ + "/release-registry.json");
+    return text ? ns::parseJSON(*text).value_or(rt::Value()) : rt::Value();
+  }
+  // Selects and zips as the packer does, answering the package path.
+  std::string pack(const std::optional<rt::Value>& registry) {
+    ns::Error error;
+    auto selection = selectAssets(lib_, registry, &error);
+    EXPECT_TRUE(selection) << error.localizedDescription();
+    if (!selection) return {};
+    EXPECT_TRUE(ensureTempLib());
+    std::string path = tempLib() + "/test-" + std::to_string(packages_.size()) + "-" + fs::path(lib_).filename().string() + ".tmp";
+    packages_.push_back(path);
+    EXPECT_TRUE(writeZip(path, selection->files));
+    return path;
+  }
+
+  std::string lib_;
+  std::vector<std::string> packages_;
+};
+
+TEST_F(AssetsPackageTest, RegistryKnowingTwoOfThreeFilesPacksOnlyTheThirdAndRecordsAll) {
+  write("a.png", "alpha");
+  write("b.png", "bravo");
+  write("fonts/c.ttf", "charlie");
+  rt::Value registry = rt::Value::dictOf({{ns::md5Hex(std::string_view("alpha")), true},
+                                          {ns::md5Hex(std::string_view("charlie")), rt::Value::dictOf()}});
+  auto package = pack(registry);
+
+  EXPECT_EQ(test::zipNames(package), (std::vector<std::string>{"b.png", "release-registry.json"}));
+  auto contents = test::zipContents(package);
+  EXPECT_EQ(contents["b.png"], "bravo");
+
+  rt::Value expected = rt::Value::dictOf({
+      {ns::md5Hex(std::string_view("alpha")), rt::Value::dictOf({{"filename", "a.png"}, {"in_zip", false}})},
+      {ns::md5Hex(std::string_view("bravo")), rt::Value::dictOf({{"filename", "b.png"}, {"in_zip", true}})},
+      {ns::md5Hex(std::string_view("charlie")), rt::Value::dictOf({{"filename", "fonts/c.ttf"}, {"in_zip", false}})},
+  });
+  EXPECT_EQ(registryFile(), expected);
+  // The packed registry is the one left in the folder, written compactly.
+  EXPECT_EQ(contents["release-registry.json"], *ns::readTextFile(lib_ + "/release-registry.json"));
+  EXPECT_EQ(contents["release-registry.json"].find('\n'), std::string::npos);
+}
+
+TEST_F(AssetsPackageTest, WithoutRegistryEverythingIsPackedAndTheRegistryIsEmpty) {
+  write("a.png", "alpha");
+  write("img/logo.png", "logo");
+  auto package = pack(std::nullopt);
+  EXPECT_EQ(test::zipNames(package), (std::vector<std::string>{"a.png", "logo.png", "release-registry.json"}));
+  EXPECT_EQ(test::zipContents(package)["release-registry.json"], "{}");
+}
+
+TEST_F(AssetsPackageTest, SameNamedFilesInDifferentFoldersKeepTheirPathsAndTheRegistryNamesTheEntries) {
+  write("logo.png", "top");
+  write("dark/logo.png", "dark");
+  write("light/logo.png", "light");
+  write("img/unique.png", "unique");
+  write("nested/release-registry.json", "not ours");
+  rt::Value registry = rt::Value::dictOf({{ns::md5Hex(std::string_view("unique")), true}});
+  auto package = pack(registry);
+
+  auto contents = test::zipContents(package);
+  EXPECT_EQ(contents.size(), 5u);
+  EXPECT_EQ(contents["logo.png"], "top");
+  EXPECT_EQ(contents["dark/logo.png"], "dark");
+  EXPECT_EQ(contents["light/logo.png"], "light");
+  EXPECT_EQ(contents["nested/release-registry.json"], "not ours");
+  EXPECT_NE(contents["release-registry.json"], "not ours");
+
+  // Every packed file's record names its entry, by path or by its own name.
+  rt::Value records = registryFile();
+  EXPECT_EQ(records.size(), 5u);
+  for (const auto& [digest, record] : records.dict()) {
+    if (!record["in_zip"].boolValue()) continue;
+    const std::string& filename = record["filename"].string();
+    bool named = contents.count(filename) || contents.count(fs::path(filename).filename().string());
+    EXPECT_TRUE(named) << filename;
+  }
+}
+
+TEST_F(AssetsPackageTest, AStaleRegistryIsReplacedNotPackedTwice) {
+  write("a.png", "alpha");
+  write("release-registry.json", "{\"old\":{\"filename\":\"gone.png\",\"in_zip\":true}}");
+  auto package = pack(rt::Value::dictOf());
+
+  auto names = test::zipNames(package);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.png", "release-registry.json"}));
+  rt::Value records = registryFile();
+  EXPECT_EQ(records.size(), 1u);
+  EXPECT_FALSE(records.contains("old"));
+}
+
+TEST_F(AssetsPackageTest, IdenticalContentsShareOneRecordNamingTheLaterFileAndBothArePacked) {
+  write("a/one.png", "same");
+  write("b/two.png", "same");
+  auto package = pack(rt::Value::dictOf());
+  EXPECT_EQ(test::zipNames(package), (std::vector<std::string>{"one.png", "two.png", "release-registry.json"}));
+  rt::Value records = registryFile();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[ns::md5Hex(std::string_view("same"))]["filename"], rt::Value("b/two.png"));
+}
+
+TEST_F(AssetsPackageTest, AnUnreadableFileFailsPackingWithTheZipError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write("secret.png", "x");
+  chmod((lib_ + "/secret.png").c_str(), 0);
+  for (bool withRegistry : {true, false}) {
+    ns::Error error;
+    auto selection = selectAssets(lib_, withRegistry ? std::optional(rt::Value::dictOf()) : std::nullopt, &error);
+    if (withRegistry) {
+      EXPECT_FALSE(selection);
+      EXPECT_EQ(error, ns::Error("TDUser", 0));
+    } else {
+      ASSERT_TRUE(selection);
+      EXPECT_FALSE(writeZip(tempLib() + "/unreadable.tmp", selection->files));
+      EXPECT_FALSE(fs::exists(tempLib() + "/unreadable.tmp"));
+    }
+  }
+}
+
+TEST_F(AssetsPackageTest, EntriesAreDeflatedWithTheFilesDateAndPermissions) {
+  write("script.sh", std::string(4000, 'z'));
+  const std::string path = lib_ + "/script.sh";
+  chmod(path.c_str(), 0751);
+  std::tm when{};
+  when.tm_year = 2021 - 1900;
+  when.tm_mon = 5;
+  when.tm_mday = 14;
+  when.tm_hour = 9;
+  when.tm_min = 30;
+  when.tm_sec = 12;
+  when.tm_isdst = -1;
+  std::time_t stamp = std::mktime(&when);
+  utimbuf times{stamp, stamp};
+  utime(path.c_str(), &times);
+
+  auto entries = test::readZip(pack(std::nullopt));
+  ASSERT_EQ(entries.size(), 2u);
+  const auto& entry = entries[0];
+  EXPECT_EQ(entry.name, "script.sh");
+  EXPECT_EQ(entry.method, 8);  // deflate
+  EXPECT_EQ(entry.madeBySystem, 3);
+  EXPECT_EQ(entry.mode & 0777, 0751u);
+  EXPECT_TRUE(S_ISREG(entry.mode));
+  EXPECT_EQ(entry.date.tm_year, 2021u);
+  EXPECT_EQ(entry.date.tm_mon, 5u);
+  EXPECT_EQ(entry.date.tm_mday, 14u);
+  EXPECT_EQ(entry.date.tm_hour, 9u);
+  EXPECT_EQ(entry.date.tm_min, 30u);
+  EXPECT_EQ(entry.date.tm_sec, 12u);  // DOS dates keep even seconds
+  EXPECT_EQ(entry.contents, std::string(4000, 'z'));
+}
+
+TEST(AssetsPackageSize, TheLimitIsOneHundredMegabytes) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* description;  // null: accepted
+  } cases[] = {
+      {0, nullptr},
+      {104'857'599, nullptr},
+      {104'857'600, "Export is too large, over 100MB.\nTotal assets size is 100.00MB"},
+      {157'286'400, "Export is too large, over 100MB.\nTotal assets size is 150.00MB"},
+  };
+  for (const auto& c : cases) {
+    auto error = packageSizeError(c.bytes);
+    if (!c.description) {
+      EXPECT_FALSE(error) << c.bytes;
+      continue;
+    }
+    ASSERT_TRUE(error) << c.bytes;
+    EXPECT_EQ(error->domain, "com.zeltoapp.TPAPIClient");
+    EXPECT_EQ(error->code, 0);
+    EXPECT_EQ(error->localizedDescription(), c.description);
+  }
+}
+
+TEST(AssetsTempLib, IsTheZeltoFolderInTheTemporaryDirectory) {
+  EXPECT_EQ(fs::path(tempLib()).filename(), "com.zeltoapp.zelto");
+  EXPECT_EQ(&tempLib(), &tempLib());
+  EXPECT_TRUE(ensureTempLib());
+  bool isDirectory = false;
+  EXPECT_TRUE(ns::fileExists(tempLib(), &isDirectory) && isDirectory);
+}
+
+// The registry as the server answers it.
+class KnownAssetsRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.http.Get("/v2/rpc/projects/P1/generate_assets_registry_url", [this](const auto& req, auto& res) {
+      authorizations_.push_back(req.get_header_value("Authorization"));
+      res.set_content("{\"assets_registry_url\":\"" + server_.url("/signed/registry.json?sig=1") + "\"}",
+                      "application/json");
+    });
+    server_.http.Get("/signed/registry.json", [this](const auto& req, auto& res) {
+      authorizations_.push_back(req.has_header("Authorization") ? req.get_header_value("Authorization") : "<none>");
+      res.status = status_;
+      res.set_content(body_, "application/json");
+    });
+    server_.http.Get("/registry/PAGE/registry.json", [this](const auto& req, auto& res) {
+      authorizations_.push_back(req.get_header_value("Authorization"));
+      res.status = status_;
+      res.set_content(body_, "application/json");
+    });
+    server_.start();
+  }
+
+  LocalServer server_;
+  int status_ = 200;
+  std::string body_ = "{\"abc\":1}";
+  std::vector<std::string> authorizations_;
+};
+
+TEST_F(KnownAssetsRegistryTest, ProjectRegistryGoesThroughItsSignedAddressWithoutAuthorization) {
+  auto registry = fetchKnownAssetsRegistry(server_.url(""), "JWT tok", std::string("P1"), std::string("PAGE"));
+  ASSERT_TRUE(registry);
+  EXPECT_TRUE(registry->contains("abc"));
+  EXPECT_EQ(authorizations_, (std::vector<std::string>{"JWT tok", "<none>"}));
+}
+
+TEST_F(KnownAssetsRegistryTest, PageRegistryWithoutProject) {
+  auto registry = fetchKnownAssetsRegistry(server_.url(""), "JWT tok", std::nullopt, std::string("PAGE"));
+  ASSERT_TRUE(registry);
+  EXPECT_EQ(authorizations_, (std::vector<std::string>{"JWT tok"}));
+  EXPECT_FALSE(fetchKnownAssetsRegistry(server_.url(""), "JWT tok", std::nullopt, std::nullopt));
+  EXPECT_EQ(authorizations_.size(), 1u);  // nothing asked without project or page
+}
+
+TEST_F(KnownAssetsRegistryTest, AnswersThatAreNoRegistry) {
+  struct Case {
+    int status;
+    std::string body;
+  } cases[] = {
+      {404, "{\"abc\":1}"},               // an error answer, even as a JSON object
+      {500, "{\"error\":\"down\"}"},
+      {200, "<html>Forbidden</html>"},    // an error page
+      {200, "[\"abc\"]"},                 // not an object
+      {200, ""},
+  };
+  for (const auto& c : cases) {
+    status_ = c.status;
+    body_ = c.body;
+    EXPECT_FALSE(fetchKnownAssetsRegistry(server_.url(""), "", std::string("P1"), std::nullopt)) << c.status << c.body;
+    EXPECT_FALSE(fetchKnownAssetsRegistry(server_.url(""), "", std::nullopt, std::string("PAGE"))) << c.status << c.body;
+  }
+  // Nobody listening.
+  EXPECT_FALSE(fetchKnownAssetsRegistry("http://127.0.0.1:" + std::to_string(test::closedPort()), "", std::nullopt,
+                                        std::string("PAGE")));
+}
+
+}  // namespace
+}  // namespace zelto
