@@ -1,7 +1,7 @@
 #pragma once
 // Stack groups and constrained children on a fresh artboard, for the tests
 // of stack settings, sizes and the stack layout pass.
-#include <initializer_list>
+#include <vector>
 
 #include "plugin/host/tp_sketch.h"
 #include "plugin/layout/layer_constraints.h"
@@ -20,7 +20,7 @@ struct Member {
   float constant = 0;
 };
 
-inline std::shared_ptr<Set> constraintsWith(std::initializer_list<Member> members) {
+inline std::shared_ptr<Set> constraintsWith(const std::vector<Member>& members) {
   auto set = TDModel::create<Set>();
   for (const auto& m : members) {
     auto& constraint = (*set).*m.slot;
@@ -50,9 +50,9 @@ class StackTest : public StoredValuesTest {
     return stackIn(artboardOfWidth(1000), frame, type, spacing, align);
   }
   std::shared_ptr<sketch::MSLayer> item(const std::shared_ptr<Group>& parent, gfx::Rect frame,
-                                        std::initializer_list<Member> members = {}) {
+                                        const std::vector<Member>& members = {}) {
     auto layer = add<sketch::MSRectangleShape>(parent, "Item", frame);
-    if (members.size() > 0) setTp_constraints(layer, constraintsWith(members));
+    if (!members.empty()) setTp_constraints(layer, constraintsWith(members));
     return layer;
   }
   void select(const std::shared_ptr<sketch::MSLayer>& layer) {
