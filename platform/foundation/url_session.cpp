@@ -12,6 +12,8 @@
 namespace ns {
 namespace {
 
+constexpr int kURLErrorCancelled = -999;
+
 void ensureCurlGlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -40,6 +42,7 @@ struct TransferState {
   std::map<std::string, std::string> headers;
   URLSession::Progress progress;  // already hops to the main loop
   std::int64_t lastSent = -1;
+  std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -64,6 +67,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
   auto* state = static_cast<TransferState*>(user);
+  if (state->cancelled && *state->cancelled) return 1;  // curl aborts the transfer
   if (state->progress && ultotal > 0 && ulnow != state->lastSent) {
     state->lastSent = ulnow;
     state->progress(ulnow, ultotal);
@@ -77,6 +81,7 @@ Error errorFor(CURLcode code, const char* buffer) {
     case CURLE_OPERATION_TIMEDOUT: mapped = kURLErrorTimedOut; break;
     case CURLE_COULDNT_CONNECT: mapped = kURLErrorCannotConnectToHost; break;
     case CURLE_COULDNT_RESOLVE_HOST: mapped = kURLErrorCannotFindHost; break;
+    case CURLE_ABORTED_BY_CALLBACK: return Error::withDescription(kURLErrorDomain, kURLErrorCancelled, "cancelled");
     default: break;
   }
   std::string message = buffer && *buffer ? buffer : curl_easy_strerror(code);
@@ -95,6 +100,12 @@ URLResult perform(const URLRequest& request, double timeoutSeconds, URLSession::
   }
   TransferState state;
   state.progress = std::move(progress);
+  state.cancelled = request.cancelled;
+  if (state.cancelled && *state.cancelled) {
+    curl_easy_cleanup(curl);
+    result.error = Error::withDescription(kURLErrorDomain, kURLErrorCancelled, "cancelled");
+    return result;
+  }
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   curl_slist* headers = nullptr;
@@ -121,7 +132,7 @@ URLResult perform(const URLRequest& request, double timeoutSeconds, URLSession::
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, state.progress ? 0L : 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, state.progress || state.cancelled ? 0L : 1L);
   long timeoutMs = static_cast<long>(std::clamp(timeoutSeconds * 1000.0, 1.0, 1e9));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
 

@@ -34,6 +34,9 @@ struct URLRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   rt::Value::Bytes body;
   double timeoutSeconds = 60;
+  // When given and set (from any thread), the transfer stops and reports
+  // NSURLErrorCancelled (-999).
+  std::shared_ptr<std::atomic<bool>> cancelled;
 
   void setHeader(const std::string& name, const std::string& value);  // replaces one of the same name
   void setBody(const std::string& text) { body.assign(text.begin(), text.end()); }

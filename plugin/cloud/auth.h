@@ -1,0 +1,29 @@
+#pragma once
+// Where the account's tokens are kept and how anonymous accounts look.
+#include <string>
+#include <string_view>
+
+namespace zelto {
+
+// Password-store items: the access token, and the token of the anonymous
+// account the last silent sign-up made (kept across logouts so the user
+// returns to that same account).
+inline constexpr const char* kAccessTokenService = "Zelto-Sketch-Plugin";
+inline constexpr const char* kAnonymousTokenService = "Zelto-Sketch-Plugin.Temp-User";
+inline constexpr const char* kTokenAccount = "user";
+
+// Error codes of kTPAPIClientErrorDomain raised by the account calls.
+inline constexpr long kTPAPIClientLoginInProgress = 1;       // "Login in progress"
+inline constexpr long kTPAPIClientMissingCredentials = 2;    // a login without user name or password
+inline constexpr long kTPAPIClientMissingAccessToken = 3;    // an account answer without "access_token"
+
+// "anon-", 10 to 14 lower-case hexadecimal digits, "@zeltoapp.com".
+std::string anonymousEmail();
+bool isAnonymousEmail(std::string_view email);
+
+// Whether a silent sign-up is waiting for its answer.
+bool silentSignupInProgress();
+// Tests: forget a silent sign-up that a test abandoned.
+void resetSilentSignupForTesting();
+
+}  // namespace zelto
