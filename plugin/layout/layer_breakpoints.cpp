@@ -248,7 +248,8 @@ void setTp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, b
 std::vector<std::string> tp_effectiveBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) {
   int effective = tp_screenEffectiveBreakpoint(layer);
   std::vector<std::string> widths;
-  for (const auto& entry : tp_screenEnabledBreakpoints(layer).array())
+  rt::Value enabled = tp_screenEnabledBreakpoints(layer);
+  for (const auto& entry : enabled.array())
     if (widthOf(entry) <= effective) widths.push_back(widthString(entry));
   return widths;
 }
