@@ -12,8 +12,11 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/url_session.h"
+#include "platform/foundation/uuid.h"
+#include "plugin/cloud/api_client.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/foundation/url_utils.h"
+#include "plugin/model/app.h"
 
 namespace zelto {
 namespace {
@@ -191,7 +194,47 @@ std::optional<ns::Error> packageSizeError(std::uint64_t bytes) {
   if (bytes < kAssetsPackageSizeLimit) return std::nullopt;
   char size[64];
   std::snprintf(size, sizeof size, "\nTotal assets size is %0.2fMB", static_cast<double>(bytes) / 1048576.0);
-  return ns::Error::withDescription(kAPIClientErrorDomain, 0, std::string("Export is too large, over 100MB.") + size);
+  return ns::Error::withDescription(kTPAPIClientErrorDomain, 0, std::string("Export is too large, over 100MB.") + size);
+}
+
+std::optional<std::string> zipAssetsToTempFile(TPAPIClient& client, const std::string& libPath,
+                                               const std::optional<std::string>& projectId, const TDModelApp& app,
+                                               ns::Error* error) {
+  auto token = client.accessToken();
+  std::string authorization = token ? "JWT " + *token : std::string();
+  auto registry = fetchKnownAssetsRegistry(TPAPIClient::apiBaseURL(), authorization, projectId, app.sketchPageID);
+  auto selection = selectAssets(libPath, registry, error);
+  if (!selection) return std::nullopt;
+  if (!ensureTempLib()) {
+    if (error) *error = ns::Error(kZipErrorDomain, 0);
+    return std::nullopt;
+  }
+  std::string packagePath = tempLib() + "/" + ns::uuidString() + ".tmp";
+  if (!writeZip(packagePath, selection->files)) {
+    if (error) *error = ns::Error(kZipErrorDomain, 0);
+    return std::nullopt;
+  }
+  return packagePath;
+}
+
+std::optional<std::string> createZipFileForLibPath(TPAPIClient& client, const std::string& libPath,
+                                                   const std::optional<std::string>& projectId, const TDModelApp& app,
+                                                   ns::Error* error) {
+  auto package = zipAssetsToTempFile(client, libPath, projectId, app, error);
+  if (!package) return std::nullopt;
+  std::error_code ec;
+  std::uintmax_t size = fs::file_size(*package, ec);
+  if (ec) size = 0;
+  if (auto tooLarge = packageSizeError(size)) {
+    if (error) *error = *tooLarge;
+    return std::nullopt;
+  }
+  return package;
+}
+
+std::optional<std::string> createZipFileForLibPath(TPAPIClient& client, const std::string& libPath,
+                                                   const TDModelApp& app, ns::Error* error) {
+  return createZipFileForLibPath(client, libPath, std::nullopt, app, error);
 }
 
 }  // namespace zelto

@@ -24,7 +24,6 @@ inline constexpr const char* kReleaseRegistryFileName = "release-registry.json";
 // A package of this many bytes or more is refused.
 inline constexpr std::uint64_t kAssetsPackageSizeLimit = 104'857'600;
 inline constexpr const char* kZipErrorDomain = "TDUser";
-inline constexpr const char* kAPIClientErrorDomain = "com.zeltoapp.TPAPIClient";
 
 // "com.zeltoapp.zelto" in the system's temporary folder (/tmp without one),
 // worked out once per process. Creates nothing.
