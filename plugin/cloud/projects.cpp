@@ -1,0 +1,98 @@
+#include "plugin/cloud/projects.h"
+
+#include "plugin/cloud/api_client.h"
+#include "plugin/foundation/url_utils.h"
+
+namespace zelto {
+namespace {
+
+ns::Error projectsError(const std::optional<std::string>& description = std::nullopt) {
+  if (description) return ns::Error::withDescription(kProjectsErrorDomain, kProjectsErrorCode, *description);
+  return ns::Error(kProjectsErrorDomain, kProjectsErrorCode);
+}
+
+// An answer with no body at all and no error.
+bool isEmptyPayload(const rt::Value& object) { return object.isNull() || (object.isData() && object.data().empty()); }
+
+// The shared handling of the project calls: an empty answer is "Missing
+// payload"; the body is handed on also with an error.
+TPAPIClient::Completion objectHandler(ObjectCompletion completion, bool mapServerMessage) {
+  return [completion = std::move(completion), mapServerMessage](
+             const rt::Value& object, const std::optional<ns::HTTPResponse>&, const std::optional<ns::Error>& error) {
+    std::optional<ns::Error> outcome = error;
+    if (!outcome && isEmptyPayload(object)) outcome = projectsError("Missing payload");
+    if (outcome && mapServerMessage) outcome = errorWithResponse(*outcome, object);
+    if (completion) completion(object, outcome);
+  };
+}
+
+TPRequestOptions jsonBody() { return TPRequestOptions{TPBodyEncoding::JSON, false}; }
+
+}  // namespace
+
+std::optional<std::string> objectIdText(const rt::Value& id) {
+  if (id.isString() && !id.string().empty()) return id.string();
+  if (id.isInt()) return std::to_string(id.intValue());
+  return std::nullopt;
+}
+
+void getObject(TPAPIClient& client, const std::string& objectId, const std::string& cls, ObjectCompletion completion) {
+  client.GET(TPAPIClient::apiURL("/v2/" + cls + "/" + objectId), rt::Value(), objectHandler(std::move(completion), true));
+}
+
+void getObjectsOfClass(TPAPIClient& client, const std::string& cls, const std::string& projectId,
+                       ObjectCompletion completion) {
+  client.GET(TPAPIClient::apiURL("/v2/projects/" + projectId + "/" + cls), rt::Value(),
+             objectHandler(std::move(completion), true));
+}
+
+void createProjectWithName(TPAPIClient& client, const std::string& name, const std::optional<std::string>& teamId,
+                           ObjectCompletion completion) {
+  rt::Value body = rt::Value::dictOf({{"name", name}});
+  if (teamId) body.set("team", rt::Value::dictOf({{"type", "teams"}, {"id", *teamId}}));
+  client.POST(TPAPIClient::apiURL("/v2/users/me/projects"), body, objectHandler(std::move(completion), true),
+              jsonBody());
+}
+
+void legacyProjectForPageId(TPAPIClient& client, const std::optional<std::string>& pageId, ObjectCompletion completion) {
+  if (!pageId) {
+    if (completion) completion(rt::Value(), projectsError("Missing pageID"));
+    return;
+  }
+  client.GET(TPAPIClient::apiURL("/rpc/get_project"), rt::Value::dictOf({{"sketch_page_id", *pageId}}),
+             objectHandler(std::move(completion), false));
+}
+
+void syncRelease(TPAPIClient& client, const rt::Value& release, ObjectCompletion completion) {
+  auto projectId = objectIdText(release["project"]);
+  const rt::Value& releaseId = release["id"];
+  if (!projectId || !objectIdText(releaseId)) {
+    if (completion) completion(rt::Value(), projectsError());
+    return;
+  }
+  rt::Value body = rt::Value::dictOf({{"release", rt::Value::dictOf({{"type", "releases"}, {"id", releaseId}})}});
+  TPAPIClient* owner = &client;  // the process's one client outlives its requests
+  client.POST(
+      TPAPIClient::apiURL("/v2/projects/" + *projectId + "/project_releases/"), body,
+      [owner, projectId = *projectId, completion = std::move(completion)](
+          const rt::Value& object, const std::optional<ns::HTTPResponse>&, const std::optional<ns::Error>& error) {
+        if (error || object["id"].isNull()) {
+          if (completion) completion(rt::Value(), errorWithResponse(error.value_or(projectsError()), object));
+          return;
+        }
+        rt::Value live = rt::Value::dictOf(
+            {{"live_project_release", rt::Value::dictOf({{"type", "project_releases"}, {"id", object["id"]}})}});
+        owner->PUT(TPAPIClient::apiURL("/v2/projects/" + projectId), live,
+                   [completion](const rt::Value& project, const std::optional<ns::HTTPResponse>&,
+                                const std::optional<ns::Error>& putError) {
+                     std::optional<ns::Error> outcome = putError;
+                     if (!outcome && isEmptyPayload(project)) outcome = projectsError();
+                     if (outcome) outcome = errorWithResponse(*outcome, project);
+                     if (completion) completion(project, outcome);
+                   },
+                   jsonBody());
+      },
+      jsonBody());
+}
+
+}  // namespace zelto
