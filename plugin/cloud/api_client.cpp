@@ -322,7 +322,7 @@ std::shared_ptr<TPAPIRequest> TPAPIClient::PUT(const std::string& url, const rt:
   return request("PUT", url, parameters, std::move(completion), options);
 }
 
-std::shared_ptr<TPAPIRequest> TPAPIClient::DELETE(const std::string& url, const rt::Value& parameters,
+std::shared_ptr<TPAPIRequest> TPAPIClient::Delete(const std::string& url, const rt::Value& parameters,
                                                   Completion completion, const TPRequestOptions& options) {
   return request("DELETE", url, parameters, std::move(completion), options);
 }

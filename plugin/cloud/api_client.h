@@ -85,7 +85,8 @@ class TPAPIClient : public rt::Object {
   TPAPIClient();
 
   // ---- requests ----
-  // `parameters` is a dictionary or null. Building a request may throw (a
+  // `parameters` is a dictionary or null. (`Delete` is not upper case: a
+  // system header defines DELETE as a macro.) Building a request may throw (a
   // parameter no encoding can carry); then nothing is queued.
   std::shared_ptr<TPAPIRequest> GET(const std::string& url, const rt::Value& parameters, Completion completion,
                                     const TPRequestOptions& options = {});
@@ -93,7 +94,7 @@ class TPAPIClient : public rt::Object {
                                      const TPRequestOptions& options = {});
   std::shared_ptr<TPAPIRequest> PUT(const std::string& url, const rt::Value& parameters, Completion completion,
                                     const TPRequestOptions& options = {});
-  std::shared_ptr<TPAPIRequest> DELETE(const std::string& url, const rt::Value& parameters, Completion completion,
+  std::shared_ptr<TPAPIRequest> Delete(const std::string& url, const rt::Value& parameters, Completion completion,
                                        const TPRequestOptions& options = {});
   std::shared_ptr<TPAPIRequest> request(const std::string& method, const std::string& url, const rt::Value& parameters,
                                         Completion completion, const TPRequestOptions& options = {});
