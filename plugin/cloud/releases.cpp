@@ -1,0 +1,187 @@
+#include "plugin/cloud/releases.h"
+
+#include <filesystem>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/run_loop.h"
+#include "plugin/cloud/api_client.h"
+#include "plugin/cloud/assets_package.h"
+#include "plugin/cloud/signed_upload.h"
+#include "plugin/foundation/config.h"
+#include "plugin/foundation/string_utils.h"
+#include "plugin/model/app.h"
+
+namespace zelto {
+namespace {
+
+using ReleaseCompletion = std::function<void(const rt::Value& release, const std::optional<ns::Error>& error)>;
+
+std::optional<std::string> stringOrNone(const rt::Value& value) {
+  if (value.isString()) return value.string();
+  return std::nullopt;
+}
+
+std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// One publishing call, shared by its steps. Every field is read and written
+// on the main run loop only: each step hands its outcome there, so the join
+// sees one outcome at a time.
+struct Publishing : std::enable_shared_from_this<Publishing> {
+  TPAPIClient* client = nullptr;  // the process's one client outlives the call
+  std::shared_ptr<TDModelApp> app;
+  std::string projectId;
+  std::string prefix;
+  std::optional<ns::Error> firstError;
+  ReleaseCompletion completion;
+  bool thumbnailsDone = false;
+  bool modelDone = false;
+  bool assetsDone = false;
+  std::optional<std::string> modelFilePath;
+  std::optional<std::string> assetsPackagePath;
+
+  void thumbnailsFinished(const std::optional<ns::Error>& error);
+  void startModelStep(std::shared_ptr<TDModelApp> copy);
+  void startAssetsStep(const std::string& assetsPath);
+  // Each step's outcome, with the flag it sets.
+  void report(bool Publishing::*flag, const std::optional<ns::Error>& error);
+  void join(const std::optional<ns::Error>& error);
+  void requestRelease();
+  void releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error);
+};
+
+// Hands a step's outcome to the main run loop, whichever thread reports it.
+void onMain(std::function<void()> block) { ns::RunLoop::main().async(std::move(block)); }
+
+void Publishing::report(bool Publishing::*flag, const std::optional<ns::Error>& error) {
+  onMain([self = shared_from_this(), flag, error] {
+    self.get()->*flag = !error;
+    self->join(error);
+  });
+}
+
+void Publishing::thumbnailsFinished(const std::optional<ns::Error>& error) {
+  onMain([self = shared_from_this(), error] {
+    self->thumbnailsDone = !error;
+    self->join(error);
+    if (error) return;
+    // Taken now: the model carries the thumbnail addresses just written, and
+    // later edits of the app on the main thread do not reach the upload.
+    auto copy = std::dynamic_pointer_cast<TDModelApp>(self->app->copy());
+    if (!copy) {
+      self->report(&Publishing::modelDone, ns::Error(kZeltoServerErrorDomain, 407,
+                                                     rt::Value::dictOf({{"message", "Data is empty"}})));
+      return;
+    }
+    ns::dispatchGlobal([self, copy] { self->startModelStep(copy); });
+  });
+}
+
+void Publishing::startModelStep(std::shared_ptr<TDModelApp> copy) {
+  std::string path = writeModelFile(*copy);
+  onMain([self = shared_from_this(), path] { self->modelFilePath = path; });
+  uploadToS3WithFilePath(*client, path, std::nullopt,
+                         [self = shared_from_this(), path](const std::optional<std::string>&,
+                                                           const std::optional<ns::Error>& error) {
+                           ns::removeItem(path);
+                           self->report(&Publishing::modelDone, error);
+                         });
+}
+
+void Publishing::startAssetsStep(const std::string& assetsPath) {
+  ns::Error zipError;
+  auto package = createZipFileForLibPath(*client, assetsPath, projectId, *app, &zipError);
+  if (!package) {
+    report(&Publishing::assetsDone, zipError);
+    return;
+  }
+  onMain([self = shared_from_this(), package] { self->assetsPackagePath = package; });
+  uploadToS3WithFilePath(*client, package, std::nullopt,
+                         [self = shared_from_this(), package = *package](const std::optional<std::string>&,
+                                                                         const std::optional<ns::Error>& error) {
+                           ns::removeItem(package);
+                           self->report(&Publishing::assetsDone, error);
+                         });
+}
+
+void Publishing::join(const std::optional<ns::Error>& error) {
+  if (firstError) return;
+  if (error) {
+    firstError = error;
+    auto done = std::move(completion);
+    completion = nullptr;
+    if (done) done(rt::Value(), error);
+    return;
+  }
+  // Each flag is set once, so this holds for exactly one outcome.
+  if (thumbnailsDone && modelDone && assetsDone) requestRelease();
+}
+
+void Publishing::requestRelease() {
+  postUploadStep(prefix + kUploadStepWrappingUp);
+  rt::Value body = rt::Value::Dictionary{};
+  if (modelFilePath) body.set("model_file_name", lastComponent(*modelFilePath));
+  if (assetsPackagePath) body.set("assets_file_name", lastComponent(*assetsPackagePath));
+  if (auto home = app->homepageVarId()) body.set("homepage_slug", *home);
+  if (app->sketchPluginVersion) body.set("sketch_plugin_version", *app->sketchPluginVersion);
+  client->POST(TPAPIClient::apiURL("/v2/projects/" + projectId + "/releases/"), body,
+               [self = shared_from_this()](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
+                                           const std::optional<ns::Error>& error) {
+                 self->releaseAnswered(answer, error);
+               },
+               TPRequestOptions{TPBodyEncoding::JSON, true});
+}
+
+void Publishing::releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error) {
+  auto done = std::move(completion);
+  completion = nullptr;
+  if (error) {
+    if (done) done(rt::Value(), error);
+    return;
+  }
+  postUploadStep(prefix + kUploadStepFinished);
+  auto& links = *app->links;
+  links.lastReleaseShortID = stringOrNone(answer["short_id"]);
+  app->fillMetadata(answer["original_app"]);
+  links.lastCodeStarlaneReleaseLink = stringOrNone(answer["web_url"]);
+  // A record without a slug has no site address to point at.
+  links.lastCodeStarlaneSlugLink =
+      app->slug ? std::optional(config::value(config::kHostedSitesURL) + "/" + *app->slug) : std::nullopt;
+  links.lastCodeExportID = stringOrNone(answer["code_generation_id"]);
+  links.lastCodeExportLinkValid = true;
+  if (done) done(answer, std::nullopt);
+}
+
+}  // namespace
+
+std::string uploadStepPrefix(const std::optional<std::string>& projectName) {
+  return projectName ? "[" + *projectName + "] " : std::string();
+}
+
+void createReleaseForApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& app,
+                         const std::optional<std::string>& assetsPath, int /*platform*/, const std::string& projectId,
+                         const std::optional<std::string>& projectName, ReleaseCompletion completion) {
+  client.authorizeFromStoredToken();
+  auto publishing = std::make_shared<Publishing>();
+  publishing->client = &client;
+  publishing->app = app;
+  publishing->projectId = projectId;
+  publishing->prefix = uploadStepPrefix(projectName);
+  publishing->completion = std::move(completion);
+  publishing->assetsDone = !assetsPath;
+  app->enforceChildrenNamesDistinctFromParents();
+  postUploadStep(publishing->prefix + kUploadStepDesign);
+  uploadThumbsForApp(client, app, [publishing](const std::optional<ns::Error>& error) {
+    publishing->thumbnailsFinished(error);
+  });
+  // The assets go alongside: nothing but the release request waits for them.
+  if (assetsPath) ns::dispatchGlobal([publishing, path = *assetsPath] { publishing->startAssetsStep(path); });
+}
+
+std::string writeModelFile(TDModelApp& app) {
+  const std::string path = tempLib() + "/" + uuidString() + ".model";
+  ensureTempLib();
+  if (auto json = app.toJson()) ns::writeFileAtomically(path, *json);
+  return path;
+}
+
+}  // namespace zelto
