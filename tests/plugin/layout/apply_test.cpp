@@ -9,7 +9,10 @@
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/notifications.h"
+#include "plugin/layout/padding.h"
+#include "plugin/layout/stack_settings.h"
 #include "plugin/model/view_constraints.h"
+#include "plugin/model/view_padding.h"
 #include "plugin/ui/property_label.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
@@ -80,6 +83,16 @@ class ApplyTest : public StoredValuesTest {
       EXPECT_FALSE(tp_isApplyingConstraints(layer));
       EXPECT_FALSE(tp_isApplyingSublayersConstraints(layer));
     }
+  }
+
+  // A group with a background and one content layer, padded 10 all round.
+  std::shared_ptr<MSLayerGroup> paddedGroup(const std::shared_ptr<MSLayerGroup>& parent, gfx::Rect frame) {
+    auto group = add<MSLayerGroup>(parent, "Padded", frame);
+    add<sketch::MSRectangleShape>(group, "Background", {0, 0, frame.width, frame.height});
+    auto padding = TDModel::create<TDModelViewPadding>();
+    padding->top = padding->right = padding->bottom = padding->left = 10;
+    setTp_padding(group, padding);
+    return group;
   }
 
   std::vector<ns::Notification> notifications;
@@ -308,6 +321,52 @@ TEST_F(ApplyTest, ThePassRepairsAChildThatItsGroupContradictsButNotInsideAnArtbo
   EXPECT_EQ(onScreen->frame(), gfx::Rect(0, 0, 100, 50));
   EXPECT_TRUE(notifications.empty());
   EXPECT_TRUE(tp_constraintsIfExist(onScreen)->width->enabled);
+}
+
+TEST_F(ApplyTest, APaddedGroupPlacedOnlyTakesItsSizeFromItsPadding) {
+  auto screen = artboardOfWidth(375);
+  auto card = paddedGroup(screen, {0, 0, 300, 300});
+  auto content = add(card, "Content", {20, 20, 50, 30});
+  constrain(card, {{&Set::left, 0, 16}, {&Set::top, 0, 8}});
+
+  tp_applyModelConstraints(card);
+  EXPECT_EQ(card->frame(), gfx::Rect(16, 8, 70, 50));
+  EXPECT_EQ(content->frame(), gfx::Rect(10, 10, 50, 30));
+  expectNotBusy({card, content});
+}
+
+TEST_F(ApplyTest, AStackInAPaddedParentWaitsForTheMouseUnlessALabelIsDragged) {
+  struct Case {
+    const char* name;
+    std::uint64_t buttons;
+    bool dragging;
+    bool laidOut;
+  };
+  for (const auto& c : {
+           Case{"mouse up", 0, false, true},
+           Case{"mouse down", 1, false, false},
+           Case{"mouse down dragging a value", 1, true, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto screen = artboardOfWidth(375);
+    auto card = paddedGroup(screen, {0, 0, 300, 300});
+    auto stack = add<MSLayerGroup>(card, "Stack", {10, 10, 100, 100});
+    auto first = add(stack, "First", {0, 0, 40, 20});
+    auto second = add(stack, "Second", {0, 5, 40, 20});
+    TPSketch::setValue("TDModelStackView", kViewTypeKey, stack);
+    setTp_stackGroupType(stack, 0);
+    setTp_stackGroupSpacing(stack, 10);
+
+    appkit::NSEvent::setPressedMouseButtons(c.buttons);
+    TPPropertyLabel::setDraggingPropertyValue(c.dragging);
+    tp_applyModelConstraints(stack);
+    appkit::NSEvent::setPressedMouseButtons(0);
+    TPPropertyLabel::setDraggingPropertyValue(false);
+
+    EXPECT_EQ(second->frame().y - first->frame().y == 30, c.laidOut)
+        << first->frame().y << " and " << second->frame().y;
+    expectNotBusy({card, stack, first, second});
+  }
 }
 
 TEST_F(ApplyTest, TheBreakpointsFrameAndVisibilityLoadDuringAWholeArtboardLayout) {
