@@ -3,7 +3,6 @@
 // Cookie, time-out and cancellation, and tokens in browser links.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <thread>
 
 #include "platform/foundation/workspace.h"
@@ -122,27 +121,6 @@ TEST_F(APIClientTest, TransportFailureIsPassedOn) {
   EXPECT_EQ(d.error->domain, ns::kURLErrorDomain);
   EXPECT_EQ(d.error->code, ns::kURLErrorCannotConnectToHost);
 }
-
-// A route that holds its answer until the test lets it go.
-class HeldRoute {
- public:
-  explicit HeldRoute(FakeCloud& cloud, const std::string& key) {
-    auto released = released_.get_future().share();
-    cloud.route(key, [released](const SeenRequest&) {
-      released.wait();
-      return json(200, Value::dictOf({{"late", true}}));
-    });
-  }
-  ~HeldRoute() { release(); }
-  void release() {
-    if (!done_) released_.set_value();
-    done_ = true;
-  }
-
- private:
-  std::promise<void> released_;
-  bool done_ = false;
-};
 
 TEST_F(APIClientTest, TimeOutIsReportedAsTheURLLoadingError) {
   HeldRoute held(cloud, "GET /slow");

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -209,6 +210,28 @@ class FakeCloud {
   std::map<std::string, std::string> passwords_;
   std::map<std::string, std::string> tokens_;
   int next_ = 0;
+};
+
+// A route that holds its answer until the test lets it go.
+class HeldRoute {
+ public:
+  // With `answer`, the route gives that once released.
+  HeldRoute(FakeCloud& cloud, const std::string& key, FakeCloud::Route answer = nullptr) {
+    auto released = released_.get_future().share();
+    cloud.route(key, [released, answer](const SeenRequest& r) {
+      released.wait();
+      return answer ? answer(r) : json(200, rt::Value::dictOf({{"late", true}}));
+    });
+  }
+  ~HeldRoute() { release(); }
+  void release() {
+    if (!done_) released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool done_ = false;
 };
 
 // A bare listener that keeps each request's bytes exactly as they came,
