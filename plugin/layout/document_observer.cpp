@@ -107,8 +107,7 @@ void TPDocumentObserver::currentDocumentUpdated() {
 
 void TPDocumentObserver::currentSelectionUpdated() {
   protect("currentSelectionUpdated", [&] {
-    handleDragInOutOfTable();
-    handleParentChange();
+    handleParentChange(handleDragInOutOfTable());
     updateSelectionParent();
     storeBreakpointData();
     if (!mouseIsDown()) {
@@ -225,7 +224,7 @@ void TPDocumentObserver::updateParentStacksAndPadding() {
   }
 }
 
-void TPDocumentObserver::handleParentChange() {
+void TPDocumentObserver::handleParentChange(const LayerList& swapped) {
   if (selection_.empty() || selectionParents_.size() != selection_.size()) return;
   auto first = firstSelection_.lock();
   if (first && first->parentGroup() != selectionParents_.front()) {
@@ -240,7 +239,8 @@ void TPDocumentObserver::handleParentChange() {
       if (newParent == oldParent) continue;
       if (oldParent && std::find(oldParents.begin(), oldParents.end(), oldParent) == oldParents.end())
         oldParents.push_back(oldParent);
-      if (hasConstraints(layer)) {
+      bool keepsConstraints = std::find(swapped.begin(), swapped.end(), layer) != swapped.end();
+      if (!keepsConstraints && hasConstraints(layer)) {
         setTp_constraints(layer, nullptr);
         if (newParent) {
           note(oldParent);
@@ -261,21 +261,26 @@ void TPDocumentObserver::handleParentChange() {
       if (hasConstraints(layer)) setTp_constraints(layer, nullptr);
 }
 
-void TPDocumentObserver::handleDragInOutOfTable() {
+LayerList TPDocumentObserver::handleDragInOutOfTable() {
+  LayerList swapped;
   LayerList selected = selectedLayers();
   auto first = firstSelection_.lock();
-  if (selected.empty() || selected.front() != first || tp_isTableCell(first) == firstSelectionWasCell_) return;
+  if (selected.empty() || selected.front() != first || tp_isTableCell(first) == firstSelectionWasCell_) return swapped;
   std::size_t count = std::min(selectionParents_.size(), selected.size());
   for (std::size_t i = 0; i < count; ++i) {
     const auto& layer = selected[i];
     const auto& oldParent = selectionParents_[i];
     bool wasInTable = oldParent && tp_viewType(oldParent) == std::optional<std::string>("TDModelTableView");
     bool isCell = tp_isTableCell(layer);
-    if (isCell && !wasInTable)
+    if (isCell && !wasInTable) {
       tp_stashConstraintsAndSetCellConstraints(layer);
-    else if (!isCell && wasInTable)
+      swapped.push_back(layer);
+    } else if (!isCell && wasInTable) {
       tp_unstashConstraints(layer);
+      swapped.push_back(layer);
+    }
   }
+  return swapped;
 }
 
 }  // namespace zelto

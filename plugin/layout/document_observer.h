@@ -60,8 +60,11 @@ class TPDocumentObserver : public rt::Object {
   void storeBreakpointData();
   void applyPaddingForSelection();
   void updateParentStacksAndPadding();
-  void handleParentChange();
-  void handleDragInOutOfTable();
+  // `swapped`: layers whose constraints a table drag just swapped; they
+  // keep them although their parent changed.
+  void handleParentChange(const LayerList& swapped);
+  // Answers the layers whose constraints it swapped.
+  LayerList handleDragInOutOfTable();
 
   std::weak_ptr<sketch::MSDocument> document_;
   LayerList selection_;
