@@ -3,10 +3,14 @@
 #include "plugin/cloud/assets_package.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -137,9 +141,14 @@ TEST_F(AssetsPackageTest, IdenticalContentsShareOneRecordNamingTheLaterFileAndBo
 }
 
 TEST_F(AssetsPackageTest, AnUnreadableFileFailsPackingWithTheZipError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  write("secret.png", "x");
-  chmod((lib_ + "/secret.png").c_str(), 0);
+  // A socket in the folder is listed like a file, and no one can read it.
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = lib_ + "/live.sock";
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   for (bool withRegistry : {true, false}) {
     ns::Error error;
     auto selection = selectAssets(lib_, withRegistry ? std::optional(rt::Value::dictOf()) : std::nullopt, &error);
@@ -152,6 +161,7 @@ TEST_F(AssetsPackageTest, AnUnreadableFileFailsPackingWithTheZipError) {
       EXPECT_FALSE(fs::exists(tempLib() + "/unreadable.tmp"));
     }
   }
+  close(fd);
 }
 
 TEST_F(AssetsPackageTest, EntriesAreDeflatedWithTheFilesDateAndPermissions) {
