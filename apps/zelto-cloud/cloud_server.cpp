@@ -23,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxBody = 256u << 20;
+// Uploads can be large; the log keeps only the head of a body.
+constexpr std::size_t kMaxRecordedBody = 1u << 20;
 constexpr const char* kMethods[] = {"GET", "POST", "PUT", "DELETE", "PATCH"};
 
 std::string dumpJSON(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -256,7 +258,7 @@ void CloudServer::Impl::on(const std::string& method, const std::string& pattern
 
 void CloudServer::Impl::dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res,
                                  const Handler& handler) {
-  RecordedRequest record{method, req.path, urlQuery(req.target), {}, req.body};
+  RecordedRequest record{method, req.path, urlQuery(req.target), {}, req.body.substr(0, kMaxRecordedBody)};
   for (const auto& [name, value] : req.headers) record.headers.emplace(lower(name), value);
   log.add(std::move(record));
 
@@ -460,22 +462,27 @@ void CloudServer::clearFailures() { impl_->failures.clear(); }
 std::vector<RecordedRequest> CloudServer::requests() const { return impl_->log.all(); }
 void CloudServer::clearRequests() { impl_->log.clear(); }
 
+Database& CloudServer::Impl::database() {
+  if (!db) throw std::logic_error("CloudServer: not started");
+  return *db;
+}
+
 std::string CloudServer::signUp(const std::string& email, const std::optional<std::string>& password) {
-  Database::Transaction tx(*impl_->db);
+  Database::Transaction tx(impl_->database());
   std::string token = impl_->signUp(*impl_->db, email, password);
   tx.commit();
   return token;
 }
 
 std::string CloudServer::addTeam(const std::string& name, const std::vector<std::string>& memberEmails) {
-  Database::Transaction tx(*impl_->db);
+  Database::Transaction tx(impl_->database());
   std::string id = impl_->addTeam(*impl_->db, name, memberEmails);
   tx.commit();
   return id;
 }
 
 void CloudServer::addRegistryEntry(const std::string& projectId, const std::string& md5, const std::string& filename) {
-  Database::Transaction tx(*impl_->db);
+  Database::Transaction tx(impl_->database());
   impl_->db->run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", projectScope(projectId),
                  md5, filename);
   tx.commit();
@@ -483,7 +490,7 @@ void CloudServer::addRegistryEntry(const std::string& projectId, const std::stri
 
 void CloudServer::addPageRegistryEntry(const std::string& sketchPageId, const std::string& md5,
                                        const std::string& filename) {
-  Database::Transaction tx(*impl_->db);
+  Database::Transaction tx(impl_->database());
   impl_->db->run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", pageScope(sketchPageId),
                  md5, filename);
   tx.commit();
@@ -492,7 +499,7 @@ void CloudServer::addPageRegistryEntry(const std::string& sketchPageId, const st
 std::optional<std::string> CloudServer::uploadedFile(const std::string& filename) const {
   std::string key;
   {
-    Database::Transaction tx(*impl_->db);
+    Database::Transaction tx(impl_->database());
     auto s = impl_->db->query("SELECT key FROM uploads WHERE filename = ? AND stored = 1 ORDER BY rowid DESC LIMIT 1",
                               filename);
     if (!s.step()) return std::nullopt;

@@ -30,7 +30,8 @@ struct FailureRule {
   int times = -1;           // how many requests it applies to; -1: until cleared
 };
 
-// A request as it arrived, before any failure rule acted on it.
+// A request as it arrived, before any failure rule acted on it (bodies past
+// 1 MiB are kept only in part).
 struct RecordedRequest {
   std::string method;
   std::string path;
@@ -71,7 +72,7 @@ class CloudServer {
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
 
-  // Set-up shortcuts for tests and the demo. `signUp` makes an account (no
+  // Set-up shortcuts for tests and the demo, once started. `signUp` makes an account (no
   // password: anonymous) and returns its access token.
   std::string signUp(const std::string& email, const std::optional<std::string>& password);
   // A team whose members are the accounts with these e-mails; its id.

@@ -108,6 +108,8 @@ struct CloudServer::Impl {
   void on(const std::string& method, const std::string& pattern, Handler handler);
 
   std::string base() const;
+  // The open database; throws before start().
+  Database& database();
 
   // Addresses signed with the server's secret: "<base>/<resource>?expires=…&signature=…".
   std::string signedURL(const std::string& method, const std::string& resource, std::chrono::seconds lifetime) const;
