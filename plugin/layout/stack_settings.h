@@ -51,16 +51,29 @@ void setTp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>&
 bool tp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer);
 void setTp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer, bool on);
 
+// Groups only: the stack view type, collapsing and container resizing on,
+// direction, spacing and alignment guessed from the children; then laid out.
 void tp_setAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer);
+// Stacks only: the view type goes (the settings stay stored) and the parent
+// is laid out again.
 void tp_unsetAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer);
+// Guesses from the children's current frames. Vertical unless the gaps
+// between neighbours sum larger across than down (ties and fewer than two
+// children: vertical).
 bool tp_stackGroupGuessIsVertical(const std::shared_ptr<sketch::MSLayer>& layer);
+// The free length shared between neighbours, whole (halves to even), not
+// below 0; 0 without children.
 float tp_stackGroupGuessSpacingForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type);
+// Start or end when every child is there and not every child at both;
+// centre otherwise.
 std::int32_t tp_stackGroupGuessAlignForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type);
 // Layers from this one up to the top of the tree, itself included.
 std::int32_t tp_nestingLevel(const std::shared_ptr<sketch::MSLayer>& layer);
 // The one gap between consecutive children (in stack order), -1 when the
 // gaps differ, the stored spacing with fewer than two.
 float tp_stackGroupCurrentSpacing(const std::shared_ptr<sketch::MSLayer>& layer, const LayerList& ordered);
+// Moves the children (sorted along the axis) to follow one another with
+// the spacing, each start rounded up, then fits the group to them.
 void tp_stackGroupApplySpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing, std::int32_t type);
 
 }  // namespace zelto

@@ -306,9 +306,8 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   // At a bound the size says nothing about the weight.
   if (own == maxConstant || own == minConstant) return;
   if (std::fabs(weight / (weight + othersWeight) * (othersLength + own) - own) < 3) return;
-  // Siblings without length give no scale to weigh against.
-  if (!(othersLength > 0)) return;
   const float multiplier = own / othersLength * othersWeight;
+  // Siblings without length give no scale to weigh against.
   if (!std::isfinite(multiplier)) return;
   auto& size = constraints.*axis.size;
   if (!size) size = TDModel::create<TDModelConstraint>();
