@@ -37,11 +37,6 @@ void FailureRules::clear() {
   rules_.clear();
 }
 
-bool FailureRules::empty() const {
-  std::lock_guard lock(mutex_);
-  return rules_.empty();
-}
-
 std::optional<FailureRule> FailureRules::take(const std::string& method, const std::string& path,
                                               const std::function<std::optional<std::string>()>& filename) {
   std::optional<std::optional<std::string>> name;  // looked up once, when first needed

@@ -18,7 +18,6 @@ class FailureRules {
  public:
   void add(FailureRule rule);
   void clear();
-  bool empty() const;
   // The first rule for this request, its use counted; `filename` is asked
   // only when a rule names a file.
   std::optional<FailureRule> take(const std::string& method, const std::string& path,
