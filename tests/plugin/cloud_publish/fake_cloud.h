@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,12 +99,20 @@ class FakeCloud {
     server.http.Put(".*", scripted);
     server.http.Delete(".*", scripted);
     server.start();
-    setenv("ZELTO_API_URL", server.url("").c_str(), 1);
-    setenv("ZELTO_SITE_URL", "https://maker.test", 1);
-    setenv("ZELTO_SITES_URL", "https://sites.test", 1);
+    setting("ZELTO_API_URL", server.url(""));
+    setting("ZELTO_SITE_URL", "https://maker.test");
+    setting("ZELTO_SITES_URL", "https://sites.test");
   }
 
-  ~FakeCloud() { releaseAll(); }
+  ~FakeCloud() {
+    releaseAll();
+    for (const auto& [name, value] : savedSettings_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
 
   // Scripts the answer to a method and path of the API.
   void on(const std::string& method, const std::string& path, Answer answer) {
@@ -164,6 +173,12 @@ class FakeCloud {
   std::map<std::string, std::string> stored;
 
  private:
+  // Points an address setting here until the cloud goes away.
+  void setting(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedSettings_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
   bool shouldHold(const std::string& name) const {
     for (const auto& suffix : holds_)
       if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -176,6 +191,7 @@ class FakeCloud {
   std::vector<std::string> held_;
   std::map<std::string, std::function<Answer(const RecordedRequest&)>> scripted_;
   std::vector<RecordedRequest> requests_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;
 };
 
 // Collects every kNotificationUploadProgressUpdate while alive.
