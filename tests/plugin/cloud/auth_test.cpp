@@ -356,9 +356,11 @@ TEST_F(AuthTest, LoggedInTests) {
     bool token;
     Value record;  // null: the user is not loaded
     bool possiblyAnonymous, notAnonymous;
+    bool anonymousFlag = false;  // set on a user that is not loaded
   } cases[] = {
       {false, Value(), false, false},
       {true, Value(), true, true},
+      {true, Value(), true, true, true},
       {true, Value::dictOf({{"email", "anon-0123456789@zeltoapp.com"}}), true, false},
       {true, Value::dictOf({{"email", "ann@example.com"}}), true, true},
   };
@@ -370,6 +372,7 @@ TEST_F(AuthTest, LoggedInTests) {
     else
       ns::Keychain::shared().deletePasswordForService(kAccessTokenService, kTokenAccount);
     if (!c.record.isNull()) TDUser::sharedInstance()->fillWithDictionary(c.record);
+    if (c.anonymousFlag) TDUser::sharedInstance()->setIsAnonymous(true);
     EXPECT_EQ(client()->isLoggedInPossiblyAnonymous(), c.possiblyAnonymous);
     EXPECT_EQ(client()->isLoggedInNotAnonymous(), c.notAnonymous);
   }
