@@ -343,25 +343,26 @@ class CloudTest : public ::testing::Test {
 
   std::shared_ptr<TPAPIClient> client() { return TPAPIClient::sharedClient(); }
 
-  // Runs the main loop until `done` holds (at most 10 s of real time).
+  // Runs the main loop until `done` holds (at most 10 s of real time),
+  // looking again every few milliseconds: other threads change what it
+  // reads without waking the loop. `done` is only ever called here, never
+  // from inside the loop's own wait, where it would run under the loop's lock.
   static bool waitFor(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ns::RunLoop::main().runUntil(done, 0.01))
+    while (true) {
+      ns::RunLoop::main().runUntilIdle();
+      if (done()) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
-    return true;
+      ns::RunLoop::main().runUntil([] { return false; }, 0.005);
+    }
   }
 
-  // Runs the main loop until `done` or every transfer and block is over
-  // (at most 10 s of real time). Looks again every few milliseconds, for
-  // conditions that other threads change without waking the loop.
-  void settle(const std::function<bool()>& done = nullptr) {
-    auto finished = [&] {
+  // Runs the main loop until `done` holds or every transfer and block is over.
+  static void settle(const std::function<bool()>& done = nullptr) {
+    waitFor([&] {
       if (done && done()) return true;
       return ns::URLSession::shared().waitUntilIdle(0) && ns::RunLoop::main().pendingBlocks() == 0;
-    };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ns::RunLoop::main().runUntil(finished, 0.01) && std::chrono::steady_clock::now() < deadline) {
-    }
+    });
     ns::RunLoop::main().runUntilIdle();
   }
 
