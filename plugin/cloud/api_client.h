@@ -1,7 +1,8 @@
 #pragma once
 // The one client through which the plug-in talks to the cloud.
 //
-// Requests take a complete address. GET and DELETE parameters go in the
+// Requests take a complete address and are never answered from a local
+// cache (there is none). GET and DELETE parameters go in the
 // query string; each POST and PUT names its own body encoding, so a call on
 // one thread never changes how another thread's request is encoded. Every
 // completion runs on the main run loop, after the request ends; a cancelled
@@ -11,8 +12,9 @@
 // fragments allowed) and a body that does not parse gives the parser's
 // error with the raw bytes; any other body is delivered as raw bytes. A
 // status of 300 or more is an NSURLErrorDomain error whose code is the
-// status, except 500, which is -1011 "Bad Server Response". The response
-// object comes with errors too.
+// status, except 500, which is -1011 "Bad Server Response"; a time-out is
+// -1001 "The operation timed out". The response object comes with errors
+// too.
 //
 // The header table (default headers, Authorization, Cookie) is client-wide
 // and may be written from any thread; each request copies it when queued.
