@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "apps/zelto-cloud/cloud_server.h"
 #include "apps/zelto-sim/layout_steps.h"
 #include "apps/zelto-sim/trace.h"
 #include "platform/appkit/alert.h"
@@ -87,6 +88,8 @@ struct Simulator::Impl {
   fs::path scenarioFolder;
   httplib::Server collector;
   std::thread collectorThread;
+  std::string collectorURL;
+  std::unique_ptr<cloud::CloudServer> cloud;
   std::atomic<int> postsSent{0};
   std::atomic<int> postsReceived{0};
   std::shared_ptr<TraceListener> listener;
@@ -96,6 +99,7 @@ struct Simulator::Impl {
 
   ~Impl() {
     ns::URLSession::shared().waitUntilIdle(10);
+    if (cloud) cloud->stop();
     collector.stop();
     if (collectorThread.joinable()) collectorThread.join();
     if (!tempFolder.empty()) ns::removeItem(tempFolder);
@@ -125,12 +129,26 @@ struct Simulator::Impl {
     });
     int port = collector.bind_to_any_port("127.0.0.1");
     collectorThread = std::thread([this] { collector.listen_after_bind(); });
-    setenv("ZELTO_LOG_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    collectorURL = "http://127.0.0.1:" + std::to_string(port);
+    setenv("ZELTO_LOG_URL", collectorURL.c_str(), 1);
+    config::reload();
+  }
+
+  // The plug-in's cloud: a local one, its data in the run's temporary folder.
+  void startCloud(const std::string& folder) {
+    cloud::CloudServer::Options options;
+    options.dataFolder = folder + "/cloud";
+    options.controlRoutes = false;
+    cloud = std::make_unique<cloud::CloudServer>(options);
+    cloud->start();
+    for (const char* setting : {"ZELTO_API_URL", "ZELTO_CHAT_URL", "ZELTO_SITES_URL", "ZELTO_WEBAPP_URL", "ZELTO_SITE_URL"})
+      setenv(setting, cloud->baseURL().c_str(), 1);
     config::reload();
   }
 
   void watch() {
     ns::URLSession::shared().setRequestTap([this](const ns::URLRequest& request) {
+      if (request.url.rfind(collectorURL, 0) != 0) return;  // the cloud's calls are not traced
       ++postsSent;
       std::string body(request.body.begin(), request.body.end());
       auto url = request.url.substr(request.url.find('/', request.url.find("//") + 2));
@@ -286,13 +304,12 @@ int Simulator::run() {
 
   ns::Clock::useVirtual(kScenarioStart);
   s.trace.setStart(kScenarioStart);
-  std::string defaultsPath = s.options.defaultsPath;
-  if (defaultsPath.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "zelto-sim-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    s.tempFolder = pattern;
-    defaultsPath = pattern + "/defaults.json";
-  }
+  std::string pattern = (fs::temp_directory_path() / "zelto-sim-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  s.tempFolder = pattern;
+  std::string defaultsPath = s.options.defaultsPath.empty() ? pattern + "/defaults.json" : s.options.defaultsPath;
+  // The run's own keychain: a demo never touches the user's account.
+  setenv("ZELTO_KEYCHAIN", (pattern + "/keychain").c_str(), 1);
   ns::UserDefaults::setStandardPath(defaultsPath);
   for (const auto& [key, value] : (*scenario)["defaults"].dict()) ns::UserDefaults::standard().setObject(key, value);
   if ((*scenario)["serialNumber"].isString())
@@ -300,6 +317,7 @@ int Simulator::run() {
 
   try {
     s.startCollector();
+    s.startCloud(s.tempFolder);
     s.watch();
     std::string hostVersion = (*scenario)["hostVersion"].isString() ? (*scenario)["hostVersion"].string() : "99.0";
     sketch::Application::shared().launch(hostVersion);

@@ -137,8 +137,13 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
   while (true) {
     runUntilIdle();
     if (done()) return true;
-    std::unique_lock lock(mutex_);
-    if (!wake_.wait_until(lock, deadline, [&] { return !queue_.empty(); })) return done();
+    bool woken;
+    {
+      std::unique_lock lock(mutex_);
+      woken = wake_.wait_until(lock, deadline, [&] { return !queue_.empty(); });
+    }
+    // Asked without the lock: the condition may read the loop itself.
+    if (!woken) return done();
   }
 }
 

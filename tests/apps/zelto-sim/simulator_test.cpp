@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "apps/zelto-sim/simulator.h"
@@ -40,6 +41,39 @@ TEST(SimulatorTest, TheExampleScenarioPlaysThroughWithBalancedUndoGroups) {
   EXPECT_GT(opened, 0);
   EXPECT_EQ(opened, countOf(trace, rt::Value::dictOf({{"kind", "undo"}, {"event", "groupClosed"}})));
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "post"}, {"path", "/mixpanel"}})), 2);
+}
+
+// The frames a "frames" step traced, by layer name.
+std::map<std::string, rt::Value> framesAt(const std::vector<rt::Value>& trace, int index) {
+  std::map<std::string, rt::Value> frames;
+  for (const auto& line : trace)
+    if (line["kind"] == rt::Value("frames") && index-- == 0)
+      for (const auto& f : line["frames"].array()) frames[f["layer"].string()] = f["frame"];
+  return frames;
+}
+
+rt::Value rect(double x, double y, double w, double h) { return rt::Value::arrayOf({x, y, w, h}); }
+
+TEST(SimulatorTest, TheResponsiveScenarioLaysThePageOutAtEachWidth) {
+  int status = -1;
+  auto trace = play(ZELTO_SOURCE_DIR "/examples/responsive.json", &status);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  auto narrow = framesAt(trace, 0), wide = framesAt(trace, 1), back = framesAt(trace, 2), again = framesAt(trace, 3);
+  EXPECT_EQ(narrow["Header"], rect(0, 0, 375, 64));
+  EXPECT_EQ(wide["Header"], rect(0, 0, 1024, 64));
+  EXPECT_EQ(wide["Title"], rect(16, 80, 992, 17));
+  // Equal weights share the stack's free width; the leftover point goes to the first.
+  EXPECT_EQ(narrow["Card 1"], rect(0, 0, 105, 100));
+  EXPECT_EQ(narrow["Card 3"], rect(240, 0, 103, 100));
+  EXPECT_EQ(wide["Card 2"], rect(336, 0, 320, 100));
+  // The padded button keeps its padding and stays centred at the bottom.
+  EXPECT_EQ(narrow["Button"], rect(128, 635, 118, 41));
+  EXPECT_EQ(wide["Button"], rect(453, 635, 118, 41));
+  EXPECT_EQ(narrow["Label"], rect(24, 12, 70, 17));
+  // The badge moved at 1024 keeps that place only there.
+  EXPECT_EQ(back["Badge"], rect(300, 16, 32, 32));
+  EXPECT_EQ(again["Badge"], rect(900, 16, 32, 32));
+  EXPECT_EQ(back, narrow);
 }
 
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
