@@ -193,9 +193,18 @@ void resizeMaster(const std::shared_ptr<sketch::MSLayer>& stack) {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t stackPasses = 0;  // main thread only
+
+}  // namespace
+
+std::uint64_t tp_stackPassCount() { return stackPasses; }
+
 void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& stack) {
   tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupApplyModelConstraintsForSublayers]", [&] {
     if (!stack || tp_isExporting || tp_isDetachingOrCreatingSymbol) return;
+    ++stackPasses;
     StackPass pass = startPass(stack);
     const LayerList order = stackOrder(stack, pass.horizontal);
     computeSizes(stack, pass);

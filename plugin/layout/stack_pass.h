@@ -3,6 +3,7 @@
 // sized, placed one after the other with its spacing, aligned on the cross
 // axis and written to the host; then the stack and its ancestors fitted and
 // a symbol master the stack drives resized.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,8 @@ namespace zelto {
 
 // Does nothing while exporting or while symbols are detached or created.
 void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& stack);
+// How many passes have run in this process, for measuring.
+std::uint64_t tp_stackPassCount();
 // Offset on the cross axis: 0 for alignments 1, 2 and 5, the far edge for
 // 3 and 4, centred otherwise; not rounded.
 float tp_layerPositionWithSize(float size, float containerSize, int alignment);
