@@ -1,0 +1,57 @@
+#pragma once
+// A bitmap of 32-bit premultiplied ARGB pixels (native-endian words, the
+// layout Cairo draws into), with a scale: points × scale = pixels.
+//
+// Contract: a bitmap is a value (copying copies the pixels); a new one is
+// fully transparent. `pixel` answers unpremultiplied components from 0 to 1
+// and transparent black outside the bitmap. Rows are top-down and tightly
+// packed (stride = width × 4 bytes).
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+
+namespace gfx {
+
+class Bitmap {
+ public:
+  Bitmap() = default;
+  // Pixel dimensions; negative ones are taken as 0, a scale below 1 as 1.
+  Bitmap(int pixelWidth, int pixelHeight, int scale = 1);
+  // Enough pixels for `points` at `scale` (each side rounded up).
+  static Bitmap withPointSize(Size points, int scale = 1);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int scale() const { return scale_; }
+  void setScale(int scale) { scale_ = scale < 1 ? 1 : scale; }
+  Size size() const { return {double(width_) / scale_, double(height_) / scale_}; }  // points
+  bool isEmpty() const { return width_ == 0 || height_ == 0; }
+  int stride() const { return width_ * 4; }
+
+  std::uint32_t* data() { return pixels_.data(); }
+  const std::uint32_t* data() const { return pixels_.data(); }
+  std::uint32_t rawPixel(int x, int y) const;  // premultiplied ARGB; 0 outside
+
+  Color pixel(int x, int y) const;
+  void setPixel(int x, int y, const Color& color);  // ignored outside
+  void fill(const Color& color);
+
+  bool operator==(const Bitmap&) const = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  int scale_ = 1;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// The colour wherever the bitmap has alpha, keeping that alpha (the colour
+// composited source-atop over the whole bitmap).
+Bitmap tinted(const Bitmap& bitmap, const Color& color);
+// Mirrored left to right, and top to bottom; same size and scale.
+Bitmap flippedHorizontally(const Bitmap& bitmap);
+Bitmap flippedVertically(const Bitmap& bitmap);
+
+}  // namespace gfx

@@ -1,0 +1,359 @@
+#include "platform/graphics/context.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace gfx {
+
+namespace {
+
+cairo_operator_t cairoOperator(CompositeOp op) {
+  switch (op) {
+    case CompositeOp::Clear: return CAIRO_OPERATOR_CLEAR;
+    case CompositeOp::Copy: return CAIRO_OPERATOR_SOURCE;
+    case CompositeOp::SourceOver: return CAIRO_OPERATOR_OVER;
+    case CompositeOp::SourceIn: return CAIRO_OPERATOR_IN;
+    case CompositeOp::SourceOut: return CAIRO_OPERATOR_OUT;
+    case CompositeOp::SourceAtop: return CAIRO_OPERATOR_ATOP;
+    case CompositeOp::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+    case CompositeOp::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+    case CompositeOp::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case CompositeOp::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case CompositeOp::Xor: return CAIRO_OPERATOR_XOR;
+    case CompositeOp::PlusLighter: return CAIRO_OPERATOR_ADD;
+    case CompositeOp::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case CompositeOp::Screen: return CAIRO_OPERATOR_SCREEN;
+    case CompositeOp::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case CompositeOp::Darken: return CAIRO_OPERATOR_DARKEN;
+    case CompositeOp::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+bool drawable(const Rect& r) {
+  return r.width > 0 && r.height > 0 && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+         std::isfinite(r.height);
+}
+
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+  radius = std::clamp(std::isfinite(radius) ? radius : 0.0, 0.0, std::min(r.width, r.height) / 2);
+  cairo_new_sub_path(cr);
+  if (radius <= 0) {
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    return;
+  }
+  constexpr double pi = std::numbers::pi;
+  cairo_arc(cr, r.maxX() - radius, r.y + radius, radius, -pi / 2, 0);
+  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, pi / 2);
+  cairo_arc(cr, r.x + radius, r.maxY() - radius, radius, pi / 2, pi);
+  cairo_arc(cr, r.x + radius, r.y + radius, radius, pi, 3 * pi / 2);
+  cairo_close_path(cr);
+}
+
+// A surface that reads a bitmap's pixels in place; Cairo only reads a
+// source, so the const_cast never leads to a write.
+cairo_surface_t* surfaceFor(const Bitmap& bitmap) {
+  return cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.data())), CAIRO_FORMAT_ARGB32,
+      bitmap.width(), bitmap.height(), bitmap.stride());
+}
+
+}  // namespace
+
+struct Context::Impl {
+  struct GState {
+    Color fill = Color::black();
+    Color stroke = Color::black();
+    double alpha = 1;
+  };
+  std::uint32_t scratch = 0;  // the target of an empty bitmap
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::vector<GState> states{GState{}};
+
+  GState& state() { return states.back(); }
+  void source(const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, std::clamp(c.alpha * state().alpha, 0.0, 1.0));
+  }
+  // Moves the origin to the visual top-left of `r` with y down, so images
+  // and text come out upright in either coordinate system.
+  void uprightFrame(const Rect& r) {
+    double dx = 0, dy = 1;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    if (dy >= 0) {
+      cairo_translate(cr, r.x, r.y);
+    } else {
+      cairo_translate(cr, r.x, r.maxY());
+      cairo_scale(cr, 1, -1);
+    }
+  }
+};
+
+Context::Context(Bitmap& bitmap) : bitmap_(bitmap), impl_(std::make_unique<Impl>()) {
+  if (bitmap.isEmpty())
+    impl_->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&impl_->scratch),
+                                                         CAIRO_FORMAT_ARGB32, 1, 1, 4);
+  else
+    impl_->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bitmap.data()),
+                                                         CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height(),
+                                                         bitmap.stride());
+  impl_->cr = cairo_create(impl_->surface);
+  if (bitmap.isEmpty()) {
+    cairo_rectangle(impl_->cr, 0, 0, 0, 0);
+    cairo_clip(impl_->cr);
+  }
+  cairo_scale(impl_->cr, bitmap.scale(), bitmap.scale());
+  cairo_set_line_width(impl_->cr, 1);
+}
+
+Context::~Context() {
+  cairo_surface_flush(impl_->surface);
+  cairo_destroy(impl_->cr);
+  cairo_surface_destroy(impl_->surface);
+}
+
+void Context::save() {
+  cairo_save(impl_->cr);
+  impl_->states.push_back(impl_->state());
+}
+
+void Context::restore() {
+  // An unmatched restore would put Cairo into a permanent error state.
+  if (impl_->states.size() < 2) return;
+  impl_->states.pop_back();
+  cairo_restore(impl_->cr);
+}
+
+void Context::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
+void Context::scale(double sx, double sy) {
+  // A zero scale would make the matrix singular and stop all drawing.
+  if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy)) return;
+  cairo_scale(impl_->cr, sx, sy);
+}
+void Context::flip(double height) {
+  cairo_translate(impl_->cr, 0, height);
+  cairo_scale(impl_->cr, 1, -1);
+}
+bool Context::isFlipped() const {
+  double dx = 0, dy = 1;
+  cairo_user_to_device_distance(impl_->cr, &dx, &dy);
+  return dy >= 0;
+}
+Point Context::convertToDevice(Point p) const {
+  cairo_user_to_device(impl_->cr, &p.x, &p.y);
+  return p;
+}
+
+void Context::clipToRect(const Rect& rect) { clipToRoundedRect(rect, 0); }
+void Context::clipToRoundedRect(const Rect& rect, double radius) {
+  cairo_new_path(impl_->cr);
+  if (drawable(rect))
+    roundedRectPath(impl_->cr, rect, radius);
+  else
+    cairo_rectangle(impl_->cr, 0, 0, 0, 0);  // clipping to nothing hides everything after
+  cairo_clip(impl_->cr);
+}
+
+void Context::setFillColor(const Color& color) { impl_->state().fill = color; }
+void Context::setStrokeColor(const Color& color) { impl_->state().stroke = color; }
+void Context::setLineWidth(double width) {
+  if (std::isfinite(width) && width >= 0) cairo_set_line_width(impl_->cr, width);
+}
+void Context::setLineDash(const std::vector<double>& dashes, double phase) {
+  // Cairo stops drawing for good on a negative or all-zero pattern.
+  bool valid = std::all_of(dashes.begin(), dashes.end(), [](double d) { return std::isfinite(d) && d >= 0; }) &&
+               (dashes.empty() || std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; }));
+  if (!valid) return;
+  cairo_set_dash(impl_->cr, dashes.data(), static_cast<int>(dashes.size()), phase);
+}
+void Context::setAlpha(double alpha) { impl_->state().alpha = std::clamp(std::isfinite(alpha) ? alpha : 1, 0.0, 1.0); }
+void Context::setCompositeOp(CompositeOp op) { cairo_set_operator(impl_->cr, cairoOperator(op)); }
+const Color& Context::fillColor() const { return impl_->state().fill; }
+const Color& Context::strokeColor() const { return impl_->state().stroke; }
+double Context::alpha() const { return impl_->state().alpha; }
+
+void Context::fillRect(const Rect& rect) { fillRoundedRect(rect, 0); }
+void Context::fillRoundedRect(const Rect& rect, double radius) {
+  if (!drawable(rect)) return;
+  cairo_new_path(impl_->cr);
+  roundedRectPath(impl_->cr, rect, radius);
+  fillPath();
+}
+void Context::fillEllipse(const Rect& rect) {
+  if (!drawable(rect)) return;
+  cairo_t* cr = impl_->cr;
+  cairo_new_path(cr);
+  cairo_save(cr);
+  cairo_translate(cr, rect.midX(), rect.midY());
+  cairo_scale(cr, rect.width / 2, rect.height / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+  fillPath();
+}
+
+void Context::strokeRect(const Rect& rect) { strokeRoundedRect(rect, 0); }
+void Context::strokeRoundedRect(const Rect& rect, double radius) {
+  if (!drawable(rect)) return;
+  cairo_new_path(impl_->cr);
+  roundedRectPath(impl_->cr, rect, radius);
+  strokePath();
+}
+void Context::strokeEllipse(const Rect& rect) {
+  if (!drawable(rect)) return;
+  cairo_t* cr = impl_->cr;
+  cairo_new_path(cr);
+  cairo_save(cr);
+  cairo_translate(cr, rect.midX(), rect.midY());
+  cairo_scale(cr, rect.width / 2, rect.height / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);  // the pen keeps its round shape
+  strokePath();
+}
+void Context::strokeLine(Point from, Point to) {
+  cairo_new_path(impl_->cr);
+  moveTo(from);
+  lineTo(to);
+  strokePath();
+}
+void Context::strokeRect(const Rect& rect, double lineWidth, const Color& color) {
+  State state(*this);
+  setLineWidth(lineWidth);
+  setStrokeColor(color);
+  strokeRect(rect);
+}
+void Context::strokeRoundedRect(const Rect& rect, double radius, double lineWidth, const Color& color) {
+  State state(*this);
+  setLineWidth(lineWidth);
+  setStrokeColor(color);
+  strokeRoundedRect(rect, radius);
+}
+
+void Context::moveTo(Point p) { cairo_move_to(impl_->cr, p.x, p.y); }
+void Context::lineTo(Point p) { cairo_line_to(impl_->cr, p.x, p.y); }
+void Context::curveTo(Point c1, Point c2, Point end) {
+  cairo_curve_to(impl_->cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+}
+void Context::closePath() { cairo_close_path(impl_->cr); }
+void Context::fillPath() {
+  impl_->source(impl_->state().fill);
+  cairo_fill(impl_->cr);
+}
+void Context::strokePath() {
+  impl_->source(impl_->state().stroke);
+  cairo_stroke(impl_->cr);
+}
+
+void Context::drawLinearGradient(const Rect& rect, const std::vector<Color>& colors,
+                                 const std::vector<double>& locations, double angle) {
+  if (!drawable(rect) || colors.empty()) return;
+  double radians = angle * std::numbers::pi / 180;
+  double ux = std::cos(radians), uy = std::sin(radians);
+  // The gradient line runs through the centre, long enough that the lines
+  // across it at its ends touch the outermost corners.
+  double half = (std::abs(rect.width * ux) + std::abs(rect.height * uy)) / 2;
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(rect.midX() - ux * half, rect.midY() - uy * half,
+                                                         rect.midX() + ux * half, rect.midY() + uy * half);
+  bool given = locations.size() == colors.size();
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    double offset = given ? locations[i] : colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1);
+    const Color& c = colors[i];
+    cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), c.red, c.green, c.blue,
+                                      std::clamp(c.alpha * alpha(), 0.0, 1.0));
+  }
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_new_path(impl_->cr);
+  cairo_rectangle(impl_->cr, rect.x, rect.y, rect.width, rect.height);
+  cairo_set_source(impl_->cr, pattern);
+  cairo_fill(impl_->cr);
+  cairo_pattern_destroy(pattern);
+}
+
+void Context::drawImage(const Bitmap& image, const Rect& dest, CompositeOp op, double alpha) {
+  drawImage(image, dest, {{0, 0}, image.size()}, op, alpha);
+}
+
+void Context::drawImage(const Bitmap& image, const Rect& dest, const Rect& source, CompositeOp op, double alpha) {
+  if (image.isEmpty() || !drawable(dest) || !drawable(source)) return;
+  cairo_t* cr = impl_->cr;
+  cairo_surface_t* surface = surfaceFor(image);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  double s = image.scale();
+  cairo_matrix_t matrix;
+  cairo_matrix_init_translate(&matrix, source.x * s, source.y * s);
+  cairo_matrix_scale(&matrix, source.width * s / dest.width, source.height * s / dest.height);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+
+  cairo_save(cr);
+  cairo_new_path(cr);
+  impl_->uprightFrame(dest);
+  cairo_rectangle(cr, 0, 0, dest.width, dest.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, cairoOperator(op));
+  cairo_set_source(cr, pattern);
+  cairo_paint_with_alpha(cr, std::clamp(alpha * this->alpha(), 0.0, 1.0));
+  cairo_restore(cr);
+
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(surface);
+}
+
+void Context::drawText(std::string_view text, const TextAttributes& attrs, const Rect& rect) {
+  if (!drawable(rect) || text.empty() || !(attrs.size > 0)) return;
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  impl_->uprightFrame(rect);
+  cairo_rectangle(cr, 0, 0, rect.width, rect.height);
+  cairo_clip(cr);
+
+  // The glyphs come from DejaVu whatever the name asks for; only the
+  // measure decides where they go, so the font files never move a layout.
+  bool mono = attrs.fontName.find("Mono") != std::string::npos;
+  cairo_select_font_face(cr, mono ? "DejaVu Sans Mono" : "DejaVu Sans",
+                         attrs.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         attrs.bold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, attrs.size);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  impl_->source(attrs.color);
+
+  double line = lineHeight(attrs.size);
+  double baseline = (line + font.ascent - font.descent) / 2;
+  std::vector<std::string> lines = layoutLines(text, attrs, rect.width);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    double top = double(i) * line;
+    if (top >= rect.height) break;
+    double width = textWidth(lines[i], attrs.size);
+    double x = attrs.alignment == TextAlignment::Left     ? 0
+               : attrs.alignment == TextAlignment::Right  ? rect.width - width
+                                                          : (rect.width - width) / 2;
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, lines[i].c_str(), &extents);
+    if (extents.x_advance > 0) {
+      cairo_save(cr);
+      cairo_translate(cr, x, top + baseline);
+      cairo_scale(cr, width / extents.x_advance, 1);
+      cairo_move_to(cr, 0, 0);
+      cairo_show_text(cr, lines[i].c_str());
+      cairo_restore(cr);
+    }
+    if (attrs.underline && width > 0) {
+      double thickness = std::max(attrs.size / 14, 0.5);
+      cairo_rectangle(cr, x, top + baseline + thickness * 1.5, width, thickness);
+      cairo_fill(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace gfx

@@ -1,0 +1,134 @@
+#pragma once
+// A drawing context on a Bitmap, drawn with Cairo.
+//
+// Coordinates are points; the context starts with the bitmap's scale applied
+// and the origin at the top-left, y down (a flipped view's system). `flip`
+// turns y up for views that are not flipped. Images and text are always
+// drawn upright whichever way y runs.
+//
+// Contract: the bitmap must outlive the context and keep its size while the
+// context lives; drawing lands in the bitmap at once. save/restore pair up
+// (State does it by scope) and cover the transform, clip, colours, line
+// width, alpha and compositing mode. Empty or negative rectangles draw
+// nothing; a corner radius is clamped to half the shorter side.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/text.h"
+
+namespace gfx {
+
+// Porter-Duff modes and the separable blend modes views composite with.
+enum class CompositeOp {
+  Clear,
+  Copy,
+  SourceOver,
+  SourceIn,
+  SourceOut,
+  SourceAtop,
+  DestinationOver,
+  DestinationIn,
+  DestinationOut,
+  DestinationAtop,
+  Xor,
+  PlusLighter,
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+};
+
+class Context {
+ public:
+  explicit Context(Bitmap& bitmap);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Bitmap& bitmap() { return bitmap_; }
+
+  void save();
+  void restore();
+  // Saves on construction and restores on destruction.
+  class State {
+   public:
+    explicit State(Context& context) : context_(context) { context_.save(); }
+    ~State() { context_.restore(); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+   private:
+    Context& context_;
+  };
+
+  void translate(double dx, double dy);
+  void scale(double sx, double sy);
+  // y up over a space `height` points high: (x, y) → (x, height − y).
+  void flip(double height);
+  bool isFlipped() const;  // y runs down on the device
+  Point convertToDevice(Point p) const;  // pixels
+
+  void clipToRect(const Rect& rect);
+  void clipToRoundedRect(const Rect& rect, double radius);
+
+  void setFillColor(const Color& color);
+  void setStrokeColor(const Color& color);
+  void setLineWidth(double width);
+  void setLineDash(const std::vector<double>& dashes, double phase = 0);  // empty: solid
+  void setAlpha(double alpha);  // multiplies everything drawn after it
+  void setCompositeOp(CompositeOp op);
+  const Color& fillColor() const;
+  const Color& strokeColor() const;
+  double alpha() const;
+
+  void fillRect(const Rect& rect);
+  void fillRoundedRect(const Rect& rect, double radius);
+  void fillEllipse(const Rect& rect);
+  // Strokes are centred on the rectangle's edge, as the host draws them.
+  void strokeRect(const Rect& rect);
+  void strokeRoundedRect(const Rect& rect, double radius);
+  void strokeEllipse(const Rect& rect);
+  void strokeLine(Point from, Point to);
+  // Convenience forms that set the stroke colour and width first.
+  void strokeRect(const Rect& rect, double lineWidth, const Color& color);
+  void strokeRoundedRect(const Rect& rect, double radius, double lineWidth, const Color& color);
+
+  // A path for shapes beyond the above (arrows, chevrons); fill or stroke
+  // consumes it.
+  void moveTo(Point p);
+  void lineTo(Point p);
+  void curveTo(Point c1, Point c2, Point end);
+  void closePath();
+  void fillPath();
+  void strokePath();
+
+  // Colours at `locations` (0..1; spread evenly when the counts differ)
+  // along `angle` degrees, counter-clockwise from +x in the current space,
+  // spanning the rectangle's corners; fills the rectangle.
+  void drawLinearGradient(const Rect& rect, const std::vector<Color>& colors, const std::vector<double>& locations,
+                          double angle);
+
+  // The whole image scaled into `dest`. The mode acts within `dest` only.
+  void drawImage(const Bitmap& image, const Rect& dest, CompositeOp op = CompositeOp::SourceOver, double alpha = 1);
+  // The part `source` (in the image's points) scaled into `dest`.
+  void drawImage(const Bitmap& image, const Rect& dest, const Rect& source, CompositeOp op = CompositeOp::SourceOver,
+                 double alpha = 1);
+
+  // Lines from layoutLines(text, attrs, rect.width) from the rectangle's top
+  // (the visual top when y is up), aligned by the attributes, each scaled to
+  // its measured width; clipped to the rectangle.
+  void drawText(std::string_view text, const TextAttributes& attrs, const Rect& rect);
+
+ private:
+  struct Impl;
+  Bitmap& bitmap_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gfx

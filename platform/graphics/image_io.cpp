@@ -1,0 +1,269 @@
+#include "platform/graphics/image_io.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+// libjpeg's header needs these declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace gfx {
+
+namespace {
+
+// ---- PNG (through Cairo's codec) ----
+
+struct ReadCursor {
+  const Bytes* bytes;
+  std::size_t offset = 0;
+};
+
+cairo_status_t readChunk(void* closure, unsigned char* data, unsigned int length) {
+  auto* cursor = static_cast<ReadCursor*>(closure);
+  if (cursor->bytes->size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, cursor->bytes->data() + cursor->offset, length);
+  cursor->offset += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<Bytes*>(closure)->insert(static_cast<Bytes*>(closure)->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::optional<Bitmap> bitmapFromSurface(cairo_surface_t* surface) {
+  cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return std::nullopt;
+  cairo_surface_flush(surface);
+  int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  Bitmap bitmap(width, height);
+  if (bitmap.isEmpty() || !data) return std::nullopt;
+  // RGB24 leaves the top byte undefined: such pixels are opaque.
+  std::uint32_t opaque = format == CAIRO_FORMAT_RGB24 ? 0xff000000u : 0;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    std::uint32_t* out = bitmap.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) out[x] = row[x] | opaque;
+  }
+  return bitmap;
+}
+
+std::optional<Bitmap> readPNG(const Bytes& bytes) {
+  ReadCursor cursor{&bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
+  std::optional<Bitmap> bitmap;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) bitmap = bitmapFromSurface(surface);
+  cairo_surface_destroy(surface);
+  return bitmap;
+}
+
+// ---- JPEG (libjpeg) ----
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr, int) {}
+
+// Everything that outlives a jump is made before setjmp, so the jump skips
+// no destructor.
+bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& row) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpegFail;
+  error.manager.emit_message = jpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 3 || info.output_width > 32767 || info.output_height > 32767) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  bitmap = Bitmap(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  row.resize(static_cast<std::size_t>(info.output_width) * 3);
+  while (info.output_scanline < info.output_height) {
+    unsigned char* rows[] = {row.data()};
+    std::uint32_t* out = bitmap.data() + static_cast<std::size_t>(info.output_scanline) * bitmap.width();
+    jpeg_read_scanlines(&info, rows, 1);
+    for (std::size_t x = 0; x < info.output_width; ++x)
+      out[x] = 0xff000000u | std::uint32_t(row[3 * x]) << 16 | std::uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool encodeJPEGInto(const Bitmap& bitmap, int quality, const std::vector<unsigned char>& rgb, unsigned char*& buffer,
+                    unsigned long& size) {
+  jpeg_compress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpegFail;
+  error.manager.emit_message = jpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(bitmap.width());
+  info.image_height = static_cast<JDIMENSION>(bitmap.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    auto* row = const_cast<unsigned char*>(rgb.data() + static_cast<std::size_t>(info.next_scanline) * 3 *
+                                                            bitmap.width());
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+std::optional<Bitmap> readJPEG(const Bytes& bytes) {
+  Bitmap bitmap;
+  std::vector<unsigned char> row;
+  if (!decodeJPEG(bytes, bitmap, row) || bitmap.isEmpty()) return std::nullopt;
+  return bitmap;
+}
+
+// ---- SVG (librsvg) ----
+
+RsvgHandle* openSVG(const Bytes& bytes) {
+  if (sniffImageFormat(bytes) != ImageFormat::SVG) return nullptr;
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+  if (error) g_error_free(error);
+  return handle;
+}
+
+}  // namespace
+
+ImageFormat sniffImageFormat(const Bytes& bytes) {
+  static constexpr unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() >= 8 && std::equal(std::begin(png), std::end(png), bytes.begin())) return ImageFormat::PNG;
+  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return ImageFormat::JPEG;
+  std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 4096));
+  if (head.find("<svg") != std::string_view::npos) return ImageFormat::SVG;
+  return ImageFormat::Unknown;
+}
+
+std::optional<Bitmap> readImageData(const Bytes& bytes) {
+  switch (sniffImageFormat(bytes)) {
+    case ImageFormat::PNG: return readPNG(bytes);
+    case ImageFormat::JPEG: return readJPEG(bytes);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Bitmap> readImageFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return readImageData(bytes);
+}
+
+std::optional<Size> svgIntrinsicSize(const Bytes& bytes) {
+  RsvgHandle* handle = openSVG(bytes);
+  if (!handle) return std::nullopt;
+  std::optional<Size> size;
+  double width = 0, height = 0;
+  gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+  RsvgLength w, h;
+  RsvgRectangle box;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
+    size = Size{width, height};
+  } else {
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
+    if (hasViewBox && box.width > 0 && box.height > 0) size = Size{box.width, box.height};
+  }
+  g_object_unref(handle);
+  return size;
+}
+
+std::optional<Bitmap> renderSVG(const Bytes& bytes, Size size, int scale) {
+  Bitmap bitmap = Bitmap::withPointSize(size, scale);
+  if (bitmap.isEmpty()) return std::nullopt;
+  RsvgHandle* handle = openSVG(bytes);
+  if (!handle) return std::nullopt;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bitmap.data()), CAIRO_FORMAT_ARGB32,
+                                          bitmap.width(), bitmap.height(), bitmap.stride());
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, bitmap.scale(), bitmap.scale());
+  RsvgRectangle viewport{0, 0, size.width, size.height};
+  GError* error = nullptr;
+  bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  g_object_unref(handle);
+  if (!drawn) return std::nullopt;
+  return bitmap;
+}
+
+Bytes encodePNG(const Bitmap& bitmap) {
+  Bytes out;
+  if (bitmap.isEmpty()) return out;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.data())), CAIRO_FORMAT_ARGB32,
+      bitmap.width(), bitmap.height(), bitmap.stride());
+  if (cairo_surface_write_to_png_stream(surface, writeChunk, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+bool writePNG(const Bitmap& bitmap, const std::string& path) {
+  Bytes bytes = encodePNG(bitmap);
+  if (bytes.empty()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+Bytes encodeJPEG(const Bitmap& bitmap, int quality) {
+  if (bitmap.isEmpty()) return {};
+  // Premultiplied components over white are c + (255 − alpha).
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 3);
+  for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+    std::uint32_t p = bitmap.data()[i];
+    std::uint32_t cover = 255 - (p >> 24);
+    rgb[3 * i] = static_cast<unsigned char>(std::min<std::uint32_t>(255, ((p >> 16) & 0xff) + cover));
+    rgb[3 * i + 1] = static_cast<unsigned char>(std::min<std::uint32_t>(255, ((p >> 8) & 0xff) + cover));
+    rgb[3 * i + 2] = static_cast<unsigned char>(std::min<std::uint32_t>(255, (p & 0xff) + cover));
+  }
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  Bytes out;
+  if (encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), rgb, buffer, size)) out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace gfx
