@@ -293,9 +293,18 @@ void Context::drawImage(const Bitmap& image, const Rect& dest, const Rect& sourc
   impl_->uprightFrame(dest);
   cairo_rectangle(cr, 0, 0, dest.width, dest.height);
   cairo_clip(cr);
-  cairo_set_operator(cr, cairoOperator(op));
+  // The opacity belongs to the source, as the host composites: a copy at
+  // half opacity leaves half-transparent pixels, not a blend with the old.
+  double opacity = std::clamp(std::isfinite(alpha) ? alpha * this->alpha() : this->alpha(), 0.0, 1.0);
   cairo_set_source(cr, pattern);
-  cairo_paint_with_alpha(cr, std::clamp(alpha * this->alpha(), 0.0, 1.0));
+  if (opacity < 1) {
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_pop_group_to_source(cr);
+  }
+  cairo_set_operator(cr, cairoOperator(op));
+  cairo_paint(cr);
   cairo_restore(cr);
 
   cairo_pattern_destroy(pattern);

@@ -75,7 +75,11 @@ struct JpegError {
 };
 
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void jpegQuiet(j_common_ptr, int) {}
+// A warning means corrupt or truncated data, which libjpeg would otherwise
+// fill in with grey: such a file is refused, never half shown.
+void jpegWarning(j_common_ptr info, int level) {
+  if (level < 0) jpegFail(info);
+}
 
 // Everything that outlives a jump is made before setjmp, so the jump skips
 // no destructor.
@@ -84,7 +88,7 @@ bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& 
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpegFail;
-  error.manager.emit_message = jpegQuiet;
+  error.manager.emit_message = jpegWarning;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -121,7 +125,7 @@ bool encodeJPEGInto(const Bitmap& bitmap, int quality, const std::vector<unsigne
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpegFail;
-  error.manager.emit_message = jpegQuiet;
+  error.manager.emit_message = jpegWarning;
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&info);
     return false;

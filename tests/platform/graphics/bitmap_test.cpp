@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "platform/graphics/bitmap.h"
+#include "pixels.h"
+
+namespace gfx {
+namespace {
+
+using testing::kBlue;
+using testing::kClear;
+using testing::kGreen;
+using testing::kRed;
+using testing::near;
+
+TEST(BitmapTest, SizesScaleAndPixels) {
+  Bitmap b(4, 2, 2);
+  EXPECT_EQ(b.size(), (Size{2, 1}));
+  EXPECT_EQ(b.stride(), 16);
+  EXPECT_TRUE(near(b.pixel(3, 1), kClear));
+
+  b.setPixel(1, 1, {1, 0.5, 0, 0.5});
+  EXPECT_EQ(b.rawPixel(1, 1), 0x80804000u);  // premultiplied ARGB
+  EXPECT_TRUE(near(b.pixel(1, 1), {1, 0.5, 0, 0.5}));
+  b.setPixel(9, 9, kRed);  // outside: ignored
+  EXPECT_EQ(b.rawPixel(9, 9), 0u);
+  EXPECT_TRUE(near(b.pixel(-1, 0), kClear));
+
+  EXPECT_EQ(Bitmap::withPointSize({10.2, 3}, 2).width(), 21);
+  EXPECT_TRUE(Bitmap(-3, 5).isEmpty());
+  EXPECT_TRUE(Bitmap::withPointSize({5, 0}).isEmpty());
+  EXPECT_EQ(Bitmap(1, 1, 0).scale(), 1);
+}
+
+TEST(BitmapTest, TintKeepsAlphaAndTakesTheColour) {
+  Bitmap b(3, 1);
+  b.setPixel(0, 0, kRed);
+  b.setPixel(1, 0, {0, 1, 0, 0.5});
+  struct Case {
+    Color tint;
+    Color expected[3];
+  } cases[] = {
+      {kBlue, {kBlue, {0, 0, 1, 0.5}, kClear}},
+      {Color::white(), {Color::white(), {1, 1, 1, 0.5}, kClear}},
+      // A half-transparent tint mixes with what is there.
+      {{0, 0, 1, 0.5}, {{0.5, 0, 0.5, 1}, {0, 0.5, 0.5, 0.5}, kClear}},
+  };
+  for (const Case& c : cases) {
+    Bitmap t = tinted(b, c.tint);
+    for (int x = 0; x < 3; ++x) EXPECT_TRUE(near(t.pixel(x, 0), c.expected[x])) << x;
+  }
+  EXPECT_TRUE(near(b.pixel(0, 0), kRed));  // the original is untouched
+}
+
+TEST(BitmapTest, FlipsMirrorPixels) {
+  Bitmap b(3, 2, 2);
+  const Color colours[2][3] = {{kRed, kGreen, kBlue}, {kClear, Color::white(), Color::black()}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) b.setPixel(x, y, colours[y][x]);
+
+  Bitmap h = flippedHorizontally(b), v = flippedVertically(b);
+  EXPECT_EQ(h.scale(), 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(h.pixel(x, y), b.pixel(2 - x, y));
+      EXPECT_EQ(v.pixel(x, y), b.pixel(x, 1 - y));
+    }
+  EXPECT_EQ(flippedHorizontally(h), b);
+  EXPECT_TRUE(flippedVertically(Bitmap()).isEmpty());
+}
+
+}  // namespace
+}  // namespace gfx
