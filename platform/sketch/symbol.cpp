@@ -10,7 +10,8 @@ namespace sketch {
 
 RT_DEFINE_CLASS(MSOverrideRepresentation, rt::Object, "name")
 
-RT_DEFINE_CLASS(MSSymbolMaster, MSArtboardGroup, "symbolID", "setSymbolID:", "immutableModelObject")
+RT_DEFINE_CLASS(MSSymbolMaster, MSArtboardGroup, "symbolID", "setSymbolID:", "immutableModelObject", "allInstances",
+                "invalidateModifiedSymbolCache")
 
 MSSymbolMaster::MSSymbolMaster() : symbolID_(ns::uuidString()) {}
 
@@ -24,9 +25,41 @@ std::shared_ptr<MSImmutableSymbolMaster> MSSymbolMaster::immutableModelObject() 
   return MSImmutableSymbolMaster::snapshot(*this);
 }
 
+std::vector<std::shared_ptr<MSSymbolInstance>> MSSymbolMaster::allInstances() const {
+  std::vector<std::shared_ptr<MSSymbolInstance>> out;
+  auto doc = document();
+  if (!doc) return out;
+  for (const auto& page : doc->pages())
+    for (const auto& layer : page->allDescendants())
+      if (auto instance = std::dynamic_pointer_cast<MSSymbolInstance>(layer); instance && instance->symbolID() == symbolID_)
+        out.push_back(instance);
+  return out;
+}
+
+void MSSymbolMaster::invalidateModifiedSymbolCache() { ++cacheInvalidations_; }
+
+// ---- overrides across copies ----
+
+void carryOverrides(const MSLayer& from, MSLayer& to) {
+  auto carryOne = [](const MSLayer& a, MSLayer& b) {
+    auto source = dynamic_cast<const MSSymbolInstance*>(&a);
+    auto target = dynamic_cast<MSSymbolInstance*>(&b);
+    if (source && target) target->overrides_ = source->overrides_;
+  };
+  carryOne(from, to);
+  auto fromGroup = dynamic_cast<const MSLayerGroup*>(&from);
+  auto toGroup = dynamic_cast<MSLayerGroup*>(&to);
+  if (!fromGroup || !toGroup) return;
+  // A copy has the same shape, so depth-first orders pair up.
+  auto a = fromGroup->allDescendants();
+  auto b = toGroup->allDescendants();
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) carryOne(*a[i], *b[i]);
+}
+
 // ---- MSSymbolInstance ----
 
-RT_DEFINE_CLASS(MSSymbolInstance, MSLayer, "symbolID", "setSymbolID:", "symbolMaster", "resizeInstanceToFitSymbol:",
+RT_DEFINE_CLASS(MSSymbolInstance, MSLayer, "symbolID", "setSymbolID:", "symbolMaster", "overrides", "setOverrides:",
+                "availableOverrides", "immutableModelObject", "resetSizeToMaster", "resizeInstanceToFitSymbol:",
                 "detachByReplacingWithGroup")
 
 void MSSymbolInstance::setSymbolID(std::string symbolID) {
@@ -38,6 +71,41 @@ void MSSymbolInstance::setSymbolID(std::string symbolID) {
 std::shared_ptr<MSSymbolMaster> MSSymbolInstance::symbolMaster() const {
   auto doc = document();
   return doc ? doc->documentData()->symbolWithID(symbolID_) : nullptr;
+}
+
+void MSSymbolInstance::setOverrides(rt::Value overrides) {
+  if (overrides == overrides_) return;
+  overrides_ = std::move(overrides);
+  markChanged();
+}
+
+std::vector<std::shared_ptr<MSOverrideRepresentation>> MSSymbolInstance::availableOverrides() const {
+  std::vector<std::shared_ptr<MSOverrideRepresentation>> out;
+  auto master = symbolMaster();
+  if (!master) return out;
+  for (const auto& layer : master->allDescendants())
+    if (layer->isKindOfClass("MSTextLayer") || layer->isKindOfClass("MSSymbolInstance"))
+      out.push_back(std::make_shared<MSOverrideRepresentation>(layer->name()));
+  return out;
+}
+
+std::shared_ptr<MSSymbolInstance> MSSymbolInstance::immutableModelObject() const {
+  auto out = std::static_pointer_cast<MSSymbolInstance>(LayerCoding::copy(*this, false));
+  out->overrides_ = overrides_;
+  return out;
+}
+
+void MSSymbolInstance::resetSizeToMaster() {
+  if (auto master = symbolMaster()) setFrame({frame().origin(), master->frame().size()});
+}
+
+std::shared_ptr<MSImmutableSymbolMaster> MSSymbolInstance::renderedMaster() {
+  auto master = symbolMaster();
+  auto doc = document();
+  if (!master || !doc) return nullptr;
+  return master->immutableModelObject()
+      ->modifiedMasterByApplyingInstance(rt::Value(immutableModelObject()), rt::Value(doc->documentData()))
+      .as<MSImmutableSymbolMaster>();
 }
 
 rt::Value MSSymbolInstance::resizeInstanceToFitSymbol(const rt::Value& immutableMaster) {
@@ -88,21 +156,36 @@ RT_DEFINE_CLASS(MSImmutableSymbolMaster, rt::Object, "symbolID", "objectID", "na
 
 std::shared_ptr<MSImmutableSymbolMaster> MSImmutableSymbolMaster::snapshot(const MSSymbolMaster& master) {
   auto out = std::make_shared<MSImmutableSymbolMaster>();
-  out->master_ = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(master, false));
+  auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(master, false));
+  carryOverrides(master, *copy);
+  out->master_ = std::move(copy);
   return out;
 }
 
 std::shared_ptr<MSSymbolMaster> MSImmutableSymbolMaster::newMutableCopy() const {
-  return std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(*master_, true));
+  auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(*master_, true));
+  carryOverrides(*master_, *copy);
+  return copy;
+}
+
+std::shared_ptr<MSSymbolMaster> MSImmutableSymbolMaster::newMutableCounterpart() const {
+  auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(*master_, false));
+  carryOverrides(*master_, *copy);
+  return copy;
 }
 
 std::shared_ptr<MSImmutableSymbolMaster> MSImmutableSymbolMaster::withSize(gfx::Size size,
                                                                            const rt::Value& overrides) const {
-  auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(*master_, false));
+  auto copy = newMutableCounterpart();
   copy->setFrame({copy->frame().origin(), size});
-  for (const auto& [objectID, value] : overrides.dict())
-    if (auto text = std::dynamic_pointer_cast<MSTextLayer>(copy->layerWithID(objectID)); text && value.isString())
-      text->setStringValue(value.string());
+  if (overrides.isDictionary())
+    for (const auto& [objectID, value] : overrides.dict()) {
+      auto layer = copy->layerWithID(objectID);
+      if (auto text = std::dynamic_pointer_cast<MSTextLayer>(layer); text && value.isString())
+        text->setStringValue(value.string());
+      if (auto nested = std::dynamic_pointer_cast<MSSymbolInstance>(layer); nested && value["symbolID"].isString())
+        nested->setSymbolID(value["symbolID"].string());
+    }
   auto out = std::make_shared<MSImmutableSymbolMaster>();
   out->master_ = std::move(copy);
   return out;
@@ -112,7 +195,7 @@ rt::Value MSImmutableSymbolMaster::modifiedMasterByApplyingInstance(const rt::Va
                                                                     const rt::Value& document) {
   return dispatch("modifiedMasterByApplyingInstance:inDocument:", {instance, document}, [this, instance] {
     auto inst = instance.as<MSSymbolInstance>();
-    return rt::Value(withSize(inst ? inst->frame().size() : size(), rt::Value()));
+    return rt::Value(withSize(inst ? inst->frame().size() : size(), inst ? inst->overrides() : rt::Value()));
   });
 }
 

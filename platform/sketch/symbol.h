@@ -18,9 +18,21 @@
 //   "masterWithOverrides:size:allSymbols:" answer new immutable masters as
 //   object Values: a copy with the instance's (or the given) size applied;
 //   overrides that map a text layer's objectID to a string replace that
-//   layer's text.
+//   layer's text, and those that map a nested instance's objectID to
+//   {"symbolID": id} swap its master ("" shows nothing).
+// - An instance's overrides are a dictionary keyed by the objectIDs of the
+//   master's layers, or null when it has none. Snapshots, mutable
+//   counterparts and rendered masters keep the overrides of the instances
+//   inside them.
+// - The host draws an instance with `renderedMaster()`: its master's
+//   immutable snapshot answers "modifiedMasterByApplyingInstance:inDocument:"
+//   for a frozen copy of the instance and the instance's document data, so
+//   hooks on that method see every render.
+// - `invalidateModifiedSymbolCache` drops the renders the host keeps of a
+//   master; the stand-in keeps none and only counts the calls.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sketch/layer.h"
 
@@ -39,6 +51,7 @@ class MSOverrideRepresentation : public rt::Object {
 };
 
 class MSImmutableSymbolMaster;
+class MSSymbolInstance;
 
 class MSSymbolMaster : public MSArtboardGroup {
   RT_CLASS(MSSymbolMaster)
@@ -48,9 +61,15 @@ class MSSymbolMaster : public MSArtboardGroup {
   void setSymbolID(std::string symbolID);
   std::shared_ptr<MSImmutableSymbolMaster> immutableModelObject() const;
 
+  // The instances of this master in its document, page by page, depth first.
+  std::vector<std::shared_ptr<MSSymbolInstance>> allInstances() const;
+  void invalidateModifiedSymbolCache();
+  int modifiedSymbolCacheInvalidations() const { return cacheInvalidations_; }
+
  private:
   friend struct LayerCoding;
   std::string symbolID_;
+  int cacheInvalidations_ = 0;
 };
 
 class MSSymbolInstance : public MSLayer {
@@ -60,13 +79,31 @@ class MSSymbolInstance : public MSLayer {
   void setSymbolID(std::string symbolID);
   std::shared_ptr<MSSymbolMaster> symbolMaster() const;
 
+  const rt::Value& overrides() const { return overrides_; }
+  void setOverrides(rt::Value overrides);
+  // What an override can change in the master: one row per text layer and
+  // nested instance, depth first; empty without a master.
+  std::vector<std::shared_ptr<MSOverrideRepresentation>> availableOverrides() const;
+  // A frozen copy (same objectIDs, overrides kept) that renders hand around.
+  std::shared_ptr<MSSymbolInstance> immutableModelObject() const;
+  // Back to the master's size; nothing without a master.
+  void resetSizeToMaster();
+  // The host draws the instance; null without a master or a document.
+  std::shared_ptr<MSImmutableSymbolMaster> renderedMaster();
+
   rt::Value resizeInstanceToFitSymbol(const rt::Value& immutableMaster);  // hookable
   rt::Value detachByReplacingWithGroup();                               // hookable
 
  private:
   friend struct LayerCoding;
+  friend void carryOverrides(const MSLayer& from, MSLayer& to);
   std::string symbolID_;
+  rt::Value overrides_;
 };
+
+// Copies the overrides of every instance at and below `from` to the layer
+// in the same place at and below `to` (a copy of `from`).
+void carryOverrides(const MSLayer& from, MSLayer& to);
 
 class MSImmutableSymbolMaster : public rt::Object {
   RT_CLASS(MSImmutableSymbolMaster)
@@ -80,9 +117,13 @@ class MSImmutableSymbolMaster : public rt::Object {
   gfx::Size size() const { return master_->frame().size(); }
   // The snapshot's layers: read them, do not change them.
   const std::vector<std::shared_ptr<MSLayer>>& layers() const { return master_->layers(); }
+  // A mutable copy with new objectIDs.
   std::shared_ptr<MSSymbolMaster> newMutableCopy() const;
+  // A mutable copy with the same objectIDs, as the host's counterparts are.
+  std::shared_ptr<MSSymbolMaster> newMutableCounterpart() const;
 
-  // Hookable "modifiedMasterByApplyingInstance:inDocument:".
+  // Hookable "modifiedMasterByApplyingInstance:inDocument:"; the document
+  // is the instance's document data (a document is taken for its data).
   rt::Value modifiedMasterByApplyingInstance(const rt::Value& instance, const rt::Value& document);
   // Hookable "masterWithOverrides:size:allSymbols:"; the size travels to
   // hooks as {"width", "height"}.

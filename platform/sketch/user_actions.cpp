@@ -127,4 +127,18 @@ std::shared_ptr<MSSymbolInstance> UserActions::createSymbol(const std::string& n
 
 void UserActions::reloadLayerList() { doc_->reloadLayerList(); }
 
+std::vector<std::shared_ptr<MSImmutableSymbolMaster>> UserActions::renderSymbols() {
+  std::vector<std::shared_ptr<MSImmutableSymbolMaster>> out;
+  auto page = doc_->currentPage();
+  if (!page) return out;
+  for (const auto& layer : page->allDescendants())
+    if (auto instance = std::dynamic_pointer_cast<MSSymbolInstance>(layer))
+      if (auto rendered = instance->renderedMaster()) out.push_back(rendered);
+  return out;
+}
+
+std::shared_ptr<MSLayerGroup> UserActions::detachSymbol(const std::shared_ptr<MSSymbolInstance>& instance) {
+  return instance->detachByReplacingWithGroup().as<MSLayerGroup>();
+}
+
 }  // namespace sketch

@@ -24,6 +24,10 @@
 //                         sheet confirm:, then the selection becomes an
 //                         instance of a new master on the page
 //   reloadLayerList       viewAtColumn:, isNodeLocked for each row
+//   renderSymbols         the canvas redraws: every symbol instance of the
+//                         current page, depth first, is drawn from its
+//                         master (modifiedMasterByApplyingInstance:inDocument:)
+//   detachSymbol          detachByReplacingWithGroup
 //
 // Undo: like the host, the actions open no undo group of their own (a
 // plug-in's groups stay the only ones its observers see). Each model change
@@ -65,6 +69,10 @@ class UserActions {
   void makeWindowKey();
   std::shared_ptr<MSSymbolInstance> createSymbol(const std::string& name);
   void reloadLayerList();
+  // The rendered masters, in the order drawn.
+  std::vector<std::shared_ptr<MSImmutableSymbolMaster>> renderSymbols();
+  // The new group, or null when the host could not detach the instance.
+  std::shared_ptr<MSLayerGroup> detachSymbol(const std::shared_ptr<MSSymbolInstance>& instance);
 
  private:
   std::shared_ptr<MSDocument> doc_;

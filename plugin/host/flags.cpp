@@ -5,16 +5,16 @@ namespace zelto {
 float tp_sketchVersion = 0;
 bool tp_isSketchLessThan44 = false;
 bool tp_isSketch44AndAbove = false;
-bool tp_renderingNestedSymbolsAllowed = false;
+std::atomic<bool> tp_renderingNestedSymbolsAllowed = false;
 bool tp_ignoreUpdates = false;
 bool tp_isExporting = false;
 std::string tp_exportScript;
 std::int32_t tp_undoGroupingCount = 0;
-std::int32_t tp_isRenderingSymbol = 0;
+std::atomic<std::int32_t> tp_isRenderingSymbol = 0;
 bool tp_isDetachingOrCreatingSymbol = false;
 bool tp_isDetachingForThirdParty = false;
 bool tp_isSymbolMasterSelected = false;
-bool tp_renderingSymbolConstraints = false;
+std::atomic<bool> tp_renderingSymbolConstraints = false;
 
 void resetFlagsForTesting() {
   tp_sketchVersion = 0;
@@ -25,7 +25,8 @@ void resetFlagsForTesting() {
   tp_undoGroupingCount = 0;
   tp_isRenderingSymbol = 0;
   tp_isDetachingOrCreatingSymbol = tp_isDetachingForThirdParty = false;
-  tp_isSymbolMasterSelected = tp_renderingSymbolConstraints = false;
+  tp_isSymbolMasterSelected = false;
+  tp_renderingSymbolConstraints = false;
 }
 
 }  // namespace zelto

@@ -6,6 +6,9 @@
 #include "plugin/cloud/plugin_updater.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/symbol_detach.h"
+#include "plugin/host/symbol_rendering.h"
+#include "plugin/host/layer_list_icons.h"
 #include "plugin/host/tp_sketch.h"
 #include "plugin/panel/panel_controller.h"
 
@@ -162,6 +165,8 @@ std::vector<HookRow> hookTable() {
          forEachListener([&](SketchNotificationsListener& l) { l.layerVisabillityUpdated(info.instance); });
        }},
       {"MSTextLayer", "finishEditing", P::After, always(documentPump)},
+      {"BCTableRowView", "viewAtColumn:", P::Instead, layerListRowViewAtColumn},
+      {"BCTableCellView", "isNodeLocked", P::After, layerListCellIsNodeLocked},
   };
 }
 
