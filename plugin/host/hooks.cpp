@@ -8,7 +8,6 @@
 #include "plugin/host/flags.h"
 #include "plugin/host/symbol_detach.h"
 #include "plugin/host/symbol_rendering.h"
-#include "plugin/host/layer_list_icons.h"
 #include "plugin/host/tp_sketch.h"
 #include "plugin/panel/panel_controller.h"
 
@@ -165,8 +164,15 @@ std::vector<HookRow> hookTable() {
          forEachListener([&](SketchNotificationsListener& l) { l.layerVisabillityUpdated(info.instance); });
        }},
       {"MSTextLayer", "finishEditing", P::After, always(documentPump)},
-      {"BCTableRowView", "viewAtColumn:", P::Instead, layerListRowViewAtColumn},
-      {"BCTableCellView", "isNodeLocked", P::After, layerListCellIsNodeLocked},
+      {"MSImmutableSymbolMaster", "modifiedMasterByApplyingInstance:inDocument:", P::Instead,
+       tp_renderMasterForInstance},
+      {"MSSymbolInstance", "resizeInstanceToFitSymbol:", P::Instead, tp_relayoutInstanceResizedToFit},
+      {"MSImmutableSymbolMaster", "masterWithOverrides:size:allSymbols:", P::Instead, tp_renderMasterWithOverrides},
+      {"MSSymbolInstance", tp_symbolDetachSelector(), P::Instead, tp_detachKeepingLayout},
+      // The sheet's confirmation is the call that turns the selection into
+      // a symbol, so it both marks the creation and keeps the layers' data.
+      {"MSCreateSymbolNamingSheet", "confirm:", P::Instead, tp_confirmSymbolCreation},
+      {"MSTextLayer", "setTextBehaviour:", P::After, tp_noteTextBehaviour},
   };
 }
 
