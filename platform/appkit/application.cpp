@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/appkit/appearance.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/view.h"
 #include "platform/foundation/notification_center.h"
 
 namespace appkit {
 
-RT_DEFINE_CLASS(NSApplication, rt::Object, "mainMenu", "setMainMenu:", "keyWindow", "windows", "isActive",
-                "activateIgnoringOtherApps:")
+RT_DEFINE_CLASS(NSApplication, NSResponder, "mainMenu", "setMainMenu:", "keyWindow", "windows", "isActive",
+                "activateIgnoringOtherApps:", "appearance", "setAppearance:", "effectiveAppearance",
+                "sendAction:to:from:")
 
 NSApplication& NSApplication::shared() {
   // Never destroyed: windows and menus may be touched from static destructors.
@@ -32,6 +34,54 @@ void NSApplication::reset() {
   keyWindow_.reset();
   mainMenu_.reset();
   active_ = false;
+  appearance_.reset();
+  systemAppearance_.reset();
+  appearanceObservers_.clear();
+}
+
+void NSApplication::setAppearance(std::shared_ptr<NSAppearance> appearance) {
+  appearance_ = std::move(appearance);
+  effectiveAppearanceChanged();
+}
+
+void NSApplication::setSystemAppearance(std::shared_ptr<NSAppearance> appearance) {
+  systemAppearance_ = std::move(appearance);
+  effectiveAppearanceChanged();
+}
+
+std::shared_ptr<NSAppearance> NSApplication::effectiveAppearance() const {
+  if (appearance_) return appearance_;
+  if (systemAppearance_) return systemAppearance_;
+  return NSAppearance::appearanceNamed(NSAppearanceNameAqua);
+}
+
+std::uint64_t NSApplication::addEffectiveAppearanceObserver(AppearanceObserver observer) {
+  appearanceObservers_.emplace_back(nextObserver_, std::make_shared<AppearanceObserver>(std::move(observer)));
+  return nextObserver_++;
+}
+
+void NSApplication::removeEffectiveAppearanceObserver(std::uint64_t token) {
+  std::erase_if(appearanceObservers_, [&](const auto& o) { return o.first == token; });
+}
+
+void NSApplication::effectiveAppearanceChanged() {
+  auto effective = effectiveAppearance();
+  for (const auto& w : std::vector(windows_))
+    if (w->contentView() && !w->appearance() && !w->contentView()->appearance()) w->contentView()->setAppearance(nullptr);
+  // Observers added or removed by an observer take effect from the next change.
+  auto observers = appearanceObservers_;
+  for (const auto& [token, observer] : observers) (*observer)(effective);
+}
+
+bool NSApplication::sendAction(std::string_view action, const rt::ObjectPtr& target, const rt::ObjectPtr& sender) {
+  if (action.empty()) return false;
+  if (target) {
+    auto responder = std::dynamic_pointer_cast<NSResponder>(target);
+    return responder && responder->tryToPerform(action, sender);
+  }
+  if (auto key = keyWindow())
+    if (key->firstResponder()->tryToPerform(action, sender)) return true;
+  return tryToPerform(action, sender);
 }
 
 void NSApplication::addWindow(const std::shared_ptr<NSWindow>& window) {

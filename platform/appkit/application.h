@@ -10,10 +10,22 @@
 // even when the state does not change, so a scenario can replay every
 // switch the user made. `reset` (tests) forgets windows, key window and
 // main menu and makes the application inactive.
+//
+// Appearance: `effectiveAppearance` is the one set with `setAppearance`,
+// else the system's (`setSystemAppearance`, bright by default). Every change
+// of either calls the effective-appearance observers (as key-value
+// observation would, even when the name stays) and tells the views of the
+// application's windows.
+//
+// Actions: `sendAction` runs an action on its target, or, with no target,
+// on the first responder of the key window and up its chain, then the
+// application's own handlers; answers whether someone performed it.
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
-#include "platform/runtime/object.h"
+#include "platform/appkit/responder.h"
 
 namespace appkit {
 
@@ -22,8 +34,9 @@ inline constexpr const char* NSApplicationWillResignActiveNotification = "NSAppl
 
 class NSMenu;
 class NSWindow;
+class NSAppearance;
 
-class NSApplication : public rt::Object {
+class NSApplication : public NSResponder {
   RT_CLASS(NSApplication)
  public:
   static NSApplication& shared();
@@ -40,6 +53,16 @@ class NSApplication : public rt::Object {
 
   void reset();
 
+  std::shared_ptr<NSAppearance> appearance() const { return appearance_; }
+  void setAppearance(std::shared_ptr<NSAppearance> appearance);
+  void setSystemAppearance(std::shared_ptr<NSAppearance> appearance);
+  std::shared_ptr<NSAppearance> effectiveAppearance() const;
+  using AppearanceObserver = std::function<void(const std::shared_ptr<NSAppearance>&)>;
+  std::uint64_t addEffectiveAppearanceObserver(AppearanceObserver observer);
+  void removeEffectiveAppearanceObserver(std::uint64_t token);
+
+  bool sendAction(std::string_view action, const rt::ObjectPtr& target, const rt::ObjectPtr& sender);
+
   NSApplication() = default;
 
  private:
@@ -52,6 +75,11 @@ class NSApplication : public rt::Object {
   std::vector<std::shared_ptr<NSWindow>> windows_;
   std::weak_ptr<NSWindow> keyWindow_;
   bool active_ = false;
+  std::shared_ptr<NSAppearance> appearance_;
+  std::shared_ptr<NSAppearance> systemAppearance_;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<AppearanceObserver>>> appearanceObservers_;
+  std::uint64_t nextObserver_ = 1;
+  void effectiveAppearanceChanged();
 };
 
 }  // namespace appkit

@@ -32,15 +32,41 @@ void NSMutableAttributedString::append(std::string_view text, const TextAttribut
 }
 
 void NSMutableAttributedString::setAlignment(NSTextAlignment alignment) {
+  applyAttributes(0, text_.size(), [&](TextAttributes& a) { a.alignment = alignment; });
+}
+
+void NSMutableAttributedString::applyAttributes(std::size_t location, std::size_t length,
+                                                const std::function<void(TextAttributes&)>& change) {
+  std::size_t end = std::min(text_.size(), location + std::min(length, text_.size()));
+  location = std::min(location, end);
   std::vector<AttributeRun> runs;
-  for (AttributeRun run : runs_) {
-    run.attributes.alignment = alignment;
+  auto push = [&](AttributeRun run) {
+    if (run.length == 0) return;
     if (!runs.empty() && runs.back().attributes == run.attributes)
       runs.back().length += run.length;
     else
       runs.push_back(std::move(run));
+  };
+  for (const AttributeRun& run : runs_) {
+    std::size_t a = run.location, b = run.location + run.length;
+    std::size_t from = std::clamp(location, a, b), to = std::clamp(end, a, b);
+    push({a, from - a, run.attributes});
+    AttributeRun changed{from, to - from, run.attributes};
+    if (changed.length) change(changed.attributes);
+    push(changed);
+    push({to, b - to, run.attributes});
   }
   runs_ = std::move(runs);
+}
+
+NSFont::Weight NSFont::effectiveWeight() const {
+  if (weight != Weight::Regular) return weight;
+  auto has = [&](const char* part) { return fontName.find(part) != std::string::npos; };
+  if (has("Semibold") || has("SemiBold")) return Weight::Semibold;
+  if (has("Bold") || has("Heavy") || has("Black")) return Weight::Bold;
+  if (has("Medium")) return Weight::Medium;
+  if (has("Light") || has("Thin")) return Weight::Light;
+  return Weight::Regular;
 }
 
 // ---- HTML ----

@@ -6,24 +6,36 @@
 // Contract: the runs cover the text in order without gaps or overlaps,
 // neighbouring runs differ, and an empty text has no runs. Locations and
 // lengths count bytes of the UTF-8 text.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/color.h"
 #include "platform/runtime/object.h"
 
 namespace appkit {
 
 enum class NSTextAlignment { Left, Right, Center, Justified, Natural };
 
-// A font as the text attributes carry it: family name and point size.
+// A font as the text attributes carry it: family name, point size and
+// weight (system fonts carry their weight here; named fonts in their name,
+// as "HelveticaNeue-Bold").
 struct NSFont {
+  enum class Weight { Regular, Light, Medium, Semibold, Bold };
   std::string fontName;
   double pointSize = 13;
+  Weight weight = Weight::Regular;
 
   // The system font at the default size.
   static NSFont systemFont() { return {"System", 13}; }
+  static NSFont systemFontOfSize(double size, Weight weight = Weight::Regular) { return {"System", size, weight}; }
+  static NSFont boldSystemFontOfSize(double size) { return {"System", size, Weight::Bold}; }
+  static NSFont fontWithName(std::string name, double size) { return {std::move(name), size}; }
+  // The weight to draw with: the declared one, else read from the name.
+  Weight effectiveWeight() const;
   bool operator==(const NSFont&) const = default;
 };
 
@@ -34,6 +46,10 @@ struct TextAttributes {
   bool underline = false;
   std::string link;  // empty: no link
   NSTextAlignment alignment = NSTextAlignment::Natural;
+  std::optional<gfx::Color> foregroundColor;  // none: the view's text colour
+  std::optional<gfx::Color> backgroundColor;
+  double kern = 0;  // extra letter spacing in points
+  bool truncatesTail = false;
   bool operator==(const TextAttributes&) const = default;
 };
 
@@ -76,6 +92,9 @@ class NSMutableAttributedString : public NSAttributedString {
   void append(std::string_view text, const TextAttributes& attributes);
   // The paragraph alignment of the whole text.
   void setAlignment(NSTextAlignment alignment);
+  // Changes the attributes of the bytes [location, location + length)
+  // (clamped to the text); runs split and merge as needed.
+  void applyAttributes(std::size_t location, std::size_t length, const std::function<void(TextAttributes&)>& change);
 };
 
 }  // namespace appkit

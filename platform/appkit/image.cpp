@@ -1,13 +1,30 @@
 #include "platform/appkit/image.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "platform/foundation/bundle.h"
+#include "platform/graphics/image_io.h"
 
 namespace appkit {
 
-RT_DEFINE_CLASS(NSImage, rt::Object, "size", "setSize:", "TIFFRepresentation")
+RT_DEFINE_CLASS(NSImage, rt::Object, "size", "setSize:", "TIFFRepresentation", "name", "setName:", "isTemplate",
+                "setTemplate:", "isValid", "drawInRect:fromRect:operation:fraction:", "copy")
+
+NSImage::NSImage(std::string path, rt::Value::Bytes bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
+  gfx::Bytes raw(bytes_.begin(), bytes_.end());
+  if (auto bitmap = gfx::readImageData(raw)) {
+    setBitmap(std::move(*bitmap));
+  } else if (auto svgSize = gfx::svgIntrinsicSize(raw)) {
+    size_ = *svgSize;
+    renderer_ = [raw](gfx::Size points, int scale) {
+      auto rendered = gfx::renderSVG(raw, points, scale);
+      return rendered ? *rendered : gfx::Bitmap::withPointSize(points, scale);
+    };
+  }
+}
 
 std::shared_ptr<NSImage> NSImage::imageWithContentsOfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,6 +41,68 @@ std::shared_ptr<NSImage> NSImage::fromBundle(const ns::Bundle& bundle, const std
   for (const char* ext : {"png", "jpg", "jpeg", "gif", "pdf", "svg", "tiff"})
     if (auto path = bundle.pathForResource(name, ext)) return imageWithContentsOfFile(*path);
   return nullptr;
+}
+
+std::shared_ptr<NSImage> NSImage::imageWithBitmap(gfx::Bitmap bitmap) {
+  auto image = std::make_shared<NSImage>();
+  image->setBitmap(std::move(bitmap));
+  return image;
+}
+
+std::shared_ptr<NSImage> NSImage::imageWithSize(gfx::Size size, Renderer renderer) {
+  auto image = std::make_shared<NSImage>();
+  image->size_ = size;
+  image->renderer_ = std::move(renderer);
+  return image;
+}
+
+void NSImage::setBitmap(gfx::Bitmap bitmap) {
+  size_ = bitmap.size();
+  bitmap_ = std::move(bitmap);
+}
+
+gfx::Bitmap NSImage::bitmapRepresentation(int scale) const {
+  if (renderer_) return renderer_(size_, std::max(1, scale));
+  gfx::Bitmap out = gfx::Bitmap::withPointSize(size_, std::max(1, scale));
+  if (bitmap_ && !size_.isEmpty()) {
+    gfx::Context context(out);
+    context.drawImage(*bitmap_, {0, 0, size_.width, size_.height}, gfx::CompositeOp::Copy);
+  }
+  return out;
+}
+
+std::shared_ptr<NSImage> NSImage::copy() const {
+  auto image = std::make_shared<NSImage>(*this);
+  return image;
+}
+
+void NSImage::drawInRect(gfx::Context& context, const gfx::Rect& dest, gfx::CompositeOp op, double fraction) const {
+  drawInRect(context, dest, {}, op, fraction);
+}
+
+void NSImage::drawInRect(gfx::Context& context, const gfx::Rect& dest, const gfx::Rect& source, gfx::CompositeOp op,
+                         double fraction) const {
+  if (dest.isEmpty() || size_.isEmpty()) return;
+  if (renderer_) {
+    double zoom = std::max(std::abs(dest.width) / size_.width, std::abs(dest.height) / size_.height);
+    int scale = std::max(1, int(std::ceil(context.bitmap().scale() * zoom)));
+    gfx::Bitmap pixels = renderer_(size_, scale);
+    if (source.isEmpty())
+      context.drawImage(pixels, dest, op, fraction);
+    else
+      context.drawImage(pixels, dest, source, op, fraction);
+    return;
+  }
+  if (!bitmap_) return;
+  // The bitmap covers the image's size whatever its own scale.
+  gfx::Size native = bitmap_->size();
+  if (source.isEmpty()) {
+    context.drawImage(*bitmap_, dest, op, fraction);
+  } else {
+    double sx = native.width / size_.width, sy = native.height / size_.height;
+    context.drawImage(*bitmap_, dest, {source.x * sx, source.y * sy, source.width * sx, source.height * sy}, op,
+                      fraction);
+  }
 }
 
 }  // namespace appkit

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
+
 namespace appkit {
 
 RT_DEFINE_CLASS(NSMenuItem, rt::Object, "title", "setTitle:", "isSeparatorItem", "submenu", "setSubmenu:",
                 "hasSubmenu", "menu", "tag", "setTag:", "state", "setState:", "keyEquivalent", "setKeyEquivalent:",
                 "isEnabled", "setEnabled:", "representedObject", "setRepresentedObject:", "target", "setTarget:",
-                "action", "setAction:")
+                "action", "setAction:", "keyEquivalentModifierMask", "setKeyEquivalentModifierMask:", "image",
+                "setImage:", "attributedTitle", "setAttributedTitle:", "isHidden", "setHidden:")
 
 NSMenuItem::NSMenuItem(std::string title, Action action, std::string keyEquivalent)
     : title_(std::move(title)), keyEquivalent_(std::move(keyEquivalent)), action_(std::move(action)) {}
@@ -23,6 +27,15 @@ std::shared_ptr<NSMenuItem> NSMenuItem::separatorItem() {
   return item;
 }
 
+void NSMenuItem::performAction() {
+  auto self = shared_from_this();  // the action may remove the item
+  if (action_) {
+    auto action = action_;
+    action(*this);
+  }
+  if (!selector_.empty()) NSApplication::shared().sendAction(selector_, target(), self);
+}
+
 void NSMenuItem::setSubmenu(std::shared_ptr<NSMenu> submenu) {
   if (submenu_) submenu_->supermenu_.reset();
   submenu_ = std::move(submenu);
@@ -33,7 +46,8 @@ void NSMenuItem::setSubmenu(std::shared_ptr<NSMenu> submenu) {
 
 RT_DEFINE_CLASS(NSMenu, rt::Object, "title", "setTitle:", "supermenu", "itemArray", "numberOfItems", "addItem:",
                 "insertItem:atIndex:", "removeItem:", "removeItemAtIndex:", "removeAllItems", "itemWithTitle:",
-                "itemWithTag:", "itemAtIndex:", "indexOfItem:", "indexOfItemWithTitle:", "performActionForItemAtIndex:")
+                "itemWithTag:", "itemAtIndex:", "indexOfItem:", "indexOfItemWithTitle:", "performActionForItemAtIndex:",
+                "performKeyEquivalent:")
 
 void NSMenu::addItem(const std::shared_ptr<NSMenuItem>& item) { insertItem(item, numberOfItems()); }
 
@@ -90,9 +104,22 @@ long NSMenu::indexOfItemWithTitle(std::string_view title) const {
 
 void NSMenu::performActionForItemAtIndex(long index) {
   auto item = itemAtIndex(index);
-  if (!item || !item->action()) return;
-  auto action = item->action();  // the action may replace itself or remove the item
-  action(*item);
+  if (!item || !item->hasAction()) return;
+  item->performAction();
+}
+
+bool NSMenu::performKeyEquivalent(const NSEvent& event) {
+  const std::string& key = event.charactersIgnoringModifiers();
+  auto flags = event.modifierFlags() & (NSEventModifierFlagShift | NSEventModifierFlagControl |
+                                        NSEventModifierFlagOption | NSEventModifierFlagCommand);
+  for (const auto& item : std::vector(items_)) {
+    if (item->submenu() && item->submenu()->performKeyEquivalent(event)) return true;
+    if (!item->isEnabled() || item->isHidden() || key.empty() || item->keyEquivalent() != key) continue;
+    if (item->keyEquivalentModifierMask() != flags) continue;
+    item->performAction();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace appkit

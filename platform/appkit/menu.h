@@ -7,7 +7,12 @@
 // menu. Indexes are positions in `items()`; a lookup that finds nothing
 // answers null / -1. `performActionForItemAtIndex` runs the item's action
 // (when it has one) with the item; an index out of range does nothing.
-// `target` is weak, as the host's is.
+// `target` is weak, as the host's is. An item may carry a block action, a
+// selector action (sent to its target, or with none along the key window's
+// responder chain), or both (the block runs first). Key equivalents match
+// the key's characters ignoring modifiers and the item's modifier mask
+// exactly (Command by default), through submenus, enabled items only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +23,9 @@
 namespace appkit {
 
 class NSMenu;
+class NSImage;
+class NSAttributedString;
+class NSEvent;
 
 enum NSControlStateValue : int { NSControlStateValueOff = 0, NSControlStateValueOn = 1 };
 
@@ -53,6 +61,23 @@ class NSMenuItem : public rt::Object {
   void setTarget(const rt::ObjectPtr& target) { target_ = target; }
   const Action& action() const { return action_; }
   void setAction(Action action) { action_ = std::move(action); }
+  const std::string& actionSelector() const { return selector_; }
+  void setActionSelector(std::string selector) { selector_ = std::move(selector); }
+  bool hasAction() const { return action_ || !selector_.empty(); }
+  // What choosing the item does: the block, then the selector action.
+  void performAction();
+
+  std::uint64_t keyEquivalentModifierMask() const { return modifierMask_; }
+  void setKeyEquivalentModifierMask(std::uint64_t mask) { modifierMask_ = mask; }
+  const std::shared_ptr<NSImage>& image() const { return image_; }
+  void setImage(std::shared_ptr<NSImage> image) { image_ = std::move(image); }
+  // The styled title; null when the item shows its plain title.
+  const std::shared_ptr<NSAttributedString>& attributedTitle() const { return attributedTitle_; }
+  void setAttributedTitle(std::shared_ptr<NSAttributedString> title) { attributedTitle_ = std::move(title); }
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+  const std::string& toolTip() const { return toolTip_; }
+  void setToolTip(std::string tip) { toolTip_ = std::move(tip); }
 
  private:
   friend class NSMenu;
@@ -67,6 +92,12 @@ class NSMenuItem : public rt::Object {
   rt::Value representedObject_;
   std::weak_ptr<rt::Object> target_;
   Action action_;
+  std::string selector_;
+  std::uint64_t modifierMask_ = 1 << 20;  // Command
+  std::shared_ptr<NSImage> image_;
+  std::shared_ptr<NSAttributedString> attributedTitle_;
+  bool hidden_ = false;
+  std::string toolTip_;
 };
 
 class NSMenu : public rt::Object {
@@ -95,6 +126,9 @@ class NSMenu : public rt::Object {
   long indexOfItemWithTitle(std::string_view title) const;
 
   void performActionForItemAtIndex(long index);
+  // Runs the enabled item (here or in a submenu) whose key equivalent the
+  // key press is; answers whether there was one.
+  bool performKeyEquivalent(const NSEvent& event);
 
  private:
   friend class NSMenuItem;

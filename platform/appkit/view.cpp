@@ -1,14 +1,102 @@
 #include "platform/appkit/view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
+#include "platform/appkit/appearance.h"
 #include "platform/appkit/application.h"
-#include "platform/foundation/notification_center.h"
+#include "platform/appkit/constraint.h"
+#include "platform/appkit/cursor.h"
+#include "platform/appkit/layer.h"
+#include "platform/appkit/view_controller.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/context.h"
 
 namespace appkit {
 
-RT_DEFINE_CLASS(NSView, rt::Object, "frame", "setFrame:", "isHidden", "setHidden:", "identifier", "setIdentifier:",
-                "subviews", "superview", "window", "addSubview:", "removeFromSuperview")
+RT_DEFINE_CLASS(NSView, NSResponder, "frame", "setFrame:", "bounds", "setBoundsOrigin:", "isFlipped", "isHidden",
+                "setHidden:", "alphaValue", "setAlphaValue:", "tag", "setTag:", "identifier", "setIdentifier:",
+                "subviews", "superview", "window", "addSubview:", "addSubview:positioned:relativeTo:",
+                "removeFromSuperview", "viewWithTag:", "convertPoint:fromView:", "convertPoint:toView:",
+                "convertRect:fromView:", "convertRect:toView:", "hitTest:", "autoresizingMask",
+                "setAutoresizingMask:", "frameCenterRotation", "setFrameCenterRotation:", "constraints",
+                "addConstraint:", "removeConstraint:", "intrinsicContentSize", "fittingSize", "layout", "wantsLayer",
+                "setWantsLayer:", "layer", "appearance", "setAppearance:", "effectiveAppearance", "trackingAreas",
+                "addTrackingArea:", "removeTrackingArea:", "updateTrackingAreas", "addCursorRect:cursor:",
+                "discardCursorRects", "resetCursorRects", "drawRect:", "display", "setNeedsDisplay:",
+                "visibleRect", "acceptsFirstMouse:", "viewDidChangeEffectiveAppearance")
+
+NSView::NSView(gfx::Rect frame) : frame_(frame) {}
+
+gfx::Rect NSView::frame() const {
+  if (rotation_ == 0) return frame_;
+  // The bounding box of the frame turned about its centre.
+  double r = rotation_ * std::numbers::pi / 180;
+  double c = std::abs(std::cos(r)), s = std::abs(std::sin(r));
+  double w = frame_.width * c + frame_.height * s, h = frame_.width * s + frame_.height * c;
+  return {frame_.midX() - w / 2, frame_.midY() - h / 2, w, h};
+}
+
+void NSView::setFrame(const gfx::Rect& frame) {
+  if (frame == frame_) return;
+  gfx::Size old = frame_.size();
+  frame_ = frame;
+  if (layer_) layer_->frame = bounds();
+  if (old != frame.size()) frameDidChange(old);
+  needsDisplay_ = true;
+  if (auto parent = superview()) parent->subviewFrameDidChange(*this);
+}
+
+void NSView::setFrameOrigin(gfx::Point origin) { setFrame({origin, frame_.size()}); }
+void NSView::setFrameSize(gfx::Size size) { setFrame({frame_.origin(), size}); }
+void NSView::setBoundsOrigin(gfx::Point origin) { boundsOrigin_ = origin; }
+void NSView::setBounds(const gfx::Rect& bounds) { setBoundsOrigin(bounds.origin()); }
+
+void NSView::frameDidChange(gfx::Size oldSize) {
+  if (autoresizesSubviews_) resizeSubviewsWithOldSize(oldSize);
+  needsLayout_ = true;
+}
+
+namespace {
+gfx::Rect intersection(const gfx::Rect& a, const gfx::Rect& b) {
+  double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+  double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// One axis of autoresizing: the change is shared equally by the flexible parts.
+void resizeAxis(double& origin, double& length, double delta, bool minFlex, bool sizeFlex, bool maxFlex) {
+  int parts = int(minFlex) + int(sizeFlex) + int(maxFlex);
+  if (parts == 0 || delta == 0) return;
+  double share = delta / parts;
+  if (minFlex) origin += share;
+  if (sizeFlex) length = std::max(0.0, length + share);
+}
+}  // namespace
+
+gfx::Rect NSView::visibleRect() const {
+  gfx::Rect visible = bounds();
+  for (auto a = superview(); a; a = a->superview()) {
+    if (!a->clipsToBounds()) continue;
+    gfx::Rect inAncestor = a->convertRect(visible, this);
+    visible = convertRect(intersection(inAncestor, a->bounds()), a.get());
+  }
+  return visible;
+}
+
+void NSView::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  if (auto parent = superview()) parent->didChangeSubviewHidden(*this);
+}
+
+bool NSView::isHiddenOrHasHiddenAncestor() const {
+  for (const NSView* v = this; v; v = v->superview_.lock().get())
+    if (v->hidden_) return true;
+  return false;
+}
 
 std::shared_ptr<NSWindow> NSView::window() const {
   if (auto w = window_.lock()) return w;
@@ -16,20 +104,43 @@ std::shared_ptr<NSWindow> NSView::window() const {
   return nullptr;
 }
 
-void NSView::addSubview(const std::shared_ptr<NSView>& view) {
-  if (!view || view.get() == this) return;
+void NSView::addSubview(const std::shared_ptr<NSView>& view) { addSubview(view, Ordered::Above, nullptr); }
+
+void NSView::addSubview(const std::shared_ptr<NSView>& view, Ordered place, const std::shared_ptr<NSView>& relativeTo) {
+  if (!view || view.get() == this || isDescendantOf(*view)) return;
+  auto keep = view;
   view->removeFromSuperview();
   view->superview_ = std::static_pointer_cast<NSView>(shared_from_this());
-  subviews_.push_back(view);
+  auto at = std::find(subviews_.begin(), subviews_.end(), relativeTo);
+  if (!relativeTo || at == subviews_.end())
+    subviews_.insert(place == Ordered::Above ? subviews_.end() : subviews_.begin(), view);
+  else
+    subviews_.insert(place == Ordered::Above ? at + 1 : at, view);
+  view->viewDidMoveToSuperview();
+  view->notifyMovedToWindow();
 }
 
 void NSView::removeFromSuperview() {
   auto parent = superview_.lock();
-  superview_.reset();
   if (!parent) return;
   // Keep this view alive while it leaves its parent's list.
   auto self = shared_from_this();
+  if (auto w = window()) w->viewWillLeaveTree(*this);
+  superview_.reset();
   std::erase_if(parent->subviews_, [&](const std::shared_ptr<NSView>& v) { return v.get() == this; });
+  viewDidMoveToSuperview();
+  notifyMovedToWindow();
+}
+
+void NSView::notifyMovedToWindow() {
+  viewDidMoveToWindow();
+  for (const auto& v : std::vector(subviews_)) v->notifyMovedToWindow();
+}
+
+void NSView::setSubviews(const std::vector<std::shared_ptr<NSView>>& views) {
+  for (const auto& v : std::vector(subviews_))
+    if (std::find(views.begin(), views.end(), v) == views.end()) v->removeFromSuperview();
+  for (const auto& v : views) addSubview(v);
 }
 
 std::shared_ptr<NSView> NSView::viewWithIdentifier(const std::string& identifier) {
@@ -39,50 +150,221 @@ std::shared_ptr<NSView> NSView::viewWithIdentifier(const std::string& identifier
   return nullptr;
 }
 
-RT_DEFINE_CLASS(NSWindow, rt::Object, "title", "setTitle:", "frame", "setFrame:", "contentView", "setContentView:",
-                "makeKeyAndOrderFront:", "orderFront:", "isKeyWindow", "isVisible", "close", "delegate", "setDelegate:")
-
-NSWindow::NSWindow(gfx::Rect frame, std::string title) : title_(std::move(title)), frame_(frame) {}
-
-std::shared_ptr<NSWindow> NSWindow::make(gfx::Rect frame, std::string title) {
-  auto w = std::make_shared<NSWindow>(frame, std::move(title));
-  w->setContentView(std::make_shared<NSView>(gfx::Rect{0, 0, frame.width, frame.height}));
-  return w;
+std::shared_ptr<NSView> NSView::viewWithTag(long tag) {
+  if (tag_ == tag) return std::static_pointer_cast<NSView>(shared_from_this());
+  for (const auto& v : subviews_)
+    if (auto found = v->viewWithTag(tag)) return found;
+  return nullptr;
 }
 
-void NSWindow::setContentView(std::shared_ptr<NSView> view) {
-  if (contentView_) contentView_->window_.reset();
-  contentView_ = std::move(view);
-  if (contentView_) {
-    contentView_->removeFromSuperview();
-    contentView_->window_ = std::static_pointer_cast<NSWindow>(shared_from_this());
+bool NSView::isDescendantOf(const NSView& view) const {
+  for (const NSView* v = this; v; v = v->superview_.lock().get())
+    if (v == &view) return true;
+  return false;
+}
+
+std::shared_ptr<NSView> NSView::ancestorSharedWithView(const NSView& view) const {
+  for (auto v = std::const_pointer_cast<NSView>(std::static_pointer_cast<const NSView>(shared_from_this())); v;
+       v = v->superview())
+    if (view.isDescendantOf(*v)) return v;
+  return nullptr;
+}
+
+std::shared_ptr<NSViewController> NSView::viewController() const { return viewController_.lock(); }
+
+std::shared_ptr<NSResponder> NSView::nextResponder() const {
+  if (auto explicitNext = NSResponder::nextResponder()) return explicitNext;
+  if (auto c = viewController_.lock()) return c;
+  if (auto s = superview_.lock()) return s;
+  return window_.lock();
+}
+
+// One step between a view's bounds space and its superview's (the window's
+// space, y up, for a root).
+gfx::Point NSView::toRoot(gfx::Point p) const {
+  for (const NSView* v = this; v; v = v->superview_.lock().get()) {
+    auto parent = v->superview_.lock();
+    bool parentFlipped = parent && parent->isFlipped();
+    double x = v->frame_.x + (p.x - v->boundsOrigin_.x);
+    double y = v->isFlipped() == parentFlipped ? v->frame_.y + (p.y - v->boundsOrigin_.y)
+                                              : v->frame_.y + v->frame_.height - (p.y - v->boundsOrigin_.y);
+    p = {x, y};
+  }
+  return p;
+}
+
+gfx::Point NSView::fromRoot(gfx::Point p) const {
+  std::vector<const NSView*> chain;
+  for (const NSView* v = this; v; v = v->superview_.lock().get()) chain.push_back(v);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const NSView* v = *it;
+    auto parent = v->superview_.lock();
+    bool parentFlipped = parent && parent->isFlipped();
+    double x = v->boundsOrigin_.x + (p.x - v->frame_.x);
+    double y = v->isFlipped() == parentFlipped ? v->boundsOrigin_.y + (p.y - v->frame_.y)
+                                              : v->boundsOrigin_.y + v->frame_.height - (p.y - v->frame_.y);
+    p = {x, y};
+  }
+  return p;
+}
+
+gfx::Point NSView::convertPoint(gfx::Point point, const NSView* fromView) const {
+  return fromRoot(fromView ? fromView->toRoot(point) : point);
+}
+
+gfx::Point NSView::convertPointToView(gfx::Point point, const NSView* toView) const {
+  gfx::Point inWindow = toRoot(point);
+  return toView ? toView->fromRoot(inWindow) : inWindow;
+}
+
+gfx::Rect NSView::convertRect(const gfx::Rect& rect, const NSView* fromView) const {
+  gfx::Point a = convertPoint(rect.origin(), fromView);
+  gfx::Point b = convertPoint({rect.maxX(), rect.maxY()}, fromView);
+  return gfx::Rect{a.x, a.y, b.x - a.x, b.y - a.y}.standardized();
+}
+
+gfx::Rect NSView::convertRectToView(const gfx::Rect& rect, const NSView* toView) const {
+  gfx::Point a = convertPointToView(rect.origin(), toView);
+  gfx::Point b = convertPointToView({rect.maxX(), rect.maxY()}, toView);
+  return gfx::Rect{a.x, a.y, b.x - a.x, b.y - a.y}.standardized();
+}
+
+std::shared_ptr<NSView> NSView::hitTest(gfx::Point point) {
+  if (hidden_ || !frame_.contains(point)) return nullptr;
+  auto parent = superview_.lock();
+  bool parentFlipped = parent && parent->isFlipped();
+  gfx::Point local{boundsOrigin_.x + (point.x - frame_.x),
+                   isFlipped() == parentFlipped ? boundsOrigin_.y + (point.y - frame_.y)
+                                                : boundsOrigin_.y + frame_.height - (point.y - frame_.y)};
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
+    if (auto hit = (*it)->hitTest(local)) return hit;
+  return std::static_pointer_cast<NSView>(shared_from_this());
+}
+
+void NSView::resizeSubviewsWithOldSize(gfx::Size oldSize) {
+  for (const auto& v : std::vector(subviews_)) v->resizeWithOldSuperviewSize(oldSize);
+}
+
+void NSView::resizeWithOldSuperviewSize(gfx::Size oldSize) {
+  auto parent = superview();
+  if (!parent) return;
+  gfx::Size now = parent->frame_.size();
+  gfx::Rect f = frame_;
+  auto m = autoresizingMask_;
+  resizeAxis(f.x, f.width, now.width - oldSize.width, m & NSViewMinXMargin, m & NSViewWidthSizable,
+             m & NSViewMaxXMargin);
+  resizeAxis(f.y, f.height, now.height - oldSize.height, m & NSViewMinYMargin, m & NSViewHeightSizable,
+             m & NSViewMaxYMargin);
+  if (f != frame_) setFrame(f);
+}
+
+void NSView::addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint) {
+  if (constraint && std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end())
+    constraints_.push_back(constraint);
+}
+
+void NSView::removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint) {
+  std::erase(constraints_, constraint);
+}
+
+gfx::Size NSView::fittingSize() const {
+  gfx::Size intrinsic = intrinsicContentSize();
+  return {intrinsic.width >= 0 ? intrinsic.width : frame_.width,
+          intrinsic.height >= 0 ? intrinsic.height : frame_.height};
+}
+
+void NSView::invalidateIntrinsicContentSize() {
+  if (auto parent = superview()) parent->needsLayout_ = true;
+}
+
+void NSView::layoutSubtreeIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layout();
+  }
+  for (const auto& v : std::vector(subviews_)) v->layoutSubtreeIfNeeded();
+}
+
+void NSView::setWantsLayer(bool wants) {
+  if (wants && !layer_) {
+    layer_ = std::make_shared<CALayer>();
+    layer_->frame = bounds();
+  } else if (!wants) {
+    layer_.reset();
   }
 }
 
-void NSWindow::orderFront() { NSApplication::shared().addWindow(std::static_pointer_cast<NSWindow>(shared_from_this())); }
+namespace {
+void appearanceChanged(NSView& view) {
+  view.viewDidChangeEffectiveAppearance();
+  view.setNeedsDisplay();
+  for (const auto& v : std::vector(view.subviews()))
+    if (!v->appearance()) appearanceChanged(*v);
+}
+}  // namespace
 
-void NSWindow::makeKeyAndOrderFront() {
-  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
-  auto& app = NSApplication::shared();
-  app.addWindow(self);
-  if (app.keyWindow() == self) return;
-  app.setKeyWindow(self);
-  ns::NotificationCenter::defaultCenter().post(NSWindowDidBecomeKeyNotification, self);
-  if (auto d = delegate()) d->windowDidBecomeKey(*this);
+void NSView::setAppearance(std::shared_ptr<NSAppearance> appearance) {
+  appearance_ = std::move(appearance);
+  appearanceChanged(*this);
 }
 
-bool NSWindow::isKeyWindow() const { return NSApplication::shared().keyWindow().get() == this; }
-
-bool NSWindow::isVisible() const {
-  const auto& ws = NSApplication::shared().windows();
-  return std::any_of(ws.begin(), ws.end(), [&](const auto& w) { return w.get() == this; });
+std::shared_ptr<NSAppearance> NSView::effectiveAppearance() const {
+  if (appearance_) return appearance_;
+  if (auto s = superview()) return s->effectiveAppearance();
+  if (auto w = window_.lock()) return w->effectiveAppearance();
+  return NSApplication::shared().effectiveAppearance();
 }
 
-void NSWindow::close() {
-  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());  // alive through the close
-  ns::NotificationCenter::defaultCenter().post(NSWindowWillCloseNotification, self);
-  if (auto d = delegate()) d->windowWillClose(*this);
-  NSApplication::shared().removeWindow(*this);
+void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area) {
+  if (area && std::find(trackingAreas_.begin(), trackingAreas_.end(), area) == trackingAreas_.end())
+    trackingAreas_.push_back(area);
+}
+
+void NSView::removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area) { std::erase(trackingAreas_, area); }
+
+void NSView::addCursorRect(const gfx::Rect& rect, const std::shared_ptr<NSCursor>& cursor) {
+  if (cursor) cursorRects_.push_back({rect, cursor});
+}
+
+void NSView::drawRect(gfx::Context&, const gfx::Rect&) {}
+
+void NSView::displayIn(gfx::Context& context) {
+  if (hidden_ || alpha_ <= 0) return;
+  gfx::Context::State state(context);
+  context.setAlpha(context.alpha() * alpha_ * (layer_ ? layer_->opacity : 1));
+  context.translate(-boundsOrigin_.x, -boundsOrigin_.y);
+  gfx::Rect b = bounds();
+  if (layer_ && layer_->masksToBounds) context.clipToRoundedRect(b, layer_->cornerRadius);
+  if (layer_) layer_->renderBackground(context, b, isFlipped());
+  {
+    gfx::Context::State own(context);
+    context.clipToRect(b);
+    drawRect(context, b);
+  }
+  {
+    gfx::Context::State children(context);
+    if (clipsToBounds()) context.clipToRect(b);
+    for (const auto& v : std::vector(subviews_)) {
+      gfx::Context::State child(context);
+      const gfx::Rect& f = v->frame_;
+      context.translate(f.x, f.y);
+      if (v->isFlipped() != isFlipped()) context.flip(f.height);
+      v->displayIn(context);
+    }
+  }
+  if (layer_) layer_->renderBorder(context, b);
+  needsDisplay_ = false;
+}
+
+gfx::Bitmap NSView::renderToBitmap(int scale) {
+  layoutSubtreeIfNeeded();
+  gfx::Bitmap bitmap = gfx::Bitmap::withPointSize(frame_.size(), scale);
+  {
+    gfx::Context context(bitmap);
+    if (!isFlipped()) context.flip(frame_.height);
+    displayIn(context);
+  }
+  return bitmap;
 }
 
 }  // namespace appkit

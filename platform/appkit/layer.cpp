@@ -1,0 +1,74 @@
+#include "platform/appkit/layer.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/graphics/context.h"
+
+namespace appkit {
+
+RT_DEFINE_CLASS(CALayer, rt::Object, "backgroundColor", "setBackgroundColor:", "borderColor", "setBorderColor:",
+                "borderWidth", "setBorderWidth:", "cornerRadius", "setCornerRadius:", "masksToBounds",
+                "setMasksToBounds:", "sublayers", "addSublayer:", "removeFromSuperlayer", "removeAllAnimations")
+RT_DEFINE_CLASS(CAGradientLayer, CALayer, "colors", "setColors:", "startPoint", "setStartPoint:", "endPoint",
+                "setEndPoint:")
+
+void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
+  if (!layer || layer.get() == this) return;
+  layer->removeFromSuperlayer();
+  layer->superlayer_ = std::static_pointer_cast<CALayer>(shared_from_this());
+  sublayers_.push_back(layer);
+}
+
+void CALayer::removeFromSuperlayer() {
+  auto parent = superlayer_.lock();
+  superlayer_.reset();
+  if (!parent) return;
+  auto self = shared_from_this();
+  std::erase_if(parent->sublayers_, [&](const auto& l) { return l.get() == this; });
+}
+
+void CALayer::drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool) const {
+  if (!backgroundColor || backgroundColor->alpha <= 0) return;
+  context.setFillColor(*backgroundColor);
+  if (cornerRadius > 0)
+    context.fillRoundedRect(bounds, cornerRadius);
+  else
+    context.fillRect(bounds);
+}
+
+void CALayer::renderBackground(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
+  drawInContext(context, bounds, flipped);
+  for (const auto& sub : sublayers_) {
+    gfx::Context::State state(context);
+    context.setAlpha(sub->opacity);
+    context.translate(sub->frame.x, sub->frame.y);
+    gfx::Rect own{0, 0, sub->frame.width, sub->frame.height};
+    if (sub->masksToBounds) context.clipToRoundedRect(own, sub->cornerRadius);
+    sub->renderBackground(context, own, flipped);
+    sub->renderBorder(context, own);
+  }
+}
+
+void CALayer::renderBorder(gfx::Context& context, const gfx::Rect& bounds) const {
+  if (borderWidth <= 0 || !borderColor || borderColor->alpha <= 0) return;
+  // Inside the bounds, as a layer's border lies.
+  double inset = borderWidth / 2;
+  context.strokeRoundedRect(bounds.insetBy(inset, inset), std::max(0.0, cornerRadius - inset), borderWidth,
+                            *borderColor);
+}
+
+void CAGradientLayer::drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
+  CALayer::drawInContext(context, bounds, flipped);
+  if (colors.empty()) return;
+  // Unit points run with y up; the angle is measured in the drawing space.
+  double dx = (endPoint.x - startPoint.x) * bounds.width;
+  double dy = (endPoint.y - startPoint.y) * bounds.height;
+  if (flipped) dy = -dy;
+  double angle = (dx == 0 && dy == 0) ? 0 : std::atan2(dy, dx) * 180 / std::numbers::pi;
+  gfx::Context::State state(context);
+  if (cornerRadius > 0) context.clipToRoundedRect(bounds, cornerRadius);
+  context.drawLinearGradient(bounds, colors, locations, angle);
+}
+
+}  // namespace appkit

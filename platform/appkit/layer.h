@@ -1,0 +1,69 @@
+#pragma once
+// The look a layer-backed view draws with: background, border, corner
+// radius, clipping, opacity, and sublayers (gradients among them). Layers
+// hold plain colour values (an absent background draws nothing), as the
+// host's layers hold colour references, not colour objects.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+#include "platform/runtime/object.h"
+
+namespace gfx {
+class Context;
+}
+
+namespace appkit {
+
+inline constexpr const char* kCAGravityResize = "resize";
+
+class CALayer : public rt::Object {
+  RT_CLASS(CALayer)
+ public:
+  std::optional<gfx::Color> backgroundColor;
+  std::optional<gfx::Color> borderColor;
+  double borderWidth = 0;
+  double cornerRadius = 0;
+  bool masksToBounds = false;
+  double opacity = 1;
+  gfx::Rect frame;  // in the superlayer (the view's bounds for a view's layer)
+  std::string contentsGravity = kCAGravityResize;
+
+  const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
+  void addSublayer(const std::shared_ptr<CALayer>& layer);
+  void removeFromSuperlayer();
+  std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
+  // Layers change at once here; this records that a caller dropped pending animations.
+  void removeAllAnimations() { ++animationsRemoved_; }
+  int animationsRemovedCount() const { return animationsRemoved_; }
+
+  // `bounds` is this layer's own space; `flipped` tells whether y runs down
+  // in it. The background and own content; then the sublayers. The border
+  // is drawn on top of everything by `renderBorder`.
+  virtual void drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const;
+  void renderBackground(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const;
+  void renderBorder(gfx::Context& context, const gfx::Rect& bounds) const;
+
+ private:
+  std::vector<std::shared_ptr<CALayer>> sublayers_;
+  std::weak_ptr<CALayer> superlayer_;
+  int animationsRemoved_ = 0;
+};
+
+// A linear gradient between unit points of the layer: (0, 0) is the
+// bottom-left corner, (1, 1) the top-right.
+class CAGradientLayer : public CALayer {
+  RT_CLASS(CAGradientLayer)
+ public:
+  std::vector<gfx::Color> colors;
+  std::vector<double> locations;
+  gfx::Point startPoint{0.5, 0};
+  gfx::Point endPoint{0.5, 1};
+
+  void drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const override;
+};
+
+}  // namespace appkit

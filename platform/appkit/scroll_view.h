@@ -1,0 +1,93 @@
+#pragma once
+// Scroll views and clip views.
+//
+// Contract: the clip view's bounds origin is the scroll position, in the
+// document view's coordinates; it is flipped when the document view is.
+// `scrollToPoint` keeps the visible rectangle within the document (origin
+// at least the document's minimum, at most its far edge less the clip's
+// size), and the clip view re-applies that limit when the document's frame
+// changes; `setBoundsOrigin` sets the position as given. A scroll view
+// tiles its clip view over its bounds (inside a 1-point border, when it has
+// one). A scroll-wheel event scrolls by the event's deltas on each axis the
+// document is larger than the clip view on; a delta up (positive y) moves
+// towards the document's top.
+#include <memory>
+
+#include "platform/appkit/view.h"
+
+namespace appkit {
+
+class NSColor;
+
+class NSClipView : public NSView {
+  RT_CLASS(NSClipView)
+ public:
+  using NSView::NSView;
+
+  std::shared_ptr<NSView> documentView() const { return document_.lock(); }
+  void setDocumentView(const std::shared_ptr<NSView>& view);
+  gfx::Rect documentRect() const;
+  gfx::Rect documentVisibleRect() const { return bounds(); }
+  gfx::Point constrainScrollPoint(gfx::Point point) const;
+  void scrollToPoint(gfx::Point point);
+
+  bool isFlipped() const override;
+  bool clipsToBounds() const override { return true; }
+  void subviewFrameDidChange(NSView& subview) override;
+
+ protected:
+  void frameDidChange(gfx::Size oldSize) override;
+
+ private:
+  std::weak_ptr<NSView> document_;
+};
+
+enum class NSBorderType { NoBorder = 0, LineBorder = 1, BezelBorder = 2, GrooveBorder = 3 };
+
+class NSScrollView : public NSView {
+  RT_CLASS(NSScrollView)
+ public:
+  using NSView::NSView;
+
+  std::shared_ptr<NSClipView> contentView();
+  void setContentView(const std::shared_ptr<NSClipView>& clip);
+  std::shared_ptr<NSView> documentView();
+  void setDocumentView(const std::shared_ptr<NSView>& view);
+  gfx::Rect documentVisibleRect();
+  gfx::Size contentSize();
+
+  bool hasVerticalScroller() const { return vertical_; }
+  void setHasVerticalScroller(bool on) { vertical_ = on; }
+  bool hasHorizontalScroller() const { return horizontal_; }
+  void setHasHorizontalScroller(bool on) { horizontal_ = on; }
+  bool autohidesScrollers() const { return autohides_; }
+  void setAutohidesScrollers(bool on) { autohides_ = on; }
+  bool usesPredominantAxisScrolling() const { return predominantAxis_; }
+  void setUsesPredominantAxisScrolling(bool on) { predominantAxis_ = on; }
+  NSBorderType borderType() const { return border_; }
+  void setBorderType(NSBorderType type);
+  bool drawsBackground() const { return drawsBackground_; }
+  void setDrawsBackground(bool on) { drawsBackground_ = on; }
+  const std::shared_ptr<NSColor>& backgroundColor() const { return background_; }
+  void setBackgroundColor(std::shared_ptr<NSColor> color) { background_ = std::move(color); }
+
+  void tile();
+  void reflectScrolledClipView(const std::shared_ptr<NSClipView>& clip) { (void)clip; }
+  void scrollWheel(NSEvent& event) override;
+  void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
+
+ protected:
+  void frameDidChange(gfx::Size oldSize) override;
+
+ private:
+  std::shared_ptr<NSClipView> clip_;
+  bool vertical_ = false;
+  bool horizontal_ = false;
+  bool autohides_ = true;
+  bool predominantAxis_ = true;
+  NSBorderType border_ = NSBorderType::NoBorder;
+  bool drawsBackground_ = true;
+  std::shared_ptr<NSColor> background_;
+};
+
+}  // namespace appkit
