@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <cstring>
 #include <mutex>
 
 namespace zelto {

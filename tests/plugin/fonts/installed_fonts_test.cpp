@@ -36,6 +36,18 @@ TEST(FontconfigInstalledFonts, FindsByPostScriptOrFullNameExactly) {
   EXPECT_FALSE(fonts->fontFilePath(InstalledFont{"Missing-Regular", 16}));
 }
 
+// The machine's configuration, through the same calls; DejaVu Sans is one
+// of the packages the set-up script installs.
+TEST(FontconfigInstalledFonts, CurrentConfigurationFindsAnInstalledFont) {
+  FontconfigInstalledFonts fonts;
+  auto font = fonts.fontWithName("DejaVuSans", 16);
+  if (!font) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto path = fonts.fontFilePath(*font);
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(path->ends_with("/DejaVuSans.ttf")) << *path;
+  EXPECT_EQ(fonts.fontWithName("DejaVu Sans", 16)->postScriptName, "DejaVuSans");
+}
+
 TEST(FontconfigInstalledFonts, AFileThatIsNoFontIsRefused) {
   EXPECT_FALSE(FontconfigInstalledFonts::withFontFiles({std::string(ZELTO_TEST_DATA) + "/fonts/DejaVu-LICENSE.txt"}));
 }
