@@ -1,9 +1,14 @@
 #include "platform/graphics/context.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <numbers>
 
 namespace gfx {
@@ -51,6 +56,32 @@ void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
   cairo_arc(cr, r.x + radius, r.maxY() - radius, radius, pi / 2, pi);
   cairo_arc(cr, r.x + radius, r.y + radius, radius, pi, 3 * pi / 2);
   cairo_close_path(cr);
+}
+
+// The DejaVu faces from their fixed files, loaded once and kept for the
+// process (Cairo's caches refer to them). Going around fontconfig keeps the
+// glyphs from depending on what else is installed. A missing file leaves
+// its text undrawn (the layout stays), and says so once.
+cairo_font_face_t* dejaVuFace(bool mono, bool bold) {
+  static std::once_flag once;
+  static FT_Library library = nullptr;
+  static cairo_font_face_t* faces[4] = {};
+  std::call_once(once, [] {
+    if (FT_Init_FreeType(&library) != 0) {
+      std::fprintf(stderr, "graphics: FreeType did not start; text is not drawn\n");
+      return;
+    }
+    const char* files[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
+    for (int i = 0; i < 4; ++i) {
+      std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + files[i];
+      FT_Face face = nullptr;
+      if (FT_New_Face(library, path.c_str(), 0, &face) == 0)
+        faces[i] = cairo_ft_font_face_create_for_ft_face(face, 0);
+      else
+        std::fprintf(stderr, "graphics: cannot read the font %s; its text is not drawn\n", path.c_str());
+    }
+  });
+  return faces[(mono ? 2 : 0) + (bold ? 1 : 0)];
 }
 
 // A surface that reads a bitmap's pixels in place; Cairo only reads a
@@ -322,18 +353,19 @@ void Context::drawText(std::string_view text, const TextAttributes& attrs, const
 
   // The glyphs come from DejaVu whatever the name asks for; only the
   // measure decides where they go, so the font files never move a layout.
-  bool mono = attrs.fontName.find("Mono") != std::string::npos;
-  cairo_select_font_face(cr, mono ? "DejaVu Sans Mono" : "DejaVu Sans",
-                         attrs.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                         attrs.bold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, attrs.size);
+  // Italics are slanted upright glyphs.
+  cairo_font_face_t* face = dejaVuFace(attrs.fontName.find("Mono") != std::string::npos, attrs.bold());
+  if (face) cairo_set_font_face(cr, face);
+  cairo_matrix_t fontMatrix;
+  cairo_matrix_init(&fontMatrix, attrs.size, 0, attrs.italic ? -0.2 * attrs.size : 0, attrs.size, 0, 0);
+  cairo_set_font_matrix(cr, &fontMatrix);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  cairo_font_extents_t font;
-  cairo_font_extents(cr, &font);
+  cairo_font_extents_t font{attrs.size * 0.93, attrs.size * 0.24, attrs.size * 1.17, attrs.size, 0};
+  if (face) cairo_font_extents(cr, &font);
   impl_->source(attrs.color);
 
   double line = lineHeight(attrs.size);
@@ -346,9 +378,9 @@ void Context::drawText(std::string_view text, const TextAttributes& attrs, const
     double x = attrs.alignment == TextAlignment::Left     ? 0
                : attrs.alignment == TextAlignment::Right  ? rect.width - width
                                                           : (rect.width - width) / 2;
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, lines[i].c_str(), &extents);
-    if (extents.x_advance > 0) {
+    cairo_text_extents_t extents{};
+    if (face) cairo_text_extents(cr, lines[i].c_str(), &extents);
+    if (face && extents.x_advance > 0) {
       cairo_save(cr);
       cairo_translate(cr, x, top + baseline);
       cairo_scale(cr, width / extents.x_advance, 1);
