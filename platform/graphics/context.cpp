@@ -104,6 +104,7 @@ struct Context::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   std::vector<GState> states{GState{}};
+  std::vector<double> layerAlphas;  // of the open transparency layers
 
   GState& state() { return states.back(); }
   void source(const Color& c) {
@@ -164,6 +165,9 @@ void Context::scale(double sx, double sy) {
   if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy)) return;
   cairo_scale(impl_->cr, sx, sy);
 }
+void Context::rotate(double radians) {
+  if (std::isfinite(radians)) cairo_rotate(impl_->cr, radians);
+}
 void Context::flip(double height) {
   cairo_translate(impl_->cr, 0, height);
   cairo_scale(impl_->cr, 1, -1);
@@ -205,6 +209,34 @@ void Context::setCompositeOp(CompositeOp op) { cairo_set_operator(impl_->cr, cai
 const Color& Context::fillColor() const { return impl_->state().fill; }
 const Color& Context::strokeColor() const { return impl_->state().stroke; }
 double Context::alpha() const { return impl_->state().alpha; }
+
+void Context::beginTransparencyLayer(double alpha) {
+  save();
+  impl_->layerAlphas.push_back(std::clamp(std::isfinite(alpha) ? alpha : 1, 0.0, 1.0) * this->alpha());
+  cairo_push_group(impl_->cr);
+  cairo_set_operator(impl_->cr, CAIRO_OPERATOR_OVER);
+  impl_->state().alpha = 1;
+}
+
+void Context::endTransparencyLayer() {
+  if (impl_->layerAlphas.empty()) return;
+  double alpha = impl_->layerAlphas.back();
+  impl_->layerAlphas.pop_back();
+  cairo_pop_group_to_source(impl_->cr);
+  cairo_paint_with_alpha(impl_->cr, alpha);
+  restore();
+}
+
+void Context::clearRect(const Rect& rect) {
+  if (!drawable(rect)) return;
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
 
 void Context::fillRect(const Rect& rect) { fillRoundedRect(rect, 0); }
 void Context::fillRoundedRect(const Rect& rect, double radius) {

@@ -69,6 +69,7 @@ class Context {
 
   void translate(double dx, double dy);
   void scale(double sx, double sy);
+  void rotate(double radians);  // from +x towards +y of the current space
   // y up over a space `height` points high: (x, y) → (x, height − y).
   void flip(double height);
   bool isFlipped() const;  // y runs down on the device
@@ -87,6 +88,16 @@ class Context {
   const Color& strokeColor() const;
   double alpha() const;
 
+  // Drawing between these lands in a layer of its own that is composited
+  // on end with `alpha` (times the context's alpha), so overlapping shapes
+  // in a half-transparent view do not show through each other. Inside the
+  // layer alpha starts at 1 and the mode at source-over; end restores the
+  // state from before begin. Layers nest with save/restore, not across them.
+  void beginTransparencyLayer(double alpha = 1);
+  void endTransparencyLayer();
+
+  // Makes the rectangle fully transparent, whatever the mode.
+  void clearRect(const Rect& rect);
   void fillRect(const Rect& rect);
   void fillRoundedRect(const Rect& rect, double radius);
   void fillEllipse(const Rect& rect);

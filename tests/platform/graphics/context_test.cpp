@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "platform/graphics/context.h"
 #include "pixels.h"
 
@@ -189,6 +191,70 @@ TEST(ContextTest, EmptyBitmapTakesDrawingQuietly) {
   c.fillRect({0, 0, 10, 10});
   c.drawText("text", {}, {0, 0, 50, 20});
   EXPECT_TRUE(b.isEmpty());
+}
+
+}  // namespace
+}  // namespace gfx
+
+namespace gfx {
+namespace {
+
+using testing::kBlue;
+using testing::kClear;
+using testing::kRed;
+using testing::near;
+
+TEST(ContextTest, TransparencyLayersCompositeAsOne) {
+  auto draw = [](Context& c) {
+    c.setFillColor(kRed);
+    c.fillRect({0, 0, 2, 1});
+    c.setFillColor(kBlue);
+    c.fillRect({1, 0, 2, 1});
+  };
+  // Shape by shape at half alpha the red shows through the blue...
+  Bitmap each(3, 1);
+  {
+    Context c(each);
+    c.setAlpha(0.5);
+    draw(c);
+  }
+  EXPECT_TRUE(near(each.pixel(1, 0), {1.0 / 3, 0, 2.0 / 3, 0.75}));
+  // ... in a layer the blue covers it, and the layer as a whole is half there.
+  Bitmap layered(3, 1);
+  {
+    Context c(layered);
+    c.setAlpha(0.5);
+    c.setCompositeOp(CompositeOp::SourceOver);
+    c.beginTransparencyLayer(0.5);
+    EXPECT_EQ(c.alpha(), 1);
+    draw(c);
+    c.endTransparencyLayer();
+    EXPECT_EQ(c.alpha(), 0.5);
+    EXPECT_EQ(c.fillColor(), Color::black());
+    c.endTransparencyLayer();  // unmatched: ignored
+  }
+  EXPECT_TRUE(near(layered.pixel(0, 0), kRed.withAlpha(0.25)));
+  EXPECT_TRUE(near(layered.pixel(1, 0), kBlue.withAlpha(0.25)));
+}
+
+TEST(ContextTest, ClearAndRotate) {
+  Bitmap b(4, 4);
+  b.fill(kRed);
+  Context c(b);
+  c.setCompositeOp(CompositeOp::Multiply);  // clearing ignores the mode
+  c.clearRect({0, 0, 2, 4});
+  EXPECT_TRUE(near(b.pixel(1, 1), kClear));
+  EXPECT_TRUE(near(b.pixel(2, 1), kRed));
+
+  Bitmap r(4, 4);
+  Context rc(r);
+  rc.translate(4, 0);
+  rc.rotate(std::numbers::pi / 2);  // +x now runs down the bitmap
+  rc.setFillColor(kBlue);
+  rc.fillRect({0, 0, 4, 1});  // the rightmost column
+  EXPECT_TRUE(near(r.pixel(3, 0), kBlue));
+  EXPECT_TRUE(near(r.pixel(3, 3), kBlue));
+  EXPECT_TRUE(near(r.pixel(0, 0), kClear));
 }
 
 }  // namespace
