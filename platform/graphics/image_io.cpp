@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string_view>
+
+#include "platform/foundation/file_manager.h"
 
 namespace gfx {
 
@@ -186,10 +187,9 @@ std::optional<Bitmap> readImageData(const Bytes& bytes) {
 }
 
 std::optional<Bitmap> readImageFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return readImageData(bytes);
+  std::optional<Bytes> bytes = ns::readFile(path);
+  if (!bytes) return std::nullopt;
+  return readImageData(*bytes);
 }
 
 std::optional<Size> svgIntrinsicSize(const Bytes& bytes) {
@@ -245,10 +245,7 @@ Bytes encodePNG(const Bitmap& bitmap) {
 
 bool writePNG(const Bitmap& bitmap, const std::string& path) {
   Bytes bytes = encodePNG(bitmap);
-  if (bytes.empty()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return !bytes.empty() && ns::writeFileAtomically(path, bytes);
 }
 
 Bytes encodeJPEG(const Bitmap& bitmap, int quality) {

@@ -4,7 +4,8 @@
 // Contract: readers answer nothing for missing, unreadable, truncated or
 // unsupported data (never throw, never a partial image). Read bitmaps have
 // scale 1. Writers take the premultiplied pixels; PNG keeps alpha exactly
-// (a PNG round trip gives equal pixels), JPEG drops it onto white.
+// (a PNG round trip gives equal pixels), JPEG drops it onto white. Files
+// are written atomically: a reader sees the old file or the whole new one.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -7,6 +7,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image_io.h"
 #include "pixels.h"
+#include "tests/support/test_env.h"
 
 namespace gfx {
 namespace {
@@ -41,10 +42,12 @@ TEST(ImageIOTest, PNGRoundTripKeepsEveryPixel) {
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, b);
 
-  auto path = std::filesystem::temp_directory_path() / "zelto-graphics-roundtrip.png";
-  ASSERT_TRUE(writePNG(b, path.string()));
-  std::optional<Bitmap> fromFile = readImageFile(path.string());
-  std::filesystem::remove(path);
+  std::string folder = zelto::test::makeTempDir("graphics");
+  std::string path = folder + "/shots/roundtrip.png";
+  ASSERT_TRUE(writePNG(b, path));
+  std::optional<Bitmap> fromFile = readImageFile(path);
+  EXPECT_FALSE(writePNG(Bitmap(), folder + "/empty.png"));
+  std::filesystem::remove_all(folder);
   ASSERT_TRUE(fromFile);
   EXPECT_EQ(*fromFile, b);
 }
