@@ -14,14 +14,17 @@ std::uint32_t channel(double component) {
 }  // namespace
 
 Bitmap::Bitmap(int pixelWidth, int pixelHeight, int scale)
-    : width_(std::max(0, pixelWidth)), height_(std::max(0, pixelHeight)), scale_(std::max(1, scale)) {
-  if (width_ == 0 || height_ == 0) width_ = height_ = 0;
+    : width_(pixelWidth), height_(pixelHeight), scale_(std::max(1, scale)) {
+  if (width_ <= 0 || height_ <= 0 || width_ > kMaxSide || height_ > kMaxSide) width_ = height_ = 0;
   pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
 }
 
 Bitmap Bitmap::withPointSize(Size points, int scale) {
   scale = std::max(1, scale);
-  auto pixels = [&](double p) { return std::isfinite(p) && p > 0 ? static_cast<int>(std::ceil(p * scale)) : 0; };
+  auto pixels = [&](double p) {
+    double n = std::ceil(p * scale);
+    return n > 0 && n <= kMaxSide ? static_cast<int>(n) : 0;  // NaN fails both tests
+  };
   return Bitmap(pixels(points.width), pixels(points.height), scale);
 }
 

@@ -16,8 +16,13 @@ namespace gfx {
 
 class Bitmap {
  public:
+  // The largest side Cairo draws into; a bigger bitmap would take memory
+  // for pixels that no drawing could ever reach.
+  static constexpr int kMaxSide = 32767;
+
   Bitmap() = default;
-  // Pixel dimensions; negative ones are taken as 0, a scale below 1 as 1.
+  // Pixel dimensions; a scale below 1 is taken as 1. A side of 0 or less,
+  // or above kMaxSide, gives an empty bitmap (0 × 0).
   Bitmap(int pixelWidth, int pixelHeight, int scale = 1);
   // Enough pixels for `points` at `scale` (each side rounded up).
   static Bitmap withPointSize(Size points, int scale = 1);

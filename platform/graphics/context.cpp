@@ -38,6 +38,10 @@ cairo_operator_t cairoOperator(CompositeOp op) {
   return CAIRO_OPERATOR_OVER;
 }
 
+// Colour components as Cairo may take them: a NaN would reach integer
+// conversions deep in the rasteriser.
+double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
 bool drawable(const Rect& r) {
   return r.width > 0 && r.height > 0 && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
          std::isfinite(r.height);
@@ -108,7 +112,7 @@ struct Context::Impl {
 
   GState& state() { return states.back(); }
   void source(const Color& c) {
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, std::clamp(c.alpha * state().alpha, 0.0, 1.0));
+    cairo_set_source_rgba(cr, unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha) * state().alpha);
   }
   // Moves the origin to the visual top-left of `r` with y down, so images
   // and text come out upright in either coordinate system.
@@ -159,9 +163,13 @@ void Context::restore() {
   cairo_restore(impl_->cr);
 }
 
-void Context::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
+// A non-finite transform would put Cairo into an error state that stops all
+// later drawing, so such calls are dropped.
+void Context::translate(double dx, double dy) {
+  if (std::isfinite(dx) && std::isfinite(dy)) cairo_translate(impl_->cr, dx, dy);
+}
 void Context::scale(double sx, double sy) {
-  // A zero scale would make the matrix singular and stop all drawing.
+  // So would a zero scale, which makes the matrix singular.
   if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy)) return;
   cairo_scale(impl_->cr, sx, sy);
 }
@@ -169,6 +177,7 @@ void Context::rotate(double radians) {
   if (std::isfinite(radians)) cairo_rotate(impl_->cr, radians);
 }
 void Context::flip(double height) {
+  if (!std::isfinite(height)) return;
   cairo_translate(impl_->cr, 0, height);
   cairo_scale(impl_->cr, 1, -1);
 }
@@ -323,8 +332,8 @@ void Context::drawLinearGradient(const Rect& rect, const std::vector<Color>& col
   for (std::size_t i = 0; i < colors.size(); ++i) {
     double offset = given ? locations[i] : colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1);
     const Color& c = colors[i];
-    cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), c.red, c.green, c.blue,
-                                      std::clamp(c.alpha * alpha(), 0.0, 1.0));
+    cairo_pattern_add_color_stop_rgba(pattern, unit(offset), unit(c.red), unit(c.green), unit(c.blue),
+                                      unit(c.alpha) * alpha());
   }
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_new_path(impl_->cr);

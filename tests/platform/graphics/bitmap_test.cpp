@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/graphics/bitmap.h"
 #include "pixels.h"
 
@@ -27,6 +29,9 @@ TEST(BitmapTest, SizesScaleAndPixels) {
 
   EXPECT_EQ(Bitmap::withPointSize({10.2, 3}, 2).width(), 21);
   EXPECT_TRUE(Bitmap(-3, 5).isEmpty());
+  EXPECT_TRUE(Bitmap(Bitmap::kMaxSide + 1, 1).isEmpty());
+  EXPECT_TRUE(Bitmap::withPointSize({1e12, 1}).isEmpty());
+  EXPECT_TRUE(Bitmap::withPointSize({std::nan(""), 1}).isEmpty());
   EXPECT_TRUE(Bitmap::withPointSize({5, 0}).isEmpty());
   EXPECT_EQ(Bitmap(1, 1, 0).scale(), 1);
 }

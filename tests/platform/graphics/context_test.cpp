@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/graphics/context.h"
@@ -183,6 +185,23 @@ TEST(ContextTest, ImagesScaleStayUprightAndAffectOnlyTheirRect) {
   Context c(b);
   c.drawImage(retina, {0, 0, 1, 1}, {0.5, 1.5, 0.5, 0.5});
   EXPECT_TRUE(near(b.pixel(0, 0), kBlue));
+}
+
+TEST(ContextTest, NonFiniteValuesDoNotStopLaterDrawing) {
+  const double nan = std::nan("");
+  Bitmap b(4, 4);
+  Context c(b);
+  c.translate(nan, 1);
+  c.scale(0, 1);
+  c.flip(std::numeric_limits<double>::infinity());
+  c.rotate(nan);
+  c.setLineDash({-1, 2});
+  c.setFillColor({nan, 0, 0, nan});
+  c.fillRect({0, 0, 4, 2});
+  c.setFillColor(kRed);
+  c.fillRect({0, 2, 4, 2});
+  EXPECT_TRUE(near(b.pixel(0, 0), kClear));  // a NaN alpha draws nothing
+  EXPECT_TRUE(near(b.pixel(3, 3), kRed));
 }
 
 TEST(ContextTest, EmptyBitmapTakesDrawingQuietly) {
