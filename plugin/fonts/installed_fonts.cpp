@@ -59,8 +59,17 @@ std::shared_ptr<InstalledFonts> InstalledFonts::setShared(std::shared_ptr<Instal
   return fonts;
 }
 
+FontconfigInstalledFonts::FontconfigInstalledFonts() = default;
+
 FontconfigInstalledFonts::FontconfigInstalledFonts(_FcConfig* config) : config_(config) {
+  std::call_once(loaded_, [] {});
   if (config_) FcConfigReference(config_);
+}
+
+FcConfig* FontconfigInstalledFonts::config() const {
+  // Should loading fail, fontconfig falls back on its global configuration.
+  std::call_once(loaded_, [this] { config_ = FcInitLoadConfigAndFonts(); });
+  return config_;
 }
 
 FontconfigInstalledFonts::~FontconfigInstalledFonts() {
@@ -86,12 +95,12 @@ std::optional<InstalledFont> FontconfigInstalledFonts::fontWithName(const std::s
     if (!postScriptName) return std::nullopt;
     return InstalledFont{*postScriptName, size};
   };
-  if (auto font = findFont(config_, FC_POSTSCRIPT_NAME, name, answer)) return font;
-  return findFont(config_, FC_FULLNAME, name, answer);
+  if (auto font = findFont(config(), FC_POSTSCRIPT_NAME, name, answer)) return font;
+  return findFont(config(), FC_FULLNAME, name, answer);
 }
 
 std::optional<std::string> FontconfigInstalledFonts::fontFilePath(const InstalledFont& font) const {
-  return findFont(config_, FC_POSTSCRIPT_NAME, font.postScriptName,
+  return findFont(config(), FC_POSTSCRIPT_NAME, font.postScriptName,
                   [](FcPattern* match) { return firstString(match, FC_FILE); });
 }
 

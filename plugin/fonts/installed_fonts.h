@@ -3,6 +3,7 @@
 // or full name, and the file that holds it. The process-wide resolver uses
 // fontconfig; tests install their own.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,12 +34,14 @@ class InstalledFonts {
 
 // Fonts of a fontconfig configuration. A PostScript name is tried before a
 // full name, and names compare exactly, as the web font table's keys do
-// (fontconfig's own listing would ignore case). With no configuration given,
-// the library's current one is used at each call.
+// (fontconfig's own listing would ignore case).
 class FontconfigInstalledFonts : public InstalledFonts {
  public:
-  // Takes a reference on `config` when one is given.
-  explicit FontconfigInstalledFonts(_FcConfig* config = nullptr);
+  // The machine's fonts, from a configuration of our own loaded at the
+  // first question (the library's global one is never released).
+  FontconfigInstalledFonts();
+  // Takes a reference on `config`.
+  explicit FontconfigInstalledFonts(_FcConfig* config);
   ~FontconfigInstalledFonts() override;
   FontconfigInstalledFonts(const FontconfigInstalledFonts&) = delete;
   FontconfigInstalledFonts& operator=(const FontconfigInstalledFonts&) = delete;
@@ -51,7 +54,9 @@ class FontconfigInstalledFonts : public InstalledFonts {
   std::optional<std::string> fontFilePath(const InstalledFont& font) const override;
 
  private:
-  _FcConfig* config_;
+  _FcConfig* config() const;
+  mutable std::once_flag loaded_;
+  mutable _FcConfig* config_ = nullptr;
 };
 
 }  // namespace zelto
