@@ -1,0 +1,159 @@
+#include "plugin/host/symbol_detach.h"
+
+#include "platform/sketch/hook_points.h"
+#include "platform/sketch/symbol.h"
+#include "platform/sketch/user_actions.h"
+#include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/view_type.h"
+#include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/layout_fixture.h"
+
+namespace zelto::test {
+namespace {
+
+using sketch::MSLayer;
+using sketch::MSLayerGroup;
+using sketch::MSSymbolInstance;
+using sketch::MSSymbolMaster;
+
+class SymbolDetachTest : public StoredValuesTest {
+ protected:
+  void SetUp() override {
+    StoredValuesTest::SetUp();
+    TPSketch::start();
+  }
+  void TearDown() override {
+    setManualSymbolDetach({});
+    resetFlagsForTesting();
+    StoredValuesTest::TearDown();
+  }
+  std::shared_ptr<MSSymbolInstance> instanceOf(const std::shared_ptr<MSSymbolMaster>& master, gfx::Rect frame) {
+    auto instance = add<MSSymbolInstance>(artboard, master->name(), frame);
+    instance->setSymbolID(master->symbolID());
+    return instance;
+  }
+};
+
+TEST_F(SymbolDetachTest, TheNewGroupKeepsTheWrappedGroupsDataAndTheInstancesConstraints) {
+  auto master = add<MSSymbolMaster>(page, "Card", {500, 0, 100, 40});
+  auto wrapped = add<MSLayerGroup>(master, "Content", {0, 0, 100, 40});
+  add<sketch::MSRectangleShape>(wrapped, "Box", {0, 0, 100, 40});
+  setTp_viewType(wrapped, "TDModelWidget");
+  TPSketch::setZeltoModelProperty("note", "wrapped", wrapped);
+  auto instance = instanceOf(master, {20, 30, 100, 40});
+  auto constraints = setOf({{&Set::left, 0, 20}, {&Set::top, 0, 30}});
+  setTp_constraints(instance, constraints);
+
+  auto group = sketch::UserActions(document).detachSymbol(instance);
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(tp_isDetachingOrCreatingSymbol);
+  EXPECT_EQ(artboard->layers().back(), group);
+  EXPECT_FALSE(TPSketch::valueForKey(kModelPropertiesKey, group).isNull());
+  EXPECT_EQ(TPSketch::getZeltoModelProperty("note", group), "wrapped");
+  EXPECT_EQ(tp_viewType(group), "TDModelWidget");
+  auto kept = tp_constraintsIfExist(group);
+  ASSERT_NE(kept, nullptr);
+  expectSameMembers(*kept, *constraints);
+  EXPECT_EQ(group->frame(), (gfx::Rect{20, 30, 100, 40}));
+}
+
+TEST_F(SymbolDetachTest, AHostThatCannotReadStoredValuesStillDetachesAndClearsTheFlag) {
+  auto master = add<MSSymbolMaster>(page, "Card", {500, 0, 100, 40});
+  add<sketch::MSRectangleShape>(master, "Box", {0, 0, 100, 40});
+  auto instance = instanceOf(master, {0, 0, 100, 40});
+  // Reading the stored values raises in the host.
+  sketch::setRaiseOnCall("valueForKey:onLayer:", true);
+  auto group = instance->detachByReplacingWithGroup().as<MSLayerGroup>();
+  sketch::setRaiseOnCall("valueForKey:onLayer:", false);
+  ASSERT_NE(group, nullptr) << "the host's group is the result";
+  EXPECT_EQ(instance->parentGroup(), nullptr);
+  EXPECT_FALSE(tp_isDetachingOrCreatingSymbol);
+}
+
+TEST_F(SymbolDetachTest, DetachHookGoesOnTheFirstSelectorTheHostAnswers) {
+  EXPECT_STREQ(tp_symbolDetachSelector(), "detachByReplacingWithGroup");
+  const_cast<rt::Class&>(MSSymbolInstance::staticClass()).removeInstanceSelector("detachByReplacingWithGroup");
+  EXPECT_STREQ(tp_symbolDetachSelector(), "detachByReplacingWithGroupRecursively:withDocument:visitedSymbols:");
+}
+
+TEST_F(SymbolDetachTest, CreatingASymbolMarksTheCreationAndKeepsTheLayersData) {
+  auto title = artboard->layers().at(0);
+  TPSketch::setZeltoModelProperty("note", "kept", box);
+  document->documentData()->changeSelectionTo(rt::Value::arrayOf({rt::Value(title), rt::Value(box)}));
+  rt::Value boxData = TPSketch::valueForKey(kModelPropertiesKey, box);
+
+  // A host that builds the master from fresh layers and selects it.
+  auto sheet = std::make_shared<sketch::MSCreateSymbolNamingSheet>();
+  bool flagDuringHost = false;
+  std::shared_ptr<MSSymbolMaster> master;
+  sheet->setCompletion([&](const std::string& name) {
+    flagDuringHost = tp_isDetachingOrCreatingSymbol;
+    master = add<MSSymbolMaster>(page, name, {0, 0, 100, 100});
+    add<sketch::MSTextLayer>(master, "Title");
+    add<sketch::MSRectangleShape>(master, "Box");
+    document->documentData()->changeSelectionTo(rt::Value::arrayOf({rt::Value(master)}));
+  });
+  sheet->setSymbolName("New");
+  sheet->confirm(rt::Value());
+  EXPECT_TRUE(flagDuringHost);
+  EXPECT_FALSE(tp_isDetachingOrCreatingSymbol);
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(TPSketch::valueForKey(kModelPropertiesKey, master->layers().at(1)), boxData);
+  EXPECT_TRUE(TPSketch::valueForKey(kModelPropertiesKey, master->layers().at(0)).isNull());
+
+  // The stand-in's own creation selects the new instance; the data arrives too.
+  document->documentData()->changeSelectionTo(rt::Value::arrayOf({rt::Value(box)}));
+  auto instance = sketch::UserActions(document).createSymbol("Again");
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(TPSketch::valueForKey(kModelPropertiesKey, instance->symbolMaster()->layers().at(0)), boxData);
+
+  // A host that raises: the flag still comes down.
+  auto failing = std::make_shared<sketch::MSCreateSymbolNamingSheet>();
+  failing->setCompletion([](const std::string&) { throw rt::Exception("Test", "no symbol"); });
+  failing->confirm(rt::Value());
+  EXPECT_FALSE(tp_isDetachingOrCreatingSymbol);
+}
+
+TEST_F(SymbolDetachTest, TheDetachCommandsRestoreEvenWhenOneLayerFails) {
+  auto first = add<sketch::MSRectangleShape>(artboard, "First");
+  auto second = add<sketch::MSRectangleShape>(artboard, "Second");
+  auto third = add<sketch::MSRectangleShape>(artboard, "Third");
+  document->documentData()->changeSelectionTo(
+      rt::Value::arrayOf({rt::Value(first), rt::Value(second), rt::Value(third)}));
+  std::vector<std::string> calls;
+  setManualSymbolDetach({[&] { calls.push_back("start"); },
+                         [&](const std::shared_ptr<MSLayer>& layer, bool recursive, bool force) {
+                           calls.push_back(layer->name() + (recursive ? " recursive" : " flat") + (force ? " bg" : ""));
+                           if (layer == second) throw rt::Exception("Test", "cannot detach");
+                         },
+                         [&] { calls.push_back("restore"); }});
+
+  detachSymbolPreservingOverridesRecursive();
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "First recursive bg", "Second recursive bg", "restore"}));
+  calls.clear();
+  document->documentData()->changeSelectionTo(rt::Value::arrayOf({rt::Value(first)}));
+  detachSymbolPreservingOverridesNonRecursive();
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "First flat bg", "restore"}));
+  auto sent = events();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "Pressed 'detachSymbolPreservingOverridesRecursive' in Sketch top menu"), 1);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "Pressed 'detachSymbolPreservingOverridesNonRecursive' in Sketch top menu"), 1);
+}
+
+TEST_F(SymbolDetachTest, TextWidthsAreRememberedAndRestoredInsideSymbols) {
+  auto master = add<MSSymbolMaster>(page, "Card", {500, 0, 100, 40});
+  auto text = add<sketch::MSTextLayer>(master, "Label");
+  sketch::UserActions(document).setTextBehaviour(text, sketch::TextBehaviour::Fixed);
+  EXPECT_FALSE(TPSketch::getZeltoModelProperty("isAutoWidth", text).boolValue());
+  EXPECT_FALSE(TPSketch::getZeltoModelProperty("isAutoWidth", text).isNull()) << "noted by the hook";
+
+  text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth));
+  TPSketch::setZeltoModelProperty("isAutoWidth", false, text);
+  tp_restoreTextAutoWidthRecursive(master);
+  EXPECT_EQ(text->textBehaviour(), static_cast<int>(sketch::TextBehaviour::Fixed));
+
+  tp_storeTextAutoWidthRecursive(master);
+  EXPECT_FALSE(TPSketch::getZeltoModelProperty("isAutoWidth", text).boolValue());
+}
+
+}  // namespace
+}  // namespace zelto::test
