@@ -16,6 +16,7 @@
 #include "plugin/layout/layer_tree.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
+#include "plugin/layout/scope_guards.h"
 #include "plugin/layout/solver.h"
 #include "plugin/layout/stack_pass.h"
 #include "plugin/layout/stack_sizes.h"
@@ -28,41 +29,6 @@ namespace {
 
 using LayerPtr = std::shared_ptr<sketch::MSLayer>;
 using Set = TDModelViewConstraints;
-
-// Marks the layer busy for the life of the scope. The mark goes however the
-// scope ends: a layer left marked after a step threw would ignore every
-// later layout request.
-class BusyScope {
- public:
-  using Setter = void (*)(const LayerPtr&, bool);
-  BusyScope(LayerPtr layer, Setter set) : layer_(std::move(layer)), set_(set) { set_(layer_, true); }
-  ~BusyScope() { set_(layer_, false); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  LayerPtr layer_;
-  Setter set_;
-};
-
-// The host's proportion lock off while frames are written, back on however
-// the scope ends: the lock is stored in the document.
-class ProportionLockOff {
- public:
-  explicit ProportionLockOff(LayerPtr layer) : layer_(std::move(layer)), wasOn_(layer_->shouldConstrainProportions()) {
-    if (wasOn_) layer_->setConstrainProportions(false);
-  }
-  ~ProportionLockOff() {
-    if (wasOn_) layer_->setConstrainProportions(true);
-  }
-  ProportionLockOff(const ProportionLockOff&) = delete;
-  ProportionLockOff& operator=(const ProportionLockOff&) = delete;
-  bool wasOn() const { return wasOn_; }
-
- private:
-  LayerPtr layer_;
-  bool wasOn_;
-};
 
 // The host's change events dropped for the life of the scope; an outer
 // setting comes back afterwards, so nested loads keep it.
@@ -95,7 +61,7 @@ bool loadsBreakpointData(const LayerPtr& layer) {
 void applyUnderStack(const LayerPtr& layer, const LayerPtr& parent) {
   if (hasPadding(layer)) tp_applyPadding(layer);
   if (tp_isStackGroup(layer)) {
-    BusyScope busy(layer, setTp_isApplyingConstraints);
+    LayerFlagScope busy(layer, setTp_isApplyingConstraints);
     tp_stackGroupApplyModelConstraintsForSublayers(layer);
   }
   tp_applyModelConstraints(parent);
@@ -104,7 +70,7 @@ void applyUnderStack(const LayerPtr& layer, const LayerPtr& parent) {
 void applyUnderPadding(const LayerPtr& layer, const LayerPtr& parent) {
   if (tp_isStackGroup(layer) && !tpMouseHoldsLayout()) tp_applyModelConstraintsForSublayers(layer);
   if (hasPadding(layer) && !tpMouseHoldsLayout()) {
-    BusyScope busy(layer, setTp_isApplyingConstraints);
+    LayerFlagScope busy(layer, setTp_isApplyingConstraints);
     tp_applyPadding(layer);
   }
   tp_applyModelConstraints(parent);
@@ -237,7 +203,7 @@ void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     if (parent && tp_isStackGroup(parent)) return applyUnderStack(layer, parent);
     if (hasPadding(parent)) return applyUnderPadding(layer, parent);
 
-    BusyScope busy(layer, setTp_isApplyingConstraints);
+    LayerFlagScope busy(layer, setTp_isApplyingConstraints);
     std::shared_ptr<Set> set = constraints ? constraints : tp_constraintsIfExist(layer);
     bool loadBreakpointData = loadsBreakpointData(layer);
 
@@ -256,7 +222,7 @@ void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
 void tp_applyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& layer) {
   tpProtect("-[NSObject(MSLayerZelto) tp_applyModelConstraintsForSublayers]", [&] {
     if (!layer || tp_isDetachingOrCreatingSymbol || tp_isApplyingSublayersConstraints(layer)) return;
-    BusyScope busy(layer, setTp_isApplyingSublayersConstraints);
+    LayerFlagScope busy(layer, setTp_isApplyingSublayersConstraints);
     if (tp_isStackGroup(layer)) {
       tp_stackGroupApplyModelConstraintsForSublayers(layer);
       return;

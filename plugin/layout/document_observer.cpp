@@ -12,6 +12,7 @@
 #include "plugin/layout/frame_constraints.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_tree.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
@@ -175,7 +176,7 @@ void TPDocumentObserver::updateSelectionParent() {
   selectionParents_.clear();
   for (const auto& layer : selected) selectionParents_.push_back(layer->parentGroup());
   selection_ = std::move(selected);
-  selectionGroupSublayers_ = tp_layers(first).value_or(LayerList{});
+  selectionGroupSublayers_ = tpChildren(first);
   firstSelectionWasCell_ = tp_isTableCell(first);
 }
 

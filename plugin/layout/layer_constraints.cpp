@@ -10,6 +10,7 @@
 #include "plugin/host/layer_properties.h"
 #include "plugin/host/tp_sketch.h"
 #include "plugin/layout/layer_breakpoints.h"
+#include "plugin/layout/layer_flags.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 
@@ -81,14 +82,6 @@ std::shared_ptr<ConstraintsCache> syncedCache(const std::shared_ptr<sketch::MSLa
   }
   sync(*cache, storedSets(layer));
   return cache;
-}
-
-bool flag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
-  return layer && layer->associated<bool>(key);
-}
-
-void setFlag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, bool on) {
-  if (layer) layer->setAssociatedObject(key, on ? std::any(true) : std::any());
 }
 
 }  // namespace
@@ -185,19 +178,19 @@ bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& la
 }
 
 bool tp_isApplyingConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return flag(layer, &isApplyingAssociationKey);
+  return tpLayerFlag(layer, &isApplyingAssociationKey);
 }
 
 void setTp_isApplyingConstraints(const std::shared_ptr<sketch::MSLayer>& layer, bool applying) {
-  setFlag(layer, &isApplyingAssociationKey, applying);
+  tpSetLayerFlag(layer, &isApplyingAssociationKey, applying);
 }
 
 bool tp_isApplyingSublayersConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return flag(layer, &isApplyingSublayersAssociationKey);
+  return tpLayerFlag(layer, &isApplyingSublayersAssociationKey);
 }
 
 void setTp_isApplyingSublayersConstraints(const std::shared_ptr<sketch::MSLayer>& layer, bool applying) {
-  setFlag(layer, &isApplyingSublayersAssociationKey, applying);
+  tpSetLayerFlag(layer, &isApplyingSublayersAssociationKey, applying);
 }
 
 }  // namespace zelto

@@ -33,4 +33,6 @@ void tpGroupResizeToFitChildren(const std::shared_ptr<sketch::MSLayer>& layer) {
     group->fixGeometryWithOptions(0);
 }
 
+LayerList tpChildren(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
+
 }  // namespace zelto

@@ -2,8 +2,9 @@
 // Where host layers stand in the tree, and fitting a group to its layers.
 #include <memory>
 
+#include "plugin/host/layer_predicates.h"
+
 namespace sketch {
-class MSLayer;
 class MSLayerGroup;
 }  // namespace sketch
 
@@ -19,5 +20,7 @@ std::shared_ptr<sketch::MSLayerGroup> tp_commonParent(const std::shared_ptr<sket
 // Fits a group to its layers with whichever of the host's two operations it
 // answers; does nothing for anything else.
 void tpGroupResizeToFitChildren(const std::shared_ptr<sketch::MSLayer>& layer);
+// The layer's children; empty for a layer that has none.
+LayerList tpChildren(const std::shared_ptr<sketch::MSLayer>& layer);
 
 }  // namespace zelto

@@ -208,7 +208,7 @@ std::shared_ptr<sketch::MSRectangleShape> tp_addBackgroundRect(const std::shared
 void tp_prepareMasterForInstanceResize(const std::shared_ptr<sketch::MSLayer>& master) {
   tpProtect("-[NSObject(MSLayerZelto) tp_prepareMasterForInstanceResize]", [&] {
     if (!tp_isSymbolMaster(master)) return;
-    for (const auto& sublayer : tp_layers(master).value_or(LayerList{})) {
+    for (const auto& sublayer : tpChildren(master)) {
       if (!tp_isGroup(sublayer)) continue;
       sublayer->setHasFixedWidth(true);
       sublayer->setHasFixedHeight(true);
@@ -232,7 +232,7 @@ void tp_removeAutoLayoutRecursive(const std::shared_ptr<sketch::MSLayer>& layer)
     if (tp_constraintsIfExist(layer)) setTp_constraints(layer, nullptr);
     if (tp_padding(layer)) setTp_padding(layer, nullptr);
     if (tp_isStackGroup(layer)) tp_unsetAsStackGroup(layer);
-    for (const auto& sublayer : tp_layers(layer).value_or(LayerList{})) tp_removeAutoLayoutRecursive(sublayer);
+    for (const auto& sublayer : tpChildren(layer)) tp_removeAutoLayoutRecursive(sublayer);
   });
 }
 

@@ -11,13 +11,12 @@
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_tree.h"
 #include "plugin/layout/padding.h"
+#include "plugin/layout/scope_guards.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 
 namespace zelto {
 namespace {
-
-LayerList children(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
 
 bool renderingSymbol() { return tp_isRenderingSymbol > 0; }
 
@@ -63,7 +62,7 @@ StackPass startPass(const std::shared_ptr<sketch::MSLayer>& stack) {
 // Front-most first, then along the axis; a stack whose direction is
 // flipping is ordered along its old axis so its children keep their order.
 LayerList stackOrder(const std::shared_ptr<sketch::MSLayer>& stack, bool horizontal) {
-  LayerList order = children(stack);
+  LayerList order = tpChildren(stack);
   std::reverse(order.begin(), order.end());
   const bool byX = horizontal != tp_stackGroupIsFlippingDirection(stack);
   std::stable_sort(order.begin(), order.end(), [byX](const auto& a, const auto& b) {
@@ -165,17 +164,17 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const LayerList& 
                        tpWholeLength(static_cast<float>(size.height)));
   if (rect == child->frame() && !renderingSymbol()) return;
 
-  const bool lock = child->shouldConstrainProportions();
-  if (lock) child->setConstrainProportions(false);
-  child->setRect(rect);
-  if (lock) child->setConstrainProportions(true);
+  {
+    ProportionLockOff lock(child);
+    child->setRect(rect);
+  }
   tp_applyModelConstraintsForSublayers(child);
 }
 
 // While a symbol renders outside any page, instances set to no symbol are
 // dropped from the rendered copy.
 void dropHiddenInstances(const std::shared_ptr<sketch::MSLayer>& stack) {
-  for (const auto& child : children(stack)) {
+  for (const auto& child : tpChildren(stack)) {
     if (!tp_isHiddenSymbolInstance(child)) continue;
     child->setRect(gfx::Rect());
     child->removeFromParent();
@@ -214,7 +213,7 @@ void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch
 
     if (renderingSymbol() && !stack->parentPage()) dropHiddenInstances(stack);
     tpGroupResizeToFitChildren(stack);
-    for (const auto& child : children(stack)) tp_fixBadModelConstraints(child, nullptr, pass.type);
+    for (const auto& child : tpChildren(stack)) tp_fixBadModelConstraints(child, nullptr, pass.type);
     // While the user works on the stack or around it, its frame stays as
     // the pass made it.
     if (!tp_isSelectedOrParentSelected(stack)) tp_applyModelConstraints(stack);
@@ -244,7 +243,7 @@ gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& s
   if (sizes) {
     for (const auto& [id, size] : *sizes) grow(size);
   } else {
-    for (const auto& child : children(stack)) grow(child->absoluteRect().size());
+    for (const auto& child : tpChildren(stack)) grow(child->absoluteRect().size());
   }
   return largest;
 }
@@ -252,7 +251,7 @@ gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& s
 bool tp_stackGroupMayResizeArtboard(const std::shared_ptr<sketch::MSLayer>& stack) {
   if (!stack || !stack->parentPage()) return false;
   auto master = stack->parentGroup();
-  return master && tp_isSymbolMaster(master) && children(master).size() == 1;
+  return master && tp_isSymbolMaster(master) && tpChildren(master).size() == 1;
 }
 
 bool tp_isSelectedOrParentSelected(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -294,7 +293,7 @@ void zeltoUpdateFrameRecursive(const std::shared_ptr<sketch::MSLayer>& layer, La
   if (tp_isTextLayer(layer))
     if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) text->adjustFrameToFit();
   visited.push_back(layer);
-  for (const auto& child : children(layer)) zeltoUpdateFrameRecursive(child, visited);
+  for (const auto& child : tpChildren(layer)) zeltoUpdateFrameRecursive(child, visited);
 }
 
 }  // namespace zelto

@@ -7,6 +7,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/host/tp_sketch.h"
 #include "plugin/layout/apply.h"
+#include "plugin/layout/layer_flags.h"
 #include "plugin/layout/layer_tree.h"
 #include "plugin/model/constraint.h"
 #include "plugin/model/decoder.h"
@@ -35,20 +36,10 @@ void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const
 rt::Value codeValue(std::int32_t code) { return rt::Value(static_cast<std::uint32_t>(code)); }
 std::int32_t codeOf(const rt::Value& value) { return static_cast<std::int32_t>(value.intValue()); }
 
-bool flag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
-  return layer && layer->associated<bool>(key);
-}
-
-void setFlag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, bool on) {
-  if (layer) layer->setAssociatedObject(key, on ? std::any(true) : std::any());
-}
-
-LayerList children(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
-
 // Children in ascending order of their frame x or y; equal positions keep
 // the host's order.
 LayerList sortedAlong(const std::shared_ptr<sketch::MSLayer>& layer, bool byX) {
-  LayerList sorted = children(layer);
+  LayerList sorted = tpChildren(layer);
   std::stable_sort(sorted.begin(), sorted.end(), [byX](const auto& a, const auto& b) {
     return byX ? a->frame().x < b->frame().x : a->frame().y < b->frame().y;
   });
@@ -139,22 +130,22 @@ void setTp_stashedHorizontalStackSize(const std::shared_ptr<sketch::MSLayer>& la
 }
 
 bool tp_stackGroupIsFlippingDirection(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return flag(layer, &flippingDirectionKey);
+  return tpLayerFlag(layer, &flippingDirectionKey);
 }
 void setTp_stackGroupIsFlippingDirection(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
-  setFlag(layer, &flippingDirectionKey, on);
+  tpSetLayerFlag(layer, &flippingDirectionKey, on);
 }
 bool tp_stackGroupForceToFlowOnDirection(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return flag(layer, &forceToFlowKey);
+  return tpLayerFlag(layer, &forceToFlowKey);
 }
 void setTp_stackGroupForceToFlowOnDirection(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
-  setFlag(layer, &forceToFlowKey, on);
+  tpSetLayerFlag(layer, &forceToFlowKey, on);
 }
 bool tp_stackGroupWeightDirtyFlag(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return flag(layer, &weightDirtyKey);
+  return tpLayerFlag(layer, &weightDirtyKey);
 }
 void setTp_stackGroupWeightDirtyFlag(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
-  setFlag(layer, &weightDirtyKey, on);
+  tpSetLayerFlag(layer, &weightDirtyKey, on);
 }
 gfx::Rect tp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>& layer) {
   return layer ? layer->associated<gfx::Rect>(&lastCalculatedFrameKey) : gfx::Rect();
@@ -163,10 +154,10 @@ void setTp_stackGroupLastCalculatedFrame(const std::shared_ptr<sketch::MSLayer>&
   if (layer) layer->setAssociatedObject(&lastCalculatedFrameKey, frame);
 }
 bool tp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return flag(layer, &calculatingSizeKey);
+  return tpLayerFlag(layer, &calculatingSizeKey);
 }
 void setTp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& layer, bool on) {
-  setFlag(layer, &calculatingSizeKey, on);
+  tpSetLayerFlag(layer, &calculatingSizeKey, on);
 }
 
 void tp_setAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -193,7 +184,7 @@ void tp_unsetAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
 }
 
 bool tp_stackGroupGuessIsVertical(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (children(layer).size() < 2) return true;
+  if (tpChildren(layer).size() < 2) return true;
   // A column overlaps horizontally, which makes its horizontal gaps negative.
   float horizontal = gapSum(sortedAlong(layer, true), true);
   float vertical = gapSum(sortedAlong(layer, false), false);
@@ -201,7 +192,7 @@ bool tp_stackGroupGuessIsVertical(const std::shared_ptr<sketch::MSLayer>& layer)
 }
 
 float tp_stackGroupGuessSpacingForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {
-  LayerList layers = children(layer);
+  LayerList layers = tpChildren(layer);
   if (layers.empty()) return 0;
   bool horizontal = type == 1;
   const gfx::Rect& frame = layer->frame();
@@ -218,7 +209,7 @@ std::int32_t tp_stackGroupGuessAlignForType(const std::shared_ptr<sketch::MSLaye
   bool horizontal = type == 1;
   float far = static_cast<float>(horizontal ? layer->frame().height : layer->frame().width);
   bool allAtStart = true, allAtEnd = true;
-  for (const auto& child : children(layer)) {
+  for (const auto& child : tpChildren(layer)) {
     const gfx::Rect& f = child->frame();
     double start = horizontal ? f.y : f.x;
     double end = horizontal ? f.y + f.height : f.x + f.width;

@@ -7,6 +7,8 @@
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_tree.h"
+#include "plugin/layout/scope_guards.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
@@ -50,8 +52,6 @@ std::shared_ptr<sketch::MSTextLayer> textLayer(const std::shared_ptr<sketch::MSL
   return tp_isTextLayer(layer) ? std::dynamic_pointer_cast<sketch::MSTextLayer>(layer) : nullptr;
 }
 
-LayerList children(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
-
 // A bound clamps only with a positive constant; the maximum wins over the
 // minimum. Answers whether it clamped.
 bool clamp(float& length, const Member& min, const Member& max) {
@@ -86,22 +86,6 @@ SetPtr keepRatioWithLock(const std::shared_ptr<sketch::MSLayer>& layer, SetPtr s
   }
   return set;
 }
-
-// Restores a flag however the scope is left.
-class FlagGuard {
- public:
-  FlagGuard(std::shared_ptr<sketch::MSLayer> layer, void (*set)(const std::shared_ptr<sketch::MSLayer>&, bool))
-      : layer_(std::move(layer)), set_(set) {
-    set_(layer_, true);
-  }
-  ~FlagGuard() { set_(layer_, false); }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  std::shared_ptr<sketch::MSLayer> layer_;
-  void (*set_)(const std::shared_ptr<sketch::MSLayer>&, bool);
-};
 
 }  // namespace
 
@@ -187,7 +171,7 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
 
 bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack) {
   Axis axis = mainAxis(tp_stackGroupType(stack) == 1);
-  for (const auto& child : children(stack)) {
+  for (const auto& child : tpChildren(stack)) {
     Member size = member(tp_constraintsIfExist(child), axis.size);
     if (size.enabled && size.multiplier > 0) return false;
   }
@@ -199,7 +183,7 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
                                                   bool minMaxHitAreDynamic) {
   const bool useSize = tp_stackGroupUseSizeAsWeight(stack);
   const Axis axis = mainAxis(horizontal);
-  const LayerList layers = children(stack);
+  const LayerList layers = tpChildren(stack);
   StackSizes sizes;
   float fixedTotal = 0, totalWeight = 0, maxWeight = 0;
   std::shared_ptr<sketch::MSLayer> heaviest;
@@ -275,7 +259,7 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
 std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack) {
   return tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupLayersSizeByWeights]", [&]() -> std::optional<StackSizes> {
     if (!stack || tp_stackGroupIsCalculatingSize(stack)) return std::nullopt;
-    FlagGuard calculating(stack, &setTp_stackGroupIsCalculatingSize);
+    LayerFlagScope calculating(stack, &setTp_stackGroupIsCalculatingSize);
     const bool horizontal = tp_stackGroupType(stack) == 1;
     return tp_stackGroupCalcSublayersSizeByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal);
   });
@@ -369,7 +353,7 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
     // while the user is resizing the stack itself.
     std::optional<StackSizes> sizes;
     if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tp_stackGroupLayersSizeByWeights(layer);
-    LayerList layers = children(layer);
+    LayerList layers = tpChildren(layer);
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) {
       if (!sizes) {
@@ -386,7 +370,7 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
 float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width) {
   if (!layer) return 1;
   if (tp_isStackGroup(layer) && tp_stackGroupType(layer) == 0) {
-    LayerList layers = children(layer);
+    LayerList layers = tpChildren(layer);
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) wanted += tp_wantedHeightForWidth(child, width);
     return wanted;
