@@ -15,40 +15,14 @@
 #include "plugin/model/view_padding.h"
 #include "plugin/ui/property_label.h"
 #include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/layout_fixture.h"
 
 namespace zelto::test {
 namespace {
 
-using Set = TDModelViewConstraints;
 using sketch::MSLayer;
 using sketch::MSLayerGroup;
 using sketch::MSTextLayer;
-
-struct Member {
-  Set::Slot slot;
-  float multiplier;
-  float constant;
-};
-
-std::shared_ptr<Set> setOf(const std::vector<Member>& members) {
-  auto set = TDModel::create<Set>();
-  for (const auto& m : members) {
-    auto& member = (*set).*m.slot;
-    member->enabled = true;
-    member->multiplier = m.multiplier;
-    member->constant = m.constant;
-  }
-  return set;
-}
-
-void expectSameMembers(const Set& actual, const Set& expected) {
-  for (const auto& [name, slot] : Set::checkOrder()) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ((actual.*slot)->enabled, (expected.*slot)->enabled);
-    EXPECT_FLOAT_EQ((actual.*slot)->multiplier, (expected.*slot)->multiplier);
-    EXPECT_FLOAT_EQ((actual.*slot)->constant, (expected.*slot)->constant);
-  }
-}
 
 class ApplyTest : public StoredValuesTest {
  protected:

@@ -11,17 +11,15 @@
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
 #include "plugin/panel/panel_controller.h"
-#include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/stack_fixture.h"
 
 namespace zelto::test {
 namespace {
 
-using Group = std::shared_ptr<sketch::MSLayerGroup>;
-
-class DocumentObserverTest : public StoredValuesTest {
+class DocumentObserverTest : public StackTest {
  protected:
   void SetUp() override {
-    StoredValuesTest::SetUp();
+    StackTest::SetUp();
     observer = TPDocumentObserver::make();
     observer->setDocument(document);
     // Which groups the host fitted, in order: a stack pass fits its stack.
@@ -33,29 +31,14 @@ class DocumentObserverTest : public StoredValuesTest {
   void TearDown() override {
     rt::Class::removeHook(fitHook);
     appkit::NSEvent::setPressedMouseButtons(0);
-    StoredValuesTest::TearDown();
+    StackTest::TearDown();
   }
 
   // A vertical stack, spacing 10, children placed at the left.
-  Group stack(const Group& parent, const std::string& name, gfx::Rect frame) {
-    auto group = add<sketch::MSLayerGroup>(parent, name, frame);
-    TPSketch::setValue("TDModelStackView", kViewTypeKey, group);
-    setTp_stackGroupType(group, 0);
-    setTp_stackGroupSpacing(group, 10);
-    setTp_stackGroupAlign(group, 2);
-    return group;
+  std::shared_ptr<Group> stack(const std::shared_ptr<Group>& parent, const std::string& name, gfx::Rect frame) {
+    return stackIn(parent, frame, 0, 10, 2, name);
   }
-  void select(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
-    rt::Value::Array array(layers.begin(), layers.end());
-    document->documentData()->changeSelectionTo(rt::Value(array));
-  }
-  std::shared_ptr<TDModelViewConstraints> pinnedLeft(float left) {
-    auto set = TDModel::create<TDModelViewConstraints>();
-    set->left->enabled = true;
-    set->left->constant = left;
-    set->top->enabled = true;
-    return set;
-  }
+  static std::shared_ptr<Set> pinnedLeft(float left) { return setOf({{&Set::left, 0, left}, {&Set::top}}); }
   int count(const std::string& name) const { return static_cast<int>(std::count(fitted.begin(), fitted.end(), name)); }
 
   std::shared_ptr<TPDocumentObserver> observer;

@@ -8,38 +8,14 @@
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/layout_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace zelto::test {
 namespace {
 
-using Set = TDModelViewConstraints;
 using sketch::MSLayer;
 using sketch::MSLayerGroup;
-
-struct Member {
-  Set::Slot slot;
-  float multiplier;
-  float constant;
-  bool enabled = true;
-};
-
-std::shared_ptr<Set> setOf(const std::vector<Member>& members) {
-  auto set = TDModel::create<Set>();
-  for (const auto& m : members) {
-    auto& member = (*set).*m.slot;
-    member->enabled = m.enabled;
-    member->multiplier = m.multiplier;
-    member->constant = m.constant;
-  }
-  return set;
-}
-
-// The set stored for the base layout, decoded; null when none.
-std::shared_ptr<Set> storedBase(const std::shared_ptr<MSLayer>& layer) {
-  return std::dynamic_pointer_cast<Set>(
-      TDModelDecoder::modelObjectFromDictionary(TPSketch::getZeltoModelProperty("constraints", layer)));
-}
 
 class FrameConstraintsTest : public StoredValuesTest {
  protected:

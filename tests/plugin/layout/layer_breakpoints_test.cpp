@@ -6,6 +6,7 @@
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/layout_fixture.h"
 
 namespace zelto::test {
 namespace {
@@ -14,18 +15,9 @@ using V = rt::Value;
 
 V frameArray(double x, double y, double w, double h) { return V::arrayOf({x, y, w, h}); }
 
-std::shared_ptr<TDModelViewConstraints> pinnedLeftAndRight() {
-  auto set = TDModel::create<TDModelViewConstraints>();
-  set->left->enabled = true;
-  set->right->enabled = true;
-  return set;
-}
+std::shared_ptr<Set> pinnedLeftAndRight() { return setOf({{&Set::left}, {&Set::right}}); }
 
-std::shared_ptr<TDModelViewConstraints> pinnedLeft() {
-  auto set = TDModel::create<TDModelViewConstraints>();
-  set->left->enabled = true;
-  return set;
-}
+std::shared_ptr<Set> pinnedLeft() { return setOf({{&Set::left}}); }
 
 class LayerBreakpointsTest : public StoredValuesTest {
  protected:

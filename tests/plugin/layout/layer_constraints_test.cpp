@@ -4,19 +4,13 @@
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/layout_fixture.h"
 
 namespace zelto::test {
 namespace {
 
-using Set = TDModelViewConstraints;
-
 // A set told apart by its left pin.
-std::shared_ptr<Set> leftAt(float constant) {
-  auto set = TDModel::create<Set>();
-  set->left->enabled = true;
-  set->left->constant = constant;
-  return set;
-}
+std::shared_ptr<Set> leftAt(float constant) { return setOf({{&Set::left, 0, constant}}); }
 
 float leftOf(const std::shared_ptr<Set>& set) { return set ? set->left->constant : -1; }
 

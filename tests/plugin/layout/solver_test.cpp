@@ -6,28 +6,10 @@
 #include <vector>
 
 #include "plugin/model/view_constraints.h"
+#include "tests/plugin/layout/layout_fixture.h"
 
 namespace zelto::test {
 namespace {
-
-using Set = TDModelViewConstraints;
-
-struct Member {
-  Set::Slot slot;
-  float multiplier;
-  float constant;
-};
-
-std::shared_ptr<Set> setOf(const std::vector<Member>& members) {
-  auto set = TDModel::create<Set>();
-  for (const auto& m : members) {
-    auto& member = (*set).*m.slot;
-    member->enabled = true;
-    member->multiplier = m.multiplier;
-    member->constant = m.constant;
-  }
-  return set;
-}
 
 enum class Content { None, HeightTwiceWidth, WidthThriceHeight };
 

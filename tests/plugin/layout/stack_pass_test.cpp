@@ -77,13 +77,13 @@ TEST_F(StackPassTest, CrossLengthFollowsTheWidestChild) {
        }) {
     SCOPED_TRACE(c.name);
     auto s = stack({0, 0, c.stackWidth, 200}, 0, 10, c.align);
-    if (c.widthConstrained) setTp_constraints(s, constraintsWith({{&Set::width, 0, static_cast<float>(c.stackWidth)}}));
+    if (c.widthConstrained) setTp_constraints(s, setOf({{&Set::width, 0, static_cast<float>(c.stackWidth)}}));
     LayerList children;
     for (std::size_t i = 0; i < c.widths.size(); ++i)
       children.push_back(item(s, {0, 30.0 * static_cast<double>(i), c.widths[i], 20}));
     if (c.resizing) {
       setTp_stackGroupLastCalculatedFrame(s, {0, 1000, c.stackWidth, 50});
-      select(s);
+      select({s});
     }
     layOut(s);
     Rects got;
@@ -199,7 +199,7 @@ TEST_F(StackPassTest, SizesByWeightOnlyWhenSomethingMayHaveChangedThem) {
        }) {
     SCOPED_TRACE(c.name);
     auto s = stack({0, 0, 300, 20}, 1, 10);
-    if (c.mainFixed) setTp_constraints(s, constraintsWith({{&Set::width, 0, 300}}));
+    if (c.mainFixed) setTp_constraints(s, setOf({{&Set::width, 0, 300}}));
     LayerList children{item(s, {0, 0, 10, 20}, {{&Set::width, 1, 0}}), item(s, {20, 0, 10, 20}, {{&Set::width, 1, 0}}),
                        item(s, {40, 0, 20, 20}, {{&Set::width, 2, 0}})};
     setTp_stackGroupWeightDirtyFlag(s, c.dirty);
@@ -294,9 +294,9 @@ TEST_F(StackPassTest, TheStackIsLaidOutFromItsOwnConstraintsUnlessTheUserWorksOn
   for (bool selected : {false, true}) {
     SCOPED_TRACE(selected ? "selected" : "not selected");
     auto s = stack({0, 0, 100, 200}, 0, 10);
-    setTp_constraints(s, constraintsWith({{&Set::left, 0, 20}, {&Set::top, 0, 30}}));
+    setTp_constraints(s, setOf({{&Set::left, 0, 20}, {&Set::top, 0, 30}}));
     item(s, {0, 0, 100, 20});
-    if (selected) select(s);
+    if (selected) select({s});
     layOut(s);
     EXPECT_EQ(s->frame().origin(), selected ? gfx::Point(0, 0) : gfx::Point(20, 30));
     EXPECT_EQ(s->frame().size(), gfx::Size(100, 20));
@@ -383,9 +383,9 @@ TEST_F(StackPassTest, SelectionOfTheLayerOrAnAncestorCounts) {
   auto group = add<Group>(artboardOfWidth(1000), "Group", {0, 0, 100, 100});
   auto child = item(group, {0, 0, 10, 10});
   EXPECT_FALSE(tp_isSelectedOrParentSelected(child));
-  select(group);
+  select({group});
   EXPECT_TRUE(tp_isSelectedOrParentSelected(child));
-  select(child);
+  select({child});
   EXPECT_TRUE(tp_isSelectedOrParentSelected(child));
   EXPECT_FALSE(tp_isSelectedOrParentSelected(group));
 }

@@ -99,7 +99,7 @@ TEST_F(StackSizesTest, ChildSizeFromConstraintsOfferAndLimits) {
     auto parent = parentOf(c.parent);
     auto child = add<sketch::MSRectangleShape>(parent, "Child", c.frame);
     child->setConstrainProportions(c.lock);
-    if (!c.members.empty()) setTp_constraints(child, constraintsWith(c.members));
+    if (!c.members.empty()) setTp_constraints(child, setOf(c.members));
     EXPECT_EQ(tp_layerSize(child, c.offered), c.expected);
   }
 }
@@ -273,7 +273,7 @@ TEST_F(StackSizesTest, SizesAsWeightsOnlyWithoutPositiveMainAxisMultipliers) {
     auto parent = stack({0, 0, 300, 300}, c.type);
     item(parent, {0, 0, 10, 10});
     auto constrained = item(parent, {0, 0, 10, 10});
-    if (!c.members.empty()) setTp_constraints(constrained, constraintsWith(c.members));
+    if (!c.members.empty()) setTp_constraints(constrained, setOf(c.members));
     EXPECT_EQ(tp_stackGroupUseSizeAsWeight(parent), c.expected);
   }
 }
@@ -306,7 +306,7 @@ TEST_F(StackSizesTest, ManualResizeTurnsTheNewLengthIntoAWeight) {
     for (int i = 0; i < 2; ++i)
       item(parent, frame(c.siblings), {c.siblingsFixed ? Member{size, 0, 100} : Member{size, 1, 0}});
 
-    auto set = constraintsWith({{size, 1, 7}});
+    auto set = setOf({{size, 1, 7}});
     (horizontal ? set->maxWidth : set->maxHeight)->constant = c.maxConstant;
     tp_stackSublayerUpdateMultiplierByWeight(child, *set, horizontal);
     const auto& member = (*set).*size;
@@ -343,14 +343,14 @@ TEST_F(StackSizesTest, WidthAndHeightSetByConstraints) {
 
 TEST_F(StackSizesTest, AStackPassesItsSetLengthsToItsChildren) {
   auto outer = stack({0, 0, 300, 300}, 0);
-  setTp_constraints(outer, constraintsWith({{&Set::width, 0, 300}}));
+  setTp_constraints(outer, setOf({{&Set::width, 0, 300}}));
   auto inner = stackIn(outer, {0, 0, 100, 100}, 1);
   auto child = item(inner, {0, 0, 10, 10});
   EXPECT_TRUE(tp_layerHasWidthConstraints(child)) << "through two stacks";
   EXPECT_FALSE(tp_layerHasHeightConstraints(child));
 
   auto group = parentOf(Parent::PlainGroup);
-  setTp_constraints(group, constraintsWith({{&Set::width, 0, 300}}));
+  setTp_constraints(group, setOf({{&Set::width, 0, 300}}));
   EXPECT_FALSE(tp_layerHasWidthConstraints(item(group, {0, 0, 10, 10}))) << "a plain group passes nothing";
 }
 
@@ -370,7 +370,7 @@ TEST_F(StackSizesTest, StackLengthsDerivedFromContent) {
        }) {
     SCOPED_TRACE(c.name);
     auto layer = parentOf(c.kind);
-    if (!c.members.empty()) setTp_constraints(layer, constraintsWith(c.members));
+    if (!c.members.empty()) setTp_constraints(layer, setOf(c.members));
     EXPECT_EQ(tp_heightDerivedFromWidth(layer), c.heightDerived);
     EXPECT_EQ(tp_widthDerivedFromHeight(layer), c.widthDerived);
   }
@@ -392,9 +392,9 @@ TEST_F(StackSizesTest, WantedLengthsAddTheChildrenAndTheSpacing) {
   item(row, {0, 0, 40, 20});
   item(row, {0, 0, 50, 20});
   EXPECT_EQ(tp_wantedWidthForHeight(row, 50), 200);
-  setTp_constraints(row, constraintsWith({{&Set::width, 0, 200}}));
+  setTp_constraints(row, setOf({{&Set::width, 0, 200}}));
   EXPECT_EQ(tp_wantedWidthForHeight(row, 50), 95) << "the children's own widths";
-  select(row);
+  select({row});
   EXPECT_EQ(tp_wantedWidthForHeight(row, 50), 200) << "while the user resizes it";
 
   auto plain = item(parentOf(Parent::PlainGroup), {0, 0, 80, 40});

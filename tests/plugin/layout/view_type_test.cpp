@@ -6,48 +6,13 @@
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/plugin/layout/layout_fixture.h"
 
 namespace zelto::test {
 namespace {
 
-using Set = TDModelViewConstraints;
 using sketch::MSLayer;
 using sketch::MSLayerGroup;
-
-struct Member {
-  Set::Slot slot;
-  float multiplier;
-  float constant;
-  bool enabled = true;
-};
-
-std::shared_ptr<Set> setOf(const std::vector<Member>& members) {
-  auto set = TDModel::create<Set>();
-  for (const auto& m : members) {
-    auto& member = (*set).*m.slot;
-    member->enabled = m.enabled;
-    member->multiplier = m.multiplier;
-    member->constant = m.constant;
-  }
-  return set;
-}
-
-// `disabledNumbers` false: the numbers of disabled members are not
-// compared (the stored form leaves those members out).
-void expectSameMembers(const Set& actual, const Set& expected, bool disabledNumbers = true) {
-  for (const auto& [name, slot] : Set::checkOrder()) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ((actual.*slot)->enabled, (expected.*slot)->enabled);
-    if (!disabledNumbers && !(expected.*slot)->enabled) continue;
-    EXPECT_FLOAT_EQ((actual.*slot)->multiplier, (expected.*slot)->multiplier);
-    EXPECT_FLOAT_EQ((actual.*slot)->constant, (expected.*slot)->constant);
-  }
-}
-
-std::shared_ptr<Set> storedBase(const std::shared_ptr<MSLayer>& layer) {
-  return std::dynamic_pointer_cast<Set>(
-      TDModelDecoder::modelObjectFromDictionary(TPSketch::getZeltoModelProperty("constraints", layer)));
-}
 
 class ViewTypeTest : public StoredValuesTest {
  protected:
