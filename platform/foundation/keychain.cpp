@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/runtime/value.h"
 
 namespace ns {
@@ -22,18 +22,6 @@ constexpr const char* kFileName = "items.json";
 std::atomic<bool> gFailReads{false};
 std::atomic<bool> gFailWrites{false};
 
-std::string defaultFolder() {
-  if (const char* p = std::getenv("ZELTO_KEYCHAIN"); p && *p) return p;
-  std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::string(h) + "/.config";
-  else
-    base = "/tmp";
-  return base + "/zelto-host/keychain";
-}
-
 Keychain*& sharedSlot() {
   static Keychain* k = nullptr;
   return k;
@@ -43,15 +31,25 @@ void fail(Error* error, long code, const std::string& description) {
   if (error) *error = Error::withDescription(kKeychainErrorDomain, code, description);
 }
 
+void failNotFound(Error* error) {
+  fail(error, kKeychainItemNotFound, "The specified item could not be found in the keychain.");
+}
+
 // The items as {service: {account: password}}; nullopt when the file is
 // there but cannot be read as a store. A missing file is an empty store.
-std::optional<rt::Value> load(const std::string& path) {
+std::optional<rt::Value> readStore(const std::string& path) {
   if (gFailReads) return std::nullopt;
   if (!fileExists(path)) return rt::Value(rt::Value::Dictionary{});
   auto bytes = readFile(path);
   if (!bytes) return std::nullopt;
   auto items = parseJSON(*bytes);
   if (!items || !items->isDictionary()) return std::nullopt;
+  return items;
+}
+
+std::optional<rt::Value> load(const std::string& path, Error* error) {
+  auto items = readStore(path);
+  if (!items) fail(error, kKeychainIOError, "The keychain could not be read.");
   return items;
 }
 
@@ -72,7 +70,7 @@ bool writeAll(int fd, const std::string& text) {
 
 // The folder is the user's alone before anything goes in it; the file is
 // created 0600 (never wider, whatever the umask) and renamed into place.
-bool save(const std::string& folder, const std::string& path, const rt::Value& items) {
+bool writeStore(const std::string& folder, const std::string& path, const rt::Value& items) {
   if (gFailWrites) return false;
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -89,13 +87,19 @@ bool save(const std::string& folder, const std::string& path, const rt::Value& i
   return ok;
 }
 
+bool save(const std::string& folder, const std::string& path, const rt::Value& items, Error* error) {
+  if (writeStore(folder, path, items)) return true;
+  fail(error, kKeychainIOError, "The keychain could not be written.");
+  return false;
+}
+
 }  // namespace
 
 Keychain::Keychain(std::string folder) : folder_(std::move(folder)) {}
 
 Keychain& Keychain::shared() {
   auto& slot = sharedSlot();
-  if (!slot) slot = new Keychain(defaultFolder());
+  if (!slot) slot = new Keychain(hostSettingsPath("ZELTO_KEYCHAIN", "keychain"));
   return *slot;
 }
 
@@ -113,14 +117,11 @@ std::string Keychain::filePath() const { return folder_ + "/" + kFileName; }
 std::optional<std::string> Keychain::passwordForService(const std::string& service, const std::string& account,
                                                         Error* error) {
   std::lock_guard lock(mutex_);
-  auto items = load(filePath());
-  if (!items) {
-    fail(error, kKeychainIOError, "The keychain could not be read.");
-    return std::nullopt;
-  }
+  auto items = load(filePath(), error);
+  if (!items) return std::nullopt;
   const rt::Value& password = (*items)[service][account];
   if (!password.isString()) {
-    fail(error, kKeychainItemNotFound, "The specified item could not be found in the keychain.");
+    failNotFound(error);
     return std::nullopt;
   }
   return password.string();
@@ -129,39 +130,25 @@ std::optional<std::string> Keychain::passwordForService(const std::string& servi
 bool Keychain::setPassword(const std::string& password, const std::string& service, const std::string& account,
                            Error* error) {
   std::lock_guard lock(mutex_);
-  auto items = load(filePath());
-  if (!items) {
-    fail(error, kKeychainIOError, "The keychain could not be read.");
-    return false;
-  }
+  auto items = load(filePath(), error);
+  if (!items) return false;
   rt::Value& accounts = items->slot(service);
   if (!accounts.isDictionary()) accounts = rt::Value::Dictionary{};
   accounts.set(account, password);
-  if (!save(folder_, filePath(), *items)) {
-    fail(error, kKeychainIOError, "The keychain could not be written.");
-    return false;
-  }
-  return true;
+  return save(folder_, filePath(), *items, error);
 }
 
 bool Keychain::deletePasswordForService(const std::string& service, const std::string& account, Error* error) {
   std::lock_guard lock(mutex_);
-  auto items = load(filePath());
-  if (!items) {
-    fail(error, kKeychainIOError, "The keychain could not be read.");
-    return false;
-  }
+  auto items = load(filePath(), error);
+  if (!items) return false;
   rt::Value& accounts = items->slot(service);
   if (!accounts.isDictionary() || !accounts.erase(account)) {
-    fail(error, kKeychainItemNotFound, "The specified item could not be found in the keychain.");
+    failNotFound(error);
     return false;
   }
   if (accounts.size() == 0) items->erase(service);
-  if (!save(folder_, filePath(), *items)) {
-    fail(error, kKeychainIOError, "The keychain could not be written.");
-    return false;
-  }
-  return true;
+  return save(folder_, filePath(), *items, error);
 }
 
 }  // namespace ns

@@ -13,18 +13,6 @@ namespace ns {
 namespace fs = std::filesystem;
 namespace {
 
-std::string defaultPath() {
-  if (const char* p = std::getenv("ZELTO_DEFAULTS"); p && *p) return p;
-  std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::string(h) + "/.config";
-  else
-    base = "/tmp";
-  return base + "/zelto-host/defaults.json";
-}
-
 bool isPropertyList(const rt::Value& v) {
   if (v.isObject() || v.isData()) return false;
   for (const auto& e : v.array())
@@ -41,11 +29,23 @@ UserDefaults*& standardSlot() {
 
 }  // namespace
 
+std::string hostSettingsPath(const char* variable, const std::string& name) {
+  if (const char* p = std::getenv(variable); p && *p) return p;
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    base = x;
+  else if (const char* h = std::getenv("HOME"); h && *h)
+    base = std::string(h) + "/.config";
+  else
+    base = "/tmp";
+  return base + "/zelto-host/" + name;
+}
+
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
 
 UserDefaults& UserDefaults::standard() {
   auto& slot = standardSlot();
-  if (!slot) slot = new UserDefaults(defaultPath());
+  if (!slot) slot = new UserDefaults(hostSettingsPath("ZELTO_DEFAULTS", "defaults.json"));
   return *slot;
 }
 

@@ -15,6 +15,11 @@
 
 namespace ns {
 
+// Where the host keeps a settings file or folder of its own: $`variable`
+// when set and not empty, else $XDG_CONFIG_HOME/zelto-host/`name`
+// (~/.config, or /tmp without a home, in place of an unset variable).
+std::string hostSettingsPath(const char* variable, const std::string& name);
+
 class UserDefaults {
  public:
   static UserDefaults& standard();
