@@ -12,9 +12,6 @@
 namespace zelto::cloud {
 namespace {
 
-constexpr std::int64_t kDefaultPageSize = 20;
-constexpr std::int64_t kMaxPageSize = 100;
-
 std::string escapeHTML(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -57,21 +54,6 @@ bool zipFiles(const std::string& path, const std::vector<std::pair<std::string, 
   return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
-// A page of a list: "page" counts from 0, "page_size" defaults to 20.
-struct Page {
-  std::int64_t size;
-  std::int64_t offset;
-};
-Page pageOf(Call& c) {
-  auto number = [&](const char* name) -> std::optional<std::int64_t> {
-    auto v = c.query(name);
-    return v ? jsonInteger(json{{"v", *v}}, "v") : std::nullopt;
-  };
-  std::int64_t size = std::clamp<std::int64_t>(number("page_size").value_or(kDefaultPageSize), 1, kMaxPageSize);
-  std::int64_t page = std::max<std::int64_t>(number("page").value_or(0), 0);
-  return {size, page * size};
-}
-
 std::string codePackage(Call& c, const std::string& releaseId) {
   json release = releaseRecord(c, releaseId);
   auto model = c.db.query("SELECT r.model_key, a.owner_id FROM releases r JOIN apps a ON a.id = r.app_id WHERE r.id = ?",
@@ -105,10 +87,11 @@ void addAppRoutes(CloudServer::Impl& s) {
     Page page = pageOf(c);
     auto count = c.db.query("SELECT COUNT(*) FROM apps WHERE owner_id = ?", account.id);
     count.step();
-    json results = json::array();
-    auto rows = c.db.query("SELECT id FROM apps WHERE owner_id = ? ORDER BY rowid DESC LIMIT ? OFFSET ?", account.id,
-                           page.size, page.offset);
-    while (rows.step()) results.push_back(appRecord(c, rows.text(0)));
+    json results = recordsOf(
+        c,
+        c.db.query("SELECT id FROM apps WHERE owner_id = ? ORDER BY rowid DESC LIMIT ? OFFSET ?", account.id, page.size,
+                   page.offset),
+        appRecord);
     c.reply(200, {{"count", count.integer(0)}, {"results", results}});
   });
 
@@ -141,10 +124,11 @@ void addAppRoutes(CloudServer::Impl& s) {
     Page page = pageOf(c);
     auto count = c.db.query("SELECT COUNT(*) FROM releases WHERE app_id = ?", id);
     count.step();
-    json results = json::array();
-    auto rows = c.db.query("SELECT id FROM releases WHERE app_id = ? ORDER BY version DESC LIMIT ? OFFSET ?", id,
-                           page.size, page.offset);
-    while (rows.step()) results.push_back(releaseRecord(c, rows.text(0)));
+    json results = recordsOf(
+        c,
+        c.db.query("SELECT id FROM releases WHERE app_id = ? ORDER BY version DESC LIMIT ? OFFSET ?", id, page.size,
+                   page.offset),
+        releaseRecord);
     c.reply(200, {{"count", count.integer(0)}, {"results", results}});
   });
 

@@ -8,9 +8,6 @@
 namespace zelto::cloud {
 namespace {
 
-constexpr std::int64_t kDefaultPageSize = 20;
-constexpr std::int64_t kMaxPageSize = 100;
-
 json projectRecord(Call& c, const std::string& id) {
   auto row = c.db.query(
       "SELECT short_id, name, owner_id, team_id, app_id, live_project_release_id, created_at, updated_at "
@@ -59,15 +56,10 @@ std::string createProject(Call& c, const Account& owner, const std::string& name
   return id;
 }
 
-json listProjects(Call& c, Statement rows) {
-  json results = json::array();
-  while (rows.step()) results.push_back(projectRecord(c, rows.text(0)));
-  return results;
-}
-
-std::optional<std::int64_t> queryInteger(Call& c, const char* name) {
-  auto v = c.query(name);
-  return v ? jsonInteger(json{{"v", *v}}, "v") : std::nullopt;
+json teamRecord(Call& c, const std::string& id) {
+  auto row = c.db.query("SELECT name, created_at FROM teams WHERE id = ?", id);
+  row.step();
+  return {{"id", id}, {"name", row.text(0)}, {"created_at", row.text(1)}};
 }
 
 }  // namespace
@@ -90,15 +82,15 @@ std::string CloudServer::Impl::addTeam(Database& db, const std::string& name,
 void addProjectRoutes(CloudServer::Impl& s) {
   s.on("GET", "/v2/users/me/projects/?", [](Call& c) {
     Account account = c.requireAccount();
-    std::int64_t size = std::clamp<std::int64_t>(queryInteger(c, "page_size").value_or(kDefaultPageSize), 1,
-                                                 kMaxPageSize);
-    std::int64_t offset = std::max<std::int64_t>(queryInteger(c, "page").value_or(0), 0) * size;
+    Page page = pageOf(c);
     auto count = c.db.query("SELECT COUNT(*) FROM projects WHERE owner_id = ? AND team_id IS NULL", account.id);
     count.step();
-    json results = listProjects(
-        c, c.db.query("SELECT id FROM projects WHERE owner_id = ? AND team_id IS NULL ORDER BY rowid DESC LIMIT ? "
-                      "OFFSET ?",
-                      account.id, size, offset));
+    json results = recordsOf(
+        c,
+        c.db.query("SELECT id FROM projects WHERE owner_id = ? AND team_id IS NULL ORDER BY rowid DESC "
+                   "LIMIT ? OFFSET ?",
+                   account.id, page.size, page.offset),
+        projectRecord);
     c.reply(200, {{"count", count.integer(0)}, {"results", results}});
   });
 
@@ -124,25 +116,22 @@ void addProjectRoutes(CloudServer::Impl& s) {
   s.on("POST", "/v2/teams/?", [&s](Call& c) {
     Account account = c.requireAccount();
     std::string id = s.addTeam(c.db, c.requireText("name", "Name is required"), {account.email});
-    auto row = c.db.query("SELECT name, created_at FROM teams WHERE id = ?", id);
-    row.step();
-    c.reply(201, {{"id", id}, {"name", row.text(0)}, {"created_at", row.text(1)}});
+    c.reply(201, teamRecord(c, id));
   });
 
   s.on("GET", "/v2/teams/([^/]+)/?", [](Call& c) {
     Account account = c.requireAccount();
     std::string id = c.match(1);
     if (!isMember(c.db, id, account.id)) throw HttpError{404, "Team not found"};
-    auto row = c.db.query("SELECT name, created_at FROM teams WHERE id = ?", id);
-    row.step();
-    c.reply(200, {{"id", id}, {"name", row.text(0)}, {"created_at", row.text(1)}});
+    c.reply(200, teamRecord(c, id));
   });
 
   s.on("GET", "/v2/teams/([^/]+)/projects/?", [](Call& c) {
     Account account = c.requireAccount();
     std::string id = c.match(1);
     if (!isMember(c.db, id, account.id)) throw HttpError{404, "Team not found"};
-    json results = listProjects(c, c.db.query("SELECT id FROM projects WHERE team_id = ? ORDER BY rowid DESC", id));
+    json results =
+        recordsOf(c, c.db.query("SELECT id FROM projects WHERE team_id = ? ORDER BY rowid DESC", id), projectRecord);
     c.reply(200, {{"count", results.size()}, {"results", results}});
   });
 
@@ -192,9 +181,8 @@ void addProjectRoutes(CloudServer::Impl& s) {
   s.on("GET", "/v2/projects/([^/]+)/releases/?", [](Call& c) {
     std::string id = c.match(1);
     requireProjectAccess(c, c.requireAccount(), id);
-    json results = json::array();
-    auto rows = c.db.query("SELECT id FROM releases WHERE project_id = ? ORDER BY version DESC", id);
-    while (rows.step()) results.push_back(releaseRecord(c, rows.text(0)));
+    json results = recordsOf(c, c.db.query("SELECT id FROM releases WHERE project_id = ? ORDER BY version DESC", id),
+                             releaseRecord);
     c.reply(200, {{"count", results.size()}, {"results", results}});
   });
 
@@ -217,9 +205,9 @@ void addProjectRoutes(CloudServer::Impl& s) {
   s.on("GET", "/v2/projects/([^/]+)/project_releases/?", [](Call& c) {
     std::string id = c.match(1);
     requireProjectAccess(c, c.requireAccount(), id);
-    json results = json::array();
-    auto rows = c.db.query("SELECT id FROM project_releases WHERE project_id = ? ORDER BY rowid DESC", id);
-    while (rows.step()) results.push_back(projectReleaseRecord(c, rows.text(0)));
+    json results = recordsOf(
+        c, c.db.query("SELECT id FROM project_releases WHERE project_id = ? ORDER BY rowid DESC", id),
+        projectReleaseRecord);
     c.reply(200, {{"count", results.size()}, {"results", results}});
   });
 

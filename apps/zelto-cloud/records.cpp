@@ -2,6 +2,7 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -315,6 +316,24 @@ json releaseRecord(Call& call, const std::string& releaseId) {
   if (!row.isNull(10)) record["platform"] = row.integer(10);
   record["original_app"] = appRecord(call, row.text(1));
   return record;
+}
+
+Page pageOf(Call& call) {
+  constexpr std::int64_t kDefaultPageSize = 20;
+  constexpr std::int64_t kMaxPageSize = 100;
+  auto number = [&](const char* name) -> std::optional<std::int64_t> {
+    auto v = call.query(name);
+    return v ? jsonInteger(json{{"v", *v}}, "v") : std::nullopt;
+  };
+  std::int64_t size = std::clamp<std::int64_t>(number("page_size").value_or(kDefaultPageSize), 1, kMaxPageSize);
+  std::int64_t page = std::max<std::int64_t>(number("page").value_or(0), 0);
+  return {size, page * size};
+}
+
+json recordsOf(Call& call, Statement rows, json (*record)(Call&, const std::string&)) {
+  json results = json::array();
+  while (rows.step()) results.push_back(record(call, rows.text(0)));
+  return results;
 }
 
 }  // namespace zelto::cloud

@@ -49,4 +49,14 @@ struct ReleaseInput {
 std::string createRelease(Call& call, const Account& owner, const ReleaseInput& input);
 json releaseRecord(Call& call, const std::string& releaseId);
 
+// A page of a list: "page" counts from 0; "page_size" defaults to 20 and is
+// held to 1…100.
+struct Page {
+  std::int64_t size;
+  std::int64_t offset;
+};
+Page pageOf(Call& call);
+// The record of each id the rows hold, in their order.
+json recordsOf(Call& call, Statement rows, json (*record)(Call&, const std::string&));
+
 }  // namespace zelto::cloud
