@@ -112,7 +112,7 @@ TEST_F(SymbolRenderingTest, AMasterSizedByContentIsLaidOutAndItsSizeWrittenBackO
   EXPECT_EQ(instance->frame().size(), (gfx::Size{30, 25}));
 }
 
-TEST_F(SymbolRenderingTest, WriteBackReachesLikeInstancesAndNeverAnotherDocument) {
+TEST_F(SymbolRenderingTest, WriteBackReachesLikeInstancesWithTheSameOverrides) {
   auto master = paddedMaster();
   auto first = instanceOf(master, {0, 0, 100, 40});
   auto twin = instanceOf(master, {0, 50, 100, 40});
@@ -120,8 +120,7 @@ TEST_F(SymbolRenderingTest, WriteBackReachesLikeInstancesAndNeverAnotherDocument
   overridden->setOverrides(rt::Value::dictOf({{"x", "y"}}));
   std::string dataID = document->documentData()->objectID();
 
-  // An unknown document-data id finds nothing to fall back on in another
-  // document: the current document's master answers instead.
+  // The master is not in the data of an unknown id: the current document's answers.
   updateInstanceWithID(first->objectID(), master->symbolID(), {30, 25}, rt::Value(), "unknown");
   EXPECT_EQ(first->frame().size(), (gfx::Size{30, 25}));
   // The master has two override points, the overrides none: no like instance.
@@ -144,6 +143,19 @@ TEST_F(SymbolRenderingTest, WriteBackReachesLikeInstancesAndNeverAnotherDocument
   // Nothing qualifies: nothing changes.
   updateInstanceWithID("none", plainMaster->symbolID(), {50, 10}, rt::Value(), dataID);
   EXPECT_EQ(a->frame().size(), (gfx::Size{40, 10}));
+}
+
+TEST_F(SymbolRenderingTest, ARenderForDocumentDataNobodyHasOpenLeavesTheCurrentDocumentAlone) {
+  auto master = paddedMaster();
+  auto instance = instanceOf(master, {0, 0, 100, 40});
+  auto stray = std::make_shared<sketch::MSDocumentData>();
+  auto rendered = master->immutableModelObject()
+                      ->modifiedMasterByApplyingInstance(rt::Value(instance->immutableModelObject()), rt::Value(stray))
+                      .as<MSImmutableSymbolMaster>();
+  ASSERT_NE(rendered, nullptr);
+  EXPECT_EQ(master->modifiedSymbolCacheInvalidations(), 0) << "not the current document's master";
+  render(instance);
+  EXPECT_EQ(master->modifiedSymbolCacheInvalidations(), 1) << "its own document's master";
 }
 
 TEST_F(SymbolRenderingTest, NestedInstancesFollowTheUserSwitch) {
