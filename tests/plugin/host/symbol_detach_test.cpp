@@ -4,6 +4,8 @@
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/user_actions.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/padding.h"
+#include "plugin/model/view_padding.h"
 #include "plugin/layout/view_type.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 #include "tests/plugin/layout/layout_fixture.h"
@@ -55,6 +57,26 @@ TEST_F(SymbolDetachTest, TheNewGroupKeepsTheWrappedGroupsDataAndTheInstancesCons
   ASSERT_NE(kept, nullptr);
   expectSameMembers(*kept, *constraints);
   EXPECT_EQ(group->frame(), (gfx::Rect{20, 30, 100, 40}));
+}
+
+TEST_F(SymbolDetachTest, AGroupFromAMasterSizedByContentIsLaidOutWhereTheInstanceWas) {
+  auto master = add<MSSymbolMaster>(page, "Chip", {500, 0, 100, 40});
+  auto padded = add<MSLayerGroup>(master, "Padded", {0, 0, 100, 40});
+  add<sketch::MSRectangleShape>(padded, "Background", {0, 0, 100, 40});
+  auto text = add<sketch::MSTextLayer>(padded, "Label", {20, 10, 14, 17});
+  text->setStringValue("OK");
+  auto padding = TDModel::create<TDModelViewPadding>();
+  padding->top = padding->bottom = 4;
+  padding->left = padding->right = 8;
+  setTp_padding(padded, padding);
+  auto instance = instanceOf(master, {50, 60, 100, 40});
+
+  auto group = instance->detachByReplacingWithGroup().as<MSLayerGroup>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->absoluteRect().origin(), (gfx::Point{50, 60}));
+  auto inner = std::dynamic_pointer_cast<MSLayerGroup>(group->layers().at(0));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->layers().at(0)->frame().size(), (gfx::Size{30, 25})) << "the padding laid out";
 }
 
 TEST_F(SymbolDetachTest, AHostThatCannotReadStoredValuesStillDetachesAndClearsTheFlag) {
