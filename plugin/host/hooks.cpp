@@ -6,6 +6,7 @@
 #include "plugin/cloud/plugin_updater.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/layer_list_icons.h"
 #include "plugin/host/symbol_detach.h"
 #include "plugin/host/symbol_rendering.h"
 #include "plugin/host/tp_sketch.h"
@@ -172,6 +173,8 @@ std::vector<HookRow> hookTable() {
       // The sheet's confirmation is the call that turns the selection into
       // a symbol, so it both marks the creation and keeps the layers' data.
       {"MSCreateSymbolNamingSheet", "confirm:", P::Instead, tp_confirmSymbolCreation},
+      {"BCTableRowView", "viewAtColumn:", P::Instead, layerListRowViewAtColumn},
+      {"BCTableCellView", "isNodeLocked", P::After, layerListCellIsNodeLocked},
       {"MSTextLayer", "setTextBehaviour:", P::After, tp_noteTextBehaviour},
   };
 }

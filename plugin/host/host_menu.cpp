@@ -1,12 +1,134 @@
 #include "plugin/host/host_menu.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/process_info.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/uuid.h"
+#include "platform/foundation/workspace.h"
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/installed_plugins.h"
 #include "plugin/cloud/plugin_updater.h"
+#include "plugin/export/zelto_api.h"
+#include "plugin/foundation/config.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/host/document_selection.h"
+#include "plugin/host/tp_sketch.h"
+#include "plugin/layout/padding.h"
+#include "plugin/layout/view_type.h"
 
 namespace zelto {
+namespace {
+
+void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
+
+ThirdPartyPreparer& preparerSlot() {
+  static auto* preparer = new ThirdPartyPreparer;
+  return *preparer;
+}
+
+void prepareCopy(const std::shared_ptr<sketch::MSDocument>& document, const std::string& outputPath,
+                 const rt::Value& artboardIDs,
+                 std::function<void(const std::shared_ptr<sketch::MSDocument>&, const std::optional<ns::Error>&)>
+                     completion) {
+  if (preparerSlot()) return preparerSlot()(document, outputPath, artboardIDs, std::move(completion));
+  ZeltoAPI::prepareForExportWithInputDocument(document, outputPath, artboardIDs, completion);
+}
+
+// A new folder only this process can reach, under the temporary directory:
+// a fixed name there could be made in advance by another user, pointing
+// the copy of the user's document wherever they like.
+std::string makePrivateExportFolder() {
+  std::string pattern = ns::ProcessInfo::temporaryDirectory() + "com.zeltoapp.export-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data()))
+    throw rt::Exception("ZeltoExportFolder", "Cannot create a private export folder: " + std::string(std::strerror(errno)));
+  return buffer.data();
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// "Zelto-" and three characters of a new unique string, then the document
+// file's name, e.g. Zelto-1a2-Landing.sketch.
+std::string preparedCopyName(const std::shared_ptr<sketch::MSDocument>& document) {
+  std::string file = std::filesystem::path(document->path()).filename().string();
+  if (file.empty()) file = "Untitled.sketch";
+  return "Zelto-" + lowercase(ns::uuidString()).substr(0, 3) + "-" + file;
+}
+
+void showNoArtboardAlert() {
+  auto alert = std::make_shared<appkit::NSAlert>();
+  alert->setMessageText("No artboard selected");
+  alert->setInformativeText(
+      "Please select the artboards you want to export to Zeplin.\n\n"
+      "\u261D\uFE0F Selecting a layer inside the artboard should be enough.");
+  alert->addButtonWithTitle("OK");
+  alert->runModal();
+}
+
+// The copy's artboards with these IDs, in the order of the IDs.
+std::vector<std::shared_ptr<sketch::MSLayer>> artboardsWithIDs(const std::shared_ptr<sketch::MSDocument>& copy,
+                                                               const std::vector<std::string>& ids) {
+  std::vector<std::shared_ptr<sketch::MSLayer>> found;
+  auto page = copy->currentPage();
+  if (!page) return found;
+  for (const auto& id : ids)
+    for (const auto& layer : page->layers())
+      if (layer->objectID() == id && layer->isKindOfClass("MSArtboardGroup")) found.push_back(layer);
+  return found;
+}
+
+void runExporterOnCopy(const rt::Value& context, const std::shared_ptr<sketch::MSDocument>& copy,
+                       const std::vector<std::string>& ids) {
+  auto artboards = artboardsWithIDs(copy, ids);
+  rt::Value selection = rt::Value::Array{};
+  for (const auto& artboard : artboards) selection.mutableArray().push_back(rt::Value(artboard));
+  copy->documentData()->changeSelectionTo(selection);
+  rt::Value exportContext = context;
+  exportContext.set("document", rt::Value(copy));
+  exportContext.set("selection", selection);
+  sketch::AppController::shared()->runPluginCommandWithIdentifier(kZeplinCommand, zeplinBundleURL(), exportContext);
+}
+
+// Removes the copy and the folder made for it; anything else that has
+// appeared in that folder meanwhile stays, and so does the folder then.
+void scheduleCleanUp(const std::string& folder, const std::string& copyPath) {
+  ns::RunLoop::main().after(kZeplinCopyLifetime, [folder, copyPath] {
+    tpProtect("+[TPSketch runZeplinExport:]_block_invoke", [&] {
+      ns::removeItem(copyPath);
+      std::error_code ignored;
+      std::filesystem::remove(folder, ignored);  // only when empty
+    });
+  });
+}
+
+std::shared_ptr<appkit::NSMenuItem> itemWithTitleContains(const std::shared_ptr<appkit::NSMenu>& menu,
+                                                          const std::string& text) {
+  if (!menu) return nullptr;
+  for (const auto& item : menu->items())
+    if (item->title().find(text) != std::string::npos) return item;
+  return nullptr;
+}
+
+}  // namespace
 
 std::optional<std::string> pluginMenuTitle() {
   auto text = ns::readTextFile(TPPluginUpdater::manifestPath());
@@ -23,5 +145,178 @@ std::shared_ptr<appkit::NSMenu> pluginSubmenu(const std::string& title) {
   auto item = pluginsMenu ? pluginsMenu->itemWithTitle(title) : nullptr;
   return item ? item->submenu() : nullptr;
 }
+
+// ---- menu commands ----
+
+void checkForUpdateAndShowIfNone() {
+  tpProtect("+[TPSketch checkForUpdateAndShowIfNone]", [] {
+    logEvent("Pressed 'Check for Update' in Sketch top menu");
+    TPPluginUpdater::checkForUpdateAndShowIfNone();
+  });
+}
+
+void presentChangeLog() {
+  tpProtect("+[TPSketch presentChangeLog]", [] {
+    logEvent("Pressed 'Change Log' in Sketch top menu");
+    TPChangeLogPanel::sharedInstance()->showWindow();
+  });
+}
+
+void openCommunity() {
+  tpProtect("+[TPSketch openCommunity]", [] {
+    logEvent("Pressed 'Community' in Sketch top menu");
+    ns::Workspace::shared().openURL(config::value(config::kMakerSiteURL) + "/community/");
+  });
+}
+
+void openDocs() {
+  tpProtect("+[TPSketch openDocs]", [] {
+    logEvent("Pressed 'Docs' in Sketch top menu");
+    ns::Workspace::shared().openURL(config::value(config::kMakerSiteURL) + "/docs/");
+  });
+}
+
+void showMyExports() {
+  tpProtect("+[TPSketch showMyExports]", [] {
+    logEvent("Pressed 'My Exports' in Sketch top menu");
+    ns::NotificationCenter::defaultCenter().post("ShowMyExports");
+  });
+}
+
+void myAccount() {
+  tpProtect("+[TPSketch myAccount]", [] {
+    logEvent("Pressed 'My Account' in Sketch top menu");
+    ns::NotificationCenter::defaultCenter().post("ShowMyAccount");
+  });
+}
+
+void removeAutolayoutData() {
+  tpProtect("+[TPSketch removeAutolayoutData]", [] {
+    auto document = TPSketch::currentDocument();
+    if (!document) return;
+    for (const auto& page : document->pages()) {
+      tp_removeAutoLayoutRecursive(page);
+      TPSketch::removePageUsesAutolayout(page);
+    }
+  });
+}
+
+void arrangeArtboards() {
+  tpProtect("+[TPSketch arrangeArtboards]", [] {
+    if (auto page = TPSketch::currentPage()) tp_arrangeLayersWithPadding(page, 100.0f, 0);
+  });
+}
+
+void prepareForExportIfNeeded() {
+  tpProtect("+[TPSketch prepareForExportIfNeeded:]", [] {
+    if (!rt::NSClassFromString("ZeltoAPI")) return;
+    auto document = sketch::DocumentController::shared().currentDocument();
+    if (!document || !ZeltoAPI::doesDocumentHaveZeltoProperties(document)) return;
+    std::string path = makePrivateExportFolder() + "/1.sketch";
+    ZeltoAPI::prepareForExportWithInputDocument(document, path, rt::Value(), nullptr);
+  });
+}
+
+// ---- the Zeplin plug-in's menu ----
+
+std::string zeplinBundleURL() { return "file://" + ns::expandTilde(kZeplinBundlePath); }
+
+void updateZeplinItem() {
+  tpProtect("+[TPSketch updateZeplinItem]", [] {
+    auto mainMenu = appkit::NSApplication::shared().mainMenu();
+    auto plugins = mainMenu ? mainMenu->itemWithTitle("Plugins") : nullptr;
+    auto zeplin = itemWithTitleContains(plugins ? plugins->submenu() : nullptr, "Zeplin");
+    auto submenu = zeplin ? zeplin->submenu() : nullptr;
+    if (!submenu) return;
+    for (const auto& item : submenu->items())
+      if (lowercase(item->title()).find("zelto") != std::string::npos) return;
+    auto item = appkit::NSMenuItem::make(kZeplinItemTitle, [](appkit::NSMenuItem&) { runZeplinExport(); });
+    item->setKeyEquivalent("");
+    item->setTarget(TPSketch::shared());
+    submenu->insertItem(item, 1);
+  });
+}
+
+void runZeplinExport() {
+  tpProtect("-[TPSketch runZeplinExport]", [] {
+    rt::Value context = TPSketch::staticJSContext();
+    if (!context.isDictionary()) context = rt::Value::dictOf();
+    if (auto document = TPSketch::currentDocument())
+      context.set("document", rt::Value(document));
+    else
+      context.erase("document");
+    runZeplinExport(context);
+  });
+}
+
+void runZeplinExport(const rt::Value& context) {
+  tpProtect("+[TPSketch runZeplinExport:]", [&] {
+    auto document = context["document"].as<sketch::MSDocument>();
+    if (!document) return;
+    std::vector<std::string> ids;
+    for (const auto& artboard : tp_selectedArtboards(document)) ids.push_back(artboard->objectID());
+    if (ids.empty()) return showNoArtboardAlert();
+
+    std::string folder = makePrivateExportFolder();
+    std::string outputPath = folder + "/" + preparedCopyName(document);
+    rt::Value artboardIDs = rt::Value::Array{};
+    for (const auto& id : ids) artboardIDs.mutableArray().push_back(id);
+    prepareCopy(document, outputPath, artboardIDs,
+                [context, ids, folder, outputPath](const std::shared_ptr<sketch::MSDocument>& copy,
+                                                  const std::optional<ns::Error>& error) {
+                  tpProtect("+[TPSketch runZeplinExport:]_block_invoke", [&] {
+                    if (!copy) {
+                      tpLogErrorLine("+[TPSketch runZeplinExport:]",
+                                     "Preparing the copy failed: " +
+                                         (error ? error->localizedDescription() : std::string("no document")));
+                      scheduleCleanUp(folder, outputPath);
+                      return;
+                    }
+                    // The copy is closed and its file removed even when the
+                    // exporter fails.
+                    struct Close {
+                      std::shared_ptr<sketch::MSDocument> copy;
+                      ~Close() { sketch::DocumentController::shared().closeDocument(copy); }
+                    } close{copy};
+                    scheduleCleanUp(folder, outputPath);
+                    runExporterOnCopy(context, copy, ids);
+                  });
+                });
+  });
+}
+
+void setThirdPartyPreparerForTesting(ThirdPartyPreparer preparer) { preparerSlot() = std::move(preparer); }
+
+// ---- registration ----
+
+void registerMenuCommands() {
+  auto& cls = const_cast<rt::Class&>(TPSketch::staticClass());
+  auto entry = [&cls](const char* selector, void (*command)()) {
+    cls.addClassMethod(selector, [command](const std::vector<rt::Value>&) {
+      command();
+      return rt::Value();
+    });
+  };
+  entry("checkForUpdateAndShowIfNone", checkForUpdateAndShowIfNone);
+  entry("presentChangeLog", presentChangeLog);
+  entry("openCommunity", openCommunity);
+  entry("openDocs", openDocs);
+  entry("showMyExports", showMyExports);
+  entry("myAccount", myAccount);
+  entry("removeAutolayoutData", removeAutolayoutData);
+  entry("arrangeArtboards", arrangeArtboards);
+  entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
+  entry("updateZeplinItem", updateZeplinItem);
+  cls.addClassMethod("runZeplinExport:", [](const std::vector<rt::Value>& args) {
+    runZeplinExport(args.empty() ? rt::Value() : args[0]);
+    return rt::Value();
+  });
+}
+
+namespace {
+// The scripts and other plug-ins find the commands by name from the moment
+// the bundle is in, like the classes themselves.
+[[maybe_unused]] const bool gMenuCommandsRegistered = (registerMenuCommands(), true);
+}  // namespace
 
 }  // namespace zelto

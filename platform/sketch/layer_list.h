@@ -1,0 +1,86 @@
+#pragma once
+// The layer list of a document window: one row per layer of the current
+// page, each row with one cell whose preview view shows the layer's icon.
+//
+// Contract:
+// - `MSLayerList::reload()` rebuilds the rows for the document's current
+//   page (depth first, as the host lists them); for each row the host asks
+//   the row for its cell ("viewAtColumn:" with column 0) and then the cell
+//   whether its node is locked ("isNodeLocked"), so hooks on either see every
+//   visible row on every refresh.
+// - A fresh cell's preview view shows the host's own icon for the layer's
+//   class: one image object per class, so a caller can tell the host's icon
+//   from its own by identity.
+// - Expanded state is kept per layer objectID across reloads; a row answers
+//   "isNodeExpanded" with it. Rows are made by the list only.
+// - Rows and cells here are subclasses of the host's BCTableRowView /
+//   BCTableCellView, so hooks installed on those classes see them. Call
+//   `viewAtColumn` through an MSLayerListRowView: the base class's own
+//   version makes a cell without a preview view.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sketch/hook_points.h"
+
+namespace appkit {
+class NSImage;
+class NSImageView;
+}  // namespace appkit
+
+namespace sketch {
+
+class MSDocument;
+class MSLayerListRowView;
+
+class MSLayerListCellView : public BCTableCellView {
+  RT_CLASS(MSLayerListCellView)
+ public:
+  MSLayerListCellView();
+  const std::shared_ptr<appkit::NSImageView>& previewView() const { return previewView_; }
+  std::shared_ptr<MSLayerListRowView> rowView() const { return rowView_.lock(); }
+
+ private:
+  friend class MSLayerListRowView;
+  std::shared_ptr<appkit::NSImageView> previewView_;
+  std::weak_ptr<MSLayerListRowView> rowView_;
+};
+
+class MSLayerListRowView : public BCTableRowView {
+  RT_CLASS(MSLayerListRowView)
+ public:
+  // Hookable "viewAtColumn:": the row's cell for column 0 (made on first
+  // use, its preview showing the host's icon), null for other columns.
+  rt::Value viewAtColumn(long column);
+  bool isNodeExpanded() const { return expanded_; }
+
+ private:
+  friend class MSLayerList;
+  std::shared_ptr<MSLayerListCellView> cell_;
+  bool expanded_ = false;
+};
+
+class MSLayerList : public appkit::NSView {
+  RT_CLASS(MSLayerList)
+ public:
+  explicit MSLayerList(std::weak_ptr<MSDocument> document) : document_(std::move(document)) {}
+
+  void reload();
+  const std::vector<std::shared_ptr<MSLayerListRowView>>& rows() const { return rows_; }
+  // The row showing `layer` after the last reload, or null.
+  std::shared_ptr<MSLayerListRowView> rowForLayer(const std::shared_ptr<MSLayer>& layer) const;
+  // The user opening or closing a group's disclosure triangle; the list
+  // reloads.
+  void setNodeExpanded(const std::shared_ptr<MSLayer>& layer, bool expanded);
+
+  // The host's own icon for layers of `className`.
+  static std::shared_ptr<appkit::NSImage> hostIconForClass(const std::string& className);
+
+ private:
+  std::weak_ptr<MSDocument> document_;
+  std::vector<std::shared_ptr<MSLayerListRowView>> rows_;
+  std::map<std::string, bool> expanded_;
+};
+
+}  // namespace sketch
