@@ -27,6 +27,7 @@
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/document_selection.h"
+#include "plugin/host/symbol_detach.h"
 #include "plugin/host/tp_sketch.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/view_type.h"
@@ -303,6 +304,8 @@ void registerMenuCommands() {
   entry("openDocs", openDocs);
   entry("showMyExports", showMyExports);
   entry("myAccount", myAccount);
+  entry("detachSymbolPreservingOverridesNonRecursive", detachSymbolPreservingOverridesNonRecursive);
+  entry("detachSymbolPreservingOverridesRecursive", detachSymbolPreservingOverridesRecursive);
   entry("removeAutolayoutData", removeAutolayoutData);
   entry("arrangeArtboards", arrangeArtboards);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);

@@ -93,6 +93,17 @@ TEST_F(MenuCommandsTest, EachCommandReportsItsEventBeforeItsWork) {
          eventsAtWork = events();  // shown synchronously: the event came first if it is there now
          return TPChangeLogPanel::sharedInstance()->isShown();
        }},
+      {"Detach Symbol Keeping Overrides", "Pressed 'detachSymbolPreservingOverridesNonRecursive' in Sketch top menu",
+       [&] {
+         eventsAtWork = events();
+         return true;
+       }},
+      {"Detach Symbol Keeping Overrides (Nested Too)",
+       "Pressed 'detachSymbolPreservingOverridesRecursive' in Sketch top menu",
+       [&] {
+         eventsAtWork = events();
+         return true;
+       }},
       {"Check for Update", "Pressed 'Check for Update' in Sketch top menu",
        [&] {
          eventsAtWork = events();
