@@ -15,6 +15,7 @@
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
+#include "platform/appkit/popover.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/foundation_classes.h"
 #include "platform/foundation/json.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/url_session.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/workspace.h"
+#include "platform/graphics/image_io.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/application.h"
 #include "platform/sketch/document.h"
@@ -195,6 +197,30 @@ struct Simulator::Impl {
     }, 10);
   }
 
+  // The named window (a title among the application's windows, their sheets
+  // and the shown popovers), else the current document's, as pixels in a PNG.
+  void screenshot(const rt::Value& step) {
+    std::shared_ptr<appkit::NSWindow> window;
+    if (step.contains("window")) {
+      const std::string& title = step["window"].string();
+      std::vector<std::shared_ptr<appkit::NSWindow>> candidates;
+      for (const auto& w : appkit::NSApplication::shared().windows()) {
+        candidates.push_back(w);
+        candidates.insert(candidates.end(), w->sheets().begin(), w->sheets().end());
+      }
+      for (const auto& p : appkit::NSPopover::shownPopovers()) candidates.push_back(p->popoverWindow());
+      for (const auto& w : candidates)
+        if (w && w->title() == title) window = w;
+      if (!window) throw rt::Exception("no window titled \"" + title + "\"");
+    } else {
+      window = document()->window();
+    }
+    std::string file = path(step);
+    gfx::Bitmap pixels = window->snapshot();
+    if (!gfx::writePNG(pixels, file)) throw rt::Exception("cannot write " + file);
+    trace.emit("screenshot", rt::Value::dictOf({{"path", step["path"]}, {"width", pixels.width()}, {"height", pixels.height()}}));
+  }
+
   void runStep(const rt::Value& step) {
     const std::string verb = step["do"].string();
     trace.emit("step", step);
@@ -264,6 +290,8 @@ struct Simulator::Impl {
       if (!document()->saveToPath(path(step), &error)) throw rt::Exception(error.localizedDescription());
     } else if (verb == "close") {
       documents.closeDocument(document());
+    } else if (verb == "screenshot") {
+      screenshot(step);
     } else if (!runLayoutStep(verb, step, [this](const rt::Value& name) { return layer(name); }, trace)) {
       throw rt::Exception("unknown step \"" + verb + "\"");
     }

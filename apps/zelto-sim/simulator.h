@@ -11,8 +11,9 @@
 // drag {layer, by}, mouseUp, editText {layer, text}, setVisible {layer,
 // visible}, switchArtboard {artboard}, toggleInspector, enterPresentation,
 // leavePresentation, insertArtboardTool, undo, menu {title},
-// answer {button}, advance {seconds}, activateApp, save {path}, close, and
-// the layout verbs of layout_steps.h.
+// answer {button}, advance {seconds}, activateApp, save {path}, close,
+// screenshot {path, window?} (a PNG of the current document's window, or of
+// the window with that title), and the layout verbs of layout_steps.h.
 // Relative paths are read from the scenario's folder.
 //
 // Everything runs on the virtual clock; log and analytics posts go to a
