@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/run_loop.h"
 #include "platform/runtime/exception.h"
 
 namespace appkit {
@@ -75,7 +76,8 @@ std::size_t ScriptedResponder::answerAlert(const std::string& message, const std
 }
 
 RT_DEFINE_CLASS(NSAlert, rt::Object, "messageText", "setMessageText:", "informativeText", "setInformativeText:",
-                "icon", "setIcon:", "alertStyle", "setAlertStyle:", "addButtonWithTitle:", "buttons", "runModal")
+                "icon", "setIcon:", "alertStyle", "setAlertStyle:", "addButtonWithTitle:", "buttons", "runModal",
+                "beginSheetModalForWindow:completionHandler:")
 
 std::size_t NSAlert::addButtonWithTitle(std::string title) {
   buttons_.push_back(std::move(title));
@@ -86,6 +88,18 @@ long NSAlert::runModal() {
   if (buttons_.empty()) buttons_.push_back("OK");
   std::size_t chosen = ScriptedResponder::shared().answerAlert(messageText_, informativeText_, buttons_);
   return NSAlertFirstButtonReturn + static_cast<long>(chosen);
+}
+
+}  // namespace appkit
+
+namespace appkit {
+
+void NSAlert::beginSheetModalForWindow(const std::shared_ptr<NSWindow>&, std::function<void(long)> handler) {
+  auto self = std::static_pointer_cast<NSAlert>(shared_from_this());
+  ns::RunLoop::main().async([self, handler = std::move(handler)] {
+    long response = self->runModal();
+    if (handler) handler(response);
+  });
 }
 
 }  // namespace appkit

@@ -14,6 +14,9 @@
 // - A queued answer that names no button of the alert (title not found,
 //   index out of range) is a mistake in the script: `runModal` throws
 //   rt::Exception (NSInvalidArgumentException) and consumes the answer.
+// - `beginSheetModalForWindow` answers the same way, on the next turn of
+//   the main run loop (as a sheet returns after the user has looked at it),
+//   calling the handler with the response.
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -84,6 +87,7 @@ class NSAlert : public rt::Object {
   const std::vector<std::string>& buttons() const { return buttons_; }
 
   long runModal();
+  void beginSheetModalForWindow(const std::shared_ptr<class NSWindow>& window, std::function<void(long)> handler);
 
  private:
   std::string messageText_;

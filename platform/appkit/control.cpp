@@ -202,9 +202,18 @@ void NSButton::drawRect(gfx::Context& context, const gfx::Rect&) {
     else
       context.fillRoundedRect(box, 3);
     context.strokeRoundedRect(box, type_ == NSButtonType::Radio ? 7 : 3, 1, colors.controlBorder);
-    if (on) {
+    if (on && type_ == NSButtonType::Radio) {
       context.setFillColor(gfx::Color::white());
-      context.fillRect(type_ == NSButtonType::Radio ? box.insetBy(5, 5) : box.insetBy(4, 6));
+      context.fillEllipse(box.insetBy(5, 5));
+    } else if (on) {
+      // A tick, drawn the same way up in flipped and unflipped views.
+      double down = isFlipped() ? 1 : -1;
+      context.setStrokeColor(gfx::Color::white());
+      context.setLineWidth(2);
+      context.moveTo({box.x + 3.5, box.midY()});
+      context.lineTo({box.x + 6, box.midY() + down * 3});
+      context.lineTo({box.maxX() - 3, box.midY() - down * 3.5});
+      context.strokePath();
     }
     content = {b.x + 20, b.y, std::max(0.0, b.width - 20), b.height};
   } else if (bordered_) {
@@ -234,8 +243,8 @@ void NSButton::drawRect(gfx::Context& context, const gfx::Rect&) {
     gfx::Color color = bordered_ && (isHighlighted() || (togglesState() && state_ == NSControlStateValueOn))
                            ? gfx::Color::white()
                            : colors.label;
-    // The text rectangle's top edge, whichever way y runs.
-    double top = isFlipped() ? content.midY() - text.height / 2 : content.midY() - text.height / 2;
+    // Centred either way y runs: the rectangle is symmetric about the middle.
+    double top = content.midY() - text.height / 2;
     auto plain = std::make_shared<NSMutableAttributedString>(titleText->string(), titleText->attributesAtIndex(0));
     plain->setAlignment(NSTextAlignment::Left);
     drawAttributedString(context, *plain, {x, top, text.width + 1, text.height}, color,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/appkit/alert.h"
 #include "platform/appkit/animation.h"
 #include "platform/appkit/appearance.h"
 #include "platform/appkit/application.h"
@@ -260,6 +261,18 @@ TEST_F(ControlsTest, SheetsComeAndGoWithTheirCompletion) {
   window->beginSheet(plain, [&](NSModalResponse r) { code = r; });
   window->endSheet(plain, NSModalResponseOK);
   EXPECT_EQ(code, NSModalResponseOK);
+
+  // Alert sheets answer from the scripted responder on the next turn.
+  ScriptedResponder::shared().pushAnswer("Delete");
+  auto alert = std::make_shared<NSAlert>();
+  alert->addButtonWithTitle("Cancel");
+  alert->addButtonWithTitle("Delete");
+  long response = 0;
+  alert->beginSheetModalForWindow(window, [&](long r) { response = r; });
+  EXPECT_EQ(response, 0);
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(response, NSAlertSecondButtonReturn);
+  ScriptedResponder::shared().reset();
 }
 
 TEST_F(ControlsTest, AppearanceChangesReachObserversAndViews) {
