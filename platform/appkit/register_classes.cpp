@@ -20,6 +20,7 @@
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
+#include "platform/appkit/toolbar_item.h"
 #include "platform/appkit/view.h"
 
 namespace appkit {
@@ -65,6 +66,8 @@ void registerClasses() {
   NSLayoutConstraint::staticClass();
   NSNib::staticClass();
   NSStoryboard::staticClass();
+  NSToolbarItem::staticClass();
+  NSTableCellView::staticClass();
 }
 
 }  // namespace appkit

@@ -31,7 +31,9 @@ class AppKitTest : public ::testing::Test {
 
 TEST_F(AppKitTest, RegisteredClassesAreFoundByName) {
   registerClasses();
-  for (const char* name : {"NSView", "NSWindow", "NSApplication", "NSMenu", "NSMenuItem", "NSAlert", "NSEvent", "NSImage"})
+  for (const char* name : {"NSView", "NSWindow", "NSApplication", "NSMenu", "NSMenuItem", "NSAlert", "NSEvent", "NSImage",
+                           "NSButton", "NSPopUpButton", "NSSegmentedControl", "NSTextField", "NSStackView",
+                           "NSScrollView", "NSCollectionView", "NSPopover", "NSViewController", "NSTableCellView"})
     EXPECT_NE(rt::NSClassFromString(name), nullptr) << name;
   EXPECT_TRUE(std::make_shared<NSMenu>()->respondsToSelector("performActionForItemAtIndex:"));
 }
