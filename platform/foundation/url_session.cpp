@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/foundation/run_loop.h"
@@ -17,6 +18,31 @@ constexpr int kURLErrorCancelled = -999;
 void ensureCurlGlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The proxy settings of the environment, read on the thread that starts a
+// request: the transfer threads must not read the environment, which the
+// process may change meanwhile (reading it while another thread sets it is
+// undefined).
+struct ProxySettings {
+  std::string proxy;    // "" for none
+  std::string noProxy;  // hosts that go direct
+};
+
+std::string environment(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return {};
+}
+
+ProxySettings proxySettingsFor(const std::string& url) {
+  ensureCurlGlobalInit();  // curl reads the environment while it starts, too
+  bool https = url.rfind("https:", 0) == 0;
+  ProxySettings settings;
+  settings.proxy = https ? environment({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+                         : environment({"http_proxy", "all_proxy", "ALL_PROXY"});
+  settings.noProxy = environment({"no_proxy", "NO_PROXY"});
+  return settings;
 }
 
 std::string lower(std::string s) {
@@ -90,8 +116,8 @@ Error errorFor(CURLcode code, const char* buffer) {
 
 // Performs the whole transfer on the calling thread, giving up after
 // `timeoutSeconds`.
-URLResult perform(const URLRequest& request, double timeoutSeconds, URLSession::Progress progress) {
-  ensureCurlGlobalInit();
+URLResult perform(const URLRequest& request, const ProxySettings& proxy, double timeoutSeconds,
+                  URLSession::Progress progress) {
   URLResult result;
   CURL* curl = curl_easy_init();
   if (!curl) {
@@ -119,6 +145,9 @@ URLResult perform(const URLRequest& request, double timeoutSeconds, URLSession::
   if (!hasExpect) headers = curl_slist_append(headers, "Expect:");
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  // Set explicitly (also when empty) so curl does not look in the environment.
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, proxy.noProxy.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -207,11 +236,12 @@ void URLSession::dataTask(URLRequest request, Completion completion, Progress pr
     };
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
+  ProxySettings proxy = proxySettingsFor(request.url);
   // One thread per task: a slow request must not hold up the global queues.
-  std::thread worker([this, done, request = std::move(request), completion = std::move(completion),
-                      onMain = std::move(onMain)]() mutable {
+  std::thread worker([this, done, proxy = std::move(proxy), request = std::move(request),
+                      completion = std::move(completion), onMain = std::move(onMain)]() mutable {
     double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
-    auto result = std::make_shared<URLResult>(perform(request, timeout, std::move(onMain)));
+    auto result = std::make_shared<URLResult>(perform(request, proxy, timeout, std::move(onMain)));
     if (completion)
       RunLoop::main().async([completion = std::move(completion), result] { completion(*result); });
     {
@@ -254,7 +284,7 @@ URLResult URLSession::sendSynchronous(const URLRequest& request, double timeLimi
   // On the calling thread with curl's own deadline: nothing here needs the
   // main loop, and curl ends the transfer at the earlier of the two limits.
   double timeout = request.timeoutSeconds > 0 ? std::min(request.timeoutSeconds, timeLimitSeconds) : timeLimitSeconds;
-  result = perform(request, timeout, nullptr);
+  result = perform(request, proxySettingsFor(request.url), timeout, nullptr);
   return result;
 }
 
