@@ -143,6 +143,11 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
        {
            {"symbolID", [](const MSLayer& l) { return rt::Value(as<MSSymbolInstance>(l).symbolID_); },
             [](MSLayer& l, const rt::Value& v) { as<MSSymbolInstance>(l).symbolID_ = needString(l, v, "symbolID"); }},
+           {"overrides", [](const MSLayer& l) { return as<MSSymbolInstance>(l).overrides_; },
+            [](MSLayer& l, const rt::Value& v) {
+              if (!v.isDictionary() && !v.isNull()) fail(l, "\"overrides\" must be a dictionary");
+              as<MSSymbolInstance>(l).overrides_ = v;
+            }},
        }},
       {"MSTextLayer", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSTextLayer>(); },
        {

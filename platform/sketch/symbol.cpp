@@ -38,24 +38,6 @@ std::vector<std::shared_ptr<MSSymbolInstance>> MSSymbolMaster::allInstances() co
 
 void MSSymbolMaster::invalidateModifiedSymbolCache() { ++cacheInvalidations_; }
 
-// ---- overrides across copies ----
-
-void carryOverrides(const MSLayer& from, MSLayer& to) {
-  auto carryOne = [](const MSLayer& a, MSLayer& b) {
-    auto source = dynamic_cast<const MSSymbolInstance*>(&a);
-    auto target = dynamic_cast<MSSymbolInstance*>(&b);
-    if (source && target) target->overrides_ = source->overrides_;
-  };
-  carryOne(from, to);
-  auto fromGroup = dynamic_cast<const MSLayerGroup*>(&from);
-  auto toGroup = dynamic_cast<MSLayerGroup*>(&to);
-  if (!fromGroup || !toGroup) return;
-  // A copy has the same shape, so depth-first orders pair up.
-  auto a = fromGroup->allDescendants();
-  auto b = toGroup->allDescendants();
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) carryOne(*a[i], *b[i]);
-}
-
 // ---- MSSymbolInstance ----
 
 RT_DEFINE_CLASS(MSSymbolInstance, MSLayer, "symbolID", "setSymbolID:", "symbolMaster", "overrides", "setOverrides:",
@@ -157,20 +139,17 @@ RT_DEFINE_CLASS(MSImmutableSymbolMaster, rt::Object, "symbolID", "objectID", "na
 std::shared_ptr<MSImmutableSymbolMaster> MSImmutableSymbolMaster::snapshot(const MSSymbolMaster& master) {
   auto out = std::make_shared<MSImmutableSymbolMaster>();
   auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(master, false));
-  carryOverrides(master, *copy);
   out->master_ = std::move(copy);
   return out;
 }
 
 std::shared_ptr<MSSymbolMaster> MSImmutableSymbolMaster::newMutableCopy() const {
   auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(*master_, true));
-  carryOverrides(*master_, *copy);
   return copy;
 }
 
 std::shared_ptr<MSSymbolMaster> MSImmutableSymbolMaster::newMutableCounterpart() const {
   auto copy = std::static_pointer_cast<MSSymbolMaster>(LayerCoding::copy(*master_, false));
-  carryOverrides(*master_, *copy);
   return copy;
 }
 

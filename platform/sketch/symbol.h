@@ -21,9 +21,9 @@
 //   layer's text, and those that map a nested instance's objectID to
 //   {"symbolID": id} swap its master ("" shows nothing).
 // - An instance's overrides are a dictionary keyed by the objectIDs of the
-//   master's layers, or null when it has none. Snapshots, mutable
-//   counterparts and rendered masters keep the overrides of the instances
-//   inside them.
+//   master's layers, or null when it has none. They are saved with the
+//   document, so copies, snapshots, counterparts and rendered masters keep
+//   the overrides of the instances inside them.
 // - The host draws an instance with `renderedMaster()`: its master's
 //   immutable snapshot answers "modifiedMasterByApplyingInstance:inDocument:"
 //   for a frozen copy of the instance and the instance's document data, so
@@ -96,14 +96,9 @@ class MSSymbolInstance : public MSLayer {
 
  private:
   friend struct LayerCoding;
-  friend void carryOverrides(const MSLayer& from, MSLayer& to);
   std::string symbolID_;
   rt::Value overrides_;
 };
-
-// Copies the overrides of every instance at and below `from` to the layer
-// in the same place at and below `to` (a copy of `from`).
-void carryOverrides(const MSLayer& from, MSLayer& to);
 
 class MSImmutableSymbolMaster : public rt::Object {
   RT_CLASS(MSImmutableSymbolMaster)

@@ -4,6 +4,7 @@
 
 #include "platform/sketch/application.h"
 #include "plugin/export/zelto_api.h"
+#include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/tp_co_script.h"
 #include "plugin/host/tp_sketch.h"
@@ -37,6 +38,7 @@ void loadBundle() {
   // Other plug-ins find this class by name from the moment the bundle is in.
   ZeltoAPI::staticClass();
   TPCOScript::load();
+  TPFontManager::load();
   TPSketch::load();
 }
 

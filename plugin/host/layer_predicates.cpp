@@ -5,9 +5,11 @@
 
 #include "platform/sketch/symbol.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/host/flags.h"
 #include "plugin/host/layer_actions.h"
 #include "plugin/host/layer_properties.h"
 #include "plugin/host/layer_timeline.h"
+#include "plugin/host/symbol_rendering.h"
 #include "plugin/host/tp_sketch.h"
 
 namespace zelto {
@@ -71,7 +73,12 @@ bool tp_isSymbolMaster(const rt::ObjectPtr& object) { return isKindOf(object, "M
 bool tp_isSymbolInstance(const rt::ObjectPtr& object) { return isKindOf(object, "MSSymbolInstance"); }
 bool tp_isHiddenSymbolInstance(const rt::ObjectPtr& object) {
   auto instance = std::dynamic_pointer_cast<sketch::MSSymbolInstance>(object);
-  return instance && tp_isSymbolInstance(object) && instance->symbolID().empty();
+  if (!instance || !tp_isSymbolInstance(object)) return false;
+  if (instance->symbolID().empty()) return true;
+  // While a master renders, the enclosing instances decide.
+  rt::Value overrides = tp_isRenderingSymbol > 0 ? tp_outermostSymbolOverrides() : instance->overrides();
+  const rt::Value* symbol = overrides[instance->objectID()].find("symbolID");
+  return symbol && symbol->isString() && symbol->string().empty();
 }
 bool tp_isShape(const rt::ObjectPtr& object) { return isKindOf(object, "MSShapeGroup"); }
 bool tp_isRect(const rt::ObjectPtr& object) { return isKindOf(object, "MSRectangleShape"); }

@@ -49,6 +49,7 @@ void TPSketch::toggleNestedSymbolsRendering() {
   tpProtect("-[TPSketch toggleNestedSymbolsRendering]", [] {
     setRenderingNestedSymbolsAllowed(!tp_renderingNestedSymbolsAllowed);
     updateNestedToggle();
+    updateZeplinItem();
   });
 }
 

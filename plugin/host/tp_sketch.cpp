@@ -19,7 +19,9 @@
 #include "plugin/host/document_selection.h"
 #include "plugin/host/flags.h"
 #include "plugin/host/host_menu.h"
+#include "plugin/host/host_views.h"
 #include "plugin/host/internal.h"
+#include "plugin/host/layer_list_icons.h"
 #include "plugin/model/decoder.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/ui/property_label.h"
@@ -103,7 +105,10 @@ void TPSketch::load() {
     }
     tp_renderingNestedSymbolsAllowed = defaults.boolForKey(kRenderNestedSymbolsKey);
 
-    ns::RunLoop::main().after(2, [] { updateNestedToggle(); });
+    ns::RunLoop::main().after(2, [] {
+      updateNestedToggle();
+      updateZeplinItem();
+    });
 
     defaults.setObject(kLastVersionKey, running.value_or("Unknown"));
     defaults.synchronize();
@@ -277,8 +282,9 @@ std::shared_ptr<sketch::MSDocumentData> TPSketch::documentDataWithID(const std::
       auto data = document->documentData();
       if (data && data->objectID() == objectID) return data;
     }
-    auto document = currentDocument();
-    return document ? document->documentData() : nullptr;
+    // An unknown id names no document: answering the current one would
+    // hand a caller another document's symbols.
+    return std::shared_ptr<sketch::MSDocumentData>();
   });
 }
 
@@ -328,6 +334,8 @@ void TPSketch::resetForTesting() {
   resetUndoStateForTesting();
   resetPumpStateForTesting();
   resetNestedToggleForTesting();
+  resetLayerListIconsForTesting();
+  hidePopup();
   rt::resetRuntimeForTesting();
   resetFlagsForTesting();
   TPPropertyLabel::setDraggingPropertyValue(false);

@@ -1,6 +1,7 @@
 #include "plugin/host/layer_actions.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_timeline.h"
+#include "plugin/host/symbol_rendering.h"
 #include "plugin/model/decoder.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
@@ -122,6 +123,26 @@ TEST_F(LayerPredicatesTest, HostKindsFollowTheHostClassesFoundByName) {
     EXPECT_TRUE(c.predicate(c.yes)) << c.hostClass << " found again";
   }
   EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(LayerPredicatesTest, AnInstanceOverriddenToNoSymbolIsHidden) {
+  auto symbol = master("Button");
+  auto nested = instance(artboard, symbol);
+  auto noSymbol = rt::Value::dictOf({{nested->objectID(), rt::Value::dictOf({{"symbolID", ""}})}});
+  EXPECT_FALSE(tp_isHiddenSymbolInstance(nested));
+  EXPECT_FALSE(tp_isHiddenSymbolInstance(box));
+  {
+    // While a master renders, the enclosing instance's overrides decide.
+    ASSERT_TRUE(TPSketch::shared());  // keeps the overrides of the renders
+    SymbolRenderScope rendering(noSymbol);
+    EXPECT_TRUE(tp_isHiddenSymbolInstance(nested));
+  }
+  EXPECT_FALSE(tp_isHiddenSymbolInstance(nested));
+  nested->setOverrides(noSymbol);
+  EXPECT_TRUE(tp_isHiddenSymbolInstance(nested));
+  nested->setOverrides(rt::Value());
+  nested->setSymbolID("");
+  EXPECT_TRUE(tp_isHiddenSymbolInstance(nested));
 }
 
 TEST_F(LayerPredicatesTest, ShapeGroupsHaveNoSublayersForThePlugin) {

@@ -145,7 +145,7 @@ TEST_F(StartupTest, DocumentQueries) {
   auto document = openDocument();
   EXPECT_TRUE(TPSketch::isCurrentDocumentEdited());  // a draft, though untouched
   EXPECT_EQ(TPSketch::documentDataWithID(background->documentData()->objectID()), background->documentData());
-  EXPECT_EQ(TPSketch::documentDataWithID("unknown"), document->documentData());
+  EXPECT_EQ(TPSketch::documentDataWithID("unknown"), nullptr);
   EXPECT_EQ(TPSketch::currentArtboard()->name(), "A");
   EXPECT_EQ(TPSketch::documentForSymbolDetach(), document);
   TPSketch::setDocumentForSymbolDetach(background);
