@@ -47,6 +47,17 @@ bool drawable(const Rect& r) {
          std::isfinite(r.height);
 }
 
+// A new path of the ellipse in `rect`. The scale is undone before the
+// path is filled or stroked, so the pen keeps its round shape.
+void ellipsePath(cairo_t* cr, const Rect& rect) {
+  cairo_new_path(cr);
+  cairo_save(cr);
+  cairo_translate(cr, rect.midX(), rect.midY());
+  cairo_scale(cr, rect.width / 2, rect.height / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+}
+
 void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
   radius = std::clamp(std::isfinite(radius) ? radius : 0.0, 0.0, std::min(r.width, r.height) / 2);
   cairo_new_sub_path(cr);
@@ -256,13 +267,7 @@ void Context::fillRoundedRect(const Rect& rect, double radius) {
 }
 void Context::fillEllipse(const Rect& rect) {
   if (!drawable(rect)) return;
-  cairo_t* cr = impl_->cr;
-  cairo_new_path(cr);
-  cairo_save(cr);
-  cairo_translate(cr, rect.midX(), rect.midY());
-  cairo_scale(cr, rect.width / 2, rect.height / 2);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
-  cairo_restore(cr);
+  ellipsePath(impl_->cr, rect);
   fillPath();
 }
 
@@ -275,13 +280,7 @@ void Context::strokeRoundedRect(const Rect& rect, double radius) {
 }
 void Context::strokeEllipse(const Rect& rect) {
   if (!drawable(rect)) return;
-  cairo_t* cr = impl_->cr;
-  cairo_new_path(cr);
-  cairo_save(cr);
-  cairo_translate(cr, rect.midX(), rect.midY());
-  cairo_scale(cr, rect.width / 2, rect.height / 2);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
-  cairo_restore(cr);  // the pen keeps its round shape
+  ellipsePath(impl_->cr, rect);
   strokePath();
 }
 void Context::strokeLine(Point from, Point to) {
