@@ -31,6 +31,7 @@
 #include "plugin/host/tp_sketch.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/view_type.h"
+#include "plugin/ui/menu_utils.h"
 
 namespace zelto {
 namespace {
@@ -119,14 +120,6 @@ void scheduleCleanUp(const std::string& folder, const std::string& copyPath) {
       std::filesystem::remove(folder, ignored);  // only when empty
     });
   });
-}
-
-std::shared_ptr<appkit::NSMenuItem> itemWithTitleContains(const std::shared_ptr<appkit::NSMenu>& menu,
-                                                          const std::string& text) {
-  if (!menu) return nullptr;
-  for (const auto& item : menu->items())
-    if (item->title().find(text) != std::string::npos) return item;
-  return nullptr;
 }
 
 }  // namespace
@@ -226,11 +219,11 @@ void updateZeplinItem() {
   tpProtect("+[TPSketch updateZeplinItem]", [] {
     auto mainMenu = appkit::NSApplication::shared().mainMenu();
     auto plugins = mainMenu ? mainMenu->itemWithTitle("Plugins") : nullptr;
-    auto zeplin = itemWithTitleContains(plugins ? plugins->submenu() : nullptr, "Zeplin");
+    auto pluginsMenu = plugins ? plugins->submenu() : nullptr;
+    auto zeplin = pluginsMenu ? itemWithTitleContains(*pluginsMenu, "Zeplin") : nullptr;
     auto submenu = zeplin ? zeplin->submenu() : nullptr;
     if (!submenu) return;
-    for (const auto& item : submenu->items())
-      if (lowercase(item->title()).find("zelto") != std::string::npos) return;
+    if (itemWithTitleContains(*submenu, "zelto")) return;
     auto item = appkit::NSMenuItem::make(kZeplinItemTitle, [](appkit::NSMenuItem&) { runZeplinExport(); });
     item->setKeyEquivalent("");
     item->setTarget(TPSketch::shared());
