@@ -12,6 +12,8 @@
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/model/action.h"
+#include "plugin/ui/image_utils.h"
+#include "plugin/ui/theme.h"
 
 namespace zelto {
 namespace {
@@ -29,6 +31,9 @@ struct Variant {
 struct Icons {
   Image stackTreeH, stackTreeV, stackOpened, stackClosed, paddingOpened, paddingClosed;
   Variant video, input, submit, widget;
+  // Set once the unselected images were tinted for the dark theme; they
+  // stay tinted for the process, whatever the theme does later.
+  bool tintedForDarkTheme = false;
 };
 
 std::unique_ptr<Icons>& iconsSlot() {
@@ -38,7 +43,7 @@ std::unique_ptr<Icons>& iconsSlot() {
 
 bool isModernHost() { return tp_sketchVersion >= 52; }
 
-const Icons& icons() {
+Icons& icons() {
   auto& slot = iconsSlot();
   if (slot) return *slot;
   // Hosts from 52 on draw 17-point rows; older ones have their own sizes.
@@ -62,6 +67,17 @@ const Icons& icons() {
   return *slot;
 }
 
+// The unselected images are drawn for a light list; on a dark one they take
+// the theme's content colour. Selected rows keep their own images.
+void tintForDarkThemeOnce(Icons& set) {
+  if (set.tintedForDarkTheme) return;
+  auto theme = TPUITheme::sharedInstance();
+  if (theme->type() != TPUITheme::Dark) return;
+  for (Variant* variant : {&set.video, &set.input, &set.submit, &set.widget})
+    if (variant->plain) variant->plain = imageTintedWithColor(*variant->plain, theme->panelMediumContent());
+  set.tintedForDarkTheme = true;
+}
+
 // A row that cannot tell counts as closed.
 bool isRowExpanded(const rt::ObjectPtr& row) {
   if (!row || !row->respondsToSelector("isNodeExpanded")) return false;
@@ -74,7 +90,8 @@ bool isRowExpanded(const rt::ObjectPtr& row) {
 Image customIconForLayer(const std::shared_ptr<sketch::MSLayer>& layer, const rt::ObjectPtr& row) {
   return tpProtect("-[TPSketch customIconForLayer:row:]", [&]() -> Image {
     if (!layer) return nullptr;
-    const Icons& set = icons();
+    Icons& set = icons();
+    tintForDarkThemeOnce(set);
     // Unlike tp_viewType, a cleared kind ("") still counts as a kind here.
     rt::Value storedKind = TPSketch::valueForKey(kViewTypeKey, layer);
     bool hasKind = !storedKind.isNull();

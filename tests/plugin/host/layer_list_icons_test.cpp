@@ -1,10 +1,13 @@
 #include <filesystem>
 
+#include "platform/appkit/appearance.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/image.h"
 #include "platform/appkit/image_view.h"
 #include "platform/sketch/layer_list.h"
 #include "plugin/host/layer_list_icons.h"
 #include "plugin/layout/stack_settings.h"
+#include "plugin/ui/theme.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {
@@ -189,6 +192,73 @@ TEST_F(LayerListIconsTest, HostRowsWithoutPreviewViewsAndFailuresKeepTheHostsCel
   EXPECT_EQ(list->rowForLayer(video)->viewAtColumn(0).as<sketch::MSLayerListCellView>(), cell);
   EXPECT_FALSE(cell->previewView()->image());
   sketch::resetHostFaults();
+}
+
+TEST_F(LayerListIconsTest, TheDarkThemeTintsTheUnselectedImagesOncePerProcess) {
+  auto useLook = [](const char* name) {
+    appkit::NSApplication::shared().setSystemAppearance(appkit::NSAppearance::appearanceNamed(name));
+  };
+  // The host reset dropped the shared theme's appearance observer.
+  TPUITheme::reattachSharedForTesting();
+  struct LightAgain {
+    ~LightAgain() {
+      appkit::NSApplication::shared().setSystemAppearance(
+          appkit::NSAppearance::appearanceNamed(appkit::NSAppearanceNameAqua));
+    }
+  } lightAgain;
+  auto theme = TPUITheme::sharedInstance();
+  const std::pair<Setup, const char*> kinds[] = {
+      {{.kind = "TDModelVideoView"}, "video"},
+      {{.kind = "TDModelTextView"}, "input"},
+      {{.kind = "TDModelWidget"}, "widget"},
+      {{.actions = rt::Value::arrayOf({kSubmit})}, "submit"},
+  };
+
+  // Loaded while light: the bundle's own images.
+  useLook(appkit::NSAppearanceNameAqua);
+  useHostVersion(52);
+  auto video = layerWith(kinds[0].first);
+  EXPECT_EQ(customIconForLayer(video, nullptr), TPSketch::imageWithName("video_layer_list_icon_17"));
+
+  // The first call while dark tints the four unselected images with the
+  // theme's content colour, keeping their alpha.
+  useLook(appkit::NSAppearanceNameDarkAqua);
+  ASSERT_EQ(theme->type(), TPUITheme::Dark);
+  const gfx::Color content = theme->panelMediumContent()->CGColor();
+  std::vector<std::shared_ptr<appkit::NSImage>> tinted;
+  for (const auto& [setup, kind] : kinds) {
+    auto layer = layerWith(setup);
+    std::string bundleName = std::string(kind) + "_layer_list_icon_17";
+    auto icon = customIconForLayer(layer, nullptr);
+    auto bundle = TPSketch::imageWithName(bundleName);
+    ASSERT_TRUE(icon && icon->bitmap() && bundle && bundle->bitmap()) << kind;
+    EXPECT_NE(icon, bundle) << kind;
+    EXPECT_EQ(nameOf(icon), bundleName);
+    int inked = 0;
+    for (int y = 0; y < icon->bitmap()->height(); ++y)
+      for (int x = 0; x < icon->bitmap()->width(); ++x) {
+        gfx::Color pixel = icon->bitmap()->pixel(x, y);
+        ASSERT_NEAR(pixel.alpha, bundle->bitmap()->pixel(x, y).alpha, 0.02) << kind;
+        if (pixel.alpha < 0.5) continue;
+        ++inked;
+        EXPECT_NEAR(pixel.red, content.red, 0.02) << kind;
+        EXPECT_NEAR(pixel.blue, content.blue, 0.02) << kind;
+      }
+    EXPECT_GT(inked, 0) << kind;
+    // Once: the next call answers the same tinted image.
+    EXPECT_EQ(customIconForLayer(layer, nullptr), icon) << kind;
+    tinted.push_back(icon);
+  }
+  // Selected rows keep the bundle's images.
+  document->documentData()->changeSelectionTo(rt::Value(video));
+  EXPECT_EQ(customIconForLayer(video, nullptr), TPSketch::imageWithName("video_layer_list_icon_selected_17"));
+  document->documentData()->changeSelectionTo(rt::Value::Array{});
+
+  // Not undone when the theme turns light, nor tinted again when dark anew.
+  useLook(appkit::NSAppearanceNameAqua);
+  EXPECT_EQ(customIconForLayer(video, nullptr), tinted[0]);
+  useLook(appkit::NSAppearanceNameDarkAqua);
+  EXPECT_EQ(customIconForLayer(video, nullptr), tinted[0]);
 }
 
 }  // namespace
