@@ -20,6 +20,8 @@ const char themeColorNameKey = 0;
 const char themeBorderColorNameKey = 0;
 const char followDarkModeKey = 0;
 const char relativeConstraintsKey = 0;
+const char lastBgColorKey = 0;
+const char lastBorderColorKey = 0;
 
 appkit::CALayer& ensureLayer(appkit::NSView& view) {
   view.setWantsLayer(true);
@@ -31,8 +33,17 @@ std::optional<gfx::Color> colorValue(const std::shared_ptr<appkit::NSColor>& col
   return color->CGColor();
 }
 
-std::shared_ptr<appkit::NSColor> colorObject(const std::optional<gfx::Color>& color) {
+// Layers hold colour values; the object last set is kept beside them so
+// that a read answers that very object while the layer still shows it.
+void rememberColor(appkit::NSView& view, const char* key, const std::shared_ptr<appkit::NSColor>& color) {
+  view.setAssociatedObject(key, color ? std::any(color) : std::any());
+}
+
+std::shared_ptr<appkit::NSColor> colorObject(const appkit::NSView& view, const char* key,
+                                             const std::optional<gfx::Color>& color) {
   if (!color) return nullptr;
+  auto last = view.associated<std::shared_ptr<appkit::NSColor>>(key);
+  if (last && last->CGColor() == *color) return last;
   return appkit::NSColor::withColor(*color);
 }
 
@@ -60,6 +71,7 @@ void setTdBackgroundColor(appkit::NSView& view, const std::shared_ptr<appkit::NS
   std::optional<gfx::Color> next = colorValue(color);
   if (layer.backgroundColor != next) {
     layer.backgroundColor = next;
+    rememberColor(view, &lastBgColorKey, color);
     view.setNeedsDisplay();
   }
 }
@@ -71,20 +83,22 @@ std::shared_ptr<appkit::NSColor> tdBackgroundColor(const appkit::NSView& view) {
 
 void setTnBgColor(appkit::NSView& view, const std::shared_ptr<appkit::NSColor>& color) {
   ensureLayer(view).backgroundColor = colorValue(color);
+  rememberColor(view, &lastBgColorKey, color);
   view.setNeedsDisplay();
 }
 
 std::shared_ptr<appkit::NSColor> tnBgColor(const appkit::NSView& view) {
-  return view.layer() ? colorObject(view.layer()->backgroundColor) : nullptr;
+  return view.layer() ? colorObject(view, &lastBgColorKey, view.layer()->backgroundColor) : nullptr;
 }
 
 void setTnBorderColor(appkit::NSView& view, const std::shared_ptr<appkit::NSColor>& color) {
   ensureLayer(view).borderColor = colorValue(color);
+  rememberColor(view, &lastBorderColorKey, color);
   view.setNeedsDisplay();
 }
 
 std::shared_ptr<appkit::NSColor> tnBorderColor(const appkit::NSView& view) {
-  return view.layer() ? colorObject(view.layer()->borderColor) : nullptr;
+  return view.layer() ? colorObject(view, &lastBorderColorKey, view.layer()->borderColor) : nullptr;
 }
 
 void setTnBorderWidth(appkit::NSView& view, double width) {

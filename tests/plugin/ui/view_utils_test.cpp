@@ -21,7 +21,10 @@ using appkit::NSView;
 
 class ViewUtilsTest : public ::testing::Test {
  protected:
-  void SetUp() override { useLook(appkit::NSAppearanceNameAqua); }
+  void SetUp() override {
+    useLook(appkit::NSAppearanceNameAqua);
+    TPUITheme::reattachSharedForTesting();
+  }
   void TearDown() override { appkit::NSApplication::shared().setAppearance(nullptr); }
   static void useLook(const char* name) {
     appkit::NSApplication::shared().setAppearance(appkit::NSAppearance::appearanceNamed(name));
@@ -178,11 +181,16 @@ TEST_F(ViewUtilsTest, LayerLooksReadBackAndMakeTheViewLayerBacked) {
   setTdBackgroundColor(*view, appkit::NSColor::colorWithRed(1, 0, 0));  // equal: nothing to redraw
   EXPECT_FALSE(view->needsDisplay());
 
+  // The object set reads back while the layer shows it; else a new one.
+  EXPECT_EQ(tnBgColor(*view), red);
+  view->layer()->backgroundColor = gfx::Color{0, 0, 1, 1};
+  EXPECT_EQ(tnBgColor(*view)->CGColor(), (gfx::Color{0, 0, 1, 1}));
+
   setTnBgColor(*view, nullptr);
   EXPECT_EQ(tnBgColor(*view), nullptr);
   setTnBorderColor(*view, red);
   setTnBorderWidth(*view, 2);
-  EXPECT_TRUE(tnBorderColor(*view)->isEqual(*red));
+  EXPECT_EQ(tnBorderColor(*view), red);
   EXPECT_EQ(tnBorderWidth(*view), 2);
 
   auto rounded = NSView::make();
