@@ -45,8 +45,10 @@ bool systemHasAppearances() {
 }  // namespace
 
 std::shared_ptr<TPUITheme> TPUITheme::sharedInstance() {
-  static std::shared_ptr<TPUITheme> theme = std::make_shared<TPUITheme>();
-  return theme;
+  // Never released: its teardown would reach the application object after
+  // that object's own end at process exit.
+  static auto* theme = new std::shared_ptr<TPUITheme>(std::make_shared<TPUITheme>());
+  return *theme;
 }
 
 TPUITheme::TPUITheme() {
