@@ -1,0 +1,209 @@
+#include "plugin/ui/help_controller.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/appkit/appearance.h"
+#include "platform/appkit/control.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/image_view.h"
+#include "platform/appkit/nib.h"
+#include "platform/appkit/text_view.h"
+#include "platform/appkit/web_view.h"
+#include "platform/foundation/workspace.h"
+#include "plugin/foundation/config.h"
+#include "plugin/foundation/logging.h"
+
+namespace zelto {
+
+RT_DEFINE_CLASS(MyNSPopover, appkit::NSPopover, "keyDown:")
+RT_DEFINE_CLASS(TDHelpController, appkit::NSViewController, "textView", "parent", "dismissController:")
+RT_DEFINE_CLASS(TPHelpController, appkit::NSViewController, "guidePressed:", "openCommunity:", "dismissController:",
+                "webview", "guideButton", "communityButton", "imageView", "parent", "url", "image",
+                "shouldShowGuideButton", "shouldHideCommunityButton", "customGuideLink", "customGuideTitle",
+                "customGuideBlock")
+
+namespace {
+
+// The maker's site serves the help pages, the documentation and the
+// community page; `path` starts with "/" (empty: the site itself).
+std::string makerSiteAddress(const std::string& path) { return config::value(config::kMakerSiteURL) + path; }
+
+// Scheme, host and port (the scheme's default when none is written), lower
+// case; nullopt when `url` does not parse.
+std::optional<std::string> originOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = std::string(scheme) + "://" + host + ":" + port;
+      std::transform(origin->begin(), origin->end(), origin->begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+// The serial number identifies the machine: only the maker's help site gets it.
+bool isHelpSiteAddress(const std::string& url) {
+  auto origin = originOf(url);
+  return origin && origin == originOf(makerSiteAddress(""));
+}
+
+void logHelpEvent(const std::string& name) { TPLogging::shared()->logMixpanelEvent("Promotions.Help-alert." + name); }
+
+std::vector<rt::ObjectPtr> buildTextHelpNib(const rt::ObjectPtr&) { return {std::make_shared<TDHelpController>()}; }
+std::vector<rt::ObjectPtr> buildHelpNib(const rt::ObjectPtr&) { return {std::make_shared<TPHelpController>()}; }
+
+// Registered again before every load: a registry cleared by tests or the
+// host must not lose them.
+void registerHelpNibs() {
+  appkit::NSNib::registerNib("TDHelpController", buildTextHelpNib);
+  appkit::NSNib::registerNib("TPHelpController", buildHelpNib);
+}
+
+}  // namespace
+
+// ---- MyNSPopover ----
+
+void MyNSPopover::keyDown(appkit::NSEvent& event) {
+  if (event.keyCode() == appkit::kVK_Return) close();
+}
+
+// ---- TDHelpController ----
+
+void TDHelpController::showWithText(const std::string& text, const std::shared_ptr<appkit::NSView>& sender) {
+  auto popover = std::make_shared<MyNSPopover>();
+  popover->setAppearance(appkit::NSAppearance::appearanceNamed(appkit::NSAppearanceNameVibrantLight));
+  popover->setAnimates(true);
+  popover->setBehavior(appkit::NSPopoverBehavior::Transient);
+  registerHelpNibs();
+  auto controller = appkit::NSNib::firstObjectOfClass<TDHelpController>("TDHelpController");
+  if (!controller) return;
+  controller->setParent(popover);
+  popover->setContentViewController(controller);
+  popover->showRelativeToRect(sender ? sender->bounds() : gfx::Rect{}, sender, appkit::NSRectEdge::MaxY);
+  if (auto textView = controller->textView()) textView->setString(text);
+}
+
+void TDHelpController::dismissController(const rt::ObjectPtr&) {
+  if (auto popover = parent()) popover->close();
+}
+
+void TDHelpController::loadView() {
+  auto view = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 280, 120});
+  textView_ = std::make_shared<appkit::NSTextView>(gfx::Rect{12, 12, 256, 96});
+  textView_->setEditable(false);
+  textView_->setDrawsBackground(false);
+  textView_->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
+  view->addSubview(textView_);
+  setView(view);
+}
+
+// ---- TPHelpController ----
+
+TPHelpController::TPHelpController() {
+  setActionHandler("guidePressed:", [this](const rt::ObjectPtr& s) { guidePressed(s); });
+  setActionHandler("openCommunity:", [this](const rt::ObjectPtr& s) { openCommunity(s); });
+}
+
+std::shared_ptr<TPHelpController> TPHelpController::fromNib() {
+  registerHelpNibs();
+  return appkit::NSNib::firstObjectOfClass<TPHelpController>("TPHelpController");
+}
+
+std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const std::shared_ptr<appkit::NSView>& sender,
+                                                                   gfx::Size size) {
+  auto popover = std::make_shared<appkit::NSPopover>();
+  popover->setContentViewController(std::static_pointer_cast<TPHelpController>(shared_from_this()));
+  popover->setContentSize(size);
+  popover->setBehavior(appkit::NSPopoverBehavior::Transient);
+  popover->setAnimates(true);
+  popover->showRelativeToRect(sender ? sender->bounds() : gfx::Rect{}, sender, appkit::NSRectEdge::MinX);
+  setParent(popover);
+  return popover;
+}
+
+// The nib's layout: the page (or picture) over a row with the guide button
+// on the left and the community button on the right.
+void TPHelpController::loadView() {
+  auto self = std::static_pointer_cast<TPHelpController>(shared_from_this());
+  constexpr gfx::Rect kContent{0, 48, 480, 342};
+  auto view = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 480, 390});
+  webview_ = std::make_shared<appkit::WebView>(kContent);
+  webview_->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
+  auto imageView = std::make_shared<appkit::NSImageView>(kContent);
+  imageView->setImageScaling(appkit::NSImageScaling::ProportionallyUpOrDown);
+  imageView->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
+  guideButton_ = appkit::NSButton::buttonWithTitle("Read the Guide", self, "guidePressed:");
+  guideButton_->setFrame({12, 10, 160, 28});
+  guideButton_->setAutoresizingMask(appkit::NSViewMaxXMargin);
+  communityButton_ = appkit::NSButton::buttonWithTitle("Ask the Community", self, "openCommunity:");
+  communityButton_->setFrame({308, 10, 160, 28});
+  communityButton_->setAutoresizingMask(appkit::NSViewMinXMargin);
+  view->addSubview(webview_);
+  view->addSubview(imageView);
+  view->addSubview(guideButton_);
+  view->addSubview(communityButton_);
+  imageView_ = imageView;
+  setView(view);
+}
+
+void TPHelpController::viewDidLoad() {
+  auto imageView = this->imageView();
+  if (image_) {
+    webview_->setHidden(true);
+    if (imageView) imageView->setImage(image_);
+  } else {
+    if (imageView) imageView->setHidden(true);
+    if (!url_) url_ = makerSiteAddress("/webview/popover");
+    ns::URLRequest request;
+    request.url = *url_;
+    if (isHelpSiteAddress(*url_))
+      if (auto serial = TPLogging::serialNumber()) request.setHeader(kSerialNumberHeader, *serial);
+    webview_->mainFrame()->loadRequest(std::move(request));
+    if (!shouldShowGuideButton_) guideButton_->setTitle("Open in Browser");
+  }
+  if (customGuideTitle_) guideButton_->setTitle(*customGuideTitle_);
+  if (shouldHideCommunityButton_) communityButton_->setHidden(true);
+}
+
+void TPHelpController::guidePressed(const rt::ObjectPtr&) {
+  tpProtect("-[TPHelpController guidePressed:]", [&] {
+    if (Block block = customGuideBlock_) {
+      logHelpEvent(customGuideTitle_.value_or(""));
+      block();
+    } else if (shouldShowGuideButton_) {
+      logHelpEvent("Guide");
+      ns::Workspace::shared().openURL(customGuideLink_.value_or(makerSiteAddress("/docs/v1/starlane/")));
+    } else {
+      logHelpEvent("Open-in-browser");
+      if (url_) ns::Workspace::shared().openURL(*url_);
+    }
+  });
+}
+
+void TPHelpController::openCommunity(const rt::ObjectPtr&) {
+  tpProtect("-[TPHelpController openCommunity:]", [&] {
+    logHelpEvent("Community");
+    ns::Workspace::shared().openURL(makerSiteAddress("/community/"));
+  });
+}
+
+void TPHelpController::dismissController(const rt::ObjectPtr&) {
+  if (auto popover = parent()) popover->close();
+}
+
+}  // namespace zelto
