@@ -8,6 +8,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/color.h"
 #include "platform/appkit/control.h"
+#include "platform/appkit/cursor.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/text_view.h"
@@ -15,7 +16,10 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "plugin/ui/suffix_text_field.h"
+#include "plugin/ui/text_fields.h"
 #include "plugin/ui/theme.h"
+#include "plugin/ui/view_utils.h"
+#include "tests/plugin/host/host_fixture.h"
 
 namespace zelto {
 namespace {
@@ -321,6 +325,155 @@ TEST_F(SuffixTextFieldTest, BorderedFieldShowsItsBottomLineForValuesOfOneOrMore)
 TEST(PropertyTextFieldCell, DrawsTwoPointsInFromEitherSide) {
   TPPropertyTextFieldCell cell;
   EXPECT_EQ(cell.drawingRectForBounds({0, 0, 50, 20}), (gfx::Rect{2, 0, 46, 20}));
+}
+
+// ---- the small text classes of the same panels ----
+
+using SmallTextClassesTest = SuffixTextFieldTest;
+
+TEST_F(SmallTextClassesTest, LabelBorderShowsWhileTheMouseIsOverItsBoundsOnWaking) {
+  auto border = std::make_shared<TPPropertyLabelBorder>(gfx::Rect{0, 0, 100, 30});
+  window->contentView()->addSubview(border);
+  border->awakeFromNib();
+  ASSERT_TRUE(border->mouseEnterTrackingArea());
+  EXPECT_EQ(border->mouseEnterTrackingArea()->rect(), (gfx::Rect{0, 0, 100, 30}));
+  EXPECT_EQ(border->trackingAreas().size(), 1u);
+  // Not refitted: the area keeps the size the view had on waking.
+  border->setFrameSize({200, 30});
+  struct Step {
+    gfx::Point at;
+    double width;
+  };
+  for (const Step& step : {Step{{50, 15}, 1}, Step{{150, 15}, 0}, Step{{99, 29}, 1}, Step{{300, 200}, 0}}) {
+    SCOPED_TRACE(testing::Message() << step.at.x << "," << step.at.y);
+    window->sendEvent(*NSEvent::mouseEvent(NSEventType::MouseMoved, step.at, 0, 0, window));
+    EXPECT_EQ(tnBorderWidth(*border), step.width);
+  }
+}
+
+TEST_F(SmallTextClassesTest, KernFieldDrawsItsTextAttributedAndBright) {
+  auto kern = std::make_shared<TDKernTextField>(gfx::Rect{0, 0, 120, 20});
+  auto blue = appkit::NSColor::colorWithRed(0, 0, 1);
+  kern->setTextColor(blue);
+  kern->setFont(appkit::NSFont::systemFontOfSize(11, appkit::NSFont::Weight::Semibold));
+  kern->setAlignment(appkit::NSTextAlignment::Center);
+  kern->setLetterSpacing(1.5);
+  // A nib sets the plain text; waking gives it the attributes.
+  kern->NSTextField::setStringValue("DELAY");
+  kern->awakeFromNib();
+  auto text = kern->attributedStringValue();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->string(), "DELAY");
+  EXPECT_EQ(kern->stringValue(), "DELAY");
+  auto attributes = text->attributesAtIndex(0);
+  EXPECT_EQ(attributes.kern, 1.5);
+  EXPECT_EQ(attributes.foregroundColor, blue->CGColor());
+  EXPECT_EQ(attributes.backgroundColor, gfx::Color::clear());
+  EXPECT_EQ(attributes.font, appkit::NSFont::systemFontOfSize(11, appkit::NSFont::Weight::Semibold));
+  EXPECT_EQ(attributes.alignment, appkit::NSTextAlignment::Center);
+  EXPECT_EQ(kern->appearance(), appkit::NSAppearance::appearanceNamed(appkit::NSAppearanceNameAqua));
+
+  auto theme = TPUITheme::sharedInstance();
+  kern->setThemeTextColorName("textPropertyText");
+  EXPECT_EQ(kern->themeTextColorName(), "textPropertyText");
+  EXPECT_EQ(kern->textColor(), theme->textPropertyText());
+  EXPECT_EQ(kern->attributedStringValue()->attributesAtIndex(0).foregroundColor, theme->textPropertyText()->CGColor());
+  EXPECT_EQ(kern->attributedStringValue()->string(), "DELAY");
+}
+
+class BecomeFirstResponderRecorder : public TDTextFieldDelegate {
+ public:
+  std::vector<bool> editingWhenTold;
+  void textFieldDidBecomeFirstResponder(TDTextField& field) override {
+    editingWhenTold.push_back(field.currentEditor() != nullptr);
+  }
+};
+
+TEST_F(SmallTextClassesTest, TextFieldTellsItsDelegateBeforeBecomingFirstResponder) {
+  auto text = std::make_shared<TDTextField>(gfx::Rect{0, 40, 100, 22});
+  window->contentView()->addSubview(text);
+  auto recorder = std::make_shared<BecomeFirstResponderRecorder>();
+  text->setDelegate(recorder);
+  text->selectText(nullptr);
+  EXPECT_EQ(recorder->editingWhenTold, std::vector<bool>{false});
+  EXPECT_TRUE(text->currentEditor());
+  // Any other delegate is not told.
+  window->makeFirstResponder(nullptr);
+  auto plain = std::make_shared<RecordingDelegate>();
+  text->setDelegate(plain);
+  text->selectText(nullptr);
+  EXPECT_TRUE(text->currentEditor());
+  EXPECT_EQ(recorder->editingWhenTold.size(), 1u);
+}
+
+TEST_F(SmallTextClassesTest, PointerFieldShowsTheHandAndSendsClickAction) {
+  auto pointer = std::make_shared<TDPointerTextField>(gfx::Rect{0, 40, 100, 22});
+  window->contentView()->addSubview(pointer);
+  pointer->resetCursorRects();
+  ASSERT_EQ(pointer->cursorRects().size(), 1u);
+  EXPECT_EQ(pointer->cursorRects()[0].rect, pointer->bounds());
+  EXPECT_EQ(pointer->cursorRects()[0].cursor, appkit::NSCursor::pointingHandCursor());
+
+  std::vector<std::string> log;
+  auto target = std::make_shared<appkit::NSResponder>();
+  target->setActionHandler("clickAction:", [&](const rt::ObjectPtr& sender) {
+    log.push_back(sender == pointer ? "target" : "target, other sender");
+  });
+  pointer->setTarget(target);
+  auto down = NSEvent::mouseEvent(NSEventType::LeftMouseDown, {10, 50}, 0, 1, window);
+  pointer->mouseDown(*down);
+  EXPECT_EQ(log, std::vector<std::string>{"target"});
+
+  // Without a target the action travels the responder chain.
+  pointer->setTarget(nullptr);
+  window->contentView()->setActionHandler("clickAction:", [&](const rt::ObjectPtr&) { log.push_back("chain"); });
+  window->makeFirstResponder(pointer);
+  pointer->mouseDown(*down);
+  EXPECT_EQ(log, (std::vector<std::string>{"target", "chain"}));
+}
+
+TEST_F(SmallTextClassesTest, TextViewPostsBeginEditingWhateverTheAnswer) {
+  auto view = std::make_shared<TPTextView>(gfx::Rect{0, 100, 200, 60});
+  window->contentView()->addSubview(view);
+  int posted = 0;
+  auto token = ns::NotificationCenter::defaultCenter().addObserver(
+      appkit::NSControlTextDidBeginEditingNotification, view, [&](const ns::Notification&) { ++posted; });
+  EXPECT_TRUE(window->makeFirstResponder(view));
+  EXPECT_EQ(posted, 1);
+  // A delegate that refuses editing makes the answer NO; the post still goes out.
+  struct Refuser : appkit::NSTextViewDelegate {
+    bool textShouldBeginEditing(appkit::NSTextView&) override { return false; }
+  };
+  auto refuser = std::make_shared<Refuser>();
+  view->setDelegate(refuser);
+  EXPECT_FALSE(view->becomeFirstResponder());
+  EXPECT_EQ(posted, 2);
+  ns::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(SmallTextClassesTest, CellBorderTakesTheThemeBarsBorderColourOnWaking) {
+  auto border = std::make_shared<TDPropertiesCellBorder>(gfx::Rect{0, 0, 200, 1});
+  border->awakeFromNib();
+  auto colour = TPUITheme::sharedInstance()->barsBorderColor();
+  ASSERT_TRUE(border->layer());
+  EXPECT_EQ(border->layer()->backgroundColor, colour->CGColor());
+  EXPECT_EQ(colour->alphaComponent(), 0);
+}
+
+// The hover border's failure is logged; the host fixture catches the post.
+class LabelBorderFailureTest : public test::HostTest {};
+
+TEST_F(LabelBorderFailureTest, ABorderThatCannotTrackIsLoggedAndHasNoHover) {
+  // Not held by a shared pointer: the tracking area cannot name its owner.
+  TPPropertyLabelBorder border({0, 0, 100, 30});
+  border.awakeFromNib();
+  EXPECT_FALSE(border.mouseEnterTrackingArea());
+  EXPECT_TRUE(border.trackingAreas().empty());
+  ns::RunLoop::main().runUntilIdle();
+  auto lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("-[TPPropertyLabelBorder awakeFromNib] [Line "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Exception: "), std::string::npos) << lines[0];
 }
 
 }  // namespace
