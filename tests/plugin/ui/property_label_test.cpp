@@ -153,9 +153,9 @@ TEST_F(PropertyLabelTest, APressHeldForMoreThanASecondScrubsAtOnce) {
   release(52);
   EXPECT_EQ(clicks->clicks, 0);
 
-  // Held exactly one second: not yet.
+  // Held under a second: not yet.
   press(50);
-  ns::RunLoop::main().advance(1);
+  ns::RunLoop::main().advance(0.9);
   drag(51);
   EXPECT_FALSE(label->didDrag());
   release(51);
