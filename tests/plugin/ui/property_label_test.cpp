@@ -118,6 +118,23 @@ TEST_F(PropertyLabelTest, EachWholePointScrubsByTheStep) {
   EXPECT_EQ(clicks->clicks, 0);
 }
 
+TEST_F(PropertyLabelTest, ScrubsWithEventsDeliveredByTheWindow) {
+  label->setEditable(false);
+  label->setSelectable(false);
+  auto send = [&](NSEventType type, double x) { window->sendEvent(*NSEvent::mouseEvent(type, {x, 10}, 0, 1, window)); };
+  send(NSEventType::LeftMouseDown, 50);
+  EXPECT_TRUE(TPPropertyLabel::isDraggingPropertyValue());
+  send(NSEventType::LeftMouseDragged, 54);
+  send(NSEventType::LeftMouseDragged, 57);
+  EXPECT_FLOAT_EQ(field->floatValue(), 16);
+  // Outside the label the drag still belongs to it.
+  send(NSEventType::LeftMouseDragged, 257);
+  EXPECT_FLOAT_EQ(field->floatValue(), 416);
+  send(NSEventType::LeftMouseUp, 257);
+  EXPECT_FALSE(TPPropertyLabel::isDraggingPropertyValue());
+  EXPECT_EQ(clicks->clicks, 0);
+}
+
 TEST_F(PropertyLabelTest, EveryScrubbingEventAnnouncesTheValueAndTheFieldCapApplies) {
   field->setMaxValue(20);
   startScrub();
