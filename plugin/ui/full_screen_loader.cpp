@@ -1,11 +1,13 @@
 #include "plugin/ui/full_screen_loader.h"
 
 #include "platform/appkit/animation.h"
+#include "platform/appkit/image.h"
 #include "platform/appkit/drawing.h"
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/nib.h"
 #include "platform/appkit/text_field.h"
 #include "platform/graphics/context.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
@@ -17,6 +19,23 @@ namespace {
 // The window's loader lives under this key, retained by the window.
 const char kLoaderKey = 0;
 
+// The mark over the title: a rounded square with the initial, drawn at any scale.
+std::shared_ptr<appkit::NSImage> loaderLogo() {
+  return appkit::NSImage::imageWithSize({64, 64}, [](gfx::Size points, int scale) {
+    gfx::Bitmap bitmap = gfx::Bitmap::withPointSize(points, scale);
+    gfx::Context context(bitmap);
+    context.setFillColor(gfx::Color::fromRGB255(52, 92, 246));
+    context.fillRoundedRect({0, 0, points.width, points.height}, points.width / 4);
+    gfx::TextAttributes letter;
+    letter.size = points.height * 0.6;
+    letter.weight = gfx::FontWeight::Bold;
+    letter.color = gfx::Color::white();
+    letter.alignment = gfx::TextAlignment::Center;
+    context.drawText("Z", letter, {0, points.height * 0.14, points.width, points.height * 0.8});
+    return bitmap;
+  });
+}
+
 // The nib's layout: logo, title and spinner centred, following the window's size.
 std::vector<rt::ObjectPtr> buildLoaderNib(const rt::ObjectPtr&) {
   constexpr appkit::NSAutoresizingMaskOptions kCentred = appkit::NSViewMinXMargin | appkit::NSViewMaxXMargin |
@@ -24,7 +43,8 @@ std::vector<rt::ObjectPtr> buildLoaderNib(const rt::ObjectPtr&) {
   auto loader = std::make_shared<TPFullScreenLoader>(gfx::Rect{0, 0, 600, 400});
   loader->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
 
-  auto logo = std::make_shared<appkit::NSImageView>(gfx::Rect{268, 230, 64, 64});
+  auto logo = appkit::NSImageView::imageViewWithImage(loaderLogo());
+  logo->setFrame({268, 230, 64, 64});
   auto title = appkit::NSTextField::labelWithString("");
   title->setFont(appkit::NSFont::systemFontOfSize(16, appkit::NSFont::Weight::Medium));
   title->setAlignment(appkit::NSTextAlignment::Center);
@@ -46,7 +66,7 @@ std::vector<rt::ObjectPtr> buildLoaderNib(const rt::ObjectPtr&) {
 // host must not lose the loader.
 std::shared_ptr<TPFullScreenLoader> loadLoaderFromNib() {
   appkit::NSNib::registerNib("TPFullScreenLoader", buildLoaderNib);
-  return appkit::NSNib::firstObjectOfClass<TPFullScreenLoader>("TPFullScreenLoader");
+  return instantiateFromNib<TPFullScreenLoader>("TPFullScreenLoader");
 }
 
 }  // namespace

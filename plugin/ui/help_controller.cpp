@@ -15,6 +15,7 @@
 #include "platform/foundation/workspace.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
@@ -90,7 +91,7 @@ void TDHelpController::showWithText(const std::string& text, const std::shared_p
   popover->setAnimates(true);
   popover->setBehavior(appkit::NSPopoverBehavior::Transient);
   registerHelpNibs();
-  auto controller = appkit::NSNib::firstObjectOfClass<TDHelpController>("TDHelpController");
+  auto controller = instantiateFromNib<TDHelpController>("TDHelpController");
   if (!controller) return;
   controller->setParent(popover);
   popover->setContentViewController(controller);
@@ -121,7 +122,7 @@ TPHelpController::TPHelpController() {
 
 std::shared_ptr<TPHelpController> TPHelpController::fromNib() {
   registerHelpNibs();
-  return appkit::NSNib::firstObjectOfClass<TPHelpController>("TPHelpController");
+  return instantiateFromNib<TPHelpController>("TPHelpController");
 }
 
 std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const std::shared_ptr<appkit::NSView>& sender,

@@ -205,6 +205,14 @@ TEST_F(DialogsTest, LoaderCoversTheWindowFadesInAndShowsOnce) {
   EXPECT_LT(loader->alphaValue(), 0.8);
   ns::RunLoop::main().advance(0.3);
   EXPECT_DOUBLE_EQ(loader->alphaValue(), 1);
+
+  // The logo shows, centred over the title, in the window's pixels.
+  gfx::Rect logo = loader->logoImage()->convertRectToView(loader->logoImage()->bounds(), nullptr);
+  EXPECT_NEAR(logo.midX(), 400, 1);
+  gfx::Bitmap shot = window->snapshot(1);
+  gfx::Color mark = shot.pixel(static_cast<int>(logo.x) + 6, 600 - static_cast<int>(logo.midY()));
+  EXPECT_GT(mark.blue, 0.8);
+  EXPECT_LT(mark.red, 0.4);
 }
 
 TEST_F(DialogsTest, RemovingFadesTheLoaderOutOnceAndThenTakesItAway) {
