@@ -74,8 +74,10 @@ void TPAlert::loadView() {
   action->setKeyEquivalent("\r");
   action->setFrame({310, 14, 90, 28});
 
-  for (const std::shared_ptr<appkit::NSView>& v : std::initializer_list<std::shared_ptr<appkit::NSView>>{title, message, cancel, action})
-    view->addSubview(v);
+  view->addSubview(title);
+  view->addSubview(message);
+  view->addSubview(cancel);
+  view->addSubview(action);
   titleLabel_ = title;
   messageLabel_ = message;
   cancelButton_ = cancel;

@@ -52,7 +52,7 @@ std::vector<rt::ObjectPtr> buildLoaderNib(const rt::ObjectPtr&) {
   auto spinner = std::make_shared<appkit::NSProgressIndicator>(gfx::Rect{284, 138, 32, 32});
   spinner->setStyle(appkit::NSProgressIndicatorStyle::Spinning);
   spinner->setDisplayedWhenStopped(false);
-  for (const std::shared_ptr<appkit::NSView>& v : std::initializer_list<std::shared_ptr<appkit::NSView>>{logo, title, spinner}) {
+  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{logo, title, spinner}) {
     v->setAutoresizingMask(kCentred);
     loader->addSubview(v);
   }

@@ -7,18 +7,18 @@
 
 #include "platform/appkit/animation.h"
 #include "platform/appkit/control.h"
+#include "platform/appkit/drawing.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/view_controller.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/text.h"
 #include "platform/runtime/exception.h"
 #include "plugin/ui/alert.h"
 #include "plugin/ui/dialog_controller.h"
 #include "plugin/ui/full_screen_loader.h"
 #include "plugin/ui/progress_hud.h"
-#include "platform/appkit/drawing.h"
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/text.h"
 #include "tests/plugin/host/host_fixture.h"
 
 namespace zelto {
