@@ -34,9 +34,12 @@ void NSApplication::reset() {
   keyWindow_.reset();
   mainMenu_.reset();
   active_ = false;
+  // Appearance observers belong to objects that outlive a reset (the
+  // process-wide theme); they see the look return to the default.
+  auto before = effectiveAppearance();
   appearance_.reset();
   systemAppearance_.reset();
-  appearanceObservers_.clear();
+  if (effectiveAppearance() != before) effectiveAppearanceChanged();
 }
 
 void NSApplication::setAppearance(std::shared_ptr<NSAppearance> appearance) {

@@ -51,6 +51,7 @@ class NSApplication : public NSResponder {
   void activate();
   void resignActive();
 
+  // Tests: a fresh application. Appearance observers stay registered.
   void reset();
 
   std::shared_ptr<NSAppearance> appearance() const { return appearance_; }

@@ -54,25 +54,14 @@ std::shared_ptr<TPUITheme> TPUITheme::sharedInstance() {
 TPUITheme::TPUITheme() {
   tpProtect("-[TPUITheme init]", [&] {
     updateAccordingToApp();
-    observeApplication();
+    // The destructor removes the observer, so `this` outlives every call.
+    observerToken_ = appkit::NSApplication::shared().addEffectiveAppearanceObserver(
+        [this](const auto&) { appearanceChanged(); });
   });
 }
 
 TPUITheme::~TPUITheme() {
   if (observerToken_) appkit::NSApplication::shared().removeEffectiveAppearanceObserver(observerToken_);
-}
-
-void TPUITheme::observeApplication() {
-  auto& app = appkit::NSApplication::shared();
-  if (observerToken_) app.removeEffectiveAppearanceObserver(observerToken_);
-  // The destructor removes the observer, so `this` outlives every call.
-  observerToken_ = app.addEffectiveAppearanceObserver([this](const auto&) { appearanceChanged(); });
-}
-
-void TPUITheme::reattachSharedForTesting() {
-  auto theme = sharedInstance();
-  theme->observeApplication();
-  theme->updateAccordingToApp();
 }
 
 void TPUITheme::appearanceChanged() {

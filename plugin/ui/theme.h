@@ -99,11 +99,6 @@ class TPUITheme : public rt::Object {
   // every colour, whether or not the type changed.
   void updateAccordingToApp();
 
-  // Tests: NSApplication::reset drops every appearance observer, the shared
-  // theme's included. This attaches the shared theme again and rebuilds it
-  // from the application's current appearance.
-  static void reattachSharedForTesting();
-
 #define ZELTO_TPUITHEME_ACCESSORS(name, setter)                               \
   const std::shared_ptr<appkit::NSColor>& name() const { return name##_; } \
   void setter(std::shared_ptr<appkit::NSColor> color) { name##_ = std::move(color); }
@@ -114,7 +109,6 @@ class TPUITheme : public rt::Object {
   void loadDefalut();
   void loadBrightTheme();
   void loadDarkTheme();
-  void observeApplication();
   void appearanceChanged();
 
   std::int32_t type_ = Bright;

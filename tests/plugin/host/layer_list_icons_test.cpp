@@ -198,8 +198,6 @@ TEST_F(LayerListIconsTest, TheDarkThemeTintsTheUnselectedImagesOncePerProcess) {
   auto useLook = [](const char* name) {
     appkit::NSApplication::shared().setSystemAppearance(appkit::NSAppearance::appearanceNamed(name));
   };
-  // The host reset dropped the shared theme's appearance observer.
-  TPUITheme::reattachSharedForTesting();
   struct LightAgain {
     ~LightAgain() {
       appkit::NSApplication::shared().setSystemAppearance(

@@ -25,8 +25,6 @@ class ControlUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     useLook(appkit::NSAppearanceNameAqua);
-    // Earlier host tests of this program may have reset the application.
-    TPUITheme::reattachSharedForTesting();
     ns::Bundle::setPluginBundlePath(ZELTO_BUNDLE_PATH);
   }
   void TearDown() override { appkit::NSApplication::shared().setAppearance(nullptr); }

@@ -194,8 +194,6 @@ class BundleImageTest : public test::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    // The host reset dropped the shared theme's appearance observer.
-    TPUITheme::reattachSharedForTesting();
     loadPlugin();
   }
 };

@@ -45,8 +45,6 @@ class RecordingDelegate : public appkit::NSTextFieldDelegate {
 class SuffixTextFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // An earlier test's application reset may have detached the theme.
-    TPUITheme::reattachSharedForTesting();
     window = appkit::NSWindow::make({0, 0, 400, 300});
     window->makeKeyAndOrderFront();
     field = std::make_shared<TDSuffixTextField>(gfx::Rect{10, 10, 80, 22});
@@ -57,7 +55,6 @@ class SuffixTextFieldTest : public ::testing::Test {
     ns::RunLoop::main().reset();
     appkit::NSApplication::shared().setAppearance(nullptr);
     appkit::NSApplication::shared().reset();
-    TPUITheme::reattachSharedForTesting();
   }
 
   // Starts editing and types `text` in place of the field's text.

@@ -37,7 +37,8 @@ class ThemeTest : public test::HostTest {
     HostTest::SetUp();
     ns::ProcessInfo::setOperatingSystemVersion("14.2");
     useSystemLook(appkit::NSAppearanceNameAqua);
-    TPUITheme::reattachSharedForTesting();
+    // The system version is read when the theme is rebuilt.
+    TPUITheme::sharedInstance()->updateAccordingToApp();
     token = ns::NotificationCenter::defaultCenter().addObserver(kTPUIThemeUpdatedNotification, nullptr,
                                                                [this](const ns::Notification& n) {
                                                                  ++updates;

@@ -23,7 +23,6 @@ class ViewUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     useLook(appkit::NSAppearanceNameAqua);
-    TPUITheme::reattachSharedForTesting();
   }
   void TearDown() override { appkit::NSApplication::shared().setAppearance(nullptr); }
   static void useLook(const char* name) {
