@@ -11,15 +11,17 @@ int main(int argc, char** argv) {
       options.pluginsFolder = argv[++i];
     else if (!std::strcmp(argv[i], "--defaults") && i + 1 < argc)
       options.defaultsPath = argv[++i];
+    else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
+      options.outputFolder = argv[++i];
     else if (argv[i][0] != '-' && options.scenarioPath.empty())
       options.scenarioPath = argv[i];
     else {
-      std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] <scenario.json>\n";
+      std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] <scenario.json>\n";
       return 2;
     }
   }
   if (options.scenarioPath.empty() || options.pluginsFolder.empty()) {
-    std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] <scenario.json>\n";
+    std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] <scenario.json>\n";
     return 2;
   }
   zelto::sim::Simulator simulator(options, std::cout);

@@ -12,6 +12,7 @@
 #include "apps/zelto-cloud/cloud_server.h"
 #include "apps/zelto-sim/layout_steps.h"
 #include "apps/zelto-sim/trace.h"
+#include "apps/zelto-sim/ui_steps.h"
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
@@ -110,6 +111,12 @@ struct Simulator::Impl {
   std::string path(const rt::Value& step) const {
     fs::path p = step["path"].string();
     return (p.is_absolute() ? p : scenarioFolder / p).string();
+  }
+
+  std::string outputPath(const rt::Value& step) const {
+    if (options.outputFolder.empty()) return path(step);
+    fs::path p = step["path"].string();
+    return (p.is_absolute() ? p : fs::path(options.outputFolder) / p).string();
   }
 
   std::shared_ptr<sketch::MSDocument> document() const {
@@ -215,7 +222,7 @@ struct Simulator::Impl {
     } else {
       window = document()->window();
     }
-    std::string file = path(step);
+    std::string file = outputPath(step);
     gfx::Bitmap pixels = window->snapshot();
     if (!gfx::writePNG(pixels, file)) throw rt::Exception("cannot write " + file);
     trace.emit("screenshot", rt::Value::dictOf({{"path", step["path"]}, {"width", pixels.width()}, {"height", pixels.height()}}));
@@ -287,12 +294,13 @@ struct Simulator::Impl {
       appkit::NSApplication::shared().activate();
     } else if (verb == "save") {
       ns::Error error;
-      if (!document()->saveToPath(path(step), &error)) throw rt::Exception(error.localizedDescription());
+      if (!document()->saveToPath(outputPath(step), &error)) throw rt::Exception(error.localizedDescription());
     } else if (verb == "close") {
       documents.closeDocument(document());
     } else if (verb == "screenshot") {
       screenshot(step);
-    } else if (!runLayoutStep(verb, step, [this](const rt::Value& name) { return layer(name); }, trace)) {
+    } else if (!runLayoutStep(verb, step, [this](const rt::Value& name) { return layer(name); }, trace) &&
+               !runUiStep(verb, step, trace)) {
       throw rt::Exception("unknown step \"" + verb + "\"");
     }
   }

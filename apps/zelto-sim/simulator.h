@@ -13,8 +13,9 @@
 // leavePresentation, insertArtboardTool, undo, menu {title},
 // answer {button}, advance {seconds}, activateApp, save {path}, close,
 // screenshot {path, window?} (a PNG of the current document's window, or of
-// the window with that title), and the layout verbs of layout_steps.h.
-// Relative paths are read from the scenario's folder.
+// the window with that title), and the verbs of layout_steps.h and
+// ui_steps.h. Relative paths are read from the scenario's folder; files a
+// step writes (save, screenshot) go to the output folder when one is given.
 //
 // Everything runs on the virtual clock; log and analytics posts go to a
 // collector the simulator runs on 127.0.0.1, and the trace waits until
@@ -31,6 +32,7 @@ struct Options {
   std::string pluginsFolder;  // holds Zelto.sketchplugin
   std::string scenarioPath;
   std::string defaultsPath;   // user defaults file; a fresh temporary one when empty
+  std::string outputFolder;   // for files the scenario writes; its own folder when empty
 };
 
 class Simulator {

@@ -156,8 +156,9 @@ class NSTextField : public NSControl, public NSTextViewDelegate {
   bool textViewDoCommandBySelector(NSTextView& text, std::string_view selector) override;
 
  protected:
-  // The text as drawn (secure fields hide it).
-  virtual std::string displayedText() const { return stringValue(); }
+  // The text as drawn: the field's own text, whatever a subclass answers as
+  // its value (secure fields hide it).
+  virtual std::string displayedText() const { return NSTextField::stringValue(); }
   ns::Notification notification(const std::string& name, NSTextView* editor) const;
 
  private:

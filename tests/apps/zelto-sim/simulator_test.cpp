@@ -5,13 +5,15 @@
 
 #include "apps/zelto-sim/simulator.h"
 #include "platform/foundation/json.h"
+#include "platform/graphics/image_io.h"
+#include "tests/platform/graphics/pixels.h"
 
 namespace {
 
-std::vector<rt::Value> play(const std::string& scenario, int* status) {
+std::vector<rt::Value> play(const std::string& scenario, int* status, const std::string& outputFolder = "") {
   std::ostringstream out;
   std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, ""}, out);
+  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder}, out);
   *status = sim.run();
   std::vector<rt::Value> lines;
   std::istringstream in(out.str());
@@ -74,6 +76,32 @@ TEST(SimulatorTest, TheResponsiveScenarioLaysThePageOutAtEachWidth) {
   EXPECT_EQ(back["Badge"], rect(300, 16, 32, 32));
   EXPECT_EQ(again["Badge"], rect(900, 16, 32, 32));
   EXPECT_EQ(back, narrow);
+}
+
+TEST(SimulatorTest, TheControlsScenarioPicturesThePanelControlsInBothLooks) {
+  std::string dir = ::testing::TempDir();
+  int status = -1;
+  auto trace = play(ZELTO_SOURCE_DIR "/examples/controls.json", &status, dir);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "controls"}, {"theme", 0}})), 1);
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "controls"}, {"theme", 1}})), 1);
+  struct Look {
+    const char* file;
+    gfx::Color background, field;
+  };
+  const gfx::Color selected{0, 122 / 255.0, 1, 1};
+  for (const Look& look : {Look{"controls-light.png", {242 / 255.0, 242 / 255.0, 242 / 255.0, 1}, {1, 1, 1, 1}},
+                           Look{"controls-dark.png", {47 / 255.0, 47 / 255.0, 47 / 255.0, 1}, {69 / 255.0, 69 / 255.0, 69 / 255.0, 1}}}) {
+    SCOPED_TRACE(look.file);
+    auto picture = gfx::readImageFile(dir + "/" + look.file);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width(), 260);
+    ASSERT_EQ(picture->height(), 140);
+    // Window pixels have y down: the segmented control spans y 52-76, the field 98-120.
+    EXPECT_TRUE(gfx::testing::near(picture->pixel(200, 90), look.background));
+    EXPECT_TRUE(gfx::testing::near(picture->pixel(16, 64), selected));
+    EXPECT_FALSE(gfx::testing::near(picture->pixel(140, 109), look.background));
+  }
 }
 
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {

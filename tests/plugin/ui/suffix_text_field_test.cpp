@@ -102,6 +102,20 @@ TEST_F(SuffixTextFieldTest, NumbersShowWithOneOrTwoDecimalsOrNone) {
   EXPECT_EQ(raw(), "");
 }
 
+TEST_F(SuffixTextFieldTest, TheFieldShowsItsValueWithTheSuffix) {
+  field->setNumberValue(12);
+  auto plain = std::make_shared<appkit::NSTextField>(field->frame());
+  plain->setStringValue("12px");
+  auto unsuffixed = std::make_shared<appkit::NSTextField>(field->frame());
+  unsuffixed->setStringValue("12");
+  auto pixels = [](appkit::NSView& v) {
+    gfx::Bitmap b = v.renderToBitmap();
+    return std::vector<std::uint32_t>(b.data(), b.data() + b.width() * b.height());
+  };
+  EXPECT_EQ(pixels(*field), pixels(*plain));
+  EXPECT_NE(pixels(*field), pixels(*unsuffixed));
+}
+
 TEST_F(SuffixTextFieldTest, TextIsCappedFlooredAndSuffixedOnce) {
   struct Case {
     float maxValue;
