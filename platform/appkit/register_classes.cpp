@@ -22,6 +22,7 @@
 #include "platform/appkit/text_view.h"
 #include "platform/appkit/toolbar_item.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/web_view.h"
 
 namespace appkit {
 
@@ -68,6 +69,8 @@ void registerClasses() {
   NSStoryboard::staticClass();
   NSToolbarItem::staticClass();
   NSTableCellView::staticClass();
+  WebView::staticClass();
+  WebFrame::staticClass();
 }
 
 }  // namespace appkit

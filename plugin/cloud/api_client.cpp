@@ -17,6 +17,7 @@
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
@@ -162,8 +163,7 @@ std::string mimeType(const ns::HTTPResponse& response) {
   if (it == response.headers.end()) return {};
   std::string type = it->second.substr(0, it->second.find(';'));
   type.erase(std::remove_if(type.begin(), type.end(), [](unsigned char c) { return std::isspace(c); }), type.end());
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-  return type;
+  return asciiLowercase(type);
 }
 
 ns::Error statusError(long code, const std::string& description, const std::string& url) {

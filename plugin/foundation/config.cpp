@@ -43,4 +43,6 @@ void reload() {
   gLoaded = false;
 }
 
+std::string makerSiteAddress(std::string_view path) { return value(kMakerSiteURL) + std::string(path); }
+
 }  // namespace zelto::config

@@ -24,6 +24,10 @@ inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "h
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
 
 std::string value(const Setting& setting);
+// An address on the maker's site, which serves the help pages, the
+// documentation and the community page; `path` starts with "/" (empty: the
+// site itself).
+std::string makerSiteAddress(std::string_view path);
 // Forgets what was read from config.json (tests change the bundle).
 void reload();
 

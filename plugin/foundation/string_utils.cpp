@@ -135,6 +135,12 @@ class PathParser {
 std::string md5(std::string_view text) { return ns::md5Hex(text); }
 std::string md5(const rt::Value::Bytes& data) { return ns::md5Hex(data); }
 
+std::string asciiLowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
 std::string uuidString() { return ns::uuidString(); }
 
 std::string toLegalVarName(std::string_view text) {

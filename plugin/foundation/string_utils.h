@@ -12,6 +12,9 @@ namespace zelto {
 std::string md5(std::string_view text);
 std::string md5(const rt::Value::Bytes& data);
 
+// The text with ASCII letters in lower case (other bytes kept).
+std::string asciiLowercase(std::string_view text);
+
 // A new random UUID, upper case, 8-4-4-4-12.
 std::string uuidString();
 

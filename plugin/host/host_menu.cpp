@@ -26,6 +26,7 @@
 #include "plugin/export/zelto_api.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/host/document_selection.h"
 #include "plugin/host/symbol_detach.h"
 #include "plugin/host/tp_sketch.h"
@@ -63,17 +64,12 @@ std::string makePrivateExportFolder() {
   return buffer.data();
 }
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // "Zelto-" and three characters of a new unique string, then the document
 // file's name, e.g. Zelto-1a2-Landing.sketch.
 std::string preparedCopyName(const std::shared_ptr<sketch::MSDocument>& document) {
   std::string file = std::filesystem::path(document->path()).filename().string();
   if (file.empty()) file = "Untitled.sketch";
-  return "Zelto-" + lowercase(ns::uuidString()).substr(0, 3) + "-" + file;
+  return "Zelto-" + asciiLowercase(ns::uuidString()).substr(0, 3) + "-" + file;
 }
 
 void showNoArtboardAlert() {
@@ -159,14 +155,14 @@ void presentChangeLog() {
 void openCommunity() {
   tpProtect("+[TPSketch openCommunity]", [] {
     logEvent("Pressed 'Community' in Sketch top menu");
-    ns::Workspace::shared().openURL(config::value(config::kMakerSiteURL) + "/community/");
+    ns::Workspace::shared().openURL(config::makerSiteAddress("/community/"));
   });
 }
 
 void openDocs() {
   tpProtect("+[TPSketch openDocs]", [] {
     logEvent("Pressed 'Docs' in Sketch top menu");
-    ns::Workspace::shared().openURL(config::value(config::kMakerSiteURL) + "/docs/");
+    ns::Workspace::shared().openURL(config::makerSiteAddress("/docs/"));
   });
 }
 

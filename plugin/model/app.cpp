@@ -62,11 +62,6 @@ std::string viewNameForID(std::string id) {
   return id;
 }
 
-std::string lowered(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 bool contains(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -212,10 +207,10 @@ std::string TDModelApp::uniqueVarNameForScreen(const TDModelScreen& screen,
   if (!legal.empty() && isLegalScreenVarName(legal)) return legal;
   std::vector<std::string> taken;
   for (const auto& name : allScreenNames())
-    if (name) taken.push_back(lowered(*name));
-  for (const auto& name : allActionNames()) taken.push_back(lowered(name));
+    if (name) taken.push_back(asciiLowercase(*name));
+  for (const auto& name : allActionNames()) taken.push_back(asciiLowercase(name));
   return firstFreeNumbered(legal.empty() ? screen.beautyIDPrefix() : legal,
-                           [&](const std::string& candidate) { return contains(taken, lowered(candidate)); });
+                           [&](const std::string& candidate) { return contains(taken, asciiLowercase(candidate)); });
 }
 
 std::vector<std::optional<std::string>> TDModelApp::allScreenNames() const {
@@ -225,9 +220,9 @@ std::vector<std::optional<std::string>> TDModelApp::allScreenNames() const {
 }
 
 bool TDModelApp::isLegalScreenVarName(const std::string& name) const {
-  const std::string wanted = lowered(name);
+  const std::string wanted = asciiLowercase(name);
   for (const auto& taken : allScreenNames())
-    if (taken && lowered(*taken) == wanted) return false;
+    if (taken && asciiLowercase(*taken) == wanted) return false;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/foundation/file_manager.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
@@ -26,12 +27,6 @@ const std::vector<TypeSuffixes>& suffixTable() {
   return table;
 }
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 bool endsWithAny(const std::string& text, const std::vector<std::string>& suffixes) {
   return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return text.ends_with(s); });
 }
@@ -41,7 +36,7 @@ std::string scaleSuffix(int scale) { return "@" + std::to_string(scale) + "x"; }
 }  // namespace
 
 TDAssetType TDAsset::typeForFilenameOrPath(std::string_view nameOrPath) {
-  const std::string name = lowered(nameOrPath);
+  const std::string name = asciiLowercase(nameOrPath);
   for (const auto& entry : suffixTable())
     if (endsWithAny(name, entry.suffixes)) return entry.type;
   return TDAssetType::Other;
@@ -69,7 +64,7 @@ std::vector<TDAssetPtr> TDAsset::availableAssetsInLibrary(const std::string& fol
   std::vector<TDAssetPtr> assets;
   TDAssetsByName byName;
   for (const std::string& fileName : ns::contentsOfDirectory(folder)) {
-    if (fileName.starts_with('.') || !endsWithAny(lowered(fileName), validExtensions)) continue;
+    if (fileName.starts_with('.') || !endsWithAny(asciiLowercase(fileName), validExtensions)) continue;
     const std::string path = (std::filesystem::path(folder) / fileName).string();
     bool isDirectory = false;
     if (!ns::fileExists(path, &isDirectory) || isDirectory) continue;

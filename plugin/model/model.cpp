@@ -9,17 +9,13 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/uuid.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
 
 std::mutex gMappingMutex;
 std::shared_ptr<TDModelMapping> gMapping;
-
-std::string lowered(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 std::string prefixFor(const std::string& className, const char* fixed) {
   if (fixed) return fixed;
@@ -83,7 +79,7 @@ void TDModel::fillDefaultValues() {
   variableID.reset();
 }
 
-std::string TDModel::defaultModelID() const { return beautyIDPrefix() + "_" + lowered(ns::uuidString()); }
+std::string TDModel::defaultModelID() const { return beautyIDPrefix() + "_" + asciiLowercase(ns::uuidString()); }
 
 rt::Value TDModel::valueForKey(std::string_view name) const {
   const ModelField* f = model().field(name);

@@ -27,11 +27,6 @@ ModelField copiedOnSet(std::string name, std::shared_ptr<T> V::*member) {
       });
 }
 
-std::string lowered(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 bool contains(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -168,11 +163,11 @@ std::vector<std::string> TDModelView::allActionNames() const {
 }
 
 bool TDModelView::isLegalVariableOrActionName(const std::string& name) const {
-  const std::string lower = lowered(name);
+  const std::string lower = asciiLowercase(name);
   for (const auto& id : allVariableIDs())
-    if (id && lowered(*id) == lower) return false;
+    if (id && asciiLowercase(*id) == lower) return false;
   for (const auto& actionName : allActionNames())
-    if (lowered(actionName) == lower) return false;
+    if (asciiLowercase(actionName) == lower) return false;
   return true;
 }
 
@@ -180,7 +175,7 @@ std::string TDModelView::uniqueNameForVariable(const TDModelView& view,
                                                const std::optional<std::string>& suggestedName,
                                                const std::vector<std::string>& forbiddenNamesLower) const {
   auto isFree = [&](const std::string& name) {
-    return isLegalVariableOrActionName(name) && !contains(forbiddenNamesLower, lowered(name));
+    return isLegalVariableOrActionName(name) && !contains(forbiddenNamesLower, asciiLowercase(name));
   };
   const std::string legal = toLegalVarName(suggestedName.value_or(""));
   if (!legal.empty() && isFree(legal)) return legal;
@@ -203,14 +198,14 @@ void TDModelView::fillMissingVarNamesForSubViewsRecursive() {
 
 void TDModelView::fillVarNamesUniquePerContainer() {
   std::vector<std::string> taken;
-  if (hasVariableID(*this)) taken.push_back(lowered(*variableID));
+  if (hasVariableID(*this)) taken.push_back(asciiLowercase(*variableID));
   std::function<void(TDModelView&)> fill = [&](TDModelView& container) {
     for (const auto& child : container.subviewsForTreeView()) {
       if (!child) continue;
       if (!hasVariableID(*child)) {
         child->variableID = container.uniqueNameForVariable(
             *child, child->viewName.empty() ? std::nullopt : std::optional<std::string>(child->viewName), taken);
-        taken.push_back(lowered(*child->variableID));
+        taken.push_back(asciiLowercase(*child->variableID));
       }
       fill(*child);
     }
@@ -228,18 +223,18 @@ void TDModelView::enforceChildrenNamesDistinctFromParents() {
         for (const auto& child : view.currentSubviews()) {
           if (!child || !hasVariableID(*child)) continue;
           const std::string oldID = *child->variableID;
-          if (contains(forbidden, lowered(oldID))) {
+          if (contains(forbidden, asciiLowercase(oldID))) {
             const std::string newID = view.uniqueNameForVariable(*child, oldID, forbidden);
             child->setVariableID(newID);
             for (auto member = hierarchy.begin(); member != hierarchy.end(); ++member)
               (*member)->refactorVar(oldID, newID, std::vector<TDModelViewPtr>(member + 1, hierarchy.end()));
           }
-          forbidden.push_back(lowered(*child->variableID));
+          forbidden.push_back(asciiLowercase(*child->variableID));
         }
         for (const auto& child : view.currentSubviews())
           if (child) enforce(*child, hierarchy, forbidden);
       };
-  enforce(*this, {}, hasVariableID(*this) ? std::vector<std::string>{lowered(*variableID)} : std::vector<std::string>{});
+  enforce(*this, {}, hasVariableID(*this) ? std::vector<std::string>{asciiLowercase(*variableID)} : std::vector<std::string>{});
 }
 
 }  // namespace zelto

@@ -15,6 +15,7 @@
 #include "platform/foundation/workspace.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -27,10 +28,6 @@ RT_DEFINE_CLASS(TPHelpController, appkit::NSViewController, "guidePressed:", "op
                 "customGuideBlock")
 
 namespace {
-
-// The maker's site serves the help pages, the documentation and the
-// community page; `path` starts with "/" (empty: the site itself).
-std::string makerSiteAddress(const std::string& path) { return config::value(config::kMakerSiteURL) + path; }
 
 // Scheme, host and port (the scheme's default when none is written), lower
 // case; nullopt when `url` does not parse.
@@ -45,9 +42,7 @@ std::optional<std::string> originOf(const std::string& url) {
     if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = std::string(scheme) + "://" + host + ":" + port;
-      std::transform(origin->begin(), origin->end(), origin->begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      origin = asciiLowercase(std::string(scheme) + "://" + host + ":" + port);
     }
     curl_free(scheme);
     curl_free(host);
@@ -60,7 +55,7 @@ std::optional<std::string> originOf(const std::string& url) {
 // The serial number identifies the machine: only the maker's help site gets it.
 bool isHelpSiteAddress(const std::string& url) {
   auto origin = originOf(url);
-  return origin && origin == originOf(makerSiteAddress(""));
+  return origin && origin == originOf(config::makerSiteAddress(""));
 }
 
 void logHelpEvent(const std::string& name) { TPLogging::shared()->logMixpanelEvent("Promotions.Help-alert." + name); }
@@ -169,7 +164,7 @@ void TPHelpController::viewDidLoad() {
     if (imageView) imageView->setImage(image_);
   } else {
     if (imageView) imageView->setHidden(true);
-    if (!url_) url_ = makerSiteAddress("/webview/popover");
+    if (!url_) url_ = config::makerSiteAddress("/webview/popover");
     ns::URLRequest request;
     request.url = *url_;
     if (isHelpSiteAddress(*url_))
@@ -188,7 +183,7 @@ void TPHelpController::guidePressed(const rt::ObjectPtr&) {
       block();
     } else if (shouldShowGuideButton_) {
       logHelpEvent("Guide");
-      ns::Workspace::shared().openURL(customGuideLink_.value_or(makerSiteAddress("/docs/v1/starlane/")));
+      ns::Workspace::shared().openURL(customGuideLink_.value_or(config::makerSiteAddress("/docs/v1/starlane/")));
     } else {
       logHelpEvent("Open-in-browser");
       if (url_) ns::Workspace::shared().openURL(*url_);
@@ -199,7 +194,7 @@ void TPHelpController::guidePressed(const rt::ObjectPtr&) {
 void TPHelpController::openCommunity(const rt::ObjectPtr&) {
   tpProtect("-[TPHelpController openCommunity:]", [&] {
     logHelpEvent("Community");
-    ns::Workspace::shared().openURL(makerSiteAddress("/community/"));
+    ns::Workspace::shared().openURL(config::makerSiteAddress("/community/"));
   });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/appkit/image.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/host/tp_sketch.h"
 
 namespace zelto {
@@ -24,11 +25,6 @@ struct TitleFonts {
 std::optional<TitleFonts>& titleFonts() {
   static std::optional<TitleFonts> fonts;
   return fonts;
-}
-
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 std::shared_ptr<TPMenuItem> addTPItem(appkit::NSMenu& menu, const std::string& title, const std::string& action) {
@@ -101,9 +97,9 @@ std::shared_ptr<TPMenuItem> addBoldItemWithTitle(appkit::NSMenu& menu, const std
 }
 
 std::shared_ptr<appkit::NSMenuItem> itemWithTitleContains(const appkit::NSMenu& menu, const std::string& text) {
-  std::string wanted = lowercased(text);
+  std::string wanted = asciiLowercase(text);
   for (const auto& item : menu.items())
-    if (lowercased(item->title()).find(wanted) != std::string::npos) return item;
+    if (asciiLowercase(item->title()).find(wanted) != std::string::npos) return item;
   return nullptr;
 }
 

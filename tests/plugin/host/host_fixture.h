@@ -78,7 +78,10 @@ class HostTest : public ::testing::Test {
     ns::UserDefaults::setStandardPath(makeTempDir("host") + "/defaults.json");
     ns::URLSession::shared().setRequestTap([this](const ns::URLRequest& r) {
       std::string body(r.body.begin(), r.body.end());
-      posts.push_back({r.url.substr(std::string("http://127.0.0.1:9").size()), ns::parseJSON(body).value_or(body)});
+      // Requests to the closed local port are kept by path; others whole.
+      const std::string closed = "http://127.0.0.1:9";
+      std::string path = r.url.rfind(closed, 0) == 0 ? r.url.substr(closed.size()) : r.url;
+      posts.push_back({path, ns::parseJSON(body).value_or(body)});
     });
     ns::Workspace::shared().setLauncher([this](const std::vector<std::string>& argv) {
       launched.push_back(argv);
