@@ -29,10 +29,12 @@ void drawButtonWithImagePosition(appkit::NSButton& button, appkit::NSCellImagePo
   button.setImagePosition(kept);
 }
 
-std::shared_ptr<appkit::NSAttributedString> plainText(const std::string& text, const appkit::NSFont& font) {
+// A plain value as the host's cells style it: the control's font and alignment.
+std::shared_ptr<appkit::NSAttributedString> plainText(const appkit::NSControl& control) {
   appkit::TextAttributes attributes;
-  attributes.font = font;
-  return std::make_shared<appkit::NSAttributedString>(text, attributes);
+  attributes.font = control.font();
+  attributes.alignment = control.alignment();
+  return std::make_shared<appkit::NSAttributedString>(control.stringValue(), attributes);
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ gfx::Rect middleAlignedTitleRect(const gfx::Rect& standardTitleRect, const gfx::
 
 std::shared_ptr<appkit::NSAttributedString> MiddleAlignedTextFieldCell::displayedAttributedString() const {
   if (const auto& value = attributedStringValue()) return value;
-  return plainText(stringValue(), font());
+  return plainText(*this);
 }
 
 gfx::Rect MiddleAlignedTextFieldCell::titleRectForBounds(const gfx::Rect& bounds) const {
@@ -100,7 +102,7 @@ void MiddleAlignedTextFieldCell::drawRect(gfx::Context& context, const gfx::Rect
 // ---- MiddleAlignedSegmentedCell ----
 
 std::shared_ptr<appkit::NSAttributedString> MiddleAlignedSegmentedCell::displayedAttributedString() const {
-  return plainText(stringValue(), font());
+  return plainText(*this);
 }
 
 gfx::Rect MiddleAlignedSegmentedCell::titleRectForBounds(const gfx::Rect& bounds) const {

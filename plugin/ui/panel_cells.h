@@ -70,7 +70,8 @@ class MiddleAlignedTextFieldCell : public appkit::NSTextField {
   RT_CLASS(MiddleAlignedTextFieldCell)
  public:
   using NSTextField::NSTextField;
-  // The text as drawn: the attributed value, else the string in the field's font.
+  // The text as drawn: the attributed value, else the string in the field's font
+  // and alignment.
   std::shared_ptr<appkit::NSAttributedString> displayedAttributedString() const;
   gfx::Rect titleRectForBounds(const gfx::Rect& bounds) const;
   bool isFlipped() const override { return true; }

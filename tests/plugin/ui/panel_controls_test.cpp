@@ -467,6 +467,11 @@ TEST_F(PanelControlsTest, MiddleAlignedFieldDrawsItsTextOnly) {
   EXPECT_TRUE(near(pixels.pixel(60, 2), gfx::testing::kClear));   // no background, no bezel
   EXPECT_FALSE(gfx::testing::inkOutside(pixels, 0, 6, 100, 23));  // the text sits in the middle
   EXPECT_GT(gfx::testing::inkCount(pixels), 0);
+  EXPECT_TRUE(gfx::testing::inkOutside(pixels, 20, 0, 100, 30));  // left aligned by default
+
+  // A plain value carries the field's alignment, as its attributed value would.
+  field->setAlignment(appkit::NSTextAlignment::Center);
+  EXPECT_FALSE(gfx::testing::inkOutside(field->renderToBitmap(), 20, 0, 80, 30));
 }
 
 TEST_F(PanelControlsTest, ActionsCellExposesItsPublishButton) {
