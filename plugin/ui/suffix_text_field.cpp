@@ -92,7 +92,8 @@ void TDSuffixTextField::setShowMultipleValues(bool on) {
   showMultipleValues_ = on;
   if (on) {
     setPlaceholderString("Multiple");
-    NSTextField::setStringValue("");
+    // Through the own setter, so a subclass sees the text go.
+    setStringValue("");
   } else {
     setPlaceholderString("");
   }

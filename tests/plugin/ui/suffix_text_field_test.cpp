@@ -325,6 +325,10 @@ TEST_F(SuffixTextFieldTest, BorderedFieldShowsItsBottomLineForValuesOfOneOrMore)
     bordered->setStringValue(c.text);
     EXPECT_EQ(!bordered->bottomBorder()->isHidden(), c.shown);
   }
+  // The "Multiple" state empties the text, so the line goes too.
+  bordered->setStringValue("3");
+  bordered->setShowMultipleValues(true);
+  EXPECT_TRUE(bordered->bottomBorder()->isHidden());
   const auto& border = bordered->bottomBorder();
   EXPECT_EQ(border->frame(), (gfx::Rect{1, 0, 58, 2}));
   EXPECT_EQ(border->superview(), bordered);
