@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/color.h"
@@ -114,7 +115,8 @@ void TDSuffixTextField::setNumberValue(std::optional<double> number) {
   const char* format = fraction < 0.06f ? "%.0f" : (allowLongFriction_ ? "%.2f" : "%.1f");
   char text[64];
   std::snprintf(text, sizeof text, format, static_cast<double>(v));
-  setStringValue(text);
+  // A small negative value rounds to zero, which reads "0", not "-0".
+  setStringValue(std::string_view(text) == "-0" ? "0" : text);
 }
 
 bool TDSuffixTextField::isFirstResponder() const {

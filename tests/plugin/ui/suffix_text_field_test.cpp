@@ -86,6 +86,7 @@ TEST_F(SuffixTextFieldTest, NumbersShowWithOneOrTwoDecimalsOrNone) {
       {12.26, false, "12.3px"}, {12.26, true, "12.26px"},   {-3, false, "-3px"},
       {7.97, false, "8px"},     {0.05, false, "0px"},       {100.55, true, "100.55px"},
       {2.951, false, "3px"},    {2.9, false, "2.9px"},     {-1.25, true, "-1.25px"},
+      {-0.04, false, "0px"},    {-0.06, false, "-0.1px"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
