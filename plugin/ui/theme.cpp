@@ -26,9 +26,8 @@ std::shared_ptr<NSColor> rgb(int r, int g, int b, double alpha = 1) {
 
 std::shared_ptr<NSColor> white(int w) { return NSColor::withColor(gfx::Color::fromWhite255(w)); }
 
-// Appearances (and so the dark look) exist from macOS 10.14 on. The system
-// version is read from the process; a version that cannot be read or
-// parsed counts as recent, since every system still in use has them.
+}  // namespace
+
 bool systemHasAppearances() {
   std::optional<std::string> version = ns::ProcessInfo::operatingSystemVersion();
   if (!version) return true;
@@ -41,8 +40,6 @@ bool systemHasAppearances() {
     std::from_chars(end + 1, text.data() + text.size(), minor);
   return major > 10 || (major == 10 && minor >= 14);
 }
-
-}  // namespace
 
 std::shared_ptr<TPUITheme> TPUITheme::sharedInstance() {
   // Never released: its teardown would reach the application object after

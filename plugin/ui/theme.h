@@ -71,6 +71,11 @@ inline constexpr const char* const kTPUIThemeUpdatedNotification = "com.zeltoapp
   X(panelControlBorder, setPanelControlBorder)                        \
   X(panelPropertyBackground, setPanelPropertyBackground)
 
+// Whether the system has appearances (macOS 10.14 on); before, everything
+// is bright. A version that cannot be read counts as recent, since every
+// system still in use has them.
+bool systemHasAppearances();
+
 class TPUITheme : public rt::Object {
   RT_CLASS(TPUITheme)
  public:

@@ -142,6 +142,7 @@ bool tnHideOnLoad(const appkit::NSView& view) { return view.isHidden(); }
 
 void setFollowDarkMode(appkit::NSView& view, bool follow) {
   view.setAssociatedObject(&followDarkModeKey, follow);
+  if (!systemHasAppearances()) return;
   if (!follow) {
     view.setAppearance(appkit::NSAppearance::appearanceNamed(appkit::NSAppearanceNameAqua));
     return;

@@ -11,6 +11,7 @@
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/text_field.h"
+#include "platform/foundation/process_info.h"
 #include "plugin/ui/theme.h"
 
 namespace zelto {
@@ -243,6 +244,15 @@ TEST_F(ViewUtilsTest, FollowDarkModeOnlyTakesTheDarkLook) {
   setFollowDarkMode(*view, false);  // off forces bright, even in a dark application
   EXPECT_FALSE(followDarkMode(*view));
   EXPECT_EQ(view->appearance(), aqua);
+
+  // Before appearances existed the flag is only kept.
+  ns::ProcessInfo::setOperatingSystemVersion("10.13");
+  auto old = NSView::make();
+  setFollowDarkMode(*old, true);
+  EXPECT_TRUE(followDarkMode(*old));
+  setFollowDarkMode(*old, false);
+  EXPECT_EQ(old->appearance(), nullptr);
+  ns::ProcessInfo::resetOperatingSystemVersion();
 }
 
 // ---- border lines and hover tracking ----
