@@ -242,9 +242,10 @@ void runZeplinExport() {
 void runZeplinExport(const rt::Value& context) {
   tpProtect("+[TPSketch runZeplinExport:]", [&] {
     auto document = context["document"].as<sketch::MSDocument>();
-    if (!document) return;
+    // No document selects no artboard either: the user gets the alert.
     std::vector<std::string> ids;
-    for (const auto& artboard : tp_selectedArtboards(document)) ids.push_back(artboard->objectID());
+    if (document)
+      for (const auto& artboard : tp_selectedArtboards(document)) ids.push_back(artboard->objectID());
     if (ids.empty()) return showNoArtboardAlert();
 
     std::string folder = makePrivateExportFolder();

@@ -241,6 +241,11 @@ TEST_F(ZeplinItemTest, NothingSelectedShowsTheAlertAndChangesNothing) {
             "Please select the artboards you want to export to Zeplin.\n\n"
             "\u261D\uFE0F Selecting a layer inside the artboard should be enough.");
   EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+  // Without a document nothing is selected either.
+  appkit::ScriptedResponder::shared().pushAnswer("OK");
+  runZeplinExport(rt::Value::dictOf());
+  ASSERT_EQ(appkit::ScriptedResponder::shared().alerts().size(), 2u);
+  EXPECT_EQ(appkit::ScriptedResponder::shared().alerts()[1].messageText, "No artboard selected");
   EXPECT_TRUE(preparedPath.empty());
   EXPECT_TRUE(sketch::AppController::shared()->runs().empty());
   EXPECT_TRUE(tmpEntries().empty());
