@@ -160,6 +160,9 @@ std::shared_ptr<MSPage> MSLayer::parentPage() const {
 }
 
 std::shared_ptr<MSArtboardGroup> MSLayer::parentArtboard() const {
+  // An artboard answers itself, as the host does.
+  if (auto self = std::dynamic_pointer_cast<const MSArtboardGroup>(shared_from_this()))
+    return std::const_pointer_cast<MSArtboardGroup>(self);
   for (auto p = parentGroup(); p; p = p->parentGroup())
     if (auto artboard = std::dynamic_pointer_cast<MSArtboardGroup>(p)) return artboard;
   return nullptr;

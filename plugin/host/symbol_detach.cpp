@@ -97,8 +97,9 @@ void tp_restoreTextAutoWidthRecursive(const std::shared_ptr<MSLayer>& layer) {
     auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(sublayer);
     if (!text || !tp_isTextLayer(sublayer) || TPSketch::getZeltoModelProperty("isAutoWidth", sublayer).isNull())
       return;
-    auto behaviour = tp_isAutoWidth(sublayer) ? sketch::TextBehaviour::AutoWidth : sketch::TextBehaviour::Fixed;
-    if (text->textBehaviour() != static_cast<int>(behaviour)) text->setTextBehaviour(static_cast<int>(behaviour));
+    // Only auto width is given back; a fixed text keeps whatever it has now.
+    if (tp_isAutoWidth(sublayer) && text->textBehaviour() != static_cast<int>(sketch::TextBehaviour::AutoWidth))
+      text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth));
   });
 }
 

@@ -93,6 +93,8 @@ TEST_F(DocumentTest, LayersKnowTheirDocumentAndAbsolutePosition) {
   auto rect = b.add<MSRectangleShape>("R", {1, 2, 3, 4}, group);
   EXPECT_EQ(rect->document(), b.doc());
   EXPECT_EQ(rect->parentArtboard(), artboard);
+  EXPECT_EQ(artboard->parentArtboard(), artboard);
+  EXPECT_EQ(group->parentArtboard(), artboard);
   EXPECT_EQ(rect->parentPage(), b.page());
   EXPECT_EQ(rect->absoluteRect(), (gfx::Rect{111, 212, 3, 4}));
   EXPECT_EQ(b.page()->artboards(), (std::vector<std::shared_ptr<MSArtboardGroup>>{artboard}));

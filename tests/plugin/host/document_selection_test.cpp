@@ -74,6 +74,7 @@ TEST_F(DocumentSelectionTest, SelectedArtboardsEachOnce) {
   for (const auto& c : {
            Case{"two artboards", {title(), inOther, box, deep}, {artboard, other}},
            Case{"outside artboards", {onPage}, {}},
+           Case{"an artboard itself", {other, inOther}, {other}},
            Case{"nothing", {}, {}},
        }) {
     select(c.selection);

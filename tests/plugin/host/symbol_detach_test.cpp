@@ -168,11 +168,15 @@ TEST_F(SymbolDetachTest, TextWidthsAreRememberedAndRestoredInsideSymbols) {
   EXPECT_FALSE(TPSketch::getZeltoModelProperty("isAutoWidth", text).boolValue());
   EXPECT_FALSE(TPSketch::getZeltoModelProperty("isAutoWidth", text).isNull()) << "noted by the hook";
 
-  text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth));
+  // A recorded auto width is given back; a recorded fixed width changes nothing.
+  TPSketch::setZeltoModelProperty("isAutoWidth", true, text);
+  tp_restoreTextAutoWidthRecursive(master);
+  EXPECT_EQ(text->textBehaviour(), static_cast<int>(sketch::TextBehaviour::AutoWidth));
   TPSketch::setZeltoModelProperty("isAutoWidth", false, text);
   tp_restoreTextAutoWidthRecursive(master);
-  EXPECT_EQ(text->textBehaviour(), static_cast<int>(sketch::TextBehaviour::Fixed));
+  EXPECT_EQ(text->textBehaviour(), static_cast<int>(sketch::TextBehaviour::AutoWidth));
 
+  text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::Fixed));
   tp_storeTextAutoWidthRecursive(master);
   EXPECT_FALSE(TPSketch::getZeltoModelProperty("isAutoWidth", text).boolValue());
 }
