@@ -1,6 +1,10 @@
 #include "plugin/foundation/url_utils.h"
 
+#include <curl/curl.h>
+
 #include <filesystem>
+
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 
@@ -29,6 +33,27 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
   std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
   if (ec) return std::nullopt;
   return "file://" + absolute.string();
+}
+
+std::optional<std::string> urlOrigin(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = asciiLowercase(std::string(scheme) + "://" + host + ":" + port);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
 }
 
 }  // namespace zelto

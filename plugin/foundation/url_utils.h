@@ -28,4 +28,8 @@ ns::Error errorWithResponse(const ns::Error& error, const rt::Value& body);
 // "file://" and the absolute path; nullopt for a missing or empty path.
 std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>& path);
 
+// "scheme://host:port" in lower case, the scheme's default port filled in;
+// nullopt when `url` does not parse. Two addresses of one site answer alike.
+std::optional<std::string> urlOrigin(const std::string& url);
+
 }  // namespace zelto

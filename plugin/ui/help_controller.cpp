@@ -1,10 +1,5 @@
 #include "plugin/ui/help_controller.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cctype>
-
 #include "platform/appkit/appearance.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/event.h"
@@ -15,7 +10,7 @@
 #include "platform/foundation/workspace.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/url_utils.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -29,33 +24,10 @@ RT_DEFINE_CLASS(TPHelpController, appkit::NSViewController, "guidePressed:", "op
 
 namespace {
 
-// Scheme, host and port (the scheme's default when none is written), lower
-// case; nullopt when `url` does not parse.
-std::optional<std::string> originOf(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return std::nullopt;
-  std::optional<std::string> origin;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = asciiLowercase(std::string(scheme) + "://" + host + ":" + port);
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
-  return origin;
-}
-
 // The serial number identifies the machine: only the maker's help site gets it.
 bool isHelpSiteAddress(const std::string& url) {
-  auto origin = originOf(url);
-  return origin && origin == originOf(config::makerSiteAddress(""));
+  auto origin = urlOrigin(url);
+  return origin && origin == urlOrigin(config::makerSiteAddress(""));
 }
 
 void logHelpEvent(const std::string& name) { TPLogging::shared()->logMixpanelEvent("Promotions.Help-alert." + name); }

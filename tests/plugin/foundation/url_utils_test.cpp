@@ -43,6 +43,16 @@ TEST(SafeFileURLTest, AbsoluteFileURLsAndNothingForNoPath) {
   EXPECT_EQ(zelto::safeFileURLWithPath(""), std::nullopt);
 }
 
+TEST(URLOriginTest, SchemeHostAndPortWithTheDefaultPortFilledIn) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://Help.Example.com/webview/popover", "https://help.example.com:443"},
+      {"HTTP://help.example.com:8080/x?y=1", "http://help.example.com:8080"},
+      {"https://help.example.com@evil.test/", "https://evil.test:443"},
+      {"not a url", std::nullopt},
+  };
+  for (const auto& [url, origin] : cases) EXPECT_EQ(zelto::urlOrigin(url), origin) << url;
+}
+
 TEST(SendSynchronousRequestTest, UnreachableHostGivesAnErrorAndNoResponse) {
   ns::URLRequest request;
   request.url = "http://127.0.0.1:" + std::to_string(zelto::test::closedPort()) + "/upload";
