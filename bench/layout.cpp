@@ -1,5 +1,5 @@
 // The layout engine on large documents, in the simulated host with the
-// plug-in loaded:
+// plug-in's bundle loaded:
 //   ApplyArtboard/N          an artboard of N constrained layers (groups 5 to
 //                            10 deep, a third of them stacks) laid out anew
 //                            after its width changed;
@@ -21,8 +21,7 @@
 #include "platform/sketch/application.h"
 #include "platform/sketch/document.h"
 #include "plugin/foundation/config.h"
-#include "plugin/host/bundle_load.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/document_observer.h"
 #include "plugin/layout/layer_constraints.h"
@@ -47,8 +46,8 @@ const std::shared_ptr<sketch::MSPluginBundle>& plugin() {
     ns::UserDefaults::standard().setObject("com.zeltoapp.last-zelto-version", "0.9.0");
     sketch::Application::shared().launch("99.0");
     ns::registerFoundationClasses();
-    registerPluginScripts();
-    sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle);
+    // The layout engine needs none of the bundle's class-load steps.
+    sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, [] {});
     ns::RunLoop::main().advance(3);
     return sketch::Application::shared().plugins().at(0);
   }();
@@ -90,7 +89,7 @@ Document build(std::size_t count) {
   plugin();
   Document d;
   d.document = sketch::DocumentController::shared().newDocument();
-  TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin(), "togglePanel"));
+  TPHostAccess::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin(), "togglePanel"));
   d.artboard = add<sketch::MSArtboardGroup>(d.document->currentPage(), {0, 0, 1200, 800});
   std::size_t groups = 0;
   auto level = [&](const Group& parent, int depth) {

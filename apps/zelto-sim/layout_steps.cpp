@@ -1,8 +1,16 @@
-#include "apps/zelto-sim/layout_steps.h"
-
+// Scenario verbs that set up and show responsive layouts:
+//   pin {layer, <member>: <points> | "<n>%", ...}  members: left, right, top,
+//       bottom, width, height, centerHorizontally, centerVertically,
+//       minWidth, maxWidth, minHeight, maxHeight, aspectRatio
+//   stack {layer, direction?, spacing?, align?}
+//   pad {layer, padding: [top, right, bottom, left], background?: true}
+//   breakpoints {artboard, widths: [..]}
+//   resizeArtboard {artboard, width}   sets the width and lays it out
+//   frames {layer}                      traces the frames of its subtree
+#include "apps/zelto-sim/steps.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/layer.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
@@ -74,36 +82,35 @@ void traceFrames(const std::shared_ptr<sketch::MSLayer>& root, Trace& trace) {
   trace.emit("frames", rt::Value::dictOf({{"frames", std::move(frames)}}));
 }
 
-}  // namespace
-
-bool runLayoutStep(const std::string& verb, const rt::Value& step, const LayerNamed& layerNamed, Trace& trace) {
-  auto artboard = [&] {
-    auto layer = layerNamed(step["artboard"]);
-    if (!layer->isKindOfClass("MSArtboardGroup")) throw rt::Exception("\"" + step["artboard"].string() + "\" is no artboard");
-    return layer;
+// Like the panel's actions: each edit is one undo step.
+Step edit(void (*apply)(Scene&, const rt::Value&)) {
+  return [apply](Scene& scene, const rt::Value& step) {
+    TPHostAccess::undoGroupBegin();
+    apply(scene, step);
   };
-  if (verb == "frames") {
-    traceFrames(layerNamed(step["layer"]), trace);
-    return true;
-  }
-  if (verb != "pin" && verb != "stack" && verb != "pad" && verb != "breakpoints" && verb != "resizeArtboard") return false;
-  // Like the panel's actions: one undo step each.
-  TPSketch::undoGroupBegin();
-  if (verb == "pin") {
-    pin(layerNamed(step["layer"]), step);
-  } else if (verb == "stack") {
-    stack(layerNamed(step["layer"]), step);
-  } else if (verb == "pad") {
-    pad(layerNamed(step["layer"]), step);
-  } else if (verb == "breakpoints") {
-    auto screen = artboard();
-    for (const auto& width : step["widths"].array()) tp_screenAddBreakpoint(screen, static_cast<int>(width.intValue()));
-  } else {
-    auto screen = artboard();
-    screen->setWidth(step["width"].doubleValue());
-    tp_applyModelConstraints(screen);
-  }
-  return true;
 }
 
+std::shared_ptr<sketch::MSLayer> artboard(Scene& scene, const rt::Value& step) {
+  auto layer = scene.layer(step["artboard"]);
+  if (!layer->isKindOfClass("MSArtboardGroup")) throw rt::Exception("\"" + step["artboard"].string() + "\" is no artboard");
+  return layer;
+}
+
+[[maybe_unused]] const bool kRows = addSteps({
+    {"frames", [](Scene& s, const rt::Value& step) { traceFrames(s.layer(step["layer"]), s.trace()); }},
+    {"pin", edit([](Scene& s, const rt::Value& step) { pin(s.layer(step["layer"]), step); })},
+    {"stack", edit([](Scene& s, const rt::Value& step) { stack(s.layer(step["layer"]), step); })},
+    {"pad", edit([](Scene& s, const rt::Value& step) { pad(s.layer(step["layer"]), step); })},
+    {"breakpoints", edit([](Scene& s, const rt::Value& step) {
+       auto screen = artboard(s, step);
+       for (const auto& width : step["widths"].array()) tp_screenAddBreakpoint(screen, static_cast<int>(width.intValue()));
+     })},
+    {"resizeArtboard", edit([](Scene& s, const rt::Value& step) {
+       auto screen = artboard(s, step);
+       screen->setWidth(step["width"].doubleValue());
+       tp_applyModelConstraints(screen);
+     })},
+});
+
+}  // namespace
 }  // namespace zelto::sim

@@ -5,18 +5,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <thread>
 
 #include "apps/zelto-cloud/cloud_server.h"
-#include "apps/zelto-sim/layout_steps.h"
+#include "apps/zelto-sim/steps.h"
 #include "apps/zelto-sim/trace.h"
-#include "apps/zelto-sim/ui_steps.h"
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
-#include "platform/appkit/menu.h"
-#include "platform/appkit/popover.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/foundation_classes.h"
 #include "platform/foundation/json.h"
@@ -26,14 +21,12 @@
 #include "platform/foundation/url_session.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/workspace.h"
-#include "platform/graphics/image_io.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/application.h"
 #include "platform/sketch/document.h"
-#include "platform/sketch/user_actions.h"
+#include "plugin/entry/bundle_load.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/foundation/config.h"
-#include "plugin/host/bundle_load.h"
-#include "plugin/host/tp_sketch.h"
 
 namespace zelto::sim {
 namespace fs = std::filesystem;
@@ -85,9 +78,9 @@ std::shared_ptr<sketch::MSLayer> findLayer(const std::shared_ptr<sketch::MSLayer
 
 }  // namespace
 
-struct Simulator::Impl {
+struct Simulator::Impl final : Scene {
   Options options;
-  Trace trace;
+  Trace trace_;
   fs::path scenarioFolder;
   httplib::Server collector;
   std::thread collectorThread;
@@ -98,7 +91,7 @@ struct Simulator::Impl {
   std::shared_ptr<TraceListener> listener;
   std::string tempFolder;
 
-  Impl(Options o, std::ostream& out) : options(std::move(o)), trace(out) {}
+  Impl(Options o, std::ostream& out) : options(std::move(o)), trace_(out) {}
 
   ~Impl() {
     ns::URLSession::shared().waitUntilIdle(10);
@@ -108,24 +101,26 @@ struct Simulator::Impl {
     if (!tempFolder.empty()) ns::removeItem(tempFolder);
   }
 
-  std::string path(const rt::Value& step) const {
+  Trace& trace() override { return trace_; }
+
+  std::string inputPath(const rt::Value& step) const override {
     fs::path p = step["path"].string();
     return (p.is_absolute() ? p : scenarioFolder / p).string();
   }
 
-  std::string outputPath(const rt::Value& step) const {
-    if (options.outputFolder.empty()) return path(step);
+  std::string outputPath(const rt::Value& step) const override {
+    if (options.outputFolder.empty()) return inputPath(step);
     fs::path p = step["path"].string();
     return (p.is_absolute() ? p : fs::path(options.outputFolder) / p).string();
   }
 
-  std::shared_ptr<sketch::MSDocument> document() const {
+  std::shared_ptr<sketch::MSDocument> document() const override {
     auto document = sketch::DocumentController::shared().currentDocument();
     if (!document) throw rt::Exception("no document is open");
     return document;
   }
 
-  std::shared_ptr<sketch::MSLayer> layer(const rt::Value& name) const {
+  std::shared_ptr<sketch::MSLayer> layer(const rt::Value& name) const override {
     for (const auto& page : document()->pages())
       if (auto found = findLayer(page, name.string())) return found;
     throw rt::Exception("no layer named \"" + name.string() + "\"");
@@ -161,28 +156,28 @@ struct Simulator::Impl {
       ++postsSent;
       std::string body(request.body.begin(), request.body.end());
       auto url = request.url.substr(request.url.find('/', request.url.find("//") + 2));
-      trace.emit("post", rt::Value::dictOf({{"path", url}, {"body", ns::parseJSON(body).value_or(body)}}));
+      trace_.emit("post", rt::Value::dictOf({{"path", url}, {"body", ns::parseJSON(body).value_or(body)}}));
     });
     ns::NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const ns::Notification& n) {
-      trace.emit("notification", rt::Value::dictOf({{"name", n.name}}));
+      trace_.emit("notification", rt::Value::dictOf({{"name", n.name}}));
     });
     appkit::ScriptedResponder::shared().setObserver([this](const appkit::AlertRecord& alert) {
       rt::Value::Array buttons(alert.buttons.begin(), alert.buttons.end());
-      trace.emit("alert", rt::Value::dictOf({{"message", alert.messageText}, {"buttons", buttons}, {"answer", alert.answerTitle()}}));
+      trace_.emit("alert", rt::Value::dictOf({{"message", alert.messageText}, {"buttons", buttons}, {"answer", alert.answerTitle()}}));
     });
     ns::Workspace::shared().setLauncher([this](const std::vector<std::string>& argv) {
-      trace.emit("launch", rt::Value::dictOf({{"argv", rt::Value::Array(argv.begin(), argv.end())}}));
+      trace_.emit("launch", rt::Value::dictOf({{"argv", rt::Value::Array(argv.begin(), argv.end())}}));
       return true;
     });
     ns::Workspace::shared().setTerminator([this](int status) {
-      trace.emit("terminate", rt::Value::dictOf({{"status", status}}));
+      trace_.emit("terminate", rt::Value::dictOf({{"status", status}}));
     });
   }
 
-  void watchUndo(const std::shared_ptr<sketch::MSDocument>& document) {
+  void watchUndo(const std::shared_ptr<sketch::MSDocument>& document) override {
     document->undoManager()->setObserver([this](const sketch::UndoEvent& e) {
       if (e.kind == sketch::UndoEvent::Kind::ActionRegistered) return;
-      trace.emit("undo", rt::Value::dictOf({{"event", undoKind(e.kind)}, {"level", e.groupingLevel}}));
+      trace_.emit("undo", rt::Value::dictOf({{"event", undoKind(e.kind)}, {"level", e.groupingLevel}}));
     });
   }
 
@@ -192,7 +187,7 @@ struct Simulator::Impl {
     if (listener) return;
     auto sketch = TPSketch::existingShared();
     if (!sketch) return;
-    listener = std::make_shared<TraceListener>(trace);
+    listener = std::make_shared<TraceListener>(trace_);
     sketch->addListener(listener);
   }
 
@@ -204,123 +199,12 @@ struct Simulator::Impl {
     }, 10);
   }
 
-  // The named window (a title among the application's windows, their sheets
-  // and the shown popovers), else the current document's, as pixels in a PNG.
-  void screenshot(const rt::Value& step) {
-    std::shared_ptr<appkit::NSWindow> window;
-    if (step.contains("window")) {
-      const std::string& title = step["window"].string();
-      std::vector<std::shared_ptr<appkit::NSWindow>> candidates;
-      for (const auto& w : appkit::NSApplication::shared().windows()) {
-        candidates.push_back(w);
-        candidates.insert(candidates.end(), w->sheets().begin(), w->sheets().end());
-      }
-      for (const auto& p : appkit::NSPopover::shownPopovers()) candidates.push_back(p->popoverWindow());
-      for (const auto& w : candidates)
-        if (w && w->title() == title) window = w;
-      if (!window) throw rt::Exception("no window titled \"" + title + "\"");
-    } else {
-      window = document()->window();
-    }
-    std::string file = outputPath(step);
-    gfx::Bitmap pixels = window->snapshot();
-    if (!gfx::writePNG(pixels, file)) throw rt::Exception("cannot write " + file);
-    trace.emit("screenshot", rt::Value::dictOf({{"path", step["path"]}, {"width", pixels.width()}, {"height", pixels.height()}}));
-  }
-
   void runStep(const rt::Value& step) {
     const std::string verb = step["do"].string();
-    trace.emit("step", step);
-    auto actions = [&] { return sketch::UserActions(document()); };
-    auto by = [&](const char* key) { return std::pair(step[key].at(0).doubleValue(), step[key].at(1).doubleValue()); };
-    auto& documents = sketch::DocumentController::shared();
-
-    if (verb == "open") {
-      ns::Error error;
-      auto document = documents.openDocument(path(step), &error);
-      if (!document) throw rt::Exception(error.localizedDescription());
-      watchUndo(document);
-      sketch::UserActions(document).makeWindowKey();
-    } else if (verb == "new") {
-      auto document = documents.newDocument();
-      watchUndo(document);
-      sketch::UserActions(document).makeWindowKey();
-    } else if (verb == "makeKey") {
-      actions().makeWindowKey();
-    } else if (verb == "select") {
-      std::vector<std::shared_ptr<sketch::MSLayer>> layers;
-      for (const auto& name : step["layers"].array()) layers.push_back(layer(name));
-      actions().selectLayers(layers);
-    } else if (verb == "move") {
-      auto [dx, dy] = by("by");
-      actions().moveLayer(layer(step["layer"]), dx, dy);
-    } else if (verb == "resize") {
-      auto [w, h] = by("size");
-      actions().resizeFromInspector(layer(step["layer"]), {w, h});
-    } else if (verb == "mouseDown") {
-      actions().mouseDown();
-    } else if (verb == "drag") {
-      auto [dx, dy] = by("by");
-      actions().mouseDrag(layer(step["layer"]), dx, dy);
-    } else if (verb == "mouseUp") {
-      actions().mouseUp();
-    } else if (verb == "editText") {
-      auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer(step["layer"]));
-      if (!text) throw rt::Exception("\"" + step["layer"].string() + "\" is no text layer");
-      actions().finishEditingText(text, step["text"].string());
-    } else if (verb == "setVisible") {
-      actions().setLayerVisible(layer(step["layer"]), step["visible"].boolValue());
-    } else if (verb == "switchArtboard") {
-      auto artboard = std::dynamic_pointer_cast<sketch::MSArtboardGroup>(layer(step["artboard"]));
-      if (!artboard) throw rt::Exception("\"" + step["artboard"].string() + "\" is no artboard");
-      actions().switchArtboard(artboard);
-    } else if (verb == "toggleInspector") {
-      actions().toggleInspector();
-    } else if (verb == "enterPresentation") {
-      actions().enterPresentationMode();
-    } else if (verb == "leavePresentation") {
-      actions().leavePresentationMode();
-    } else if (verb == "insertArtboardTool") {
-      actions().pickInsertArtboardTool();
-    } else if (verb == "undo") {
-      actions().undo();
-    } else if (verb == "menu") {
-      runMenuItem(step["title"].string());
-    } else if (verb == "answer") {
-      appkit::ScriptedResponder::shared().pushAnswer(step["button"].string());
-    } else if (verb == "advance") {
-      ns::RunLoop::main().advance(step["seconds"].doubleValue());
-    } else if (verb == "activateApp") {
-      appkit::NSApplication::shared().activate();
-    } else if (verb == "save") {
-      ns::Error error;
-      if (!document()->saveToPath(outputPath(step), &error)) throw rt::Exception(error.localizedDescription());
-    } else if (verb == "close") {
-      documents.closeDocument(document());
-    } else if (verb == "screenshot") {
-      screenshot(step);
-    } else if (!runLayoutStep(verb, step, [this](const rt::Value& name) { return layer(name); }, trace) &&
-               !runUiStep(verb, step, trace)) {
-      throw rt::Exception("unknown step \"" + verb + "\"");
-    }
-  }
-
-  // Finds an item by title anywhere below the Plugins menu and chooses it.
-  void runMenuItem(const std::string& title) {
-    std::function<bool(const std::shared_ptr<appkit::NSMenu>&)> choose = [&](const auto& menu) {
-      if (!menu) return false;
-      for (long i = 0; i < menu->numberOfItems(); ++i) {
-        auto item = menu->itemAtIndex(i);
-        if (item->title() == title && !item->hasSubmenu()) {
-          menu->performActionForItemAtIndex(i);
-          return true;
-        }
-        if (choose(item->submenu())) return true;
-      }
-      return false;
-    };
-    if (!choose(sketch::Application::shared().pluginsMenu()))
-      throw rt::Exception("no menu item titled \"" + title + "\"");
+    trace_.emit("step", step);
+    const Step* run = stepFor(verb);
+    if (!run) throw rt::Exception("unknown step \"" + verb + "\"");
+    (*run)(*this, step);
   }
 };
 
@@ -333,13 +217,13 @@ int Simulator::run() {
   auto text = ns::readTextFile(s.options.scenarioPath);
   auto scenario = text ? ns::parseJSON(*text) : std::nullopt;
   if (!scenario || !scenario->isDictionary()) {
-    s.trace.emit("error", rt::Value::dictOf({{"message", "cannot read scenario " + s.options.scenarioPath}}));
+    s.trace_.emit("error", rt::Value::dictOf({{"message", "cannot read scenario " + s.options.scenarioPath}}));
     return 1;
   }
   s.scenarioFolder = fs::path(s.options.scenarioPath).parent_path();
 
   ns::Clock::useVirtual(kScenarioStart);
-  s.trace.setStart(kScenarioStart);
+  s.trace_.setStart(kScenarioStart);
   std::string pattern = (fs::temp_directory_path() / "zelto-sim-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   s.tempFolder = pattern;
@@ -359,7 +243,7 @@ int Simulator::run() {
     sketch::Application::shared().launch(hostVersion);
     ns::registerFoundationClasses();
     registerPluginScripts();
-    s.trace.emit("load", rt::Value::dictOf({{"hostVersion", hostVersion}}));
+    s.trace_.emit("load", rt::Value::dictOf({{"hostVersion", hostVersion}}));
     sketch::Application::shared().loadPlugin(s.options.pluginsFolder + "/Zelto.sketchplugin", loadBundle);
     s.settle();
     for (const auto& step : (*scenario)["steps"].array()) {
@@ -367,10 +251,10 @@ int Simulator::run() {
       s.settle();
     }
   } catch (...) {
-    s.trace.emit("error", rt::Value::dictOf({{"message", rt::describeCurrentException()}}));
+    s.trace_.emit("error", rt::Value::dictOf({{"message", rt::describeCurrentException()}}));
     return 1;
   }
-  s.trace.emit("end");
+  s.trace_.emit("end");
   return 0;
 }
 

@@ -6,16 +6,10 @@
 //    "defaults": {key: value},          user defaults set before loading
 //    "serialNumber": "C02…",            the machine's serial (optional)
 //    "steps": [{"do": <verb>, …}, …]}
-// Verbs: open {path}, new, makeKey, select {layers: [names]},
-// move {layer, by: [dx, dy]}, resize {layer, size: [w, h]}, mouseDown,
-// drag {layer, by}, mouseUp, editText {layer, text}, setVisible {layer,
-// visible}, switchArtboard {artboard}, toggleInspector, enterPresentation,
-// leavePresentation, insertArtboardTool, undo, menu {title},
-// answer {button}, advance {seconds}, activateApp, save {path}, close,
-// screenshot {path, window?} (a PNG of the current document's window, or of
-// the window with that title), and the verbs of layout_steps.h and
-// ui_steps.h. Relative paths are read from the scenario's folder; files a
-// step writes (save, screenshot) go to the output folder when one is given.
+// The verbs are rows of one table (steps.h); each *_steps.cpp file adds
+// its own and lists them at its top. Relative paths are read from the
+// scenario's folder; files a step writes (save, screenshot) go to the output
+// folder when one is given.
 //
 // Everything runs on the virtual clock; log and analytics posts go to a
 // collector the simulator runs on 127.0.0.1, and the trace waits until

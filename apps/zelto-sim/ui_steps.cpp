@@ -1,5 +1,9 @@
-#include "apps/zelto-sim/ui_steps.h"
-
+// Scenario verbs that show the plug-in's own controls:
+//   controls {title?, look?}   opens a window (titled "Controls" unless
+//       given) with a section header, a segmented control and a numeric
+//       field with its scrubbing label, in the "light" (default) or "dark"
+//       look of the host; a screenshot step can then take its picture.
+#include "apps/zelto-sim/steps.h"
 #include <memory>
 #include <vector>
 
@@ -87,10 +91,7 @@ std::shared_ptr<appkit::NSWindow> controlsWindow(const std::string& title) {
   return window;
 }
 
-}  // namespace
-
-bool runUiStep(const std::string& verb, const rt::Value& step, Trace& trace) {
-  if (verb != "controls") return false;
+void controls(Scene& scene, const rt::Value& step) {
   std::string look = step.contains("look") ? step["look"].string() : "light";
   if (look != "light" && look != "dark") throw rt::Exception("look must be \"light\" or \"dark\"");
   // The host's look: the theme follows it.
@@ -98,9 +99,12 @@ bool runUiStep(const std::string& verb, const rt::Value& step, Trace& trace) {
       look == "dark" ? appkit::NSAppearanceNameDarkAqua : appkit::NSAppearanceNameAqua));
   std::string title = step.contains("title") ? step["title"].string() : "Controls";
   auto window = controlsWindow(title);
-  trace.emit("controls", rt::Value::dictOf({{"window", title}, {"look", look},
+  scene.trace().emit("controls", rt::Value::dictOf({{"window", title}, {"look", look},
                                             {"theme", TPUITheme::sharedInstance()->type()}}));
-  return true;
 }
+
+[[maybe_unused]] const bool kRows = addSteps({{"controls", controls}});
+
+}  // namespace
 
 }  // namespace zelto::sim

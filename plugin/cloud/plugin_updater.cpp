@@ -9,6 +9,7 @@
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
+#include "plugin/foundation/test_reset.h"
 
 namespace zelto {
 namespace {
@@ -67,6 +68,10 @@ void TPPluginUpdater::performRestart() {
 }
 
 void TPPluginUpdater::resetForTesting() { gLastCheckTime = 0; }
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&TPPluginUpdater::resetForTesting);
+}  // namespace
 
 RT_DEFINE_CLASS(TPUpdatePanel, rt::Object, "showIfNeeded")
 

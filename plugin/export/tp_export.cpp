@@ -1,6 +1,6 @@
 #include "plugin/export/tp_export.h"
 
-#include "plugin/host/tp_co_script.h"
+#include "plugin/export/tp_co_script.h"
 
 namespace zelto {
 

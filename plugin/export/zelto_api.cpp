@@ -4,7 +4,7 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 namespace {
@@ -18,8 +18,8 @@ rt::Value errorValue(const std::optional<ns::Error>& error) {
 
 // A kind or a property dictionary: what the layout stores on a layer.
 bool hasStoredLayout(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return TPSketch::valueForKey(kModelPropertiesKey, layer).size() > 0 ||
-         !TPSketch::valueForKey(kViewTypeKey, layer).string().empty();
+  return TPHostAccess::valueForKey(kModelPropertiesKey, layer).size() > 0 ||
+         !TPHostAccess::valueForKey(kViewTypeKey, layer).string().empty();
 }
 
 }  // namespace
@@ -50,14 +50,14 @@ bool ZeltoAPI::doesDocumentHaveZeltoProperties(const std::shared_ptr<sketch::MSD
   return tpProtect("+[ZeltoAPI doesDocumentHaveZeltoProperties:]", [&] {
     if (!document) return false;
     for (const auto& page : document->pages())
-      if (TPSketch::isPageUsingAutolayout(page)) return true;
+      if (TPHostAccess::isPageUsingAutolayout(page)) return true;
     for (const auto& page : document->pages())
       for (const auto& child : page->layers()) {
         if (!child->isKindOfClass("MSArtboardGroup")) continue;
         for (const auto& layer : std::static_pointer_cast<sketch::MSLayerGroup>(child)->allDescendants())
           if (hasStoredLayout(layer)) {
             // Remembered, so the next question about this page is cheap.
-            TPSketch::setPageUsesAutolayout(page);
+            TPHostAccess::setPageUsesAutolayout(page);
             return true;
           }
       }

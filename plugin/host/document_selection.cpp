@@ -5,7 +5,7 @@
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/layout/layer_tree.h"
+#include "plugin/host/layer_tree.h"
 
 namespace zelto {
 namespace {

@@ -1,5 +1,7 @@
 #include "plugin/host/flags.h"
 
+#include "plugin/foundation/test_reset.h"
+
 namespace zelto {
 
 float tp_sketchVersion = 0;
@@ -10,11 +12,12 @@ bool tp_ignoreUpdates = false;
 bool tp_isExporting = false;
 std::string tp_exportScript;
 std::int32_t tp_undoGroupingCount = 0;
-std::atomic<std::int32_t> tp_isRenderingSymbol = 0;
+thread_local std::int32_t tp_isRenderingSymbol = 0;
 bool tp_isDetachingOrCreatingSymbol = false;
 bool tp_isDetachingForThirdParty = false;
 bool tp_isSymbolMasterSelected = false;
-std::atomic<bool> tp_renderingSymbolConstraints = false;
+thread_local bool tp_renderingSymbolConstraints = false;
+bool tp_isDraggingPropertyValue = false;
 
 void resetFlagsForTesting() {
   tp_sketchVersion = 0;
@@ -27,6 +30,11 @@ void resetFlagsForTesting() {
   tp_isDetachingOrCreatingSymbol = tp_isDetachingForThirdParty = false;
   tp_isSymbolMasterSelected = false;
   tp_renderingSymbolConstraints = false;
+  tp_isDraggingPropertyValue = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetFlagsForTesting);
+}  // namespace
 
 }  // namespace zelto

@@ -9,7 +9,8 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/foundation/test_reset.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 namespace {
@@ -72,7 +73,7 @@ void showPopupWithText(const std::string& text) { showPopupWithText(text, -1); }
 void showPopupWithText(const std::string& text, double delay) {
   tpProtect("+[TPSketch showPopupWithText:hideAfterDelay:]", [&] {
     if (popupSlot()) hidePopup();
-    auto document = TPSketch::currentDocument();
+    auto document = TPHostAccess::currentDocument();
     auto window = document ? document->window() : nullptr;
     auto content = window ? window->contentView() : nullptr;
     auto popup = TPPopupView::make(content ? content->bounds() : gfx::Rect{}, text);
@@ -92,5 +93,10 @@ void hidePopup() {
 }
 
 std::shared_ptr<TPPopupView> shownPopup() { return popupSlot(); }
+
+namespace {
+
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&hidePopup);
+}  // namespace
 
 }  // namespace zelto

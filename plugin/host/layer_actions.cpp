@@ -1,13 +1,13 @@
 #include "plugin/host/layer_actions.h"
 
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/model/decoder.h"
 
 namespace zelto {
 
 std::optional<std::vector<ModelPtr>> tp_actionsOfClass(const std::shared_ptr<sketch::MSLayer>& layer,
                                                        const ModelClass& cls) {
-  rt::Value stored = TPSketch::getZeltoModelProperty("actions", layer);
+  rt::Value stored = TPHostAccess::getZeltoModelProperty("actions", layer);
   if (!stored.isArray()) return std::nullopt;
   std::vector<ModelPtr> actions;
   for (auto& action : TDModelDecoder::modelArrayFromDictionaryArray(stored))

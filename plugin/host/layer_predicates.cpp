@@ -6,11 +6,10 @@
 #include "platform/sketch/symbol.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_actions.h"
-#include "plugin/host/layer_properties.h"
 #include "plugin/host/layer_timeline.h"
-#include "plugin/host/symbol_rendering.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/symbol_render_scope.h"
 
 namespace zelto {
 namespace {
@@ -24,7 +23,7 @@ std::shared_ptr<sketch::MSLayer> asLayer(const rt::ObjectPtr& object) {
 }
 
 bool hasViewKind(const std::shared_ptr<sketch::MSLayer>& layer, const char* modelClass) {
-  return layer && TPSketch::valueForKey(kViewTypeKey, layer) == rt::Value(modelClass);
+  return layer && TPHostAccess::valueForKey(kViewTypeKey, layer) == rt::Value(modelClass);
 }
 
 // The layer's first stored action of the named class, or null.
@@ -155,7 +154,7 @@ std::shared_ptr<sketch::MSLayer> tp_findLayerByPathComponents(const std::shared_
     std::shared_ptr<sketch::MSLayer> next;
     if (auto layers = tp_layers(current))
       for (const auto& sublayer : *layers)
-        if (tp_getProperty(sublayer, "variableID") == rt::Value(step)) {
+        if (TPHostAccess::getZeltoModelProperty("variableID", sublayer) == rt::Value(step)) {
           next = sublayer;
           break;
         }

@@ -1,12 +1,12 @@
 #include "plugin/host/layer_timeline.h"
 
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_actions.h"
-#include "plugin/host/tp_sketch.h"
 
 namespace zelto {
 
 std::optional<std::string> tp_timelineType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  rt::Value stored = TPSketch::getZeltoModelProperty("timelineType", layer);
+  rt::Value stored = TPHostAccess::getZeltoModelProperty("timelineType", layer);
   if (stored.isString()) return stored.string();
   if (stored.isInt() || stored.isDouble()) {
     if (stored == rt::Value(2)) return "component";

@@ -5,9 +5,9 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/host/flags.h"
-#include "plugin/host/internal.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 namespace {
@@ -25,12 +25,12 @@ std::weak_ptr<sketch::UndoManager> gGroupOwner;
 
 // Every caller of a turn raises the level once and queues one lowering; the
 // lowerings run after the turn's work, so the group closes after the last.
-void TPSketch::undoGroupBegin() {
+void TPHostAccess::undoGroupBegin() {
   undoGroupBeginInternal();
-  ns::RunLoop::main().async(&TPSketch::undoGroupEndInternal);
+  ns::RunLoop::main().async(&TPHostAccess::undoGroupEndInternal);
 }
 
-void TPSketch::undoGroupBeginInternal() {
+void TPHostAccess::undoGroupBeginInternal() {
   bool wasClosed = tp_undoGroupingCount == 0;
   ++tp_undoGroupingCount;
   if (!wasClosed) return;
@@ -43,7 +43,7 @@ void TPSketch::undoGroupBeginInternal() {
   });
 }
 
-void TPSketch::undoGroupEndInternal() {
+void TPHostAccess::undoGroupEndInternal() {
   if (tp_undoGroupingCount <= 0) return;
   if (--tp_undoGroupingCount > 0) return;
   tpProtect("+[TPSketch undoGroupEndInternal]", [] {
@@ -53,16 +53,16 @@ void TPSketch::undoGroupEndInternal() {
   });
 }
 
-void TPSketch::notifyMouseUp() {
+void TPHostAccess::notifyMouseUp() {
   if (gHasMouseTimer) return;
   gHasMouseTimer = true;
   gMouseWatchdogTimer = ns::RunLoop::main().scheduleTimer(kMouseWatchdogPeriod, true, [](ns::Timer&) { checkTimer(); });
   undoGroupBeginInternal();  // the drag's own level, lowered when the release is noticed
 }
 
-void TPSketch::checkTimer() { fireMouseUpIfRequired(); }
+void TPHostAccess::checkTimer() { fireMouseUpIfRequired(); }
 
-void TPSketch::fireMouseUpIfRequired() {
+void TPHostAccess::fireMouseUpIfRequired() {
   if (!gHasMouseTimer) {
     if (gMouseWatchdogTimer) gMouseWatchdogTimer->invalidate();
     gMouseWatchdogTimer.reset();
@@ -76,11 +76,17 @@ void TPSketch::fireMouseUpIfRequired() {
   undoGroupEndInternal();
 }
 
-void resetUndoStateForTesting() {
+namespace {
+
+void resetUndoState() {
   if (gMouseWatchdogTimer) gMouseWatchdogTimer->invalidate();
   gMouseWatchdogTimer.reset();
   gHasMouseTimer = false;
   gGroupOwner.reset();
 }
+
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetUndoState);
+
+}  // namespace
 
 }  // namespace zelto

@@ -7,13 +7,13 @@
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/layer_properties.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/layer_tree.h"
 #include "plugin/layout/frame_constraints.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
-#include "plugin/layout/layer_tree.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/scope_guards.h"
@@ -22,7 +22,6 @@
 #include "plugin/layout/stack_sizes.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
-#include "plugin/ui/property_label.h"
 
 namespace zelto {
 namespace {
@@ -45,7 +44,7 @@ class IgnoringUpdates {
 
 bool hasPadding(const LayerPtr& layer) { return layer && tp_padding(layer) != nullptr; }
 
-bool hasBaseFrame(const LayerPtr& layer) { return !TPSketch::getZeltoModelProperty("frameAsArray", layer).isNull(); }
+bool hasBaseFrame(const LayerPtr& layer) { return !TPHostAccess::getZeltoModelProperty("frameAsArray", layer).isNull(); }
 
 // The layer is laid out as part of a layout of its whole artboard, which
 // has breakpoints: its stored frame and visibility for the artboard's width
@@ -174,7 +173,7 @@ gfx::Size tpParentSize(const std::shared_ptr<sketch::MSLayer>& layer) {
 bool tpIsEnabled(const std::shared_ptr<TDModelConstraint>& member) { return member && member->enabled; }
 
 bool tpMouseHoldsLayout() {
-  return appkit::NSEvent::pressedMouseButtons() != 0 && !TPPropertyLabel::isDraggingPropertyValue();
+  return appkit::NSEvent::pressedMouseButtons() != 0 && !tp_isDraggingPropertyValue;
 }
 
 gfx::Rect tp_frameForConstraints(const std::shared_ptr<sketch::MSLayer>& layer, TDModelViewConstraints& constraints,

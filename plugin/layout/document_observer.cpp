@@ -7,12 +7,12 @@
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
+#include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/frame_constraints.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
-#include "plugin/layout/layer_tree.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
@@ -67,7 +67,7 @@ void TPDocumentObserver::setDocument(const std::shared_ptr<sketch::MSDocument>& 
 
 bool TPDocumentObserver::observesCurrentDocument() const {
   auto document = document_.lock();
-  return document && document == TPSketch::currentDocument();
+  return document && document == TPHostAccess::currentDocument();
 }
 
 LayerList TPDocumentObserver::selectedLayers() const {
@@ -81,7 +81,7 @@ void TPDocumentObserver::currentArtboardDidChange() {
   protect("currentArtboardDidChange", [&] {
     updateSelectionParent();
     if (mouseIsDown()) {
-      TPSketch::notifyMouseUp();
+      TPHostAccess::notifyMouseUp();
       updateBreakpointsDirtyFlag_ = true;
     }
   });
@@ -96,12 +96,12 @@ void TPDocumentObserver::currentDocumentUpdated() {
     updateSelectionParent();
     storeBreakpointData();
     if (mouseIsDown()) {
-      TPSketch::notifyMouseUp();
+      TPHostAccess::notifyMouseUp();
       updateStacksDirtyFlag_ = true;
     } else {
       applyPaddingForSelection();
       updateParentStacksAndPadding();
-      TPSketch::fireMouseUpIfRequired();
+      TPHostAccess::fireMouseUpIfRequired();
     }
   });
 }
@@ -116,7 +116,7 @@ void TPDocumentObserver::currentSelectionUpdated() {
       ns::NotificationCenter::defaultCenter().post(kNotificationSelectionChanged,
                                                    std::make_shared<sketch::MSLayerArray>(selectedLayers()));
     } else {
-      TPSketch::notifyMouseUp();
+      TPHostAccess::notifyMouseUp();
       updateStacksDirtyFlag_ = true;
       updateBreakpointsDirtyFlag_ = true;
     }
@@ -139,7 +139,7 @@ void TPDocumentObserver::inspectorValueUpdated() {
   protect("inspectorValueUpdated:", [&] {
     if (!observesCurrentDocument()) return;
     if (mouseIsDown()) {
-      TPSketch::notifyMouseUp();
+      TPHostAccess::notifyMouseUp();
       updateStacksDirtyFlag_ = true;
     } else {
       updateParentStacksAndPadding();

@@ -4,8 +4,8 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/tp_sketch.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/stack_settings.h"
@@ -115,7 +115,7 @@ std::shared_ptr<TDModelViewConstraints> tp_updateConstraintsFromFrame(const std:
 
     // A layer that never had constraints, in a document with nothing to
     // save, is not given any just because it was looked at.
-    if (!found && set->isEmptyIgnoringRatio() && !TPSketch::isCurrentDocumentEdited()) return nullptr;
+    if (!found && set->isEmptyIgnoringRatio() && !TPHostAccess::isCurrentDocumentEdited()) return nullptr;
     if (!set->isEmpty() || inStack) tp_storeTextAutoWidth(layer);
     setTp_constraints(layer, set);
     return set;

@@ -5,11 +5,11 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/layer_properties.h"
-#include "plugin/host/tp_sketch.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/model/view_constraints.h"
 
 namespace zelto {
@@ -44,7 +44,7 @@ std::shared_ptr<sketch::MSArtboardGroup> asArtboard(const std::shared_ptr<sketch
 }
 
 rt::Value storedEnabledBreakpoints(const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
-  return TPSketch::getZeltoModelProperty("enabledBreakpoints", artboard);
+  return TPHostAccess::getZeltoModelProperty("enabledBreakpoints", artboard);
 }
 
 void keepHasBreakpoints(const std::shared_ptr<sketch::MSArtboardGroup>& artboard, rt::Value enabled, bool has) {
@@ -157,7 +157,7 @@ bool tp_addBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width, 
         entry.set(field, value);
     }
     breakpoints = tp_cleanUpBreakpoints(layer, std::move(breakpoints), width);
-    TPSketch::setZeltoModelProperty("breakpoints", breakpoints, layer);
+    TPHostAccess::setZeltoModelProperty("breakpoints", breakpoints, layer);
     tp_viewUpdateEnabledBreakpointsSorted(layer);
     return !field.empty() && breakpoints[key].contains(field);
   });
@@ -167,7 +167,7 @@ rt::Value tp_cleanUpBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, r
   const std::string key = std::to_string(width);
   const rt::Value* entry = breakpoints.find(key);
   if (!entry || !entry->isDictionary()) return breakpoints;
-  rt::Value base = TPSketch::valueForKey(kModelPropertiesKey, layer);
+  rt::Value base = TPHostAccess::valueForKey(kModelPropertiesKey, layer);
   // The widths as stored before this write; only those below `width` count.
   std::vector<int> widths = tp_viewEnabledBreakpointsSorted(layer);
 
@@ -193,12 +193,12 @@ rt::Value tp_cleanUpBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, r
 }
 
 rt::Value tp_viewBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) {
-  rt::Value breakpoints = TPSketch::getZeltoModelProperty("breakpoints", layer);
+  rt::Value breakpoints = TPHostAccess::getZeltoModelProperty("breakpoints", layer);
   return breakpoints.isDictionary() ? breakpoints : rt::Value();
 }
 
 void setTp_viewBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& breakpoints) {
-  TPSketch::setZeltoModelProperty("breakpoints", breakpoints, layer);
+  TPHostAccess::setZeltoModelProperty("breakpoints", breakpoints, layer);
 }
 
 std::vector<int> tp_viewEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -233,7 +233,7 @@ void setTp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& laye
   rt::Value::Array sorted = widths.array();
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const rt::Value& a, const rt::Value& b) { return widthOf(a) > widthOf(b); });
-  TPSketch::setZeltoModelProperty("enabledBreakpoints", rt::Value(std::move(sorted)), artboard);
+  TPHostAccess::setZeltoModelProperty("enabledBreakpoints", rt::Value(std::move(sorted)), artboard);
 }
 
 bool tp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -318,7 +318,7 @@ void setTp_viewFrame(const std::shared_ptr<sketch::MSLayer>& layer, const std::o
   rt::Value value;
   if (frame) value = rt::Value::arrayOf({frame->x, frame->y, frame->width, frame->height});
   if (forDefaultBreakpoint)
-    TPSketch::setZeltoModelProperty("frameAsArray", value, layer);
+    TPHostAccess::setZeltoModelProperty("frameAsArray", value, layer);
   else
     tp_setProperty(layer, "frameAsArray", value);
 }
@@ -327,7 +327,7 @@ rt::Value tp_viewHidden(const std::shared_ptr<sketch::MSLayer>& layer) { return 
 
 void setTp_viewHidden(const std::shared_ptr<sketch::MSLayer>& layer, bool hidden, bool forDefaultBreakpoint) {
   if (forDefaultBreakpoint)
-    TPSketch::setZeltoModelProperty("hidden", hidden, layer);
+    TPHostAccess::setZeltoModelProperty("hidden", hidden, layer);
   else
     tp_setProperty(layer, "hidden", hidden);
 }
@@ -336,7 +336,7 @@ void tp_viewStoreFrameIfRequired(const std::shared_ptr<sketch::MSLayer>& layer) 
   tpProtect("-[NSObject(MSLayerZelto) tp_viewStoreFrameIfRequired]", [&] {
     if (!layer || isBreakpointArtboard(layer) || !tp_screenHasBreakpoints(layer)) return;
     int effective = tp_screenEffectiveBreakpoint(layer);
-    bool hasBase = !TPSketch::getZeltoModelProperty("frameAsArray", layer).isNull();
+    bool hasBase = !TPHostAccess::getZeltoModelProperty("frameAsArray", layer).isNull();
     if (effective == 0 && !hasBase) return;
     if (!hasBase)
       // Met for the first time at a breakpoint: this frame is the default
@@ -364,7 +364,7 @@ bool tp_viewIsFrameDerivedForBreakpoint(const std::shared_ptr<sketch::MSLayer>& 
     }
     rt::Value base;
     if (!lowerFrame) {
-      base = TPSketch::getZeltoModelProperty("frameAsArray", layer);
+      base = TPHostAccess::getZeltoModelProperty("frameAsArray", layer);
       lowerFrame = &base;
     }
     // Nothing to compare with: nothing is derived.
@@ -384,12 +384,12 @@ void tp_viewStoreBpPropertyIfRequired(const std::shared_ptr<sketch::MSLayer>& la
   tpProtect("-[NSObject(MSLayerZelto) tp_viewStoreBpPropertyIfRequired:value:]", [&] {
     if (!layer || isBreakpointArtboard(layer) || !tp_screenHasBreakpoints(layer)) return;
     int effective = tp_screenEffectiveBreakpoint(layer);
-    bool hasBase = !TPSketch::getZeltoModelProperty(field, layer).isNull();
+    bool hasBase = !TPHostAccess::getZeltoModelProperty(field, layer).isNull();
     if (effective == 0 && !hasBase) return;
     if (effective > 0 && hasBase)
       tp_setProperty(layer, field, value);
     else
-      TPSketch::setZeltoModelProperty(field, value, layer);
+      TPHostAccess::setZeltoModelProperty(field, value, layer);
   });
 }
 

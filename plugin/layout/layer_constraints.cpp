@@ -7,10 +7,11 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/layer_properties.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_flags.h"
+#include "plugin/layout/layer_properties.h"
+#include "plugin/layout/page_mark.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 
@@ -35,7 +36,7 @@ StoredSets storedSets(const std::shared_ptr<sketch::MSLayer>& layer) {
   for (const auto& [width, entry] : breakpoints.dict())
     if (const rt::Value* constraints = entry.find("constraints"))
       stored[static_cast<int>(rt::Value(width).intValue())] = *constraints;
-  rt::Value base = TPSketch::getZeltoModelProperty("constraints", layer);
+  rt::Value base = TPHostAccess::getZeltoModelProperty("constraints", layer);
   if (!base.isNull()) stored[0] = base;
   return stored;
 }
@@ -137,6 +138,7 @@ void setTp_constraints(const std::shared_ptr<sketch::MSLayer>& layer,
       removeFromCache = !tp_setProperty(layer, "constraints", constraints->toDictionary());
     }
     tp_cacheConstraints(layer, constraints, removeFromCache);
+    tp_markPageIfLayoutData(layer);
   });
 }
 

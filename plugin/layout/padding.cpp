@@ -6,11 +6,12 @@
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
-#include "plugin/layout/layer_tree.h"
+#include "plugin/layout/page_mark.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/decoder.h"
@@ -91,7 +92,7 @@ void enumerate(const std::shared_ptr<sketch::MSLayer>& layer, int depth, const L
 std::shared_ptr<TDModelViewPadding> tp_padding(const std::shared_ptr<sketch::MSLayer>& layer) {
   return tpProtect("-[NSObject(MSLayerZelto) tp_padding]", [&]() -> std::shared_ptr<TDModelViewPadding> {
     if (!layer) return nullptr;
-    rt::Value stored = TPSketch::getZeltoModelProperty("padding", layer);
+    rt::Value stored = TPHostAccess::getZeltoModelProperty("padding", layer);
     if (stored.isNull()) return nullptr;
     if (const std::any* kept = layer->associatedObject(&paddingAssociationKey))
       if (const auto* cached = std::any_cast<CachedPadding>(kept); cached && cached->stored == stored)
@@ -107,7 +108,8 @@ void setTp_padding(const std::shared_ptr<sketch::MSLayer>& layer, const std::sha
     if (!layer) return;
     rt::Value stored = padding ? padding->toDictionary() : rt::Value();
     layer->setAssociatedObject(&paddingAssociationKey, CachedPadding{stored, padding});
-    TPSketch::setZeltoModelProperty("padding", stored, layer);
+    TPHostAccess::setZeltoModelProperty("padding", stored, layer);
+    tp_markPageIfLayoutData(layer);
   });
 }
 

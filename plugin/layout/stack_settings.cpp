@@ -5,10 +5,11 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
+#include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_flags.h"
-#include "plugin/layout/layer_tree.h"
+#include "plugin/layout/page_mark.h"
 #include "plugin/model/constraint.h"
 #include "plugin/model/decoder.h"
 
@@ -24,11 +25,12 @@ const char lastCalculatedFrameKey = 0;
 const char calculatingSizeKey = 0;
 
 rt::Value stored(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
-  return TPSketch::getZeltoModelProperty(key, layer);
+  return TPHostAccess::getZeltoModelProperty(key, layer);
 }
 
 void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const rt::Value& value) {
-  TPSketch::setZeltoModelProperty(key, value, layer);
+  TPHostAccess::setZeltoModelProperty(key, value, layer);
+  tp_markPageIfLayoutData(layer);
 }
 
 // Directions and alignments are kept as the unsigned numbers the model
@@ -163,7 +165,7 @@ void setTp_stackGroupIsCalculatingSize(const std::shared_ptr<sketch::MSLayer>& l
 void tp_setAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
   tpProtect("-[NSObject(MSLayerZelto) tp_setAsStackGroup]", [&] {
     if (!tp_isGroup(layer)) return;
-    TPSketch::setValue(kStackViewType, kViewTypeKey, layer);
+    TPHostAccess::setValue(kStackViewType, kViewTypeKey, layer);
     setTp_stackGroupIsCollapsing(layer, true);
     setTp_stackGroupResizesContainer(layer, true);
     std::int32_t type = tp_stackGroupGuessIsVertical(layer) ? 0 : 1;
@@ -178,7 +180,7 @@ void tp_unsetAsStackGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
   tpProtect("-[NSObject(MSLayerZelto) tp_unsetAsStackGroup]", [&] {
     if (!tp_isStackGroup(layer)) return;
     // The settings stay stored; making a stack again guesses them afresh.
-    TPSketch::setValue(rt::Value(), kViewTypeKey, layer);
+    TPHostAccess::setValue(rt::Value(), kViewTypeKey, layer);
     if (auto parent = layer->parentGroup()) tp_applyModelConstraints(parent);
   });
 }

@@ -4,8 +4,8 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/tp_sketch.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/frame_constraints.h"
 #include "plugin/layout/layer_constraints.h"
@@ -51,7 +51,7 @@ void sizeFromFrame(const Member& size, double length) {
 }  // namespace
 
 std::optional<std::string> tp_viewType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  rt::Value viewType = TPSketch::valueForKey(kViewTypeKey, layer);
+  rt::Value viewType = TPHostAccess::valueForKey(kViewTypeKey, layer);
   if (!viewType.isString() || viewType.string().empty()) return std::nullopt;
   return viewType.string();
 }
@@ -59,7 +59,7 @@ std::optional<std::string> tp_viewType(const std::shared_ptr<sketch::MSLayer>& l
 void setTp_viewType(const std::shared_ptr<sketch::MSLayer>& layer, const std::optional<std::string>& viewType) {
   if (!layer) return;
   std::optional<std::string> old = tp_viewType(layer);
-  TPSketch::setValue(rt::Value(viewType.value_or("")), kViewTypeKey, layer);
+  TPHostAccess::setValue(rt::Value(viewType.value_or("")), kViewTypeKey, layer);
   tp_viewTypeUpdatedFrom(layer, old, viewType);
 }
 
@@ -145,11 +145,11 @@ bool tp_isTextLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
 void tp_storeTextAutoWidth(const std::shared_ptr<sketch::MSLayer>& layer) {
   auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer);
   if (!text || !tp_isTextLayer(layer)) return;
-  TPSketch::setZeltoModelProperty("isAutoWidth", rt::Value(text->textBehaviour() == 0), layer);
+  TPHostAccess::setZeltoModelProperty("isAutoWidth", rt::Value(text->textBehaviour() == 0), layer);
 }
 
 bool tp_isAutoWidth(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return TPSketch::getZeltoModelProperty("isAutoWidth", layer).boolValue();
+  return TPHostAccess::getZeltoModelProperty("isAutoWidth", layer).boolValue();
 }
 
 void tp_removeBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,

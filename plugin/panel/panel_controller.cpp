@@ -3,7 +3,7 @@
 #include "platform/appkit/view.h"
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/layout/document_observer.h"
 
 namespace zelto {
@@ -51,7 +51,7 @@ std::shared_ptr<TPPanelController> TPPanelController::panelForCurrentWindow() {
     panel->documentObserver_->setDocument(currentHostDocument());
     window->setAssociatedObject(&kPanelKey, panel);
     if (window->contentView()) window->contentView()->addSubview(panel->view_);
-    if (auto sketch = TPSketch::shared()) sketch->addListener(panel);
+    if (auto sketch = TPHostAccess::shared()) sketch->addListener(panel);
     return panel;
   });
 }

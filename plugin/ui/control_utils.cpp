@@ -6,7 +6,7 @@
 #include "platform/appkit/color.h"
 #include "platform/appkit/image.h"
 #include "platform/appkit/responder.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/ui/image_utils.h"
 #include "plugin/ui/theme.h"
 
@@ -45,7 +45,7 @@ std::shared_ptr<appkit::NSColor> themeColor(const std::optional<std::string>& na
 // no name is given, or the bundle has no such image.
 std::shared_ptr<appkit::NSImage> darkImage(const std::optional<std::string>& name) {
   if (!name || !isDarkTheme()) return nullptr;
-  return TPSketch::imageWithName(*name);
+  return TPHostAccess::imageWithName(*name);
 }
 
 // The attributes a coloured title or placeholder carries before extras.

@@ -9,7 +9,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
 #include "plugin/foundation/colour_utils.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 
@@ -62,7 +62,7 @@ std::shared_ptr<appkit::NSImage> imageNamedTint(const std::string& name, const s
 
 std::size_t tintCacheCountForTesting() { return tintCache().size(); }
 
-std::shared_ptr<appkit::NSImage> tdImageNamed(const std::string& name) { return TPSketch::imageWithName(name); }
+std::shared_ptr<appkit::NSImage> tdImageNamed(const std::string& name) { return TPHostAccess::imageWithName(name); }
 
 std::shared_ptr<appkit::NSImage> flippedHorizontally(const appkit::NSImage& image) {
   auto result = image.copy();

@@ -29,7 +29,7 @@ std::shared_ptr<appkit::NSImage> imageTintedWithColor(const appkit::NSImage& ima
 // name and colour (the whole cache is dropped once it holds 150 entries);
 // null when the bundle has no such image, and a miss is not cached.
 std::shared_ptr<appkit::NSImage> imageNamedTint(const std::string& name, const std::shared_ptr<appkit::NSColor>& color);
-// The plug-in bundle's image of that name (TPSketch::imageWithName).
+// The plug-in bundle's image of that name (TPHostAccess::imageWithName).
 std::shared_ptr<appkit::NSImage> tdImageNamed(const std::string& name);
 // Tests: the number of tinted images cached now.
 std::size_t tintCacheCountForTesting();

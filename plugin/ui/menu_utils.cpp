@@ -6,7 +6,7 @@
 
 #include "platform/appkit/image.h"
 #include "plugin/foundation/string_utils.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 
@@ -36,7 +36,7 @@ std::shared_ptr<TPMenuItem> addTPItem(appkit::NSMenu& menu, const std::string& t
 }
 
 std::shared_ptr<appkit::NSImage> itemImage(const std::optional<std::string>& imageName) {
-  return TPSketch::imageWithName(imageName ? *imageName : kEmptyMenuItemImage);
+  return TPHostAccess::imageWithName(imageName ? *imageName : kEmptyMenuItemImage);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "platform/appkit/drawing.h"
 #include "platform/graphics/context.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/ui/control_utils.h"
 #include "plugin/ui/theme.h"
 #include "plugin/ui/view_utils.h"
@@ -41,7 +41,7 @@ void fillThenStroke(gfx::Context& context, const gfx::Rect& rect, double radius,
 // Kept for the life of the process once read; a failed read is tried again
 // at the next drawing (the bundle may not be known yet).
 const std::shared_ptr<appkit::NSImage>& bundleImage(std::shared_ptr<appkit::NSImage>& slot, const char* name) {
-  if (!slot) slot = TPSketch::imageWithName(name);
+  if (!slot) slot = TPHostAccess::imageWithName(name);
   return slot;
 }
 

@@ -1,7 +1,7 @@
 #include "plugin/ui/properties_view.h"
 
 #include "platform/sketch/layer.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 
@@ -55,7 +55,7 @@ void TPPropertiesViewWebview::updateForSelectedLayers() {
   auto layers = selectedLayers();
   auto field = linkField();
   if (layers.size() != 1 || !field) return;
-  rt::Value url = TPSketch::getZeltoModelProperty(kURLProperty, layers.front());
+  rt::Value url = TPHostAccess::getZeltoModelProperty(kURLProperty, layers.front());
   field->setStringValue(url.isString() ? url.string() : std::string());
 }
 
@@ -63,7 +63,7 @@ void TPPropertiesViewWebview::storeProperties(const rt::ObjectPtr&) {
   auto layers = selectedLayers();
   if (layers.size() != 1) return;
   auto field = linkField();
-  TPSketch::setZeltoModelProperty(kURLProperty, field ? field->stringValue() : std::string(), layers.front());
+  TPHostAccess::setZeltoModelProperty(kURLProperty, field ? field->stringValue() : std::string(), layers.front());
 }
 
 }  // namespace zelto

@@ -6,12 +6,11 @@
 #include "platform/appkit/event.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
+#include "plugin/host/flags.h"
 #include "plugin/ui/suffix_text_field.h"
 
 namespace zelto {
 namespace {
-
-bool draggingPropertyValue = false;
 
 // A press held still this long scrubs at its first movement.
 constexpr double kHoldToDragSeconds = 1;
@@ -27,9 +26,9 @@ RT_DEFINE_CLASS(TPPropertyLabel, appkit::NSTextField, "dragToChangeValue", "setD
 
 TPPropertyLabel::TPPropertyLabel(gfx::Rect frame) : NSTextField(frame) {}
 
-bool TPPropertyLabel::isDraggingPropertyValue() { return draggingPropertyValue; }
+bool TPPropertyLabel::isDraggingPropertyValue() { return tp_isDraggingPropertyValue; }
 
-void TPPropertyLabel::setDraggingPropertyValue(bool dragging) { draggingPropertyValue = dragging; }
+void TPPropertyLabel::setDraggingPropertyValue(bool dragging) { tp_isDraggingPropertyValue = dragging; }
 
 void TPPropertyLabel::awakeFromNib() {
   NSTextField::awakeFromNib();

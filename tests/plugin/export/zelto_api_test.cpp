@@ -1,6 +1,7 @@
 #include "plugin/export/zelto_api.h"
 
 #include "platform/sketch/co_script.h"
+#include "plugin/entry/tp_sketch.h"
 #include "tests/plugin/host/host_fixture.h"
 
 namespace zelto::test {

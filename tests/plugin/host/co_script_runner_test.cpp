@@ -1,6 +1,6 @@
 #include "platform/sketch/co_script.h"
 #include "platform/sketch/plugin_context.h"
-#include "plugin/host/tp_co_script.h"
+#include "plugin/export/tp_co_script.h"
 #include "tests/plugin/host/host_fixture.h"
 
 namespace zelto::test {

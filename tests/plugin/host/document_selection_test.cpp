@@ -1,5 +1,5 @@
 #include "plugin/host/document_selection.h"
-#include "plugin/layout/layer_tree.h"
+#include "plugin/host/layer_tree.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {

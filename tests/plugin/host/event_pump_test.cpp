@@ -1,5 +1,6 @@
 #include "tests/plugin/host/host_fixture.h"
 
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/panel/panel_controller.h"
 
 namespace zelto::test {
@@ -20,6 +21,13 @@ class EventPumpTest : public HostTest {
       if (e.kind == sketch::UndoEvent::Kind::GroupOpened) undoEvents.push_back("open");
       if (e.kind == sketch::UndoEvent::Kind::GroupClosed) undoEvents.push_back("close");
     });
+  }
+  // The plug-in started by its script, with a recording listener registered.
+  std::shared_ptr<RecordingListener> startWithListener() {
+    TPSketch::start();
+    auto listener = std::make_shared<RecordingListener>();
+    TPSketch::shared()->addListener(listener);
+    return listener;
   }
   std::shared_ptr<sketch::MSLayer> layer(const std::string& name) {
     for (const auto& l : document->currentPage()->allDescendants())

@@ -17,20 +17,32 @@
 #include "platform/foundation/url_session.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/workspace.h"
-#include "platform/sketch/application.h"
 #include "platform/runtime/exception.h"
+#include "platform/sketch/application.h"
 #include "platform/sketch/document.h"
-#include "platform/sketch/register_classes.h"
 #include "platform/sketch/hook_points.h"
+#include "platform/sketch/register_classes.h"
 #include "platform/sketch/user_actions.h"
-#include "plugin/cloud/plugin_updater.h"
 #include "plugin/foundation/config.h"
-#include "plugin/host/bundle_load.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/host/flags.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "tests/support/test_env.h"
 
 namespace zelto::test {
+
+// What loading the plug-in means in this test program. A program that
+// links the plug-in's entry links tests/support/entry_under_test.cpp, which
+// sets these to the bundle's class-load steps and its scripts; one that
+// stops below the entry (layout) loads a bundle with no class-load steps.
+struct PluginUnderTest {
+  std::function<void()> loadBundle = [] {};
+  std::function<void()> registerScripts = [] {};
+};
+inline PluginUnderTest& pluginUnderTest() {
+  static PluginUnderTest plugin;
+  return plugin;
+}
 
 // Records every listener call as its name.
 class RecordingListener : public SketchNotificationsListener {
@@ -68,8 +80,8 @@ class HostTest : public ::testing::Test {
     // Posts go nowhere: port 9 refuses; the tap sees each one as it leaves.
     setenv("ZELTO_LOG_URL", "http://127.0.0.1:9", 1);
     config::reload();
-    TPSketch::resetForTesting();
-    TPPluginUpdater::resetForTesting();
+    resetPluginStateForTesting();
+    rt::resetRuntimeForTesting();
     ns::RunLoop::main().reset();
     // Throttled analytics events are remembered for the whole process: each
     // test starts past any throttle window an earlier one opened.
@@ -89,7 +101,7 @@ class HostTest : public ::testing::Test {
     });
     ns::Workspace::shared().setTerminator([this](int status) { terminated.push_back(status); });
     sketch::Application::shared().launch("99.0");
-    registerPluginScripts();
+    pluginUnderTest().registerScripts();
   }
 
   void TearDown() override {
@@ -97,7 +109,7 @@ class HostTest : public ::testing::Test {
     ns::RunLoop::main().reset();
   }
 
-  void loadPlugin() { sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, loadBundle); }
+  void loadPlugin() { sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, pluginUnderTest().loadBundle); }
 
   // The plug-in loaded, a document open and the context its scripts hand
   // over set, as after running one of its commands.
@@ -105,7 +117,7 @@ class HostTest : public ::testing::Test {
     loadPlugin();
     auto document = openDocument();
     const auto& plugin = sketch::Application::shared().plugins().at(0);
-    TPSketch::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin, "togglePanel"));
+    TPHostAccess::setPluginContextDictionary(sketch::Application::shared().makeContext(plugin, "togglePanel"));
     return document;
   }
 
@@ -131,14 +143,6 @@ class HostTest : public ::testing::Test {
     page->setCurrentArtboard(a);
     sketch::DocumentController::shared().addDocument(document, display);
     return document;
-  }
-
-  // The plug-in started by its script, with a recording listener registered.
-  std::shared_ptr<RecordingListener> startWithListener() {
-    TPSketch::start();
-    auto listener = std::make_shared<RecordingListener>();
-    TPSketch::shared()->addListener(listener);
-    return listener;
   }
 
   std::vector<std::string> logLines() const {

@@ -1,7 +1,8 @@
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/host/layer_actions.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_timeline.h"
-#include "plugin/host/symbol_rendering.h"
+#include "plugin/layout/symbol_rendering.h"
 #include "plugin/model/decoder.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 

@@ -8,8 +8,9 @@
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/installed_plugins.h"
 #include "plugin/cloud/plugin_updater.h"
+#include "plugin/entry/host_menu.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/foundation/config.h"
-#include "plugin/host/host_menu.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {

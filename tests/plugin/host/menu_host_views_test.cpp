@@ -4,6 +4,7 @@
 #include "platform/appkit/control.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/text_field.h"
+#include "plugin/entry/tp_sketch.h"
 #include "tests/plugin/host/host_fixture.h"
 
 namespace zelto::test {

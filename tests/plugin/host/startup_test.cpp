@@ -1,7 +1,9 @@
 #include "tests/plugin/host/host_fixture.h"
 
 #include "platform/appkit/menu.h"
-#include "plugin/host/host_menu.h"
+#include "plugin/cloud/plugin_updater.h"
+#include "plugin/entry/host_menu.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/panel/panel_controller.h"
 
 namespace zelto::test {

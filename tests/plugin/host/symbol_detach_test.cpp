@@ -1,12 +1,13 @@
-#include "plugin/host/symbol_detach.h"
+#include "plugin/layout/symbol_detach.h"
 
 #include "platform/sketch/hook_points.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/user_actions.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/padding.h"
-#include "plugin/model/view_padding.h"
 #include "plugin/layout/view_type.h"
+#include "plugin/model/view_padding.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 #include "tests/plugin/layout/layout_fixture.h"
 

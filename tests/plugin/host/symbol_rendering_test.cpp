@@ -1,11 +1,12 @@
-#include "plugin/host/symbol_rendering.h"
+#include "plugin/layout/symbol_rendering.h"
 
 #include <thread>
 
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/user_actions.h"
-#include "plugin/host/layer_properties.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/layout/padding.h"
 #include "plugin/model/view_padding.h"
 #include "tests/plugin/host/stored_values_fixture.h"

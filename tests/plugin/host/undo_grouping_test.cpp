@@ -1,5 +1,6 @@
 #include "tests/plugin/host/host_fixture.h"
 
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/layout/document_observer.h"
 #include "plugin/panel/panel_controller.h"
 

@@ -1,5 +1,6 @@
-#include "plugin/host/layer_properties.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/layout/layer_breakpoints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/model/view_constraints.h"
 #include "plugin/model/view_padding.h"
 #include "tests/plugin/host/stored_values_fixture.h"

@@ -5,15 +5,14 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/exception.h"
 #include "plugin/host/flags.h"
-#include "plugin/host/layer_properties.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/model/view_constraints.h"
 #include "plugin/model/view_padding.h"
-#include "plugin/ui/property_label.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 #include "tests/plugin/layout/layout_fixture.h"
 
@@ -173,7 +172,7 @@ TEST_F(ApplyTest, TextWithAutomaticWidthGetsItBackWhenTheWidthIsNotConstrained) 
     auto text = add<MSTextLayer>(screen, "Text", {0, 0, 50, 17});
     text->setStringValue("Hello");
     text->setTextBehaviour(1);
-    TPSketch::setZeltoModelProperty("isAutoWidth", c.rememberedAutoWidth, text);
+    TPHostAccess::setZeltoModelProperty("isAutoWidth", c.rememberedAutoWidth, text);
     constrain(text, c.members);
 
     tp_applyModelConstraints(text);
@@ -258,7 +257,7 @@ TEST_F(ApplyTest, ContradictoryPinsAreRepairedAgainstTheEdgesTheyTouch) {
       expectSameMembers(*stored, *set);
     } else {
       EXPECT_TRUE(notifications.empty());
-      EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", child).isNull());
+      EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", child).isNull());
     }
   }
 }
@@ -327,15 +326,15 @@ TEST_F(ApplyTest, AStackInAPaddedParentWaitsForTheMouseUnlessALabelIsDragged) {
     auto stack = add<MSLayerGroup>(card, "Stack", {10, 10, 100, 100});
     auto first = add(stack, "First", {0, 0, 40, 20});
     auto second = add(stack, "Second", {0, 5, 40, 20});
-    TPSketch::setValue("TDModelStackView", kViewTypeKey, stack);
+    TPHostAccess::setValue("TDModelStackView", kViewTypeKey, stack);
     setTp_stackGroupType(stack, 0);
     setTp_stackGroupSpacing(stack, 10);
 
     appkit::NSEvent::setPressedMouseButtons(c.buttons);
-    TPPropertyLabel::setDraggingPropertyValue(c.dragging);
+    tp_isDraggingPropertyValue = c.dragging;
     tp_applyModelConstraints(stack);
     appkit::NSEvent::setPressedMouseButtons(0);
-    TPPropertyLabel::setDraggingPropertyValue(false);
+    tp_isDraggingPropertyValue = false;
 
     EXPECT_EQ(second->frame().y - first->frame().y == 30, c.laidOut)
         << first->frame().y << " and " << second->frame().y;
@@ -345,18 +344,18 @@ TEST_F(ApplyTest, AStackInAPaddedParentWaitsForTheMouseUnlessALabelIsDragged) {
 
 TEST_F(ApplyTest, TheBreakpointsFrameAndVisibilityLoadDuringAWholeArtboardLayout) {
   auto screen = artboardOfWidth(800);
-  TPSketch::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
+  TPHostAccess::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
   auto override768 = [](rt::Value frame) {
     return rt::Value::dictOf({{"768", rt::Value::dictOf({{"frameAsArray", frame}, {"hidden", true}})}});
   };
   auto plain = add(screen, "Plain", {0, 0, 100, 100});
-  TPSketch::setZeltoModelProperty("breakpoints", override768(rt::Value::arrayOf({10, 20, 30, 40})), plain);
+  TPHostAccess::setZeltoModelProperty("breakpoints", override768(rt::Value::arrayOf({10, 20, 30, 40})), plain);
   auto placed = add(screen, "Placed", {0, 0, 100, 100});
-  TPSketch::setZeltoModelProperty("breakpoints", override768(rt::Value::arrayOf({10, 20, 30, 40})), placed);
+  TPHostAccess::setZeltoModelProperty("breakpoints", override768(rt::Value::arrayOf({10, 20, 30, 40})), placed);
   constrain(placed, {{&Set::left, 0, 5}});
   auto group = add<MSLayerGroup>(screen, "Group", {0, 0, 100, 100});
   auto inGroup = add(group, "In group", {10, 10, 20, 20});
-  TPSketch::setZeltoModelProperty("breakpoints", override768(rt::Value::arrayOf({50, 60, 300, 300})), group);
+  TPHostAccess::setZeltoModelProperty("breakpoints", override768(rt::Value::arrayOf({50, 60, 300, 300})), group);
   if (!tp_screenHasBreakpoints(screen) || !tp_viewFrame(plain))
     GTEST_SKIP() << "waits for the artboard's has-breakpoints flag and the stored breakpoint frame";
 
@@ -381,9 +380,9 @@ TEST_F(ApplyTest, TheBreakpointsFrameAndVisibilityLoadDuringAWholeArtboardLayout
 
 TEST_F(ApplyTest, NoBreakpointDataLoadsWhileASymbolRenders) {
   auto screen = artboardOfWidth(800);
-  TPSketch::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
+  TPHostAccess::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
   auto plain = add(screen, "Plain", {0, 0, 100, 100});
-  TPSketch::setZeltoModelProperty(
+  TPHostAccess::setZeltoModelProperty(
       "breakpoints", rt::Value::dictOf({{"768", rt::Value::dictOf({{"hidden", true}})}}), plain);
   tp_isRenderingSymbol = 1;
   tp_applyModelConstraintsForSublayers(screen);
@@ -412,7 +411,7 @@ TEST_F(ApplyTest, LoadingBreakpointDataSetsVisibilityWithUpdatesIgnored) {
     SCOPED_TRACE(c.name);
     layer->setIsVisible(true);
     ignoredDuringWrite.clear();
-    TPSketch::setZeltoModelProperty("hidden", c.hidden, layer);
+    TPHostAccess::setZeltoModelProperty("hidden", c.hidden, layer);
     tp_ignoreUpdates = c.outerIgnore;
     tp_loadDataForBreakPoint(layer, true);
     EXPECT_EQ(layer->isVisible(), c.expectedVisible);
@@ -428,7 +427,7 @@ TEST_F(ApplyTest, AHostFailureMidPassLeavesNoLayerMarkedBusy) {
   auto text = add<MSTextLayer>(group, "Text", {0, 0, 50, 17});
   text->setStringValue("Hello");
   text->setConstrainProportions(true);
-  TPSketch::setZeltoModelProperty("isAutoWidth", true, text);
+  TPHostAccess::setZeltoModelProperty("isAutoWidth", true, text);
   constrain(text, {{&Set::left, 0, 10}, {&Set::top, 0, 10}});
   raiseOn(MSTextLayer::staticClass(), "setTextBehaviour:");
 
@@ -438,7 +437,7 @@ TEST_F(ApplyTest, AHostFailureMidPassLeavesNoLayerMarkedBusy) {
   EXPECT_TRUE(text->shouldConstrainProportions());
 
   // The failure while loading breakpoint data gives the outer setting back.
-  TPSketch::setZeltoModelProperty("hidden", true, text);
+  TPHostAccess::setZeltoModelProperty("hidden", true, text);
   raiseOn(MSLayer::staticClass(), "setIsVisible:");
   tp_loadDataForBreakPoint(text, false);
   EXPECT_FALSE(tp_ignoreUpdates);
@@ -463,7 +462,7 @@ TEST_F(ApplyTest, RemovingConstraintsClearsTheLayerAndItsDescendants) {
   tp_removeModelConstraints(group);
   for (const auto& layer : std::vector<std::shared_ptr<MSLayer>>{group, child, grandchild}) {
     SCOPED_TRACE(layer->name());
-    EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+    EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", layer).isNull());
     auto set = tp_constraintsIfExist(layer);
     EXPECT_TRUE(!set || set->isEmpty());
   }
@@ -488,7 +487,7 @@ TEST_F(ApplyTest, StoringBreakpointFramesFitsPlainGroupsOnly) {
 TEST_F(ApplyTest, SmallQueriesAboutLayers) {
   auto group = add<MSLayerGroup>(artboard, "Group", {0, 0, 200, 100});
   auto table = add<MSLayerGroup>(artboard, "Table", {0, 0, 200, 100});
-  TPSketch::setValue("TDModelTableView", kViewTypeKey, table);
+  TPHostAccess::setValue("TDModelTableView", kViewTypeKey, table);
   auto cell = add(table, "Cell");
   auto masked = add<MSLayerGroup>(artboard, "Masked");
   add(masked, "Mask")->setHasClippingMask(true);
@@ -523,11 +522,11 @@ TEST_F(ApplyTest, TheMouseHoldsLayoutUnlessALabelValueIsDragged) {
                         Case{0, true, false}}) {
     SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " dragging " << c.dragging);
     appkit::NSEvent::setPressedMouseButtons(c.buttons);
-    TPPropertyLabel::setDraggingPropertyValue(c.dragging);
+    tp_isDraggingPropertyValue = c.dragging;
     EXPECT_EQ(tpMouseHoldsLayout(), c.holds);
   }
   appkit::NSEvent::setPressedMouseButtons(0);
-  TPPropertyLabel::setDraggingPropertyValue(false);
+  tp_isDraggingPropertyValue = false;
 }
 
 }  // namespace

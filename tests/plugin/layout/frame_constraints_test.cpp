@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
-#include "plugin/host/layer_properties.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
@@ -132,7 +132,7 @@ TEST_F(FrameConstraintsTest, ALayerWithNothingStoredGetsNothingInADocumentWithou
   ASSERT_TRUE(document->saveToPath(makeTempDir("saved") + "/saved.sketch.json", &error)) << error.localizedDescription();
   ns::RunLoop::main().advance(1);  // past the host bridge's cached answer
   EXPECT_EQ(tp_updateConstraintsFromFrame(layer, false), nullptr);
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", layer).isNull());
 
   // With unsaved changes the set is answered.
   document->updateChangeCount();
@@ -142,9 +142,9 @@ TEST_F(FrameConstraintsTest, ALayerWithNothingStoredGetsNothingInADocumentWithou
 
 TEST_F(FrameConstraintsTest, TheSetOfAnotherBreakpointIsLeftAsItWas) {
   auto screen = artboardOfWidth(800);
-  TPSketch::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
+  TPHostAccess::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
   auto layer = add(screen, "Layer", {40, 0, 100, 100});
-  TPSketch::setZeltoModelProperty("constraints", setOf({{&Set::left, 0, 10}})->toDictionary(), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", setOf({{&Set::left, 0, 10}})->toDictionary(), layer);
   auto base = tp_constraintsIfExist(layer);
 
   auto set = tp_updateConstraintsFromFrame(layer, false);
@@ -154,7 +154,7 @@ TEST_F(FrameConstraintsTest, TheSetOfAnotherBreakpointIsLeftAsItWas) {
   EXPECT_EQ(base->left->constant, 10);
   EXPECT_EQ(storedBase(layer)->left->constant, 10);
   auto at768 = std::dynamic_pointer_cast<Set>(TDModelDecoder::modelObjectFromDictionary(
-      TPSketch::getZeltoModelProperty("breakpoints", layer)["768"]["constraints"]));
+      TPHostAccess::getZeltoModelProperty("breakpoints", layer)["768"]["constraints"]));
   ASSERT_TRUE(at768);
   EXPECT_EQ(at768->left->constant, 40);
 }
@@ -178,7 +178,7 @@ TEST_F(FrameConstraintsTest, TextLayersRememberWhetherTheyHadAutomaticWidth) {
     if (!c.members.empty()) setTp_constraints(text, setOf(c.members));
     document->updateChangeCount();
     tp_updateConstraintsFromFrame(text, false);
-    EXPECT_EQ(TPSketch::getZeltoModelProperty("isAutoWidth", text), c.expected);
+    EXPECT_EQ(TPHostAccess::getZeltoModelProperty("isAutoWidth", text), c.expected);
   }
 }
 
@@ -213,13 +213,13 @@ TEST_F(StashTest, ALayerThatHadNoConstraintsHasNoneAfterLeaving) {
   tp_stashConstraintsAndSetCellConstraints(layer);
   EXPECT_TRUE(storedBase(layer));
   tp_unstashConstraints(layer);
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", layer).isNull());
 }
 
 TEST_F(StashTest, LeavingATableAfterTheDocumentWasReopenedKeepsTheConstraints) {
   auto layer = layerWith({{&Set::left, 0, 10}}, {10, 20, 100, 50});
   tp_stashConstraintsAndSetCellConstraints(layer);
-  const rt::Value cellConstraints = TPSketch::getZeltoModelProperty("constraints", layer);
+  const rt::Value cellConstraints = TPHostAccess::getZeltoModelProperty("constraints", layer);
   ASSERT_FALSE(cellConstraints.isNull());
 
   const std::string path = makeTempDir("stash") + "/table.sketch.json";
@@ -233,7 +233,7 @@ TEST_F(StashTest, LeavingATableAfterTheDocumentWasReopenedKeepsTheConstraints) {
   ASSERT_NE(again, layer);
 
   tp_unstashConstraints(again);
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("constraints", again), cellConstraints);
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("constraints", again), cellConstraints);
 }
 
 }  // namespace

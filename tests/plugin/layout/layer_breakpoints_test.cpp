@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "plugin/host/layer_properties.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 #include "tests/plugin/layout/layout_fixture.h"
@@ -24,7 +24,7 @@ class LayerBreakpointsTest : public StoredValuesTest {
   // A new artboard of `width` with these widths enabled (null: none).
   std::shared_ptr<sketch::MSArtboardGroup> screenOf(double width, const V& enabled = V()) {
     auto screen = artboardOfWidth(width);
-    if (!enabled.isNull()) TPSketch::setZeltoModelProperty("enabledBreakpoints", enabled, screen);
+    if (!enabled.isNull()) TPHostAccess::setZeltoModelProperty("enabledBreakpoints", enabled, screen);
     return screen;
   }
   // A layer at (10, 20, 30, 40) on such an artboard.
@@ -32,7 +32,7 @@ class LayerBreakpointsTest : public StoredValuesTest {
     return add(screenOf(width, enabled), "Layer", {10, 20, 30, 40});
   }
   static V stored(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
-    return TPSketch::getZeltoModelProperty(key, layer);
+    return TPHostAccess::getZeltoModelProperty(key, layer);
   }
 };
 
@@ -89,7 +89,7 @@ TEST_F(LayerBreakpointsTest, TheHasBreakpointsFlagFollowsTheStoredList) {
   EXPECT_EQ(tp_screenEffectiveBreakpoint(layer), 0);
 
   // Another writer enables a width.
-  TPSketch::setZeltoModelProperty("enabledBreakpoints", k768, screen);
+  TPHostAccess::setZeltoModelProperty("enabledBreakpoints", k768, screen);
   EXPECT_TRUE(tp_screenHasBreakpoints(screen));
   // Set off, it stays off until the stored list changes.
   setTp_screenHasBreakpoints(screen, false);
@@ -148,9 +148,9 @@ TEST_F(LayerBreakpointsTest, ValuesResolveFieldByFieldFromTheWidestOverrideThatF
   // field it lacks falls back to the base.
   auto layer = layerOn(1000, kBoth);
   auto baseSet = pinnedLeft();
-  TPSketch::setZeltoModelProperty("frameAsArray", frameArray(0, 0, 100, 100), layer);
-  TPSketch::setZeltoModelProperty("hidden", 0, layer);
-  TPSketch::setZeltoModelProperty("constraints", baseSet->toDictionary(), layer);
+  TPHostAccess::setZeltoModelProperty("frameAsArray", frameArray(0, 0, 100, 100), layer);
+  TPHostAccess::setZeltoModelProperty("hidden", 0, layer);
+  TPHostAccess::setZeltoModelProperty("constraints", baseSet->toDictionary(), layer);
   setTp_viewBreakpoints(layer, V::dictOf({
                                    {"1200", V::dictOf({{"frameAsArray", frameArray(1, 1, 1, 1)}, {"hidden", 1}})},
                                    {"768", V::dictOf({{"frameAsArray", frameArray(7, 6, 8, 0.1)}})},
@@ -182,7 +182,7 @@ TEST_F(LayerBreakpointsTest, AFrameIsFourNumbersOrNone) {
        }) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(800);
-    TPSketch::setZeltoModelProperty("frameAsArray", c.stored, layer);
+    TPHostAccess::setZeltoModelProperty("frameAsArray", c.stored, layer);
     EXPECT_EQ(tp_viewFrame(layer), c.expected);
   }
 }
@@ -239,8 +239,8 @@ TEST_F(LayerBreakpointsTest, AnOverrideEqualToWhatALowerWidthGivesIsNotStored) {
        }) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(1100, kBoth);
-    TPSketch::setZeltoModelProperty("frameAsArray", baseFrame, layer);
-    TPSketch::setZeltoModelProperty("hidden", 0, layer);
+    TPHostAccess::setZeltoModelProperty("frameAsArray", baseFrame, layer);
+    TPHostAccess::setZeltoModelProperty("hidden", 0, layer);
     if (!c.breakpoints.isNull()) setTp_viewBreakpoints(layer, c.breakpoints);
     EXPECT_EQ(tp_addBreakpoint(layer, c.width, c.field, c.value), c.answer);
     EXPECT_EQ(stored(layer, "breakpoints"), c.expected);
@@ -318,7 +318,7 @@ TEST_F(LayerBreakpointsTest, StoringTheFrameWhenRequired) {
        }) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(c.artboardWidth, c.enabled);
-    if (!c.baseFrame.isNull()) TPSketch::setZeltoModelProperty("frameAsArray", c.baseFrame, layer);
+    if (!c.baseFrame.isNull()) TPHostAccess::setZeltoModelProperty("frameAsArray", c.baseFrame, layer);
     if (!c.breakpoints.isNull()) setTp_viewBreakpoints(layer, c.breakpoints);
     tp_viewStoreFrameIfRequired(layer);
     EXPECT_EQ(stored(layer, "frameAsArray"), c.expectedBase);
@@ -367,12 +367,12 @@ TEST_F(LayerBreakpointsTest, AFrameIsDerivedWhereTheConstraintsComputeIt) {
        }) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(800, V::arrayOf({"768", "320"}));
-    TPSketch::setZeltoModelProperty("frameAsArray", frameArray(10, 20, 30, 40), layer);
+    TPHostAccess::setZeltoModelProperty("frameAsArray", frameArray(10, 20, 30, 40), layer);
     V breakpoints = V::dictOf();
     for (int width : c.setsAt) {
       V set = (width == c.setOfLeftAndRightAt ? pinnedLeftAndRight() : pinnedLeft())->toDictionary();
       if (width == 0)
-        TPSketch::setZeltoModelProperty("constraints", set, layer);
+        TPHostAccess::setZeltoModelProperty("constraints", set, layer);
       else
         breakpoints.slot(std::to_string(width)).set("constraints", set);
     }
@@ -389,11 +389,11 @@ TEST_F(LayerBreakpointsTest, ADerivedFrameRemovesItsOverride) {
   for (bool computesWidth : {true, false}) {
     SCOPED_TRACE(computesWidth ? "a set computing the width" : "only a base set");
     auto layer = layerOn(800, k768);
-    TPSketch::setZeltoModelProperty("frameAsArray", frameArray(10, 20, 30, 40), layer);
+    TPHostAccess::setZeltoModelProperty("frameAsArray", frameArray(10, 20, 30, 40), layer);
     if (computesWidth)
       setTp_viewBreakpoints(layer, V::dictOf({{"768", V::dictOf({{"constraints", pinnedLeftAndRight()->toDictionary()}})}}));
     else
-      TPSketch::setZeltoModelProperty("constraints", pinnedLeftAndRight()->toDictionary(), layer);
+      TPHostAccess::setZeltoModelProperty("constraints", pinnedLeftAndRight()->toDictionary(), layer);
     tp_constraintsIfExist(layer);
     layer->setWidth(99);
     tp_viewStoreFrameIfRequired(layer);
@@ -419,7 +419,7 @@ TEST_F(LayerBreakpointsTest, StoringVisibilityWhenRequired) {
        }) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(c.artboardWidth, c.enabled);
-    if (!c.baseHidden.isNull()) TPSketch::setZeltoModelProperty("hidden", c.baseHidden, layer);
+    if (!c.baseHidden.isNull()) TPHostAccess::setZeltoModelProperty("hidden", c.baseHidden, layer);
     layer->setIsVisible(false);
     tp_viewStoreHiddenIfRequired(layer);
     EXPECT_EQ(stored(layer, "hidden"), c.expectedBase);
@@ -427,7 +427,7 @@ TEST_F(LayerBreakpointsTest, StoringVisibilityWhenRequired) {
   }
   // Visible again at the breakpoint: equal to the base, so pruned.
   auto layer = layerOn(800, k768);
-  TPSketch::setZeltoModelProperty("hidden", 0, layer);
+  TPHostAccess::setZeltoModelProperty("hidden", 0, layer);
   tp_viewStoreBpPropertyIfRequired(layer, "hidden", 1);
   layer->setIsVisible(true);
   tp_viewStoreHiddenIfRequired(layer);

@@ -1,7 +1,7 @@
 #include "plugin/layout/layer_constraints.h"
 
-#include "plugin/host/layer_properties.h"
 #include "plugin/layout/layer_breakpoints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/model/view_constraints.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 #include "tests/plugin/layout/layout_fixture.h"
@@ -19,7 +19,7 @@ class LayerConstraintsTest : public StoredValuesTest {
   // A layer on a new artboard of `width` with these breakpoints enabled.
   std::shared_ptr<sketch::MSLayer> layerOn(double width, rt::Value enabled = rt::Value()) {
     auto screen = artboardOfWidth(width);
-    if (!enabled.isNull()) TPSketch::setZeltoModelProperty("enabledBreakpoints", enabled, screen);
+    if (!enabled.isNull()) TPHostAccess::setZeltoModelProperty("enabledBreakpoints", enabled, screen);
     return add(screen, "Layer");
   }
 };
@@ -54,13 +54,13 @@ TEST_F(LayerConstraintsTest, TheSetInForceAndWhetherItBelongsToTheCurrentBreakpo
     rt::Value breakpoints = rt::Value::dictOf();
     for (int width : c.setsAt) {
       if (width == 0)
-        TPSketch::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
+        TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
       else
         breakpoints.set(std::to_string(width), rt::Value::dictOf({{"constraints", leftAt(width)->toDictionary()}}));
     }
     for (int width : c.framesOnlyAt)
       breakpoints.set(std::to_string(width), rt::Value::dictOf({{"frameAsArray", rt::Value::arrayOf({0, 0, 10, 10})}}));
-    TPSketch::setZeltoModelProperty("breakpoints", breakpoints, layer);
+    TPHostAccess::setZeltoModelProperty("breakpoints", breakpoints, layer);
 
     for (int read = 0; read < 2; ++read) {  // the first read fills the cache, the second uses it
       ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
@@ -72,7 +72,7 @@ TEST_F(LayerConstraintsTest, TheSetInForceAndWhetherItBelongsToTheCurrentBreakpo
 
 TEST_F(LayerConstraintsTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
   auto layer = layerOn(800);
-  TPSketch::setZeltoModelProperty("constraints", leftAt(16)->toDictionary(), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", leftAt(16)->toDictionary(), layer);
   auto first = tp_constraintsIfExist(layer);
   EXPECT_EQ(tp_constraints(layer), first);
   first->right->enabled = true;  // an in-place edit, not stored yet
@@ -81,7 +81,7 @@ TEST_F(LayerConstraintsTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
 
   // Another writer replaces the stored set: the next read sees it.
   rt::Value before = layer->userInfo();
-  TPSketch::setZeltoModelProperty("constraints", leftAt(40)->toDictionary(), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", leftAt(40)->toDictionary(), layer);
   EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 40);
   // Undoing it restores the stored dictionary: decoded afresh, the edit is gone.
   layer->setUserInfo(before);
@@ -89,7 +89,7 @@ TEST_F(LayerConstraintsTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
   EXPECT_EQ(leftOf(restored), 16);
   EXPECT_FALSE(restored->right->enabled);
   // Removed by another writer: nothing.
-  TPSketch::setZeltoModelProperty("constraints", rt::Value(), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", rt::Value(), layer);
   EXPECT_FALSE(tp_constraintsIfExist(layer));
 }
 
@@ -98,7 +98,7 @@ TEST_F(LayerConstraintsTest, AStoredSetIsCachedAsTheSameObject) {
   auto set = leftAt(24);
   setTp_constraints(layer, set);
   EXPECT_EQ(tp_viewBreakpoints(layer)["768"]["constraints"], set->toDictionary());
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", layer).isNull());
   ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
   EXPECT_EQ(found.constraints, set);
   EXPECT_TRUE(found.isCurrentBreakpoint);
@@ -106,7 +106,7 @@ TEST_F(LayerConstraintsTest, AStoredSetIsCachedAsTheSameObject) {
 
 TEST_F(LayerConstraintsTest, StoringAnEmptySetAtABreakpointFallsBackToTheStoredOnes) {
   auto layer = layerOn(800, k768);
-  TPSketch::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
   setTp_constraints(layer, leftAt(768));
   EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 768);
 
@@ -123,7 +123,7 @@ TEST_F(LayerConstraintsTest, StoringAnEmptySetAtTheBaseKeepsItCached) {
   setTp_constraints(layer, leftAt(8));
   auto empty = TDModel::create<Set>();
   setTp_constraints(layer, empty);
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", layer).isNull());
   EXPECT_EQ(tp_constraintsIfExist(layer), empty);
   setTp_constraints(layer, nullptr);
   EXPECT_FALSE(tp_constraintsIfExist(layer));
@@ -133,7 +133,7 @@ TEST_F(LayerConstraintsTest, ALayerOutsideAnyArtboardStoresAndCachesUnderTheBase
   auto layer = add(page, "On the page");
   auto set = leftAt(5);
   setTp_constraints(layer, set);
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("constraints", layer), set->toDictionary());
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("constraints", layer), set->toDictionary());
   ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
   EXPECT_EQ(found.constraints, set);
   EXPECT_TRUE(found.isCurrentBreakpoint);
@@ -155,7 +155,7 @@ TEST_F(LayerConstraintsTest, ANewSetIsKeptUntilOneIsStored) {
     EXPECT_FALSE(tp_shouldCopyConstraintsOnChange(layer));
     EXPECT_TRUE(writes.empty());
     // A set stored by another writer takes its place.
-    TPSketch::setZeltoModelProperty("constraints", leftAt(3)->toDictionary(), layer);
+    TPHostAccess::setZeltoModelProperty("constraints", leftAt(3)->toDictionary(), layer);
     EXPECT_EQ(leftOf(tp_constraints(layer)), 3);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(LayerConstraintsTest, ANewSetIsKeptUntilOneIsStored) {
 TEST_F(LayerConstraintsTest, ACacheIsRebuiltAfterItIsCleared) {
   auto layer = layerOn(800);
   EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));  // never read: no cache
-  TPSketch::setZeltoModelProperty("constraints", leftAt(2)->toDictionary(), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", leftAt(2)->toDictionary(), layer);
   auto first = tp_constraintsIfExist(layer);
   tp_clearConstraintsCache(layer);
   EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
@@ -184,7 +184,7 @@ TEST_F(LayerConstraintsTest, CachingAtABreakpointWithRemovalLeavesNoEntry) {
 
 TEST_F(LayerConstraintsTest, UnreadableOrMissingLayersHaveNoConstraints) {
   auto layer = layerOn(800);
-  TPSketch::setZeltoModelProperty("constraints", rt::Value::dictOf({{"model_class", "NoSuchClass"}}), layer);
+  TPHostAccess::setZeltoModelProperty("constraints", rt::Value::dictOf({{"model_class", "NoSuchClass"}}), layer);
   EXPECT_FALSE(tp_constraintsIfExist(layer));
   EXPECT_FALSE(tp_constraintsIfExist(nullptr));
   EXPECT_TRUE(tp_constraintsIfExistAndIsCurrentBp(nullptr).isCurrentBreakpoint);

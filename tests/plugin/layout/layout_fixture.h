@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 
@@ -48,7 +48,7 @@ inline void expectSameMembers(const Set& actual, const Set& expected, bool disab
 // The set stored for the base layout, decoded; null when none.
 inline std::shared_ptr<Set> storedBase(const std::shared_ptr<sketch::MSLayer>& layer) {
   return std::dynamic_pointer_cast<Set>(
-      TDModelDecoder::modelObjectFromDictionary(TPSketch::getZeltoModelProperty("constraints", layer)));
+      TDModelDecoder::modelObjectFromDictionary(TPHostAccess::getZeltoModelProperty("constraints", layer)));
 }
 
 }  // namespace zelto::test

@@ -7,7 +7,6 @@
 #include "plugin/layout/stack_settings.h"
 #include "plugin/model/view_constraints.h"
 #include "plugin/model/view_padding.h"
-#include "plugin/ui/property_label.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {
@@ -31,7 +30,7 @@ class PaddingTest : public StoredValuesTest {
  protected:
   void TearDown() override {
     appkit::NSEvent::setPressedMouseButtons(0);
-    TPPropertyLabel::setDraggingPropertyValue(false);
+    tp_isDraggingPropertyValue = false;
     resetFlagsForTesting();
     StoredValuesTest::TearDown();
   }
@@ -57,7 +56,7 @@ TEST_F(PaddingTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
   auto padding = paddingOf(8, 4, 8, 4);
   padding->userInputs = 2;
   setTp_padding(group, padding);
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("padding", group), padding->toDictionary());
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("padding", group), padding->toDictionary());
   EXPECT_EQ(tp_padding(group), padding);
   EXPECT_EQ(tp_padding(group)->userInputs, 2);  // kept in memory only
   padding->top = 12;                            // an in-place edit, not stored yet
@@ -74,18 +73,18 @@ TEST_F(PaddingTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
   EXPECT_EQ(tp_padding(group), restored);
 
   // Another writer: seen by the next read.
-  TPSketch::setZeltoModelProperty("padding", paddingOf(5, 5, 5, 5)->toDictionary(), group);
+  TPHostAccess::setZeltoModelProperty("padding", paddingOf(5, 5, 5, 5)->toDictionary(), group);
   EXPECT_EQ(sides(tp_padding(group)), (std::vector<float>{5, 5, 5, 5}));
-  TPSketch::setZeltoModelProperty("padding", rt::Value(), group);
+  TPHostAccess::setZeltoModelProperty("padding", rt::Value(), group);
   EXPECT_FALSE(tp_padding(group));
 
   // Something else than a padding reads as none.
-  TPSketch::setZeltoModelProperty("padding", TDModel::create<TDModelViewConstraints>()->toDictionary(), group);
+  TPHostAccess::setZeltoModelProperty("padding", TDModel::create<TDModelViewConstraints>()->toDictionary(), group);
   EXPECT_FALSE(tp_padding(group));
 
   setTp_padding(group, padding);
   setTp_padding(group, nullptr);
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("padding", group).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("padding", group).isNull());
   EXPECT_FALSE(tp_padding(group));
   EXPECT_FALSE(tp_padding(nullptr));
 }
@@ -159,7 +158,7 @@ TEST_F(PaddingTest, GroupsThatAreNeverPaddedOrWaitForTheMouse) {
            Case{"the mouse held down by a value drag",
                 [&](const auto&) {
                   pressMouse();
-                  TPPropertyLabel::setDraggingPropertyValue(true);
+                  tp_isDraggingPropertyValue = true;
                 },
                 true},
            Case{"the mouse held down while a master renders its constraints",
@@ -180,7 +179,7 @@ TEST_F(PaddingTest, GroupsThatAreNeverPaddedOrWaitForTheMouse) {
     else
       EXPECT_EQ(group->layers().front()->frame(), background);
     appkit::NSEvent::setPressedMouseButtons(0);
-    TPPropertyLabel::setDraggingPropertyValue(false);
+    tp_isDraggingPropertyValue = false;
     tp_renderingSymbolConstraints = false;
   }
 }
@@ -362,7 +361,7 @@ TEST_F(PaddingTest, RemovingAutoLayoutClearsTheWholeSubtree) {
     return s;
   };
   auto stack = groupWith({{0, 0, 10, 10}});
-  TPSketch::setValue("TDModelStackView", kViewTypeKey, stack);
+  TPHostAccess::setValue("TDModelStackView", kViewTypeKey, stack);
   setTp_padding(stack, paddingOf(1, 1, 1, 1));
   setTp_constraints(stack, set());
   auto child = stack->layers().at(1);
@@ -375,8 +374,8 @@ TEST_F(PaddingTest, RemovingAutoLayoutClearsTheWholeSubtree) {
   for (const auto& layer : {std::shared_ptr<sketch::MSLayer>(stack), child, std::shared_ptr<sketch::MSLayer>(inner)}) {
     EXPECT_FALSE(tp_constraintsIfExist(layer)) << layer->name();
     EXPECT_FALSE(tp_padding(layer)) << layer->name();
-    EXPECT_TRUE(TPSketch::getZeltoModelProperty("padding", layer).isNull()) << layer->name();
-    EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", layer).isNull()) << layer->name();
+    EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("padding", layer).isNull()) << layer->name();
+    EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", layer).isNull()) << layer->name();
   }
 }
 
@@ -404,8 +403,8 @@ TEST_F(PaddingTest, WhetherAMasterSizesItself) {
       auto layer = add<sketch::MSLayerGroup>(master, "Layer");
       std::string kind = c.onlyLayer;
       if (kind == "padded") setTp_padding(layer, paddingOf(1, 1, 1, 1));
-      if (kind == "stack" || kind == "resizing stack") TPSketch::setValue("TDModelStackView", kViewTypeKey, layer);
-      if (kind == "resizing stack") TPSketch::setZeltoModelProperty("resizesContainer", true, layer);
+      if (kind == "stack" || kind == "resizing stack") TPHostAccess::setValue("TDModelStackView", kViewTypeKey, layer);
+      if (kind == "resizing stack") TPHostAccess::setZeltoModelProperty("resizesContainer", true, layer);
     }
     EXPECT_EQ(tp_symbolMasterResizes(master), c.expected);
   }

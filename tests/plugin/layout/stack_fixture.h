@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/stack_settings.h"
 #include "tests/plugin/host/stored_values_fixture.h"
@@ -20,7 +20,7 @@ class StackTest : public StoredValuesTest {
   std::shared_ptr<Group> stackIn(const std::shared_ptr<Group>& parent, gfx::Rect frame, int type, float spacing = 0,
                                  int align = 0, const std::string& name = "Stack") {
     auto stack = add<Group>(parent, name, frame);
-    TPSketch::setValue("TDModelStackView", kViewTypeKey, stack);
+    TPHostAccess::setValue("TDModelStackView", kViewTypeKey, stack);
     setTp_stackGroupType(stack, type);
     setTp_stackGroupSpacing(stack, spacing);
     setTp_stackGroupAlign(stack, align);

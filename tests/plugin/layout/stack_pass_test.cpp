@@ -277,7 +277,7 @@ TEST_F(StackPassTest, RenderingOffThePageDropsInstancesOfNoSymbol) {
     } else {
       s = std::make_shared<Group>();
       s->setFrame({0, 0, 100, 200});
-      TPSketch::setValue("TDModelStackView", kViewTypeKey, s);
+      TPHostAccess::setValue("TDModelStackView", kViewTypeKey, s);
       setTp_stackGroupType(s, 0);
     }
     auto kept = item(s, {0, 0, 100, 20});

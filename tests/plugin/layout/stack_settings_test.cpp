@@ -37,8 +37,8 @@ TEST_F(StackSettingsTest, DirectionComesFromStackTypeThenTheLegacyKeyThenTheGues
     SCOPED_TRACE(c.name);
     const gfx::Rect* frames = c.row ? kRow : kColumn;
     auto group = groupWith({0, 0, 200, 200}, {frames[0], frames[1], frames[2]});
-    TPSketch::setZeltoModelProperty("stackType", c.stackType, group);
-    TPSketch::setZeltoModelProperty("type", c.legacyType, group);
+    TPHostAccess::setZeltoModelProperty("stackType", c.stackType, group);
+    TPHostAccess::setZeltoModelProperty("type", c.legacyType, group);
     EXPECT_EQ(tp_stackGroupType(group), c.expected);
   }
 }
@@ -55,11 +55,11 @@ TEST_F(StackSettingsTest, SettingsAreStoredWithTheirKeysAndReadBackWithDefaults)
   setTp_stackGroupSpacing(group, -2.5f);
   setTp_stackGroupIsCollapsing(group, true);
   setTp_stackGroupResizesContainer(group, true);
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("stackType", group), rt::Value(4294967295LL));
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("align", group), rt::Value(3));
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("spacing", group), rt::Value(-2.5));
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("isCollapsing", group), rt::Value(true));
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("resizesContainer", group), rt::Value(true));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("stackType", group), rt::Value(4294967295LL));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("align", group), rt::Value(3));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("spacing", group), rt::Value(-2.5));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("isCollapsing", group), rt::Value(true));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("resizesContainer", group), rt::Value(true));
   EXPECT_EQ(tp_stackGroupType(group), -1);
   EXPECT_EQ(tp_stackGroupAlign(group), 3);
   EXPECT_EQ(tp_stackGroupSpacing(group), -2.5f);
@@ -79,7 +79,7 @@ TEST_F(StackSettingsTest, SizeStashesRoundTripAsModelDictionaries) {
   height->constant = 40;
   setTp_stashedVerticalStackSize(child, {width, height});
 
-  rt::Value stored = TPSketch::getZeltoModelProperty("stashedSizeV", child);
+  rt::Value stored = TPHostAccess::getZeltoModelProperty("stashedSizeV", child);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored.at(0), width->toDictionary());
   EXPECT_EQ(stored.at(1), height->toDictionary());
@@ -127,9 +127,9 @@ TEST_F(StackSettingsTest, MakingAStackStoresTheViewTypeAndGuessedSettings) {
   auto group = groupWith({0, 0, 170, 30}, {kRow[0], kRow[1], kRow[2]});
   tp_setAsStackGroup(group);
 
-  EXPECT_EQ(TPSketch::valueForKey(kViewTypeKey, group), rt::Value("TDModelStackView"));
+  EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, group), rt::Value("TDModelStackView"));
   EXPECT_TRUE(tp_isStackGroup(group));
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("stackType", group), rt::Value(1));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("stackType", group), rt::Value(1));
   EXPECT_EQ(tp_stackGroupSpacing(group), 10);
   EXPECT_EQ(tp_stackGroupAlign(group), 5) << "all at the top, none at the bottom";
   EXPECT_TRUE(tp_stackGroupIsCollapsing(group));
@@ -142,7 +142,7 @@ TEST_F(StackSettingsTest, UnmakingKeepsTheSettingsAndMakingAgainGuessesAfresh) {
   tp_unsetAsStackGroup(group);
 
   EXPECT_FALSE(tp_isStackGroup(group));
-  EXPECT_TRUE(TPSketch::valueForKey(kViewTypeKey, group).isNull());
+  EXPECT_TRUE(TPHostAccess::valueForKey(kViewTypeKey, group).isNull());
   EXPECT_EQ(tp_stackGroupSpacing(group), 10);
   EXPECT_EQ(tp_stackGroupAlign(group), 5);
 
@@ -170,12 +170,12 @@ TEST_F(StackSettingsTest, OnlyGroupsBecomeStacksAndOnlyStacksStopBeingOne) {
   auto rectangle = item(artboard, {0, 0, 10, 10});
   tp_setAsStackGroup(rectangle);
   EXPECT_FALSE(tp_isStackGroup(rectangle));
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("isCollapsing", rectangle).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("isCollapsing", rectangle).isNull());
 
   auto group = groupWith({0, 0, 100, 100}, {});
-  TPSketch::setValue("TDModelTableView", kViewTypeKey, group);
+  TPHostAccess::setValue("TDModelTableView", kViewTypeKey, group);
   tp_unsetAsStackGroup(group);
-  EXPECT_EQ(TPSketch::valueForKey(kViewTypeKey, group), rt::Value("TDModelTableView"));
+  EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, group), rt::Value("TDModelTableView"));
 }
 
 TEST_F(StackSettingsTest, DirectionGuessComparesGapSums) {

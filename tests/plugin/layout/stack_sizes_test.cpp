@@ -121,7 +121,7 @@ TEST_F(StackSizesTest, ProportionLockKeepsTheStoredRatioInStep) {
   auto sized = item(parent, {0, 0, 60, 30}, {{&Set::width, 0, 60}});
   sized->setConstrainProportions(true);
   tp_layerSize(sized, offer(0, 0));
-  auto stored = TDModelDecoder::modelObjectFromDictionary(TPSketch::getZeltoModelProperty("constraints", sized));
+  auto stored = TDModelDecoder::modelObjectFromDictionary(TPHostAccess::getZeltoModelProperty("constraints", sized));
   auto storedSet = std::dynamic_pointer_cast<Set>(stored);
   ASSERT_TRUE(storedSet);
   EXPECT_TRUE(storedSet->aspectRatio->enabled);
@@ -132,7 +132,7 @@ TEST_F(StackSizesTest, ProportionLockKeepsTheStoredRatioInStep) {
   sized->setConstrainProportions(false);
   tp_layerSize(sized, offer(0, 0));
   storedSet = std::dynamic_pointer_cast<Set>(
-      TDModelDecoder::modelObjectFromDictionary(TPSketch::getZeltoModelProperty("constraints", sized)));
+      TDModelDecoder::modelObjectFromDictionary(TPHostAccess::getZeltoModelProperty("constraints", sized)));
   ASSERT_TRUE(storedSet);
   EXPECT_FALSE(storedSet->aspectRatio->enabled);
 }

@@ -28,9 +28,9 @@ TEST_F(ViewTypeTest, TheViewTypeIsStoredOnTheLayerAndClearedAsEmpty) {
   EXPECT_EQ(tp_viewType(box), std::nullopt);
   setTp_viewType(box, "TDModelView");
   EXPECT_EQ(tp_viewType(box), "TDModelView");
-  EXPECT_EQ(TPSketch::valueForKey(kViewTypeKey, box), rt::Value("TDModelView"));
+  EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, box), rt::Value("TDModelView"));
   setTp_viewType(box, std::nullopt);
-  EXPECT_EQ(TPSketch::valueForKey(kViewTypeKey, box), rt::Value(""));
+  EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, box), rt::Value(""));
   EXPECT_EQ(tp_viewType(box), std::nullopt);
 }
 
@@ -42,7 +42,7 @@ TEST_F(ViewTypeTest, ATableKeepsItsChildrensConstraintsAsideUntilItStopsBeingOne
   auto plain = add(table, "Plain", {0, 100, 300, 40});
 
   setTp_viewType(table, "TDModelStackView");
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", plain).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", plain).isNull());
 
   setTp_viewType(table, "TDModelTableView");
   for (const auto& cell : {constrained, plain}) {
@@ -58,11 +58,11 @@ TEST_F(ViewTypeTest, ATableKeepsItsChildrensConstraintsAsideUntilItStopsBeingOne
   setTp_viewType(table, "TDModelTableView");
 
   setTp_viewType(table, std::nullopt);
-  EXPECT_EQ(TPSketch::valueForKey(kViewTypeKey, table), rt::Value(""));
+  EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, table), rt::Value(""));
   auto restored = storedBase(constrained);
   ASSERT_TRUE(restored);
   expectSameMembers(*restored, *own, false);
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", plain).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", plain).isNull());
 }
 
 TEST_F(ViewTypeTest, ArrangingPlacesLayersInRows) {
@@ -148,14 +148,14 @@ TEST_F(ViewTypeTest, TextLayersRememberTheirAutomaticWidth) {
 
   EXPECT_FALSE(tp_isAutoWidth(text));
   tp_storeTextAutoWidth(text);
-  EXPECT_EQ(TPSketch::getZeltoModelProperty("isAutoWidth", text), rt::Value(true));
+  EXPECT_EQ(TPHostAccess::getZeltoModelProperty("isAutoWidth", text), rt::Value(true));
   EXPECT_TRUE(tp_isAutoWidth(text));
   text->setTextBehaviour(1);
   tp_storeTextAutoWidth(text);
   EXPECT_FALSE(tp_isAutoWidth(text));
 
   tp_storeTextAutoWidth(box);
-  EXPECT_TRUE(TPSketch::getZeltoModelProperty("isAutoWidth", box).isNull());
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("isAutoWidth", box).isNull());
 }
 
 TEST_F(ViewTypeTest, StackItemsLoseWhatTheStackDecidesBeforeALayout) {
@@ -201,7 +201,7 @@ TEST_F(ViewTypeTest, StackItemsLoseWhatTheStackDecidesBeforeALayout) {
        }) {
     SCOPED_TRACE(c.name);
     auto item = add(artboard, "Item", {0, 0, 50, 50});
-    TPSketch::setZeltoModelProperty("constraints", setOf(c.members)->toDictionary(), item);
+    TPHostAccess::setZeltoModelProperty("constraints", setOf(c.members)->toDictionary(), item);
 
     tp_removeBadModelConstraints(item, nullptr, c.stackType);
     auto expected = setOf(c.stored ? c.expected : c.members);
@@ -247,7 +247,7 @@ TEST_F(ViewTypeTest, StackItemSizesAreAdjustedInPlace) {
     auto set = setOf(c.members);
     tp_fixBadModelConstraints(item, set, c.stackType);
     expectSameMembers(*set, *setOf(c.expected));
-    EXPECT_TRUE(TPSketch::getZeltoModelProperty("constraints", item).isNull());
+    EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", item).isNull());
   }
 }
 

@@ -12,7 +12,7 @@
 #include "platform/appkit/nib.h"
 #include "platform/appkit/responder.h"
 #include "platform/foundation/bundle.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/ui/theme.h"
 #include "tests/platform/graphics/pixels.h"
 

@@ -10,6 +10,7 @@
 #include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/ui/theme.h"
 #include "tests/platform/graphics/pixels.h"
 #include "tests/plugin/host/host_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "platform/appkit/image.h"
 #include "platform/foundation/bundle.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/entry/tp_sketch.h"
 
 namespace zelto {
 namespace {

@@ -7,13 +7,13 @@
 
 #include <functional>
 
-#include "platform/appkit/application.h"
 #include "platform/appkit/appearance.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/nib.h"
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/bitmap.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/ui/panel_cells.h"
 #include "plugin/ui/panel_views.h"
 #include "plugin/ui/theme.h"

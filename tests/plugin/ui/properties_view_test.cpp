@@ -7,7 +7,7 @@
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "platform/sketch/layer.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/ui/properties_view.h"
 #include "tests/plugin/host/host_fixture.h"
 

@@ -1,16 +1,16 @@
 // Symbol detach and creation keeping the plug-in's data, and the detach
 // commands of the plug-in menu.
-#include "plugin/host/symbol_detach.h"
+#include "plugin/layout/symbol_detach.h"
 
 #include "platform/sketch/document.h"
 #include "platform/sketch/symbol.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
-#include "plugin/layout/layer_tree.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
@@ -74,7 +74,7 @@ void detachSelection(const char* method, const char* event, bool recursive) {
         if (detach.restoreCollected) tpProtect(method, [this] { detach.restoreCollected(); });
       }
     } restore{method, detach};
-    auto document = TPSketch::currentDocument();
+    auto document = TPHostAccess::currentDocument();
     if (!document) return;
     tpProtect(method, [&] {
       for (const auto& layer : document->selectedLayers()) detach.detach(layer, recursive, true);
@@ -95,7 +95,7 @@ void tp_storeTextAutoWidthRecursive(const std::shared_ptr<MSLayer>& layer) {
 void tp_restoreTextAutoWidthRecursive(const std::shared_ptr<MSLayer>& layer) {
   tp_enumerateSublayersRecursively(layer, [](const std::shared_ptr<MSLayer>& sublayer) {
     auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(sublayer);
-    if (!text || !tp_isTextLayer(sublayer) || TPSketch::getZeltoModelProperty("isAutoWidth", sublayer).isNull())
+    if (!text || !tp_isTextLayer(sublayer) || TPHostAccess::getZeltoModelProperty("isAutoWidth", sublayer).isNull())
       return;
     // Only auto width is given back; a fixed text keeps whatever it has now.
     if (tp_isAutoWidth(sublayer) && text->textBehaviour() != static_cast<int>(sketch::TextBehaviour::AutoWidth))
@@ -151,9 +151,9 @@ void tp_detachKeepingLayout(rt::HookInfo& info) {
       if (!master || master->layers().size() != 1) return;
       const auto& member = master->layers().front();
       if (!tp_isGroup(member)) return;
-      rt::Value properties = TPSketch::valueForKey(kModelPropertiesKey, member);
+      rt::Value properties = TPHostAccess::valueForKey(kModelPropertiesKey, member);
       if (properties.isNull()) return;
-      TPSketch::setValue(properties, kModelPropertiesKey, group);
+      TPHostAccess::setValue(properties, kModelPropertiesKey, group);
       setTp_viewType(group, tp_viewType(member));
     });
     tpProtect(kDetachMethod, [&] {
@@ -189,10 +189,10 @@ void tp_detachKeepingLayout(rt::HookInfo& info) {
 void tp_confirmSymbolCreation(rt::HookInfo& info) {
   std::vector<rt::Value> recorded;
   tpProtect(kCreateMethod, [&] {
-    auto document = TPSketch::currentDocument();
+    auto document = TPHostAccess::currentDocument();
     if (!document) return;
     for (const auto& layer : document->selectedLayers()) {
-      rt::Value properties = TPSketch::valueForKey(kModelPropertiesKey, layer);
+      rt::Value properties = TPHostAccess::valueForKey(kModelPropertiesKey, layer);
       recorded.push_back(properties.isNull() ? rt::Value(rt::Value::Dictionary{}) : properties);
     }
   });
@@ -201,11 +201,11 @@ void tp_confirmSymbolCreation(rt::HookInfo& info) {
     info.originalInvocation->invoke();
   }
   tpProtect(kCreateMethod, [&] {
-    auto document = TPSketch::currentDocument();
+    auto document = TPHostAccess::currentDocument();
     auto master = document ? createdMaster(document->selectedLayers()) : nullptr;
     if (!master || recorded.empty() || master->layers().size() != recorded.size()) return;
     for (std::size_t i = 0; i < recorded.size(); ++i)
-      TPSketch::setValue(recorded[i], kModelPropertiesKey, master->layers()[i]);
+      TPHostAccess::setValue(recorded[i], kModelPropertiesKey, master->layers()[i]);
   });
 }
 

@@ -1,13 +1,13 @@
-#include "plugin/host/bundle_load.h"
+#include "plugin/entry/bundle_load.h"
 
 #include <functional>
 
 #include "platform/sketch/application.h"
+#include "plugin/entry/tp_sketch.h"
+#include "plugin/export/tp_co_script.h"
 #include "plugin/export/zelto_api.h"
 #include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/tp_co_script.h"
-#include "plugin/host/tp_sketch.h"
 
 namespace zelto {
 

@@ -1,9 +1,9 @@
-#include "plugin/host/layer_properties.h"
+#include "plugin/layout/layer_properties.h"
 
 #include <algorithm>
 
 #include "platform/sketch/layer.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/host/host_access.h"
 #include "plugin/layout/layer_breakpoints.h"
 
 namespace zelto {
@@ -17,7 +17,7 @@ bool isBreakpointAffected(const std::string& key) {
 }  // namespace
 
 rt::Value tp_getProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key) {
-  if (!isBreakpointAffected(key)) return TPSketch::getZeltoModelProperty(key, layer);
+  if (!isBreakpointAffected(key)) return TPHostAccess::getZeltoModelProperty(key, layer);
   rt::Value breakpoints = tp_viewBreakpoints(layer);
   auto artboard = breakpointArtboard(layer);
   if (breakpoints.size() > 0 && artboard) {
@@ -27,7 +27,7 @@ rt::Value tp_getProperty(const std::shared_ptr<sketch::MSLayer>& layer, const st
       if (const rt::Value* value = breakpoints[std::to_string(width)].find(key)) return *value;
     }
   }
-  return TPSketch::getZeltoModelProperty(key, layer);
+  return TPHostAccess::getZeltoModelProperty(key, layer);
 }
 
 bool tp_setProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key, const rt::Value& value) {
@@ -35,7 +35,7 @@ bool tp_setProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::st
     int breakpoint = tp_screenEffectiveBreakpoint(layer);
     if (breakpoint > 0) return tp_addBreakpoint(layer, breakpoint, key, value);
   }
-  TPSketch::setZeltoModelProperty(key, value, layer);
+  TPHostAccess::setZeltoModelProperty(key, value, layer);
   return true;
 }
 

@@ -1,9 +1,8 @@
 // Nested-symbol rendering: the hooks that lay the host's master copies out
 // again, the nested resize and the write-back of content sizes.
-#include "plugin/host/symbol_rendering.h"
+#include "plugin/layout/symbol_rendering.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "platform/appkit/event.h"
 #include "platform/foundation/run_loop.h"
@@ -11,11 +10,11 @@
 #include "platform/sketch/symbol.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/layer_properties.h"
-#include "plugin/host/tp_sketch.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/layout/padding.h"
 #include "plugin/model/view_constraints.h"
 
@@ -33,18 +32,11 @@ constexpr const char* kSizeUpdateKey = "size.update";
 // The key a rendered master carries its content size under.
 const char immutableMasterResizeAssociationKey = 0;
 
-// Guards the shared instance's overrides stack: renders may run on several
-// threads at once.
-std::mutex& overridesMutex() {
-  static std::mutex m;
-  return m;
-}
-
 // Sets a flag for a scope; cleared however the scope ends.
 struct ScopedFlag {
-  explicit ScopedFlag(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
   ~ScopedFlag() { flag_ = false; }
-  std::atomic<bool>& flag_;
+  bool& flag_;
 };
 
 std::shared_ptr<sketch::MSDocumentData> documentDataOf(const rt::Value& argument) {
@@ -56,7 +48,7 @@ std::shared_ptr<sketch::MSDocumentData> documentDataOf(const rt::Value& argument
 // Only the data with that very id: an unknown id must not reach whatever
 // document happens to be current.
 std::shared_ptr<sketch::MSDocumentData> knownDocumentData(const std::string& objectID) {
-  auto data = TPSketch::documentDataWithID(objectID);
+  auto data = TPHostAccess::documentDataWithID(objectID);
   return data && data->objectID() == objectID ? data : nullptr;
 }
 
@@ -127,40 +119,6 @@ void resizeAndStamp(const std::shared_ptr<MSSymbolInstance>& instance, gfx::Size
 
 }  // namespace
 
-// ---- the overrides stack ----
-
-void tp_pushSymbolOverrides(const rt::Value& overrides) {
-  auto sketch = TPSketch::existingShared();
-  if (!sketch) return;
-  std::lock_guard lock(overridesMutex());
-  sketch->symbolsOverridesStack().mutableArray().push_back(overrides);
-}
-
-void tp_popSymbolOverrides() {
-  auto sketch = TPSketch::existingShared();
-  if (!sketch) return;
-  std::lock_guard lock(overridesMutex());
-  auto& stack = sketch->symbolsOverridesStack().mutableArray();
-  if (!stack.empty()) stack.pop_back();
-}
-
-rt::Value tp_outermostSymbolOverrides() {
-  auto sketch = TPSketch::existingShared();
-  if (!sketch) return {};
-  std::lock_guard lock(overridesMutex());
-  return sketch->symbolsOverridesStack().at(0);
-}
-
-SymbolRenderScope::SymbolRenderScope(const rt::Value& overrides) {
-  ++tp_isRenderingSymbol;
-  tp_pushSymbolOverrides(overrides.isNull() ? rt::Value(rt::Value::Dictionary{}) : overrides);
-}
-
-SymbolRenderScope::~SymbolRenderScope() {
-  tp_popSymbolOverrides();
-  --tp_isRenderingSymbol;
-}
-
 std::optional<gfx::Size> tp_renderedContentSize(const MSImmutableSymbolMaster& master) {
   auto size = master.associated<std::optional<gfx::Size>>(&immutableMasterResizeAssociationKey);
   return size;
@@ -193,7 +151,7 @@ void tp_renderMasterForInstance(rt::HookInfo& info) {
     }
 
     std::shared_ptr<MSLayer> first = copy->layers().empty() ? nullptr : copy->layers().front();
-    if (resizes && first && first->frame().origin() != gfx::Point(0, 0)) {
+    if (resizes && first && first->frame().origin() != gfx::Point{0, 0}) {
       gfx::Point origin = first->frame().origin();
       for (const auto& member : copy->layers()) member->setFrame(member->frame().offsetBy(-origin.x, -origin.y));
     }
@@ -299,7 +257,7 @@ void updateInstanceWithID(const std::string& instanceID, const std::string& symb
       }
     };
 
-    auto document = TPSketch::currentDocument();
+    auto document = TPHostAccess::currentDocument();
     if (document) pass(document->selectedLayers());
     if (!updated) {
       auto data = knownDocumentData(documentDataID);
@@ -325,7 +283,7 @@ void updateInstanceWithID(const std::string& instanceID, const std::string& symb
 std::map<std::string, std::shared_ptr<MSSymbolMaster>> symbolsMasters() {
   return tpProtect("+[TPSketch symbolsMasters]", [] {
     std::map<std::string, std::shared_ptr<MSSymbolMaster>> out;
-    auto document = TPSketch::currentDocument();
+    auto document = TPHostAccess::currentDocument();
     if (!document) return out;
     for (const auto& page : document->pages()) {
       for (const auto& layer : page->layers())

@@ -7,9 +7,4 @@ namespace zelto {
 // and the analytics event.
 void setRenderingNestedSymbolsAllowed(bool allowed);
 
-// Tests: each file's process-wide state back to its start.
-void resetUndoStateForTesting();
-void resetPumpStateForTesting();
-void resetNestedToggleForTesting();
-
 }  // namespace zelto

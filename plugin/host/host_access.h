@@ -1,15 +1,17 @@
 #pragma once
-// The plug-in's façade to the host: its entry points for the plug-in's
-// scripts, the current document, page and artboard, the plug-in context,
-// the listener table fed by the host hooks, and undo grouping.
+// The floor of the plug-in's access to the host: the current document,
+// page and artboard, the plug-in context, values stored on layers and pages,
+// the listener table the host hooks feed, and undo grouping.
 //
-// Class methods are static members; the one shared instance owns the
-// listener table and the symbol-overrides stack, and its creation installs
-// the host hooks.
+// Every subsystem may use it; it uses none of them. The entry point class
+// `TPSketch` (plugin/entry) derives from it, so its class methods are also
+// reached as `TPHostAccess::…`; code below the entry names `TPHostAccess`.
+// The one shared instance owns the listener table; the entry makes it, and
+// making it installs the host hooks.
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/foundation/notification_center.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/weak_table.h"
 #include "plugin/host/listener.h"
@@ -53,26 +55,23 @@ class STSketchPluginContext : public rt::Object {
   rt::ObjectPtr command_;
 };
 
-class TPSketch : public rt::Object {
-  RT_CLASS(TPSketch)
+class TPHostAccess : public rt::Object {
+  RT_CLASS(TPHostAccess)
  public:
-  TPSketch();
-
-  // ---- start-up and entry points ----
-  static void load();
-  static void firstRunAfterUpdate();
-  // Created on first call; creation installs the hooks. Null for the rest
-  // of the process when its creation failed.
-  static std::shared_ptr<TPSketch> shared();
+  // ---- the shared instance ----
+  // Made on first call by the maker the entry installs (null while none is
+  // installed, and for the rest of the process when making it failed).
+  static std::shared_ptr<TPHostAccess> shared();
   // The shared instance if it was made already; never makes it.
-  static std::shared_ptr<TPSketch> existingShared();
-  static void start();
+  static std::shared_ptr<TPHostAccess> existingShared();
+  using SharedMaker = std::function<std::shared_ptr<TPHostAccess>()>;
+  static void setSharedMaker(SharedMaker maker);
+
+  // ---- the plug-in context ----
   static void setPluginContextDictionary(const rt::Value& context);
   static std::shared_ptr<STSketchPluginContext> pluginContext();
   static rt::Value staticJSContext();
   static rt::Value staticJSContextWithCurrentDoc();
-  static void performMenuItemAtIndex(std::int64_t index);
-  static void togglePanel();
   static std::shared_ptr<appkit::NSImage> imageWithName(const std::string& name);
 
   // ---- the current document ----
@@ -94,8 +93,8 @@ class TPSketch : public rt::Object {
   static void setValue(const rt::Value& value, const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
   static rt::Value valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
   // One entry of the layer's property dictionary (kModelPropertiesKey);
-  // null removes it. A write that leaves the layer with layout data
-  // (constraints, padding, a stack) marks its page.
+  // null removes it. Storage knows nothing of what an entry means: the
+  // writers of layout data mark the page themselves.
   static void setZeltoModelProperty(const std::string& key, const rt::Value& value,
                                     const std::shared_ptr<sketch::MSLayer>& layer);
   static rt::Value getZeltoModelProperty(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
@@ -103,12 +102,13 @@ class TPSketch : public rt::Object {
   static void removePageUsesAutolayout(const std::shared_ptr<sketch::MSPage>& page);
   static bool isPageUsingAutolayout(const std::shared_ptr<sketch::MSPage>& page);
 
-  // ---- listeners and hooks ----
+  // ---- listeners ----
   void addListener(const std::shared_ptr<SketchNotificationsListener>& listener);
   void removeListener(const std::shared_ptr<SketchNotificationsListener>& listener);
   const rt::WeakTable<SketchNotificationsListener>& listeners() const { return listeners_; }
-  void injectIntoMSDocument();
-  rt::Value& symbolsOverridesStack() { return symbolsOverridesStack_; }
+  // The overrides of the symbol instances this thread is rendering,
+  // outermost first.
+  rt::Value& symbolsOverridesStack();
 
   // ---- undo grouping and the mouse-up watchdog ----
   static void undoGroupBegin();
@@ -118,22 +118,8 @@ class TPSketch : public rt::Object {
   static void fireMouseUpIfRequired();
   static void checkTimer();
 
-  // ---- the nested-symbols menu switch ----
-  static void updateNestedToggle();
-  void toggleNestedSymbolsRendering();
-
-  // ---- application notifications ----
-  static void applicationDidBecomeActive();
-  static void updateAvailable(const ns::Notification& notification);
-  static void userDidLogin(const ns::Notification& notification);
-
-  // Tests: drop the shared instance, its hooks and every class-wide cache,
-  // so the next call starts as a fresh process would.
-  static void resetForTesting();
-
  private:
   rt::WeakTable<SketchNotificationsListener> listeners_;
-  rt::Value symbolsOverridesStack_ = rt::Value::Array{};
 };
 
 }  // namespace zelto

@@ -39,4 +39,5 @@ void layerListCellIsNodeLocked(rt::HookInfo& info);
 // Tests: forget the loaded images, as a fresh process would.
 void resetLayerListIconsForTesting();
 
+
 }  // namespace zelto

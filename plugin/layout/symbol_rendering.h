@@ -6,7 +6,7 @@
 // content size back to the instance in the document on the main queue.
 //
 // Threads: the rendering hooks run on whatever thread the host renders on.
-// They touch only the atomic flags, the guarded overrides stack and the
+// They touch only the atomic flags, this thread's render scope and the
 // copies they make; the document is reached on the main thread only.
 #include <map>
 #include <memory>
@@ -15,6 +15,7 @@
 
 #include "platform/graphics/geometry.h"
 #include "platform/runtime/object.h"
+#include "plugin/host/symbol_render_scope.h"
 
 namespace sketch {
 class MSImmutableSymbolMaster;
@@ -23,24 +24,6 @@ class MSSymbolMaster;
 }  // namespace sketch
 
 namespace zelto {
-
-// ---- the overrides of the instances being rendered ----
-// Kept on the shared TPSketch (symbolsOverridesStack), outermost first;
-// every access goes through these, which lock.
-void tp_pushSymbolOverrides(const rt::Value& overrides);
-void tp_popSymbolOverrides();
-// The outermost instance's overrides; null when nothing renders.
-rt::Value tp_outermostSymbolOverrides();
-
-// Raises tp_isRenderingSymbol and pushes the overrides for its lifetime,
-// so a render that ends by an exception leaves both as it found them.
-class SymbolRenderScope {
- public:
-  explicit SymbolRenderScope(const rt::Value& overrides);
-  ~SymbolRenderScope();
-  SymbolRenderScope(const SymbolRenderScope&) = delete;
-  SymbolRenderScope& operator=(const SymbolRenderScope&) = delete;
-};
 
 // ---- hook bodies (instead-hooks; each runs the host's method once) ----
 // "modifiedMasterByApplyingInstance:inDocument:" of MSImmutableSymbolMaster.

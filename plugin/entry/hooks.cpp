@@ -4,12 +4,13 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
 #include "plugin/cloud/plugin_updater.h"
+#include "plugin/entry/layer_list_icons.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/host/flags.h"
-#include "plugin/host/layer_list_icons.h"
-#include "plugin/host/symbol_detach.h"
-#include "plugin/host/symbol_rendering.h"
-#include "plugin/host/tp_sketch.h"
+#include "plugin/layout/symbol_detach.h"
+#include "plugin/layout/symbol_rendering.h"
 #include "plugin/panel/panel_controller.h"
 
 namespace zelto {
@@ -210,9 +211,15 @@ void TPSketch::injectIntoMSDocument() {
   });
 }
 
-void resetPumpStateForTesting() {
+namespace {
+
+void resetPumpState() {
   gSelectionMergePending = false;
   gPreventRecurse = false;
 }
+
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetPumpState);
+
+}  // namespace
 
 }  // namespace zelto

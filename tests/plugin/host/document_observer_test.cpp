@@ -1,10 +1,10 @@
 #include "plugin/layout/document_observer.h"
 
 #include "platform/sketch/user_actions.h"
-#include "plugin/host/layer_properties.h"
 #include "plugin/layout/frame_constraints.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/layer_properties.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
@@ -132,7 +132,7 @@ TEST_F(DocumentObserverTest, AConstrainedLayerMovedToAnotherGroupLosesItsLayoutD
   setTp_constraints(moved, pinnedLeft(10));
   setTp_constraints(stayer, pinnedLeft(5));  // not what its frame says
   setTp_constraints(resident, pinnedLeft(7));
-  TPSketch::setZeltoModelProperty("breakpoints", rt::Value::dictOf({{"768", rt::Value::dictOf({{"hidden", 1}})}}), moved);
+  TPHostAccess::setZeltoModelProperty("breakpoints", rt::Value::dictOf({{"768", rt::Value::dictOf({{"hidden", 1}})}}), moved);
   select({moved});
   observer->currentSelectionUpdated();
 

@@ -1,4 +1,4 @@
-#include "plugin/layout/layer_tree.h"
+#include "plugin/host/layer_tree.h"
 
 #include "platform/sketch/layer.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/host/tp_co_script.h"
+#include "plugin/export/tp_co_script.h"
 
 #include "plugin/export/tp_export_script.h"
 #include "plugin/foundation/logging.h"

@@ -1,4 +1,4 @@
-#include "plugin/host/host_menu.h"
+#include "plugin/entry/host_menu.h"
 
 #include <unistd.h>
 
@@ -23,14 +23,14 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/installed_plugins.h"
 #include "plugin/cloud/plugin_updater.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/export/zelto_api.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/host/document_selection.h"
-#include "plugin/host/symbol_detach.h"
-#include "plugin/host/tp_sketch.h"
 #include "plugin/layout/padding.h"
+#include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/ui/menu_utils.h"
 

@@ -2,11 +2,12 @@
 // submenu.
 #include "platform/appkit/menu.h"
 #include "platform/foundation/user_defaults.h"
+#include "plugin/entry/host_menu.h"
+#include "plugin/entry/internal.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/host/flags.h"
-#include "plugin/host/host_menu.h"
-#include "plugin/host/internal.h"
-#include "plugin/host/tp_sketch.h"
 
 namespace zelto {
 namespace {
@@ -53,6 +54,12 @@ void TPSketch::toggleNestedSymbolsRendering() {
   });
 }
 
-void resetNestedToggleForTesting() { gNestedToggleItem.reset(); }
+namespace {
+
+void resetNestedToggle() { gNestedToggleItem.reset(); }
+
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetNestedToggle);
+
+}  // namespace
 
 }  // namespace zelto

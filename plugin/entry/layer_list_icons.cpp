@@ -1,14 +1,15 @@
-#include "plugin/host/layer_list_icons.h"
+#include "plugin/entry/layer_list_icons.h"
 
 #include "platform/appkit/image.h"
 #include "platform/appkit/image_view.h"
 #include "platform/sketch/layer.h"
 #include "platform/sketch/layer_list.h"
+#include "plugin/entry/tp_sketch.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/host/flags.h"
 #include "plugin/host/layer_actions.h"
 #include "plugin/host/layer_predicates.h"
-#include "plugin/host/tp_sketch.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/model/action.h"
@@ -142,5 +143,9 @@ void layerListCellIsNodeLocked(rt::HookInfo& info) {
 }
 
 void resetLayerListIconsForTesting() { iconsSlot().reset(); }
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetLayerListIconsForTesting);
+}  // namespace
 
 }  // namespace zelto
