@@ -1,10 +1,15 @@
 #include "plugin/layout/symbol_rendering.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/user_actions.h"
 #include "plugin/entry/tp_sketch.h"
+#include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/layout/padding.h"
@@ -241,6 +246,65 @@ TEST_F(SymbolRenderingTest, ARenderOffTheMainThreadHandsTheDocumentToTheMainQueu
   EXPECT_EQ(instance->frame().size(), (gfx::Size{100, 40}));
   ns::RunLoop::main().runTurn();
   EXPECT_EQ(instance->frame().size(), (gfx::Size{30, 25}));
+}
+
+// The main thread lays out while another thread is in the middle of a
+// render: what the render raised is its own thread's, so the main thread's
+// layout loads its breakpoint data as if nothing rendered.
+TEST_F(SymbolRenderingTest, AMainThreadLayoutDuringARenderElsewhereIsUnchangedByIt) {
+  auto screen = artboardOfWidth(800);
+  TPHostAccess::setZeltoModelProperty("enabledBreakpoints", rt::Value::arrayOf({"768"}), screen);
+  auto plain = add(screen, "Plain", {0, 0, 100, 100});
+  TPHostAccess::setZeltoModelProperty(
+      "breakpoints", rt::Value::dictOf({{"768", rt::Value::dictOf({{"hidden", true}})}}), plain);
+
+  auto master = paddedMaster();
+  auto instance = instanceOf(master, {20, 20, 100, 40});
+  instance->setOverrides(rt::Value::dictOf({{"render", "elsewhere"}}));
+  auto frozen = instance->immutableModelObject();
+  auto snapshot = master->immutableModelObject();
+  auto data = document->documentData();
+
+  // The renderer waits inside its layout until the main thread is done.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false, mainDone = false;
+  std::thread::id rendererID;
+  rt::HookToken hold = sketch::MSLayerGroup::staticClass().hookSelector(
+      "resizeToFitChildrenWithOption:", rt::HookPosition::After, [&](rt::HookInfo&) {
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() != rendererID) return;
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return mainDone; });
+      });
+  std::thread renderer([&] {
+    snapshot->modifiedMasterByApplyingInstance(rt::Value(frozen), rt::Value(data));
+  });
+  // However the test ends, the renderer is let go and joined.
+  struct Release {
+    std::function<void()> release;
+    ~Release() { release(); }
+  } release{[&] {
+    {
+      std::lock_guard lock(mutex);
+      mainDone = true;
+    }
+    changed.notify_all();
+    if (renderer.joinable()) renderer.join();
+    rt::Class::removeHook(hold);
+  }};
+  {
+    std::unique_lock lock(mutex);
+    rendererID = renderer.get_id();
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inside; }));
+  }
+
+  EXPECT_EQ(tp_isRenderingSymbol, 0);
+  EXPECT_EQ(tp_outermostSymbolOverrides(), rt::Value());
+  tp_applyModelConstraintsForSublayers(screen);
+  EXPECT_FALSE(plain->isVisible()) << "the breakpoint's stored visibility is loaded";
 }
 
 TEST_F(SymbolRenderingTest, OtherSizesAreLaidOutAndResizedInstancesRelayoutTheirPaddedParent) {
