@@ -58,7 +58,7 @@ class UnicodeCType {
 };
 
 // The characters of UTF-8 text; a byte that starts no well-formed sequence
-// reads as U+FFFD, which is neither a letter nor a blank.
+// reads as one replacement character, which no name keeps.
 std::u32string decodeUTF8(std::string_view text) {
   constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
   std::u32string out;
