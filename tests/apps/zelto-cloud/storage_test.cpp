@@ -159,7 +159,7 @@ TEST(CloudRegistry, PageRegistryListsKnownDigests) {
   CloudAPI api(cloud);
   std::string token = cloud.signUp("ann@example.com");
   std::string md5 = ns::md5Hex(std::string_view("logo"));
-  cloud->addPageRegistryEntry("PAGE-1", md5, "img/logo.png");
+  cloud->addPageRegistryEntry("ann@example.com", "PAGE-1", md5, "img/logo.png");
   Answer known = api.get("/registry/PAGE-1/registry.json", token);
   ASSERT_EQ(known.status, 200);
   EXPECT_EQ(known.body, json({{md5, {{"filename", "img/logo.png"}}}}));
