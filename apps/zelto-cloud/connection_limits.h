@@ -12,8 +12,9 @@ struct ConnectionLimits {
   // The longest wait for more bytes once a worker runs the request, and for
   // the client to take more of the answer.
   std::chrono::milliseconds ioTimeout{5'000};
-  // After this long, a request must have moved `minRate` bytes a second on
-  // average, in and out together.
+  // After this long spent waiting on the client, a request must have moved
+  // `minRate` bytes a second of that waiting on average, in and out
+  // together.
   std::chrono::milliseconds rateGrace{10'000};
   std::size_t minRate = 16 * 1024;
   std::size_t maxHead = 16 * 1024;

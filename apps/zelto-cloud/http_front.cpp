@@ -42,7 +42,7 @@ void addressOf(int fd, bool peer, std::string& ip, int& port) {
 class ConnectionStream final : public httplib::Stream {
  public:
   ConnectionStream(int fd, const ConnectionLimits& limits)
-      : fd_(fd), limits_(limits), started_(Clock::now()), readBudget_(limits.maxHead + limits.smallBody) {}
+      : fd_(fd), limits_(limits), readBudget_(limits.maxHead + limits.smallBody) {}
 
   bool is_readable() const override { return pos_ < end_ || waitFor(POLLIN); }
   bool is_writable() const override { return waitFor(POLLOUT); }
@@ -84,17 +84,20 @@ class ConnectionStream final : public httplib::Stream {
   bool closing() const { return closing_; }
 
  private:
+  // Only time spent waiting on the client counts towards its rate, not
+  // the time the server took to answer.
   bool waitFor(short events) const {
-    auto elapsed = Clock::now() - started_;
-    if (elapsed > limits_.rateGrace) {
-      double seconds = std::chrono::duration<double>(elapsed).count();
+    if (waited_ > limits_.rateGrace) {
+      double seconds = std::chrono::duration<double>(waited_).count();
       if (static_cast<double>(moved_) < seconds * static_cast<double>(limits_.minRate)) return fail();
     }
     pollfd p{fd_, events, 0};
+    auto start = Clock::now();
     int rc;
     do {
       rc = poll(&p, 1, static_cast<int>(limits_.ioTimeout.count()));
     } while (rc < 0 && errno == EINTR);
+    waited_ += Clock::now() - start;
     return rc > 0 || fail();
   }
   bool fail() const {
@@ -104,12 +107,12 @@ class ConnectionStream final : public httplib::Stream {
 
   int fd_;
   const ConnectionLimits& limits_;
-  Clock::time_point started_;
+  mutable Clock::duration waited_{};
   std::array<char, 16 * 1024> buffer_{};
   std::size_t pos_ = 0, end_ = 0;
   std::size_t received_ = 0;
   std::size_t readBudget_;
-  std::size_t moved_ = 0;
+  mutable std::size_t moved_ = 0;
   bool closing_ = false;
   mutable bool failed_ = false;
 };

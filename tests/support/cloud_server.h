@@ -5,7 +5,6 @@
 // Link the test with `zelto_cloud_server` and `zelto_plugin_foundation`.
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,10 +61,8 @@ class LocalCloud {
   std::string baseURL() const { return server_->baseURL(); }
   std::string url(const std::string& path) const { return baseURL() + path; }
   const std::string& dataFolder() const { return folder_; }
-  // What a control call carries.
-  std::multimap<std::string, std::string> controlHeaders() const {
-    return {{"X-Control-Secret", server_->controlSecret()}};
-  }
+  // What a control call carries in "X-Control-Secret".
+  std::string controlSecret() const { return server_->controlSecret(); }
 
   // A new server on the same data folder, as after a process restart; on the
   // same port when it is still free, so addresses handed out stay good.
