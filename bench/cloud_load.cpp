@@ -347,8 +347,9 @@ CrashFigures crashes(const Settings& settings, const std::string& folder) {
       if (!fs::exists(path) || static_cast<std::int64_t>(fs::file_size(path, ec)) != s.size || fileMD5(path) != s.md5)
         ++f.partialFiles;
     }
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(folder) / "storage"))
-      if (entry.is_regular_file() && !keys.count(entry.path().filename().string())) ++f.orphans;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder) / "storage"))
+      if (!keys.count(entry.path().filename().string())) ++f.orphans;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(folder) / "incoming")) ++f.orphans;
     // A killed upload's address takes its upload now.
     for (const auto& address : pending) {
       auto r = http.Put(address, "retried", "text/plain");

@@ -72,7 +72,7 @@ std::string codePackage(Call& c, const std::string& releaseId) {
     modelKey = row.text(0);
     ownerId = row.text(1);
   }
-  IncomingFile file(c.server.storageFolder);
+  IncomingFile file(c.server.incomingFolder);
   if (!zipPackage(file.path(), c.server.storagePath(modelKey),
                   release.dump(2, ' ', false, json::error_handler_t::replace)))
     throw std::runtime_error("cannot write the code package");

@@ -455,7 +455,7 @@ void recoverFromLastRun(CloudServer::Impl& s) {
   }
   std::set<std::string> stored;
   for (auto rows = db->query("SELECT key FROM uploads WHERE stored = 1"); rows.step();) stored.insert(rows.text(0));
-  removeOrphans(s.storageFolder, stored);
+  removeOrphans(s.storageFolder, s.incomingFolder, stored);
 }
 
 }  // namespace
@@ -467,7 +467,9 @@ void CloudServer::start() {
   fs::path data(s.options.dataFolder);
   makePrivateFolder(data);
   makePrivateFolder(data / "storage");
+  makePrivateFolder(data / "incoming");
   s.storageFolder = (data / "storage").string();
+  s.incomingFolder = (data / "incoming").string();
   s.secret = loadOrCreateSecret((data / "server-secret").string());
   // Password hashes and token digests: readable by the owner alone (SQLite
   // gives its journal files the database file's mode).

@@ -112,7 +112,7 @@ class ConnectionStream final : public httplib::Stream {
   std::size_t pos_ = 0, end_ = 0;
   std::size_t received_ = 0;
   std::size_t readBudget_;
-  mutable std::size_t moved_ = 0;
+  std::size_t moved_ = 0;
   bool closing_ = false;
   mutable bool failed_ = false;
 };

@@ -119,6 +119,7 @@ struct CloudServer::Impl {
   std::unique_ptr<Connections> connections;
   std::string secret;
   std::string storageFolder;
+  std::string incomingFolder;  // uploads being received, beside the storage folder
   int port = 0;
   FailureRules failures;
   RequestLog log;

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kIncoming = "incoming";
 constexpr const char* kPackageRegistryName = "release-registry.json";
 constexpr std::size_t kPackageRegistryLimit = 1u << 20;
 
@@ -46,10 +45,8 @@ bool readEntry(unzFile zip, std::uint64_t& budget, Sink&& sink) {
 
 }  // namespace
 
-IncomingFile::IncomingFile(const std::string& storageFolder) {
-  fs::path folder = fs::path(storageFolder) / kIncoming;
-  fs::create_directories(folder);
-  path_ = (folder / (randomHex(16) + ".part")).string();
+IncomingFile::IncomingFile(const std::string& incomingFolder) {
+  path_ = (fs::path(incomingFolder) / (randomHex(16) + ".part")).string();
   fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd_ < 0) throw std::runtime_error("cannot create " + path_);
 }
@@ -80,17 +77,13 @@ bool IncomingFile::keep(const std::string& destination) {
   return true;
 }
 
-std::size_t removeOrphans(const std::string& storageFolder, const std::set<std::string>& storedKeys) {
+std::size_t removeOrphans(const std::string& storageFolder, const std::string& incomingFolder,
+                          const std::set<std::string>& storedKeys) {
   std::size_t removed = 0;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(storageFolder, ec)) {
-    std::string name = entry.path().filename().string();
-    if (name == kIncoming) {
-      for (const auto& part : fs::directory_iterator(entry.path(), ec)) removed += fs::remove_all(part.path(), ec) > 0;
-    } else if (!storedKeys.count(name)) {
-      removed += fs::remove_all(entry.path(), ec) > 0;
-    }
-  }
+  for (const auto& part : fs::directory_iterator(incomingFolder, ec)) removed += fs::remove_all(part.path(), ec) > 0;
+  for (const auto& entry : fs::directory_iterator(storageFolder, ec))
+    if (!storedKeys.count(entry.path().filename().string())) removed += fs::remove_all(entry.path(), ec) > 0;
   return removed;
 }
 

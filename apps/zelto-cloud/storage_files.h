@@ -1,7 +1,7 @@
 #pragma once
-// The files of the storage folder. A file is written under incoming/ and
-// renamed into place whole once complete, so a stored key never names part
-// of a file; what a crash leaves behind (files in incoming/, files renamed
+// The files of the storage folder. A file is written in the incoming
+// folder beside it and renamed into place whole once complete, so a stored key never names part
+// of a file; what a crash leaves behind (incoming files, files renamed
 // before their record was committed) is removed at start.
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,9 @@ namespace zelto::cloud {
 
 class IncomingFile {
  public:
-  explicit IncomingFile(const std::string& storageFolder);
+  // A new file in `incomingFolder`, which must be on the storage folder's
+  // file system.
+  explicit IncomingFile(const std::string& incomingFolder);
   ~IncomingFile();  // removes the file unless it was kept
   IncomingFile(const IncomingFile&) = delete;
   IncomingFile& operator=(const IncomingFile&) = delete;
@@ -36,9 +38,10 @@ class IncomingFile {
   bool kept_ = false;
 };
 
-// Removes every file of the folder that is not a stored key, and all of
-// incoming/; how many went.
-std::size_t removeOrphans(const std::string& storageFolder, const std::set<std::string>& storedKeys);
+// Removes every file of the storage folder that is not a stored key, and
+// everything in the incoming folder; how many went.
+std::size_t removeOrphans(const std::string& storageFolder, const std::string& incomingFolder,
+                          const std::set<std::string>& storedKeys);
 
 // What an archive may cost to read: the bytes all its entries expand to,
 // counted as they come out (a header can lie), and how many entries.

@@ -93,7 +93,7 @@ void addStorageRoutes(CloudServer::Impl& s) {
     std::string key = c.match(1);
     s.checkSignature(c, "PUT", "storage/" + key);
     UploadClaim claim(c.db, key);
-    IncomingFile file(s.storageFolder);
+    IncomingFile file(s.incomingFolder);
     switch (c.streamBody(s.options.maxUploadSize, [&file](std::string_view bytes) { return file.write(bytes); })) {
       case BodyRead::Done: break;
       case BodyRead::TooLarge:

@@ -3,11 +3,14 @@
 // hashing runs outside the database's write lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "apps/zelto-cloud/security.h"
 #include "tests/apps/zelto-cloud/cloud_api.h"
 #include "tests/apps/zelto-cloud/raw_connection.h"
 
@@ -63,8 +66,11 @@ TEST(CloudSlowClients, StalledRequestsAreCutOff) {
 
 TEST(CloudSlowClients, PasswordHashingHoldsNoLock) {
   auto options = LocalCloud::testOptions();
-  // Long enough that the writes below all fit inside one hash.
-  options.passwordIterations = 6'000'000;
+  // About two seconds of hashing: the writes below take far less.
+  auto start = std::chrono::steady_clock::now();
+  cloud::hashPassword("calibration", 20'000);
+  double perIteration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20'000;
+  options.passwordIterations = static_cast<int>(std::clamp(2.0 / perIteration, 200'000.0, 50'000'000.0));
   LocalCloud cloud(options);
   std::atomic<bool> answered{false};
   int status = 0;

@@ -91,7 +91,9 @@ TEST(CloudUploads, RegistryNamesArePlainRelativePaths) {
   json registry = api.get("/registry/PAGE-9/registry.json", token).body;
   for (const auto& c : cases) {
     EXPECT_EQ(registry.contains(md5(c.content)), c.kept) << json(c.name).dump();
-    if (c.kept) EXPECT_EQ(registry[md5(c.content)]["filename"], c.name);
+    if (c.kept) {
+      EXPECT_EQ(registry[md5(c.content)]["filename"], c.name);
+    }
   }
   EXPECT_EQ(api.control("POST", "/_control/registry",
                         {{"project", "p"}, {"md5", md5("x")}, {"filename", "../x"}})
@@ -137,7 +139,7 @@ TEST(CloudUploads, AStartRemovesWhatACrashLeft) {
     upload.send("PUT " + target + " HTTP/1.1\r\nHost: 1\r\nContent-Length: " + std::to_string(bytes.size()) +
                 "\r\n\r\n" + bytes.substr(0, bytes.size() / 2));
     // Killed once part of the file is on disk.
-    fs::path incoming = fs::path(folder) / "storage" / "incoming";
+    fs::path incoming = fs::path(folder) / "incoming";
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto partial = [&] {
       std::error_code ec;
@@ -156,8 +158,8 @@ TEST(CloudUploads, AStartRemovesWhatACrashLeft) {
   cloud::CloudServer server(options);
   server.start();
   std::vector<std::string> left;
-  for (const auto& f : fs::recursive_directory_iterator(fs::path(folder) / "storage"))
-    if (f.is_regular_file()) left.push_back(f.path().string());
+  for (const char* where : {"storage", "incoming"})
+    for (const auto& f : fs::recursive_directory_iterator(fs::path(folder) / where)) left.push_back(f.path().string());
   EXPECT_TRUE(left.empty()) << left.front();
   EXPECT_FALSE(server.uploadedFile("crash.model"));
 
