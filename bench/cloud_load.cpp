@@ -95,7 +95,9 @@ std::string randomBytes(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
-// One client: its own account, project and connection, a mix of calls.
+// One client: its own account, project and connection, a mix of calls
+// weighted as a person's session would be (mostly reading, some uploads
+// and releases, few log-ins and sign-ups), with 20–180 ms between calls.
 void client(int port, int id, Clock::time_point until, const std::string& payload, Results& results,
             std::atomic<int>& emails) {
   httplib::Client http("127.0.0.1", port);
@@ -124,18 +126,19 @@ void client(int port, int id, Clock::time_point until, const std::string& payloa
     project = json::parse(r->body)["id"];
   }
   while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 160));
     int pick = static_cast<int>(rng() % 100);
-    if (pick < 50) {
+    if (pick < 55) {
       timed("read", [&] {
         auto r = http.Get("/v2/users/me/projects/?page_size=20", headers());
         return r && r->status == 200;
       });
-    } else if (pick < 60) {
+    } else if (pick < 70) {
       timed("read", [&] {
         auto r = http.Get("/users/me", headers());
         return r && r->status == 200;
       });
-    } else if (pick < 80) {
+    } else if (pick < 84) {
       std::string name = "M" + std::to_string(id) + "-" + std::to_string(rng()) + ".model";
       if (timed("upload", [&] {
             auto a = http.Post("/generate_upload_url", headers(), json{{"filename", name}}.dump(), "application/json");
@@ -145,14 +148,14 @@ void client(int port, int id, Clock::time_point until, const std::string& payloa
             return r && r->status == 200;
           }))
         model = name;
-    } else if (pick < 90) {
+    } else if (pick < 94) {
       if (model.empty()) continue;
       timed("release", [&] {
         auto r = http.Post("/v2/projects/" + project + "/releases/", headers(),
                            json{{"model_file_name", model}}.dump(), "application/json");
         return r && r->status == 201;
       });
-    } else if (pick < 95) {
+    } else if (pick < 97) {
       timed("login", [&] {
         auto r = http.Post("/auth", json{{"username", me}, {"password", "pw-" + me}}.dump(), "application/json");
         if (!r || r->status != 200) return false;
@@ -247,6 +250,7 @@ void attack(int port, Clock::time_point until, const std::string& folder, std::a
     httplib::Headers auth{{"Authorization", "JWT " + token}};
     std::string bomb = zipBomb(folder);
     auto project = http.Post("/v2/users/me/projects", auth, R"({"name":"Bomb"})", "application/json");
+    if (!project || project->status != 201) return;
     std::string projectId = json::parse(project->body)["id"];
     auto put = [&](const std::string& name, const std::string& bytes) {
       auto a = http.Post("/generate_upload_url", auth, json{{"filename", name}}.dump(), "application/json");
