@@ -113,13 +113,14 @@ void client(int port, int id, Clock::time_point until, const std::string& payloa
   auto email = [&] { return "user" + std::to_string(emails++) + "@example.com"; };
   std::string me = email(), token, project, model;
   auto headers = [&] { return httplib::Headers{{"Authorization", "JWT " + token}}; };
-  auto signup = [&](const std::string& address) {
+  // A sign-up after the first is someone else's: this client keeps its own.
+  auto signup = [&](const std::string& address, bool own) {
     auto r = http.Post("/signup", json{{"email", address}, {"password", "pw-" + address}}.dump(), "application/json");
     if (!r || r->status != 201) return false;
-    token = json::parse(r->body)["access_token"];
+    if (own) token = json::parse(r->body)["access_token"];
     return true;
   };
-  if (!timed("signup", [&] { return signup(me); })) return;
+  if (!timed("signup", [&] { return signup(me, true); })) return;
   {
     auto r = http.Post("/v2/users/me/projects", headers(), R"({"name":"Load"})", "application/json");
     if (!r || r->status != 201) return results.add("setup", {}, false);
@@ -163,7 +164,7 @@ void client(int port, int id, Clock::time_point until, const std::string& payloa
         return true;
       });
     } else {
-      timed("signup", [&] { return signup(me = email()); });
+      timed("signup", [&] { return signup(email(), false); });
     }
   }
 }

@@ -68,9 +68,10 @@ bool IncomingFile::write(std::string_view bytes) {
   return true;
 }
 
+// Not synced to disk: like the database's commits (WAL, synchronous=NORMAL)
+// a file outlives the process being killed, not the machine losing power.
 bool IncomingFile::keep(const std::string& destination) {
-  bool ok = fsync(fd_) == 0;
-  ok = close(fd_) == 0 && ok;
+  bool ok = close(fd_) == 0;
   fd_ = -1;
   if (!ok || std::rename(path_.c_str(), destination.c_str()) != 0) return false;
   kept_ = true;

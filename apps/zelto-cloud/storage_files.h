@@ -27,7 +27,7 @@ class IncomingFile {
   bool write(std::string_view bytes);
   std::uint64_t size() const { return size_; }
   std::string md5() { return md5_.hex(); }
-  // Flushed to disk, then renamed to `destination`; false when it could not be.
+  // Closed, then renamed to `destination`; false when it could not be.
   bool keep(const std::string& destination);
 
  private:
