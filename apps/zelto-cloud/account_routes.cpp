@@ -25,13 +25,6 @@ bool emailTaken(Database& db, const std::string& email, const std::string& excep
   return db.query("SELECT 1 FROM accounts WHERE email = ? AND id != ?", email, exceptId).step();
 }
 
-std::string issueToken(Database& db, const std::string& accountId) {
-  std::string token = randomHex(32);
-  db.run("INSERT INTO tokens (token_hash, account_id, created_at) VALUES (?, ?, ?)", tokenDigest(token), accountId,
-         isoNow());
-  return token;
-}
-
 std::string issueOneTimeToken(CloudServer::Impl& s, Database& db, const std::string& accountId,
                               const std::string& purpose) {
   std::string token = randomHex(32);
@@ -65,45 +58,53 @@ json withToken(json record, const std::string& token) {
 
 }  // namespace
 
-std::string CloudServer::Impl::signUp(Database& db, const std::string& email,
-                                      const std::optional<std::string>& password) {
+SignedUp CloudServer::Impl::signUp(Database& db, const std::string& email, const std::optional<std::string>& password) {
   checkEmail(email);
   bool anonymous = isAnonymousEmail(email);
   if (!anonymous && (!password || password->empty())) throw HttpError{400, "A password is required"};
+  // Checked before the costly hash, and again inside the transaction.
   if (emailTaken(db, email, "")) throw HttpError{400, "An account with this e-mail already exists"};
-  std::string id = randomId();
   std::optional<std::string> hash;
   if (password && !password->empty()) hash = hashPassword(*password, options.passwordIterations);
+  std::string id = randomId();
+  Database::Transaction tx(db);
+  if (emailTaken(db, email, "")) throw HttpError{400, "An account with this e-mail already exists"};
   db.run("INSERT INTO accounts (id, email, password_hash, is_anonymous, created_at) VALUES (?, ?, ?, ?, ?)", id, email,
          hash, anonymous, isoNow());
-  return issueToken(db, id);
+  std::string token = issueToken(db, id);
+  tx.commit();
+  return {id, token};
 }
 
 void addAccountRoutes(CloudServer::Impl& s) {
+  using Mode = CloudServer::Impl::Mode;
+  // Password hashing is slow on purpose: the routes that hash open their
+  // transactions only once it is done.
   s.on("POST", "/signup", [&s](Call& c) {
     std::string email = c.requireText("email", "E-mail is required");
-    std::string token = s.signUp(c.db, email, c.text("password"));
-    auto id = c.db.query("SELECT a.id FROM tokens t JOIN accounts a ON a.id = t.account_id WHERE t.token_hash = ?",
-                         tokenDigest(token));
-    id.step();
-    c.reply(201, withToken(accountRecord(c.db, id.text(0)), token));
-  });
+    SignedUp account = s.signUp(c.db, email, c.text("password"));
+    c.reply(201, withToken(accountRecord(c.db, account.accountId), account.token));
+  }, Mode::Own);
 
   s.on("POST", "/auth", [&s](Call& c) {
     auto username = c.text("username");
     auto password = c.text("password");
     if (!username || username->empty() || !password || password->empty())
       throw HttpError{400, "User name and password are required"};
-    auto row = c.db.query("SELECT id, password_hash FROM accounts WHERE email = ?", *username);
-    bool found = row.step();
-    std::optional<std::string> hash = found ? row.optionalText(1) : std::nullopt;
+    std::optional<std::string> id, hash;
+    if (auto row = c.db.query("SELECT id, password_hash FROM accounts WHERE email = ?", *username); row.step()) {
+      id = row.text(0);
+      hash = row.optionalText(1);
+    }
     // An unknown name costs the same hashing as a wrong password.
     static const std::string kDecoy = hashPassword("decoy", s.options.passwordIterations);
     bool ok = verifyPassword(*password, hash.value_or(kDecoy)) && hash.has_value();
     if (!ok) throw HttpError{401, "Incorrect e-mail or password"};
-    std::string id = row.text(0);
-    c.reply(200, withToken(accountRecord(c.db, id), issueToken(c.db, id)));
-  });
+    Database::Transaction tx(c.db);
+    std::string token = s.issueToken(c.db, *id);
+    tx.commit();
+    c.reply(200, withToken(accountRecord(c.db, *id), token));
+  }, Mode::Own);
 
   s.on("PUT", "/rpc/update_anonymous", [&s](Call& c) {
     Account account = c.requireAccount();
@@ -114,9 +115,21 @@ void addAccountRoutes(CloudServer::Impl& s) {
     checkEmail(email);
     if (isAnonymousEmail(email)) throw HttpError{400, "Enter a valid e-mail address"};
     if (emailTaken(c.db, email, account.id)) throw HttpError{400, "An account with this e-mail already exists"};
-    c.db.run("UPDATE accounts SET email = ?, password_hash = ?, is_anonymous = 0 WHERE id = ?", email,
-             hashPassword(password, s.options.passwordIterations), account.id);
-    c.reply(200, withToken(accountRecord(c.db, account.id), issueToken(c.db, account.id)));
+    std::string hash = hashPassword(password, s.options.passwordIterations);
+    Database::Transaction tx(c.db);
+    if (emailTaken(c.db, email, account.id)) throw HttpError{400, "An account with this e-mail already exists"};
+    c.db.run("UPDATE accounts SET email = ?, password_hash = ?, is_anonymous = 0 WHERE id = ?", email, hash,
+             account.id);
+    std::string token = s.issueToken(c.db, account.id);
+    tx.commit();
+    c.reply(200, withToken(accountRecord(c.db, account.id), token));
+  }, Mode::Own);
+
+  // Ends the presented token at once; the account's other tokens stay good.
+  s.on("POST", "/logout", [](Call& c) {
+    c.requireAccount();
+    c.db.run("DELETE FROM tokens WHERE token_hash = ?", tokenDigest(c.token()));
+    c.replyEmpty(204);
   });
 
   s.on("GET", "/users/me", [](Call& c) { c.reply(200, accountRecord(c.db, c.requireAccount().id)); });
@@ -126,7 +139,7 @@ void addAccountRoutes(CloudServer::Impl& s) {
     // The same answer whether or not the e-mail has an account, so it tells
     // nobody which ones do. No mail leaves a loopback server.
     c.reply(200, {{"message", "If an account exists for this e-mail, a recovery link is on its way"}});
-  });
+  }, Mode::Read);
 
   s.on("POST", "/u/i/generate_token", [&s](Call& c) {
     Account account = c.requireAccount();
@@ -134,9 +147,9 @@ void addAccountRoutes(CloudServer::Impl& s) {
   });
 
   // Where a browser link's one-time token is exchanged for a session.
-  s.on("POST", "/u/i/redeem_token", [](Call& c) {
+  s.on("POST", "/u/i/redeem_token", [&s](Call& c) {
     std::string id = redeemOneTimeToken(c.db, c.requireText("token", "A token is required"), "link");
-    c.reply(200, withToken(accountRecord(c.db, id), issueToken(c.db, id)));
+    c.reply(200, withToken(accountRecord(c.db, id), s.issueToken(c.db, id)));
   });
 }
 

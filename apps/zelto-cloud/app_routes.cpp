@@ -2,12 +2,14 @@
 // release, GIF share links, and the preview page a release's link opens.
 #include <zip.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "apps/zelto-cloud/records.h"
 #include "apps/zelto-cloud/security.h"
 #include "apps/zelto-cloud/server_impl.h"
+#include "apps/zelto-cloud/storage_files.h"
 
 namespace zelto::cloud {
 namespace {
@@ -33,42 +35,62 @@ void replyHTML(Call& c, const std::string& title, const std::string& body) {
                     "text/html; charset=utf-8");
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool zipFiles(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+// The code package of a release: its model and its record, zipped. The
+// model is copied in pieces, never held whole.
+bool zipPackage(const std::string& path, const std::string& modelPath, const std::string& releaseJSON) {
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (!zf) return false;
-  bool ok = true;
-  for (const auto& [name, bytes] : entries) {
+  auto open = [&](const char* name) {
     zip_fileinfo info{};
-    ok = ok && zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                     Z_DEFAULT_COMPRESSION, bytes.size() >= 0xffffffffu) == ZIP_OK;
-    ok = ok && zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
-    ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+    return zipOpenNewFileInZip64(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                 1) == ZIP_OK;
+  };
+  bool ok = open("model.json");
+  std::ifstream model(modelPath, std::ios::binary);
+  char buffer[65536];
+  while (ok && model) {
+    model.read(buffer, sizeof buffer);
+    if (model.gcount() > 0) ok = zipWriteInFileInZip(zf, buffer, static_cast<unsigned>(model.gcount())) == ZIP_OK;
   }
+  ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+  ok = ok && open("release.json");
+  ok = ok && zipWriteInFileInZip(zf, releaseJSON.data(), static_cast<unsigned>(releaseJSON.size())) == ZIP_OK;
+  ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
   return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
+// Made the first time it is asked for. The zip is written before the
+// transaction that records it; when two requests race, the first record
+// stands and the other's file goes.
 std::string codePackage(Call& c, const std::string& releaseId) {
   json release = releaseRecord(c, releaseId);
-  auto model = c.db.query("SELECT r.model_key, a.owner_id FROM releases r JOIN apps a ON a.id = r.app_id WHERE r.id = ?",
+  std::string modelKey, ownerId;
+  {
+    auto row = c.db.query("SELECT r.model_key, a.owner_id FROM releases r JOIN apps a ON a.id = r.app_id WHERE r.id = ?",
                           releaseId);
-  model.step();
+    row.step();
+    modelKey = row.text(0);
+    ownerId = row.text(1);
+  }
+  IncomingFile file(c.server.incomingFolder);
+  if (!zipPackage(file.path(), c.server.storagePath(modelKey),
+                  release.dump(2, ' ', false, json::error_handler_t::replace)))
+    throw std::runtime_error("cannot write the code package");
   std::string key = randomId();
-  std::vector<std::pair<std::string, std::string>> entries{
-      {"model.json", readFile(c.server.storagePath(model.text(0)))},
-      {"release.json", release.dump(2, ' ', false, json::error_handler_t::replace)}};
-  if (!zipFiles(c.server.storagePath(key), entries)) throw std::runtime_error("cannot write the code package");
+  if (!file.keep(c.server.storagePath(key))) throw std::runtime_error("cannot store the code package");
+  Database::Transaction tx(c.db);
+  auto existing = c.db.query("SELECT code_package_key FROM releases WHERE id = ? AND code_package_key IS NOT NULL",
+                             releaseId);
+  if (existing.step()) {
+    std::remove(c.server.storagePath(key).c_str());
+    return existing.text(0);
+  }
   c.db.run(
       "INSERT INTO uploads (key, filename, content_type, is_public, owner_id, stored, created_at) "
       "VALUES (?, ?, 'application/zip', 1, ?, 1, ?)",
-      key, "code-" + release["short_id"].get<std::string>() + ".zip", model.text(1), isoNow());
+      key, "code-" + release["short_id"].get<std::string>() + ".zip", ownerId, isoNow());
   c.db.run("UPDATE releases SET code_package_key = ? WHERE id = ?", key, releaseId);
+  tx.commit();
   return key;
 }
 
@@ -155,12 +177,17 @@ void addAppRoutes(CloudServer::Impl& s) {
 
   s.on("POST", "/public/generate_code/web", [](Call& c) {
     std::string codeId = c.requireText("code_generation_id", "code_generation_id is required");
-    auto row = c.db.query("SELECT id, code_package_key FROM releases WHERE code_generation_id = ?", codeId);
-    if (!row.step()) throw HttpError{404, "Unknown code generation id"};
-    std::string releaseId = row.text(0);
-    std::string key = row.isNull(1) ? codePackage(c, releaseId) : row.text(1);
-    c.reply(200, {{"download_url", storageURL(c.server, key)}});
-  });
+    std::string releaseId;
+    std::optional<std::string> key;
+    {
+      auto row = c.db.query("SELECT id, code_package_key FROM releases WHERE code_generation_id = ?", codeId);
+      if (!row.step()) throw HttpError{404, "Unknown code generation id"};
+      releaseId = row.text(0);
+      key = row.optionalText(1);
+    }
+    if (!key) key = codePackage(c, releaseId);
+    c.reply(200, {{"download_url", storageURL(c.server, *key)}});
+  }, CloudServer::Impl::Mode::Own);
 
   s.on("POST", "/gifs/?", [&s](Call& c) {
     Account account = c.requireAccount();

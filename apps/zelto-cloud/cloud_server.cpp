@@ -11,21 +11,22 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <set>
 #include <stdexcept>
 
 #include "apps/zelto-cloud/records.h"
 #include "apps/zelto-cloud/security.h"
 #include "apps/zelto-cloud/server_impl.h"
+#include "apps/zelto-cloud/storage_files.h"
 
 namespace zelto::cloud {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMaxBody = 256u << 20;
-// Uploads can be large; the log keeps only the head of a body.
-constexpr std::size_t kMaxRecordedBody = 1u << 20;
 constexpr const char* kMethods[] = {"GET", "POST", "PUT", "DELETE", "PATCH"};
+// Expired tokens are swept this often, as tokens are issued.
+constexpr std::int64_t kTokenSweepInterval = 3600;
 
 std::string dumpJSON(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -51,14 +52,9 @@ std::string decodeComponent(std::string_view text) {
   return out;
 }
 
-// The URL's own query: httplib mixes form fields of the body into `params`.
-std::multimap<std::string, std::string> urlQuery(const std::string& target) {
+// "a=1&b=2" as pairs, decoded.
+std::multimap<std::string, std::string> parseQueryText(std::string_view rest) {
   std::multimap<std::string, std::string> out;
-  auto q = target.find('?');
-  if (q == std::string::npos) return out;
-  std::string_view rest(target);
-  rest.remove_prefix(q + 1);
-  if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
   while (!rest.empty()) {
     auto amp = rest.find('&');
     std::string_view pair = rest.substr(0, amp);
@@ -71,6 +67,61 @@ std::multimap<std::string, std::string> urlQuery(const std::string& target) {
     rest.remove_prefix(amp + 1);
   }
   return out;
+}
+
+// The URL's own query: httplib mixes form fields of the body into `params`.
+std::multimap<std::string, std::string> urlQuery(const std::string& target) {
+  auto q = target.find('?');
+  if (q == std::string::npos) return {};
+  std::string_view rest(target);
+  rest.remove_prefix(q + 1);
+  if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+  return parseQueryText(rest);
+}
+
+// Reads the body through `reader`, at most `limit` bytes of its content
+// however it is framed, and never more than that plus the framing off the
+// wire. A request that declares no length and no chunks has no body.
+BodyRead readBody(const httplib::Request& req, const httplib::ContentReader* reader, std::size_t limit,
+                  const std::function<bool(std::string_view)>& sink,
+                  std::multimap<std::string, std::string>* fields) {
+  bool chunked = req.has_header("Transfer-Encoding");
+  if (!reader || (!chunked && !req.has_header("Content-Length"))) return BodyRead::Done;
+  if (!chunked) {
+    std::string declared = req.get_header_value("Content-Length");
+    std::uint64_t length = 0;
+    auto [end, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    if (ec != std::errc() || end != declared.data() + declared.size()) return BodyRead::Broken;
+    if (length > limit) return BodyRead::TooLarge;
+    if (length == 0) return BodyRead::Done;
+  }
+  HttpFront::limitBody(limit + limit / 8 + (64u << 10));
+  std::size_t total = 0;
+  bool tooLarge = false, refused = false;
+  auto take = [&](const char* data, std::size_t size, const std::function<bool(std::string_view)>& to) {
+    total += size;
+    if (total > limit) return !(tooLarge = true);
+    if (!to(std::string_view(data, size))) return !(refused = true);
+    return true;
+  };
+  bool ok;
+  if (req.is_multipart_form_data()) {
+    std::string* field = nullptr;
+    std::function<bool(std::string_view)> append = [&](std::string_view bytes) {
+      if (field) field->append(bytes);
+      return true;
+    };
+    ok = (*reader)(
+        [&](const httplib::MultipartFormData& part) {
+          field = fields ? &fields->emplace(part.name, std::string())->second : nullptr;
+          return true;
+        },
+        [&](const char* data, std::size_t size) { return take(data, size, append); });
+  } else {
+    ok = (*reader)([&](const char* data, std::size_t size) { return take(data, size, sink); });
+  }
+  if (tooLarge) return BodyRead::TooLarge;
+  return ok && !refused ? BodyRead::Done : BodyRead::Broken;
 }
 
 std::string lower(std::string s) {
@@ -153,13 +204,11 @@ const json& Call::body() {
   std::string type = lower(req.get_header_value("Content-Type"));
   json value = json::object();
   if (type.find("application/x-www-form-urlencoded") != std::string::npos) {
-    auto query = urlQuery(req.target);
-    for (const auto& [k, v] : req.params)
-      if (!query.count(k)) value[k] = v;
+    for (const auto& [k, v] : parseQueryText(requestBody_.bytes)) value[k] = v;
   } else if (type.find("multipart/form-data") != std::string::npos) {
-    for (const auto& [k, file] : req.files) value[k] = file.content;
-  } else if (!req.body.empty()) {
-    value = json::parse(req.body, nullptr, false);
+    for (const auto& [k, v] : requestBody_.fields) value[k] = v;
+  } else if (!requestBody_.bytes.empty()) {
+    value = json::parse(requestBody_.bytes, nullptr, false);
     if (value.is_discarded()) throw HttpError{400, "The body is not valid JSON"};
     if (!value.is_object()) throw HttpError{400, "The body must be a JSON object"};
   }
@@ -187,17 +236,27 @@ std::optional<std::string> Call::reference(const std::string& key, const std::st
   return jsonText(body(), key);
 }
 
+BodyRead Call::streamBody(std::size_t limit, const std::function<bool(std::string_view)>& sink) {
+  requestBody_.consumed = true;
+  return readBody(req, requestBody_.reader, limit, sink, nullptr);
+}
+
+std::string Call::token() const {
+  std::string header = req.get_header_value("Authorization");
+  constexpr std::string_view kScheme = "JWT ";
+  if (header.size() <= kScheme.size() || header.compare(0, kScheme.size(), kScheme) != 0) return "";
+  return header.substr(kScheme.size());
+}
+
 std::optional<Account> Call::account() {
   if (account_) return *account_;
   account_ = std::optional<Account>();
-  std::string header = req.get_header_value("Authorization");
-  constexpr std::string_view kScheme = "JWT ";
-  if (header.size() <= kScheme.size() || header.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
-  std::string token = header.substr(kScheme.size());
+  std::string presented = token();
+  if (presented.empty()) return std::nullopt;
   auto s = db.query(
       "SELECT a.id, a.email, a.is_anonymous FROM tokens t JOIN accounts a ON a.id = t.account_id "
-      "WHERE t.token_hash = ?",
-      tokenDigest(token));
+      "WHERE t.token_hash = ? AND t.expires_at > ?",
+      tokenDigest(presented), unixNow());
   if (s.step()) account_ = Account{s.text(0), s.text(1), s.integer(2) != 0};
   return *account_;
 }
@@ -224,6 +283,11 @@ std::string CloudServer::Impl::base() const {
   return options.publicBaseURL.empty() ? "http://127.0.0.1:" + std::to_string(port) : options.publicBaseURL;
 }
 
+Connections::Lease CloudServer::Impl::connection() {
+  if (!connections) throw std::logic_error("CloudServer: not started");
+  return connections->acquire();
+}
+
 std::string CloudServer::Impl::storagePath(const std::string& key) const { return storageFolder + "/" + key; }
 
 std::string CloudServer::Impl::signedURL(const std::string& method, const std::string& resource,
@@ -244,12 +308,30 @@ void CloudServer::Impl::checkSignature(const Call& call, const std::string& meth
   if (until < unixNow()) throw HttpError{403, "Request has expired"};
 }
 
-void CloudServer::Impl::on(const std::string& method, const std::string& pattern, Handler handler) {
-  auto route = [this, method, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-    dispatch(method, req, res, handler);
+std::string CloudServer::Impl::issueToken(Database& db, const std::string& accountId) {
+  std::int64_t now = unixNow();
+  if (std::int64_t last = lastTokenSweep; now - last >= kTokenSweepInterval && lastTokenSweep.compare_exchange_strong(last, now))
+    db.run("DELETE FROM tokens WHERE expires_at <= ?", now);
+  std::string token = randomHex(32);
+  db.run("INSERT INTO tokens (token_hash, account_id, created_at, expires_at) VALUES (?, ?, ?, ?)", tokenDigest(token),
+         accountId, isoNow(), now + options.tokenLifetime.count());
+  return token;
+}
+
+void CloudServer::Impl::on(const std::string& method, const std::string& pattern, Handler handler, Mode mode) {
+  if (mode == Mode::Auto) mode = method == "GET" ? Mode::Read : Mode::Write;
+  httplib::Server& http = front->routes();
+  if (method == "GET") {
+    http.Get(pattern, [this, handler, mode](const httplib::Request& req, httplib::Response& res) {
+      dispatch("GET", req, res, nullptr, handler, mode);
+    });
+    return;
+  }
+  auto route = [this, method, handler = std::move(handler), mode](const httplib::Request& req, httplib::Response& res,
+                                                                 const httplib::ContentReader& reader) {
+    dispatch(method, req, res, &reader, handler, mode);
   };
-  if (method == "GET") http.Get(pattern, route);
-  else if (method == "POST") http.Post(pattern, route);
+  if (method == "POST") http.Post(pattern, route);
   else if (method == "PUT") http.Put(pattern, route);
   else if (method == "DELETE") http.Delete(pattern, route);
   else if (method == "PATCH") http.Patch(pattern, route);
@@ -257,38 +339,86 @@ void CloudServer::Impl::on(const std::string& method, const std::string& pattern
 }
 
 void CloudServer::Impl::dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res,
-                                 const Handler& handler) {
-  RecordedRequest record{method, req.path, urlQuery(req.target), {}, req.body.substr(0, kMaxRecordedBody)};
-  for (const auto& [name, value] : req.headers) record.headers.emplace(lower(name), value);
-  log.add(std::move(record));
+                                 const httplib::ContentReader* reader, const Handler& handler, Mode mode) {
+  RequestBody body{reader};
+  // A body left unread would be taken for the next request: it is read
+  // and dropped when small, else the connection ends with this answer.
+  struct Finish {
+    RequestBody& body;
+    const httplib::Request& req;
+    httplib::Response& res;
+    ~Finish() {
+      if (body.consumed) return;
+      auto drop = [](std::string_view) { return true; };
+      if (readBody(req, body.reader, 1u << 20, drop, nullptr) != BodyRead::Done) {
+        HttpFront::closeAfterAnswer();
+        res.set_header("Connection", "close");
+      }
+    }
+  } finish{body, req, res};
 
-  auto rule = failures.take(method, req.path, [&]() -> std::optional<std::string> {
-    constexpr std::string_view kStorage = "/storage/";
-    if (req.path.compare(0, kStorage.size(), kStorage) != 0) return std::nullopt;
-    Database::Transaction tx(*db);
-    auto s = db->query("SELECT filename FROM uploads WHERE key = ?", req.path.substr(kStorage.size()));
-    return s.step() ? std::optional(s.text(0)) : std::nullopt;
-  });
-  if (rule && rule->delay > 0) {
-    // A wait, not a sleep: stopping the server ends it at once. Other routes
-    // go on in the pool's other threads meanwhile.
-    std::unique_lock lock(wakeMutex);
-    if (wake.wait_for(lock, std::chrono::duration<double>(rule->delay), [this] { return stopping.load(); }))
-      return replyError(res, 503, "The server is stopping", "");
+  if (mode == Mode::Control) {
+    std::string presented = req.get_header_value("X-Control-Secret");
+    if (options.controlSecret.empty() || !constantTimeEquals(presented, options.controlSecret))
+      return replyError(res, 401, "The control secret is missing or wrong", "");
   }
-  if (rule && rule->status > 0) {
-    res.status = rule->status;
-    std::string type = rule->contentType;
-    if (type.empty()) type = json::accept(rule->body) ? "application/json" : "text/plain";
-    if (!rule->body.empty() || !rule->contentType.empty()) res.set_content(rule->body, type);
-    return;
+  if (mode != Mode::Upload) {
+    body.consumed = true;
+    auto append = [&body](std::string_view bytes) {
+      body.bytes.append(bytes);
+      return true;
+    };
+    switch (readBody(req, reader, options.maxBodySize, append, &body.fields)) {
+      case BodyRead::Done: break;
+      case BodyRead::TooLarge:
+        replyError(res, 413, "The body is too large", "");
+        HttpFront::closeAfterAnswer();
+        res.set_header("Connection", "close");
+        return;
+      case BodyRead::Broken:
+        HttpFront::closeAfterAnswer();
+        return replyError(res, 400, "The body did not arrive whole", "");
+    }
+  }
+
+  if (mode != Mode::Control) {
+    if (options.controlRoutes) {
+      std::multimap<std::string, std::string> headers;
+      for (const auto& [name, value] : req.headers) headers.emplace(lower(name), value);
+      log.add({method, req.path, urlQuery(req.target), std::move(headers), body.bytes});
+    }
+    auto rule = failures.take(method, req.path, [&]() -> std::optional<std::string> {
+      constexpr std::string_view kStorage = "/storage/";
+      if (req.path.compare(0, kStorage.size(), kStorage) != 0) return std::nullopt;
+      auto s = connection()->query("SELECT filename FROM uploads WHERE key = ?", req.path.substr(kStorage.size()));
+      return s.step() ? std::optional(s.text(0)) : std::nullopt;
+    });
+    if (rule && rule->delay > 0) {
+      // A wait, not a sleep: stopping the server ends it at once. Other
+      // requests go on in the other workers meanwhile.
+      std::unique_lock lock(wakeMutex);
+      if (wake.wait_for(lock, std::chrono::duration<double>(rule->delay), [this] { return stopping.load(); }))
+        return replyError(res, 503, "The server is stopping", "");
+    }
+    if (rule && rule->status > 0) {
+      res.status = rule->status;
+      std::string type = rule->contentType;
+      if (type.empty()) type = json::accept(rule->body) ? "application/json" : "text/plain";
+      if (!rule->body.empty() || !rule->contentType.empty()) res.set_content(rule->body, type);
+      return;
+    }
   }
 
   try {
-    Database::Transaction tx(*db);
-    Call call(*this, *db, req, res);
-    handler(call);
-    tx.commit();
+    auto db = connection();
+    Call call(*this, *db, req, res, body);
+    if (mode == Mode::Write) {
+      Database::Transaction tx(*db);
+      handler(call);
+      tx.commit();
+    } else {
+      handler(call);
+    }
   } catch (const HttpError& e) {
     replyError(res, e.status, e.error, e.message);
   } catch (const std::exception& e) {
@@ -305,203 +435,124 @@ CloudServer::~CloudServer() { stop(); }
 
 namespace {
 
-void addControlRoutes(CloudServer::Impl& s) {
-  // Control calls bypass the rules and the log: they set up what is tested.
-  auto control = [&s](const std::string& method, const std::string& pattern, CloudServer::Impl::Handler handler) {
-    auto route = [&s, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-      try {
-        Database::Transaction tx(*s.db);
-        Call call(s, *s.db, req, res);
-        handler(call);
-        tx.commit();
-      } catch (const HttpError& e) {
-        replyError(res, e.status, e.error, e.message);
-      } catch (const std::exception& e) {
-        replyError(res, 400, e.what(), "");
-      }
-    };
-    if (method == "GET") s.http.Get(pattern, route);
-    else if (method == "POST") s.http.Post(pattern, route);
-    else s.http.Delete(pattern, route);
-  };
-
-  control("POST", "/_control/fail", [&s](Call& c) {
-    const json& b = c.body();
-    FailureRule rule;
-    rule.method = jsonText(b, "method").value_or("");
-    for (char& ch : rule.method) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    rule.path = jsonText(b, "path").value_or("");
-    rule.filename = jsonText(b, "filename").value_or("");
-    rule.status = static_cast<int>(jsonInteger(b, "status").value_or(0));
-    if (auto it = b.find("body"); it != b.end() && !it->is_null())
-      rule.body = it->is_string() ? it->get<std::string>() : dumpJSON(*it);
-    rule.contentType = jsonText(b, "content_type").value_or("");
-    if (auto it = b.find("delay"); it != b.end() && it->is_number()) rule.delay = it->get<double>();
-    rule.times = static_cast<int>(jsonInteger(b, "times").value_or(-1));
-    s.failures.add(std::move(rule));
-    c.replyEmpty(204);
-  });
-  control("DELETE", "/_control/fail", [&s](Call& c) {
-    s.failures.clear();
-    c.replyEmpty(204);
-  });
-  control("GET", "/_control/requests", [&s](Call& c) {
-    json results = json::array();
-    for (const auto& r : s.log.all()) {
-      json query = json::object(), headers = json::object();
-      for (const auto& [k, v] : r.query) query[k] = v;
-      for (const auto& [k, v] : r.headers) headers[k] = v;
-      results.push_back({{"method", r.method}, {"path", r.path}, {"query", query}, {"headers", headers},
-                         {"body", r.body}});
-    }
-    c.reply(200, {{"results", results}});
-  });
-  control("DELETE", "/_control/requests", [&s](Call& c) {
-    s.log.clear();
-    c.replyEmpty(204);
-  });
-  control("POST", "/_control/accounts", [&s](Call& c) {
-    std::string email = c.requireText("email", "E-mail is required");
-    c.reply(201, {{"access_token", s.signUp(c.db, email, c.text("password"))}});
-  });
-  control("POST", "/_control/teams", [&s](Call& c) {
-    std::vector<std::string> members;
-    if (auto it = c.body().find("members"); it != c.body().end() && it->is_array())
-      for (const auto& m : *it)
-        if (m.is_string()) members.push_back(m.get<std::string>());
-    c.reply(201, {{"id", s.addTeam(c.db, c.requireText("name", "Name is required"), members)}});
-  });
-  control("POST", "/_control/registry", [](Call& c) {
-    std::string md5 = c.requireText("md5", "md5 is required");
-    std::string filename = c.text("filename").value_or(md5);
-    if (auto project = c.text("project")) {
-      c.db.run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", projectScope(*project), md5,
-               filename);
-    } else {
-      std::string page = c.requireText("sketch_page_id", "A project or a sketch_page_id is required");
-      c.db.run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", pageScope(page), md5,
-               filename);
-    }
-    c.replyEmpty(204);
-  });
-}
-
 // Everything else answers a JSON 404, through the rules like any route, so a
 // test can also make a call this server does not know answer as it likes.
 void addFallbackRoutes(CloudServer::Impl& s) {
   for (const char* method : kMethods)
-    s.on(method, ".*", [](Call&) -> void { throw HttpError{404, "Not found"}; });
+    s.on(method, ".*", [](Call&) -> void { throw HttpError{404, "Not found"}; }, CloudServer::Impl::Mode::Read);
+}
+
+// What the last run left unfinished: claims of uploads it was receiving,
+// their partial files, files renamed into place whose record never
+// committed, and tokens past their time.
+void recoverFromLastRun(CloudServer::Impl& s) {
+  auto db = s.connection();
+  {
+    Database::Transaction tx(*db);
+    db->run("DELETE FROM upload_claims");
+    db->run("DELETE FROM tokens WHERE expires_at <= ?", unixNow());
+    tx.commit();
+  }
+  std::set<std::string> stored;
+  for (auto rows = db->query("SELECT key FROM uploads WHERE stored = 1"); rows.step();) stored.insert(rows.text(0));
+  removeOrphans(s.storageFolder, s.incomingFolder, stored);
 }
 
 }  // namespace
 
 void CloudServer::start() {
   Impl& s = *impl_;
-  if (s.db) throw std::logic_error("CloudServer: start() called twice");
+  if (s.connections) throw std::logic_error("CloudServer: start() called twice");
   if (s.options.dataFolder.empty()) throw std::invalid_argument("CloudServer: a data folder is required");
   fs::path data(s.options.dataFolder);
   makePrivateFolder(data);
   makePrivateFolder(data / "storage");
+  makePrivateFolder(data / "incoming");
   s.storageFolder = (data / "storage").string();
+  s.incomingFolder = (data / "incoming").string();
   s.secret = loadOrCreateSecret((data / "server-secret").string());
   // Password hashes and token digests: readable by the owner alone (SQLite
   // gives its journal files the database file's mode).
   std::string dbPath = (data / "cloud.sqlite3").string();
   if (int fd = open(dbPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) close(fd);
-  s.db = std::make_unique<Database>(dbPath);
+  s.connections = std::make_unique<Connections>(dbPath);
+  recoverFromLastRun(s);
+  if (s.options.controlRoutes && s.options.controlSecret.empty()) s.options.controlSecret = randomHex(24);
+  if (!s.options.controlRoutes) s.options.controlSecret.clear();
 
-  s.http.set_keep_alive_timeout(1);  // idle connections must not hold up stop()
-  s.http.set_payload_max_length(kMaxBody);
-  s.http.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  s.front = std::make_unique<HttpFront>(s.options.connections);
+  s.front->routes().set_payload_max_length(s.options.maxUploadSize);
   if (s.options.controlRoutes) addControlRoutes(s);
   addAccountRoutes(s);
   addStorageRoutes(s);
   addAppRoutes(s);
   addProjectRoutes(s);
   addFallbackRoutes(s);
-
-  if (s.options.port > 0) {
-    if (!s.http.bind_to_port("127.0.0.1", s.options.port))
-      throw std::runtime_error("CloudServer: cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
-    s.port = s.options.port;
-  } else {
-    s.port = s.http.bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("CloudServer: cannot listen on 127.0.0.1");
+  try {
+    s.port = s.front->open(s.options.port);
+  } catch (const std::exception& e) {
+    s.front.reset();
+    s.connections.reset();
+    throw std::runtime_error(std::string("CloudServer: ") + e.what());
   }
-  auto ended = std::make_shared<std::atomic<bool>>(false);
-  s.thread = std::thread([&s, ended] {
-    s.http.listen_after_bind();
-    *ended = true;
-  });
-  // stop() only takes effect once the accept loop runs.
-  while (!s.http.is_running() && !*ended) std::this_thread::yield();
-  if (*ended) {
-    s.thread.join();
-    throw std::runtime_error("CloudServer: the listener ended at once");
-  }
+  s.front->start();
 }
 
 void CloudServer::stop() {
   Impl& s = *impl_;
-  if (!s.thread.joinable()) return;
+  if (!s.front || !s.front->running()) return;
   {
     std::lock_guard lock(s.wakeMutex);
     s.stopping = true;
   }
   s.wake.notify_all();
-  s.http.stop();
-  s.thread.join();
+  s.front->shutdown();
 }
 
-bool CloudServer::isRunning() const { return impl_->thread.joinable() && impl_->http.is_running(); }
+bool CloudServer::isRunning() const { return impl_->front && impl_->front->running(); }
 int CloudServer::port() const { return impl_->port; }
 std::string CloudServer::baseURL() const { return impl_->base(); }
+std::string CloudServer::controlSecret() const { return impl_->options.controlSecret; }
 
 void CloudServer::failRoute(FailureRule rule) { impl_->failures.add(std::move(rule)); }
 void CloudServer::clearFailures() { impl_->failures.clear(); }
 std::vector<RecordedRequest> CloudServer::requests() const { return impl_->log.all(); }
 void CloudServer::clearRequests() { impl_->log.clear(); }
 
-Database& CloudServer::Impl::database() {
-  if (!db) throw std::logic_error("CloudServer: not started");
-  return *db;
-}
-
 std::string CloudServer::signUp(const std::string& email, const std::optional<std::string>& password) {
-  Database::Transaction tx(impl_->database());
-  std::string token = impl_->signUp(*impl_->db, email, password);
-  tx.commit();
-  return token;
+  return impl_->signUp(*impl_->connection(), email, password).token;
 }
 
 std::string CloudServer::addTeam(const std::string& name, const std::vector<std::string>& memberEmails) {
-  Database::Transaction tx(impl_->database());
-  std::string id = impl_->addTeam(*impl_->db, name, memberEmails);
+  auto db = impl_->connection();
+  Database::Transaction tx(*db);
+  std::string id = impl_->addTeam(*db, name, memberEmails);
   tx.commit();
   return id;
 }
 
 void CloudServer::addRegistryEntry(const std::string& projectId, const std::string& md5, const std::string& filename) {
-  Database::Transaction tx(impl_->database());
-  impl_->db->run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", projectScope(projectId),
-                 md5, filename);
+  auto db = impl_->connection();
+  Database::Transaction tx(*db);
+  addRegistryRow(*db, projectScope(projectId), md5, filename);
   tx.commit();
 }
 
-void CloudServer::addPageRegistryEntry(const std::string& sketchPageId, const std::string& md5,
-                                       const std::string& filename) {
-  Database::Transaction tx(impl_->database());
-  impl_->db->run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", pageScope(sketchPageId),
-                 md5, filename);
+void CloudServer::addPageRegistryEntry(const std::string& ownerEmail, const std::string& sketchPageId,
+                                       const std::string& md5, const std::string& filename) {
+  auto db = impl_->connection();
+  Database::Transaction tx(*db);
+  auto owner = db->query("SELECT id FROM accounts WHERE email = ?", ownerEmail);
+  if (!owner.step()) throw std::invalid_argument("no account for " + ownerEmail);
+  addRegistryRow(*db, pageScope(owner.text(0), sketchPageId), md5, filename);
   tx.commit();
 }
 
 std::optional<std::string> CloudServer::uploadedFile(const std::string& filename) const {
   std::string key;
   {
-    Database::Transaction tx(impl_->database());
-    auto s = impl_->db->query("SELECT key FROM uploads WHERE filename = ? AND stored = 1 ORDER BY rowid DESC LIMIT 1",
-                              filename);
+    auto s = impl_->connection()->query(
+        "SELECT key FROM uploads WHERE filename = ? AND stored = 1 ORDER BY rowid DESC LIMIT 1", filename);
     if (!s.step()) return std::nullopt;
     key = s.text(0);
   }

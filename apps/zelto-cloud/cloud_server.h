@@ -6,14 +6,19 @@
 // it, so a run survives a restart on the same folder.
 //
 // It only ever listens on 127.0.0.1. Tests make any route fail or slow down
-// with `failRoute` (or POST /_control/fail) and read what arrived with
-// `requests` (or GET /_control/requests).
+// with `failRoute` and read what arrived with `requests`. The same are
+// control routes under /_control/ when `controlRoutes` is on; each call then
+// carries the control secret in "X-Control-Secret". The log keeps no
+// credentials and a bounded number of bounded entries.
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "apps/zelto-cloud/connection_limits.h"
 
 namespace zelto::cloud {
 
@@ -30,8 +35,10 @@ struct FailureRule {
   int times = -1;           // how many requests it applies to; -1: until cleared
 };
 
-// A request as it arrived, before any failure rule acted on it (bodies past
-// 1 MiB are kept only in part).
+// A request as it arrived, before any failure rule acted on it, with its
+// credentials (Authorization and cookies, passwords, tokens, signatures)
+// replaced by "[redacted]" and its body kept only in part. Uploaded bytes
+// are not kept.
 struct RecordedRequest {
   std::string method;
   std::string path;
@@ -49,8 +56,19 @@ class CloudServer {
     std::string publicBaseURL;
     std::chrono::seconds uploadURLLifetime{3600};
     std::chrono::seconds oneTimeTokenLifetime{300};
+    // How long an access token stays good; logging out ends it sooner.
+    std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     int passwordIterations = 100'000;
-    bool controlRoutes = true;
+    // The control routes and the request log behind them.
+    bool controlRoutes = false;
+    std::string controlSecret;  // empty: a random one, made at start
+    // Bodies are cut off as they arrive, however they are sent: uploads at
+    // `maxUploadSize` (streamed to disk), every other body at `maxBodySize`.
+    std::size_t maxBodySize = 8u << 20;
+    std::size_t maxUploadSize = 256u << 20;
+    // What an uploaded archive may expand to when its files are read.
+    std::uint64_t packageExpansionLimit = 256ull << 20;
+    ConnectionLimits connections;
   };
 
   explicit CloudServer(Options options);
@@ -65,6 +83,8 @@ class CloudServer {
   bool isRunning() const;
   int port() const;
   std::string baseURL() const;
+  // The secret control calls carry; empty while the routes are off.
+  std::string controlSecret() const;
 
   void failRoute(FailureRule rule);
   void clearFailures();
@@ -77,10 +97,11 @@ class CloudServer {
   std::string signUp(const std::string& email, const std::optional<std::string>& password);
   // A team whose members are the accounts with these e-mails; its id.
   std::string addTeam(const std::string& name, const std::vector<std::string>& memberEmails);
-  // Makes the registry of a project, or of a first-generation page, know a
-  // file's MD5.
+  // Makes the registry of a project, or of a first-generation page of the
+  // account with this e-mail, know a file's MD5.
   void addRegistryEntry(const std::string& projectId, const std::string& md5, const std::string& filename);
-  void addPageRegistryEntry(const std::string& sketchPageId, const std::string& md5, const std::string& filename);
+  void addPageRegistryEntry(const std::string& ownerEmail, const std::string& sketchPageId, const std::string& md5,
+                            const std::string& filename);
   // The bytes last stored under this file name, whoever uploaded them.
   std::optional<std::string> uploadedFile(const std::string& filename) const;
 

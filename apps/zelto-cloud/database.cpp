@@ -21,7 +21,8 @@ CREATE TABLE IF NOT EXISTS accounts (
 CREATE TABLE IF NOT EXISTS tokens (
   token_hash TEXT PRIMARY KEY,
   account_id TEXT NOT NULL REFERENCES accounts(id),
-  created_at TEXT NOT NULL
+  created_at TEXT NOT NULL,
+  expires_at INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS one_time_tokens (
   token_hash TEXT PRIMARY KEY,
@@ -96,6 +97,17 @@ CREATE TABLE IF NOT EXISTS uploads (
   created_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS uploads_by_name ON uploads(owner_id, filename);
+-- An upload address being written to now; a second writer is turned away.
+CREATE TABLE IF NOT EXISTS upload_claims (
+  key TEXT PRIMARY KEY REFERENCES uploads(key)
+);
+-- What an uploaded archive holds, read once when it is stored.
+CREATE TABLE IF NOT EXISTS package_entries (
+  key TEXT NOT NULL REFERENCES uploads(key),
+  md5 TEXT NOT NULL,
+  filename TEXT NOT NULL,
+  PRIMARY KEY (key, md5)
+);
 CREATE TABLE IF NOT EXISTS registry (
   scope TEXT NOT NULL,
   md5 TEXT NOT NULL,
@@ -170,29 +182,43 @@ std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-Database::Database(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+Database::Database(const std::string& path, std::mutex& writeLock) : writeLock_(writeLock) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     throw std::runtime_error("cannot open " + path + ": " + message);
   }
+  // Checkpoints and other processes may still hold the file for a moment.
+  sqlite3_busy_timeout(db_, 10'000);
   exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-  exec(kSchema);
 }
 
 Database::~Database() { sqlite3_close(db_); }
+
+void Database::prepareSchema() {
+  Transaction tx(*this);
+  exec(kSchema);
+  // Folders made before tokens expired: their tokens end now.
+  if (!hasColumn("tokens", "expires_at")) exec("ALTER TABLE tokens ADD COLUMN expires_at INTEGER NOT NULL DEFAULT 0");
+  tx.commit();
+}
+
+bool Database::hasColumn(const char* table, const char* column) {
+  auto s = query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", table, column);
+  return s.step();
+}
 
 void Database::exec(const char* constantSQL) {
   char* message = nullptr;
   if (sqlite3_exec(db_, constantSQL, nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : "unknown";
     sqlite3_free(message);
-    throw std::runtime_error("schema: " + text);
+    throw std::runtime_error("SQL: " + text);
   }
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) { db_.exec("BEGIN IMMEDIATE"); }
+Database::Transaction::Transaction(Database& db) : db_(db), lock_(db.writeLock_) { db_.exec("BEGIN IMMEDIATE"); }
 
 Database::Transaction::~Transaction() {
   if (!done_) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -201,6 +227,26 @@ Database::Transaction::~Transaction() {
 void Database::Transaction::commit() {
   db_.exec("COMMIT");
   done_ = true;
+}
+
+Connections::Connections(std::string path) : path_(std::move(path)) { acquire()->prepareSchema(); }
+
+Connections::Lease Connections::acquire() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      auto db = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(db));
+    }
+  }
+  return Lease(*this, std::make_unique<Database>(path_, writeLock_));
+}
+
+Connections::Lease::~Lease() {
+  if (!db_) return;
+  std::lock_guard lock(pool_->mutex_);
+  pool_->idle_.push_back(std::move(db_));
 }
 
 }  // namespace zelto::cloud

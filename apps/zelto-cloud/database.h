@@ -1,13 +1,15 @@
 #pragma once
-// A thin layer over one SQLite connection. Every value reaches SQL through a
+// A thin layer over SQLite connections to one file in WAL mode. Every value reaches SQL through a
 // bound parameter; only the constant schema text is executed directly.
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelto::cloud {
 
@@ -48,7 +50,10 @@ class Statement {
 
 class Database {
  public:
-  explicit Database(const std::string& path);
+  // `writeLock` is shared by every connection to the same file: writers
+  // queue on it in this process instead of in SQLite's busy loop, which
+  // sleeps in steps far longer than a short transaction lasts.
+  Database(const std::string& path, std::mutex& writeLock);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -59,13 +64,18 @@ class Database {
     (s.bind(std::forward<Args>(args)), ...);
     return s;
   }
+  // Writes belong in a Transaction; a statement alone reads.
   template <class... Args>
   void run(std::string_view sql, Args&&... args) {
     query(sql, std::forward<Args>(args)...).run();
   }
   std::int64_t changes() const { return sqlite3_changes(db_); }
 
-  // One request's work is one transaction, under the connection's lock.
+  // The schema, made or brought up to date; once, before any other use.
+  void prepareSchema();
+
+  // A short write: takes the write lock and SQLite's at once. Nothing slow
+  // (hashing, files, archives) may run while one is open.
   class Transaction {
    public:
     explicit Transaction(Database& db);
@@ -80,8 +90,36 @@ class Database {
 
  private:
   void exec(const char* constantSQL);
+  bool hasColumn(const char* table, const char* column);
   sqlite3* db_ = nullptr;
+  std::mutex& writeLock_;
+};
+
+// One connection per thread that needs one at a time; a lease gives one
+// back when it ends. Connections are made on demand and kept for reuse.
+class Connections {
+ public:
+  explicit Connections(std::string path);
+
+  class Lease {
+   public:
+    Lease(Connections& pool, std::unique_ptr<Database> db) : pool_(&pool), db_(std::move(db)) {}
+    Lease(Lease&&) = default;
+    ~Lease();
+    Database& operator*() const { return *db_; }
+    Database* operator->() const { return db_.get(); }
+
+   private:
+    Connections* pool_;
+    std::unique_ptr<Database> db_;
+  };
+  Lease acquire();
+
+ private:
+  std::string path_;
+  std::mutex writeLock_;
   std::mutex mutex_;
+  std::vector<std::unique_ptr<Database>> idle_;
 };
 
 }  // namespace zelto::cloud

@@ -1,5 +1,6 @@
 #pragma once
 // The rules that make routes misbehave, and the log of what arrived.
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -28,17 +29,25 @@ class FailureRules {
   std::vector<FailureRule> rules_;
 };
 
+// What arrived, for tests to read back. Whatever is added loses its
+// credentials first, so no caller can put one in the log; each entry is
+// bounded and so is their number.
 class RequestLog {
  public:
   // Oldest entries go first once this many are kept.
-  static constexpr std::size_t kLimit = 5000;
+  static constexpr std::size_t kLimit = 1000;
+  static constexpr std::size_t kBodyLimit = 16 * 1024;
+  static constexpr std::size_t kValueLimit = 1024;
+  static constexpr std::size_t kFieldLimit = 64;
+  static constexpr const char* kRedacted = "[redacted]";
+
   void add(RecordedRequest request);
   std::vector<RecordedRequest> all() const;
   void clear();
 
  private:
   mutable std::mutex mutex_;
-  std::vector<RecordedRequest> entries_;
+  std::deque<RecordedRequest> entries_;
 };
 
 }  // namespace zelto::cloud

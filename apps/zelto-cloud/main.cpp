@@ -1,6 +1,7 @@
 // zelto-cloud: the loopback cloud server for the demo and offline runs.
-//   zelto-cloud [--port N] [--data FOLDER] [--no-control]
-// Prints its address, then answers until interrupted.
+//   zelto-cloud [--port N] [--data FOLDER] [--control] [--token-lifetime SECONDS]
+// Prints its address (and, with --control, the secret the control routes
+// want in "X-Control-Secret"), then answers until interrupted.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,14 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: zelto-cloud [--port N] [--data FOLDER] [--no-control]\n";
+  std::cerr << "usage: zelto-cloud [--port N] [--data FOLDER] [--control] [--token-lifetime SECONDS]\n";
   return 2;
+}
+
+bool number(const char* text, long low, long high, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return *text && !*end && out >= low && out <= high;
 }
 
 }  // namespace
@@ -23,15 +30,17 @@ int main(int argc, char** argv) {
   options.dataFolder = "zelto-cloud-data";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    long value = 0;
     if (arg == "--port" && i + 1 < argc) {
-      char* end = nullptr;
-      long port = std::strtol(argv[++i], &end, 10);
-      if (*end || port < 0 || port > 65535) return usage();
-      options.port = static_cast<int>(port);
+      if (!number(argv[++i], 0, 65535, value)) return usage();
+      options.port = static_cast<int>(value);
     } else if (arg == "--data" && i + 1 < argc) {
       options.dataFolder = argv[++i];
-    } else if (arg == "--no-control") {
-      options.controlRoutes = false;
+    } else if (arg == "--control") {
+      options.controlRoutes = true;
+    } else if (arg == "--token-lifetime" && i + 1 < argc) {
+      if (!number(argv[++i], 1, 10L * 365 * 24 * 3600, value)) return usage();
+      options.tokenLifetime = std::chrono::seconds(value);
     } else {
       return usage();
     }
@@ -51,8 +60,9 @@ int main(int argc, char** argv) {
     std::cerr << "zelto-cloud: " << e.what() << "\n";
     return 1;
   }
-  std::cout << "zelto-cloud listening on " << server.baseURL() << " (data in " << options.dataFolder << ")"
-            << std::endl;
+  std::cout << "zelto-cloud listening on " << server.baseURL() << " (data in " << options.dataFolder << ")\n";
+  if (options.controlRoutes) std::cout << "zelto-cloud control secret: " << server.controlSecret() << "\n";
+  std::cout << std::flush;
   int received = 0;
   sigwait(&signals, &received);
   server.stop();

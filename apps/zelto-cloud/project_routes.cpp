@@ -268,7 +268,7 @@ void addProjectRoutes(CloudServer::Impl& s) {
         id, randomShortId(), name, account.id, appId, now, now);
     c.db.run("UPDATE apps SET project_id = ? WHERE id = ?", id, appId);
     c.reply(200, projectRecord(c, id));
-  });
+  }, CloudServer::Impl::Mode::Write);
 }
 
 }  // namespace zelto::cloud

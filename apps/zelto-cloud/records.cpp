@@ -1,24 +1,15 @@
 #include "apps/zelto-cloud/records.h"
 
-#include <unzip.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
 
 #include "apps/zelto-cloud/security.h"
-#include "platform/foundation/digest.h"
+#include "apps/zelto-cloud/storage_files.h"
 
 namespace zelto::cloud {
 namespace {
-
-// A package entry bigger than this, or packages expanding past the total,
-// are not read: the registry is an optimisation, not worth a zip bomb.
-constexpr std::uint64_t kEntryLimit = 256ull << 20;
-constexpr std::uint64_t kPackageLimit = 1ull << 30;
-
-constexpr const char* kPackageRegistryName = "release-registry.json";
 
 enum class Kind { Text, Flag, Integer };
 struct Field {
@@ -83,20 +74,6 @@ bool validSlug(const std::string& slug) {
   return true;
 }
 
-std::optional<std::string> readEntry(unzFile zip, const unz_file_info64& info) {
-  if (info.uncompressed_size > kEntryLimit || unzOpenCurrentFile(zip) != UNZ_OK) return std::nullopt;
-  std::string content;
-  content.reserve(static_cast<std::size_t>(info.uncompressed_size));
-  char buffer[65536];
-  int n;
-  while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kEntryLimit) break;
-  }
-  bool ok = unzCloseCurrentFile(zip) == UNZ_OK && n == 0;
-  return ok ? std::optional(std::move(content)) : std::nullopt;
-}
-
 }  // namespace
 
 std::optional<Upload> findUpload(Database& db, const std::string& ownerId, const std::string& filename) {
@@ -112,41 +89,20 @@ std::string storageURL(const CloudServer::Impl& server, const std::string& key) 
   return server.base() + "/storage/" + key;
 }
 
-std::string pageScope(const std::string& sketchPageId) { return "page:" + sketchPageId; }
+std::string pageScope(const std::string& ownerId, const std::string& sketchPageId) {
+  return "page:" + ownerId + ":" + sketchPageId;
+}
 std::string projectScope(const std::string& projectId) { return "project:" + projectId; }
 
-void indexPackage(CloudServer::Impl& server, Database& db, const std::string& scope, const std::string& key) {
-  unzFile zip = unzOpen64(server.storagePath(key).c_str());
-  if (!zip) return;  // not a zip: nothing to learn from it
-  std::map<std::string, std::string> digests;  // md5 → entry name
-  json packageRegistry;
-  std::uint64_t total = 0;
-  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-    unz_file_info64 info;
-    char name[1024];
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-    total += info.uncompressed_size;
-    if (total > kPackageLimit) break;
-    std::string entry(name);
-    if (!entry.empty() && entry.back() == '/') continue;
-    auto content = readEntry(zip, info);
-    if (!content) continue;
-    if (entry == kPackageRegistryName) {
-      packageRegistry = json::parse(*content, nullptr, false);
-    } else {
-      digests[ns::md5Hex(std::string_view(*content))] = entry;
-    }
-  }
-  unzClose(zip);
-  for (const auto& [md5, entry] : digests) {
-    std::string filename = entry;
-    if (packageRegistry.is_object()) {
-      auto record = packageRegistry.find(md5);
-      if (record != packageRegistry.end() && record->is_object())
-        filename = jsonText(*record, "filename").value_or(entry);
-    }
-    db.run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", scope, md5, filename);
-  }
+void registerPackage(Database& db, const std::string& scope, const std::string& key) {
+  db.run("INSERT OR REPLACE INTO registry (scope, md5, filename) SELECT ?, md5, filename FROM package_entries "
+         "WHERE key = ?",
+         scope, key);
+}
+
+void addRegistryRow(Database& db, const std::string& scope, const std::string& md5, const std::string& filename) {
+  if (!validAssetName(filename)) throw HttpError{400, "Invalid file name"};
+  db.run("INSERT OR REPLACE INTO registry (scope, md5, filename) VALUES (?, ?, ?)", scope, md5, filename);
 }
 
 std::string createApp(Call& call, const Account& owner, const json& fields, const std::optional<std::string>& projectId) {
@@ -205,7 +161,7 @@ void updateApp(Call& call, const std::string& appId, const json& body) {
     fields["assets_file_name"] = *assets;
     fields["assets_file_url"] = storageURL(call.server, upload->key);
     fields["assets_file_version"] = jsonInteger(fields, "assets_file_version").value_or(0) + 1;
-    if (sketchPageId) indexPackage(call.server, call.db, pageScope(*sketchPageId), upload->key);
+    if (sketchPageId) registerPackage(call.db, pageScope(ownerId, *sketchPageId), upload->key);
   }
   call.db.run("UPDATE apps SET fields = ?, updated_at = ? WHERE id = ?", fields.dump(), isoNow(), appId);
 }
@@ -284,7 +240,7 @@ std::string createRelease(Call& call, const Account& owner, const ReleaseInput& 
   fields["latest_release_version"] = version;
   fields["latest_release_short_id"] = shortId;
   call.db.run("UPDATE apps SET fields = ?, updated_at = ? WHERE id = ?", fields.dump(), isoNow(), input.appId);
-  if (assets && input.projectId) indexPackage(call.server, call.db, projectScope(*input.projectId), assets->key);
+  if (assets && input.projectId) registerPackage(call.db, projectScope(*input.projectId), assets->key);
   return id;
 }
 

@@ -19,11 +19,15 @@ struct Upload {
 std::optional<Upload> findUpload(Database& db, const std::string& ownerId, const std::string& filename);
 std::string storageURL(const CloudServer::Impl& server, const std::string& key);
 
-std::string pageScope(const std::string& sketchPageId);
+// Registries: one per project, and one per host page of each account (a
+// page's id is the client's own and may collide across accounts).
+std::string pageScope(const std::string& ownerId, const std::string& sketchPageId);
 std::string projectScope(const std::string& projectId);
-// Records the digest of every file of an uploaded assets package under the
-// scope, named as the package's "release-registry.json" names it.
-void indexPackage(CloudServer::Impl& server, Database& db, const std::string& scope, const std::string& key);
+// Teaches the scope's registry the files of an uploaded package, as they
+// were read when it was stored; inside a transaction.
+void registerPackage(Database& db, const std::string& scope, const std::string& key);
+// One entry; 400 for a name that is not a plain relative path.
+void addRegistryRow(Database& db, const std::string& scope, const std::string& md5, const std::string& filename);
 
 // App records: creates one from the body's fields, or applies them to one.
 std::string createApp(Call& call, const Account& owner, const json& fields, const std::optional<std::string>& projectId);

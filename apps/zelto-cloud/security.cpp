@@ -99,6 +99,23 @@ std::string tokenDigest(std::string_view token) {
   return hex(out, length);
 }
 
+StreamingMD5::StreamingMD5() : context_(EVP_MD_CTX_new()) {
+  if (!context_ || EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 failed");
+}
+
+StreamingMD5::~StreamingMD5() { EVP_MD_CTX_free(context_); }
+
+void StreamingMD5::add(std::string_view bytes) {
+  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1) throw std::runtime_error("MD5 failed");
+}
+
+std::string StreamingMD5::hex() {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context_, out, &length) != 1) throw std::runtime_error("MD5 failed");
+  return zelto::cloud::hex(out, length);
+}
+
 std::string hmacSHA256Hex(std::string_view key, std::string_view message) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

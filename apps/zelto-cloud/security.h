@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;
+
 namespace zelto::cloud {
 
 // `bytes` random bytes as lower-case hexadecimal.
@@ -20,6 +22,21 @@ bool verifyPassword(std::string_view password, std::string_view stored);
 
 // Tokens are kept as their SHA-256 so a copy of the database grants nothing.
 std::string tokenDigest(std::string_view token);
+
+// MD5 of bytes that arrive in pieces (a stored file's ETag and the asset
+// registry's digests); 32 lower-case hexadecimal digits.
+class StreamingMD5 {
+ public:
+  StreamingMD5();
+  ~StreamingMD5();
+  StreamingMD5(const StreamingMD5&) = delete;
+  StreamingMD5& operator=(const StreamingMD5&) = delete;
+  void add(std::string_view bytes);
+  std::string hex();
+
+ private:
+  ::evp_md_ctx_st* context_;
+};
 
 std::string hmacSHA256Hex(std::string_view key, std::string_view message);
 // Comparison whose time does not depend on where the texts differ.

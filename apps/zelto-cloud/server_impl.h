@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -18,13 +19,14 @@
 #include "apps/zelto-cloud/cloud_server.h"
 #include "apps/zelto-cloud/database.h"
 #include "apps/zelto-cloud/failure_rules.h"
+#include "apps/zelto-cloud/http_front.h"
 
 namespace zelto::cloud {
 
 using json = nlohmann::json;
 
 // Thrown by a route to answer {"error": error, "message": message}; the
-// request's database work is rolled back.
+// open transaction, if any, is rolled back.
 struct HttpError {
   int status;
   std::string error;
@@ -48,13 +50,25 @@ std::optional<std::string> jsonText(const json& object, const std::string& key);
 std::optional<bool> jsonFlag(const json& object, const std::string& key);
 std::optional<std::int64_t> jsonInteger(const json& object, const std::string& key);
 
+// A request's body as the route got it: read whole and capped before the
+// route runs, or left to the route to stream (uploads).
+struct RequestBody {
+  const httplib::ContentReader* reader = nullptr;  // null: the request has no body
+  bool consumed = false;
+  std::string bytes;
+  std::multimap<std::string, std::string> fields;  // multipart form fields
+};
+
+enum class BodyRead { Done, TooLarge, Broken };
+
 class Call {
  public:
-  Call(CloudServer::Impl& server, Database& db, const httplib::Request& req, httplib::Response& res)
-      : server(server), db(db), req(req), res(res) {}
+  Call(CloudServer::Impl& server, Database& db, const httplib::Request& req, httplib::Response& res,
+       RequestBody& requestBody)
+      : server(server), db(db), req(req), res(res), requestBody_(requestBody) {}
 
   CloudServer::Impl& server;
-  Database& db;
+  Database& db;  // this request's connection; writes go in a Database::Transaction
   const httplib::Request& req;
   httplib::Response& res;
 
@@ -71,45 +85,66 @@ class Call {
   std::optional<std::int64_t> integer(const std::string& key);
   // The "id" of a reference object {"type", "id"} (or a bare id).
   std::optional<std::string> reference(const std::string& key, const std::string& type);
+  // Routes that stream their body: hands it to `sink` as it arrives, at
+  // most `limit` bytes of it.
+  BodyRead streamBody(std::size_t limit, const std::function<bool(std::string_view)>& sink);
 
-  // The account of "Authorization: JWT <token>", or nothing.
+  // The account of "Authorization: JWT <token>" while the token is good,
+  // or nothing.
   std::optional<Account> account();
   // The same, answering 401 when there is none.
   Account requireAccount();
+  // The token the request presented ("" for none).
+  std::string token() const;
 
   void reply(int status, const json& value);
   void replyEmpty(int status);
 
  private:
+  RequestBody& requestBody_;
   std::optional<json> body_;
   std::optional<std::optional<Account>> account_;
+};
+
+struct SignedUp {
+  std::string accountId;
+  std::string token;
 };
 
 struct CloudServer::Impl {
   explicit Impl(Options o) : options(std::move(o)) {}
 
   Options options;
-  httplib::Server http;
-  std::thread thread;
-  std::unique_ptr<Database> db;
+  std::unique_ptr<HttpFront> front;
+  std::unique_ptr<Connections> connections;
   std::string secret;
   std::string storageFolder;
+  std::string incomingFolder;  // uploads being received, beside the storage folder
   int port = 0;
   FailureRules failures;
   RequestLog log;
+  std::atomic<std::int64_t> lastTokenSweep{0};
 
   std::atomic<bool> stopping{false};
   std::mutex wakeMutex;
   std::condition_variable wake;
 
   using Handler = std::function<void(Call&)>;
-  // Registers a route whose every request is logged, may be failed or
-  // delayed by a rule, and runs in one database transaction.
-  void on(const std::string& method, const std::string& pattern, Handler handler);
+  // How a route touches the database and its body. Every route's request
+  // is logged and may be failed or delayed by a rule first (control routes
+  // aside), with its body already read, capped, unless it streams it.
+  enum class Mode {
+    Auto,     // GET: Read; any other method: Write
+    Read,     // statements alone, no transaction
+    Write,    // runs in one short transaction: nothing slow inside
+    Own,      // opens its own transactions around its statements
+    Upload,   // Own, and streams its body itself
+    Control,  // Own, needs the control secret, neither logged nor failed
+  };
+  void on(const std::string& method, const std::string& pattern, Handler handler, Mode mode = Mode::Auto);
 
   std::string base() const;
-  // The open database; throws before start().
-  Database& database();
+  Connections::Lease connection();
 
   // Addresses signed with the server's secret: "<base>/<resource>?expires=…&signature=…".
   std::string signedURL(const std::string& method, const std::string& resource, std::chrono::seconds lifetime) const;
@@ -118,17 +153,22 @@ struct CloudServer::Impl {
 
   std::string storagePath(const std::string& key) const;
 
-  // Shortcut bodies shared by the public C++ calls and the control routes.
-  std::string signUp(Database& db, const std::string& email, const std::optional<std::string>& password);
+  // Shortcut bodies shared by the routes, the public C++ calls and the
+  // control routes. `signUp` hashes the password before its transaction.
+  SignedUp signUp(Database& db, const std::string& email, const std::optional<std::string>& password);
   std::string addTeam(Database& db, const std::string& name, const std::vector<std::string>& memberEmails);
+  // A new access token of the account; inside a transaction.
+  std::string issueToken(Database& db, const std::string& accountId);
 
  private:
-  void dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res, const Handler& handler);
+  void dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader* reader, const Handler& handler, Mode mode);
 };
 
 void addAccountRoutes(CloudServer::Impl& server);
 void addStorageRoutes(CloudServer::Impl& server);
 void addAppRoutes(CloudServer::Impl& server);
 void addProjectRoutes(CloudServer::Impl& server);
+void addControlRoutes(CloudServer::Impl& server);
 
 }  // namespace zelto::cloud

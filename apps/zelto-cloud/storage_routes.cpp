@@ -1,15 +1,18 @@
 // Signed storage: the upload address a client asks for, the signed PUT that
 // stores the bytes, reading stored files back, and the asset registry that
 // tells clients which file contents the server already holds.
-#include <cstdio>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 #include <set>
-#include <sstream>
 
 #include "apps/zelto-cloud/records.h"
 #include "apps/zelto-cloud/security.h"
 #include "apps/zelto-cloud/server_impl.h"
-#include "platform/foundation/digest.h"
+#include "apps/zelto-cloud/storage_files.h"
 
 namespace zelto::cloud {
 namespace {
@@ -30,15 +33,41 @@ json registryOf(Database& db, const std::string& scope) {
   return out;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-  std::string part = path + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
+// While an upload is being received its address is claimed, so a second
+// PUT to it is turned away; the claim goes when the upload ends, stored or
+// not (a failed upload may be tried again).
+class UploadClaim {
+ public:
+  UploadClaim(Database& db, const std::string& key) : db_(db), key_(key) {
+    Database::Transaction tx(db);
+    auto row = db.query("SELECT stored FROM uploads WHERE key = ?", key);
+    if (!row.step()) throw HttpError{404, "Not found"};
+    if (row.integer(0) != 0) throw HttpError{403, "This upload address has already been used"};
+    db.run("INSERT OR IGNORE INTO upload_claims (key) VALUES (?)", key);
+    if (db.changes() == 0) throw HttpError{409, "An upload to this address is under way"};
+    tx.commit();
   }
-  return std::rename(part.c_str(), path.c_str()) == 0;
-}
+  ~UploadClaim() {
+    if (released_) return;
+    try {
+      Database::Transaction tx(db_);
+      db_.run("DELETE FROM upload_claims WHERE key = ?", key_);
+      tx.commit();
+    } catch (const std::exception&) {
+      // The next start clears every claim.
+    }
+  }
+  // Stored: the claim ends in the transaction that marks the upload stored.
+  void release(Database& db) {
+    db.run("DELETE FROM upload_claims WHERE key = ?", key_);
+    released_ = true;
+  }
+
+ private:
+  Database& db_;
+  std::string key_;
+  bool released_ = false;
+};
 
 }  // namespace
 
@@ -63,14 +92,31 @@ void addStorageRoutes(CloudServer::Impl& s) {
   s.on("PUT", std::string("/storage/") + kKey, [&s](Call& c) {
     std::string key = c.match(1);
     s.checkSignature(c, "PUT", "storage/" + key);
-    if (!c.db.query("SELECT 1 FROM uploads WHERE key = ?", key).step()) throw HttpError{404, "Not found"};
-    if (!writeFile(s.storagePath(key), c.req.body)) throw std::runtime_error("cannot store " + key);
-    std::string md5 = ns::md5Hex(std::string_view(c.req.body));
-    c.db.run("UPDATE uploads SET stored = 1, size = ?, md5 = ? WHERE key = ?",
-             static_cast<std::int64_t>(c.req.body.size()), md5, key);
+    UploadClaim claim(c.db, key);
+    IncomingFile file(s.incomingFolder);
+    switch (c.streamBody(s.options.maxUploadSize, [&file](std::string_view bytes) { return file.write(bytes); })) {
+      case BodyRead::Done: break;
+      case BodyRead::TooLarge:
+        HttpFront::closeAfterAnswer();
+        throw HttpError{413, "The file is too large"};
+      case BodyRead::Broken: throw HttpError{400, "The file did not arrive whole"};
+    }
+    std::string md5 = file.md5();
+    // An archive is read now, outside any transaction, so that releasing
+    // it later only copies what it holds.
+    auto entries = readPackage(file.path(), {s.options.packageExpansionLimit});
+    if (!file.keep(s.storagePath(key))) throw std::runtime_error("cannot store " + key);
+    Database::Transaction tx(c.db);
+    c.db.run("UPDATE uploads SET stored = 1, size = ?, md5 = ? WHERE key = ?", static_cast<std::int64_t>(file.size()),
+             md5, key);
+    for (const auto& entry : entries.value_or(std::vector<PackageEntry>{}))
+      c.db.run("INSERT OR REPLACE INTO package_entries (key, md5, filename) VALUES (?, ?, ?)", key, entry.md5,
+               entry.filename);
+    claim.release(c.db);
+    tx.commit();
     c.res.set_header("ETag", "\"" + md5 + "\"");
     c.replyEmpty(200);
-  });
+  }, CloudServer::Impl::Mode::Upload);
 
   s.on("GET", std::string("/storage/") + kKey, [&s](Call& c) {
     std::string key = c.match(1);
@@ -81,19 +127,28 @@ void addStorageRoutes(CloudServer::Impl& s) {
       auto account = c.account();
       if (!account || account->id != row.text(2)) s.checkSignature(c, "GET", "storage/" + key);
     }
-    std::ifstream in(s.storagePath(key), std::ios::binary);
-    if (!in) throw HttpError{404, "Not found"};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    // Sent from the file as the client takes it, never held whole.
+    int fd = open(s.storagePath(key).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      if (fd >= 0) close(fd);
+      throw HttpError{404, "Not found"};
+    }
     c.res.status = 200;
     c.res.set_header("X-Content-Type-Options", "nosniff");
-    c.res.set_content(bytes.str(), kServedTypes.count(type) ? type : "application/octet-stream");
+    c.res.set_content_provider(
+        static_cast<std::size_t>(info.st_size), kServedTypes.count(type) ? type : "application/octet-stream",
+        [fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          char buffer[65536];
+          ssize_t n = pread(fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
+          return n > 0 && sink.write(buffer, static_cast<std::size_t>(n));
+        },
+        [fd](bool) { close(fd); });
   });
 
   // First generation: the registry of a host page's exports.
   s.on("GET", "/registry/([^/]+)/registry.json", [](Call& c) {
-    c.requireAccount();
-    c.reply(200, registryOf(c.db, pageScope(c.match(1))));
+    c.reply(200, registryOf(c.db, pageScope(c.requireAccount().id, c.match(1))));
   });
 
   // Second generation: a signed address of the project's registry.

@@ -13,6 +13,12 @@ inline constexpr int kURLErrorTimedOut = -1001;
 inline constexpr int kURLErrorCannotConnectToHost = -1004;
 inline constexpr int kURLErrorCannotFindHost = -1003;
 inline constexpr int kURLErrorUnknown = -1;
+inline constexpr int kURLErrorBadURL = -1000;
+// An answer longer than its request takes (URLRequest::maxResponseBytes).
+inline constexpr int kURLErrorDataLengthExceedsMaximum = -1103;
+// This platform's own: a redirect that the request's policy does not follow
+// (URLRequest::redirects). The response that asked for it comes along.
+inline constexpr int kURLErrorRedirectRefused = -1040;
 
 struct Error {
   std::string domain;

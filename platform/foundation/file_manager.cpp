@@ -1,7 +1,12 @@
 #include "platform/foundation/file_manager.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +70,86 @@ bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes)
 
 bool writeFileAtomically(const std::string& path, const std::string& text) {
   return writeFileAtomically(path, rt::Value::Bytes(text.begin(), text.end()));
+}
+
+namespace {
+
+bool writeAllBytes(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes, unsigned mode) {
+  static std::atomic<unsigned> counter{0};
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (ec) return false;
+  std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 07777);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAllBytes(fd, bytes.data(), bytes.size());
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& text, unsigned mode) {
+  return writeFileAtomically(path, rt::Value::Bytes(text.begin(), text.end()), mode);
+}
+
+bool ensurePrivateDirectory(const std::string& path, std::string* why) {
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  std::error_code ec;
+  fs::path folder(path);
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return refuse(std::string("cannot create: ") + std::strerror(errno));
+  // Opened without following a link, then checked through that very handle.
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return refuse(errno == ELOOP || errno == ENOTDIR ? "not a folder (a link or a file is in its place)"
+                                                     : std::string("cannot open: ") + std::strerror(errno));
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  std::string reason;
+  if (!ok) {
+    reason = std::string("cannot look at it: ") + std::strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    ok = false;
+    reason = "not a folder";
+  } else if (st.st_uid != ::geteuid()) {
+    ok = false;
+    reason = "owned by user " + std::to_string(st.st_uid) + ", not by this user";
+  } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    ok = false;
+    reason = std::string("cannot narrow its permissions: ") + std::strerror(errno);
+  }
+  ::close(fd);
+  return ok || refuse(reason);
+}
+
+bool createExclusiveFile(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 07777);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, mode & 07777) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
 }
 
 bool createDirectory(const std::string& path, bool withIntermediates) {

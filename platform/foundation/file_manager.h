@@ -21,6 +21,20 @@ std::optional<std::string> readTextFile(const std::string& path);
 // folders.
 bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes);
 bool writeFileAtomically(const std::string& path, const std::string& text);
+// The same, the file created with `mode` exactly (whatever the umask) under
+// a name no other writer uses, and never through a symbolic link.
+bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes, unsigned mode);
+bool writeFileAtomically(const std::string& path, const std::string& text, unsigned mode);
+
+// A folder for this user's eyes only: made 0700 when missing (its parents
+// as usual); an existing one must be a real folder (not a symbolic link)
+// owned by the effective user, and is narrowed to 0700 when it is wider.
+// False, with the reason in `why`, when it cannot be had: the caller must
+// then put nothing in it.
+bool ensurePrivateDirectory(const std::string& path, std::string* why = nullptr);
+// Creates a new empty file with `mode` exactly, failing when anything is
+// at `path` already (a symbolic link included).
+bool createExclusiveFile(const std::string& path, unsigned mode);
 
 // Without intermediates, the parent must exist. An existing folder is
 // success; an existing file is not.

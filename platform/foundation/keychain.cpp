@@ -1,12 +1,16 @@
 #include "platform/foundation/keychain.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
@@ -18,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFileName = "items.json";
+constexpr const char* kLockName = "items.lock";
 
 std::atomic<bool> gFailReads{false};
 std::atomic<bool> gFailWrites{false};
@@ -35,22 +40,27 @@ void failNotFound(Error* error) {
   fail(error, kKeychainItemNotFound, "The specified item could not be found in the keychain.");
 }
 
-// The items as {service: {account: password}}; nullopt when the file is
-// there but cannot be read as a store. A missing file is an empty store.
-std::optional<rt::Value> readStore(const std::string& path) {
-  if (gFailReads) return std::nullopt;
-  if (!fileExists(path)) return rt::Value(rt::Value::Dictionary{});
-  auto bytes = readFile(path);
-  if (!bytes) return std::nullopt;
-  auto items = parseJSON(*bytes);
-  if (!items || !items->isDictionary()) return std::nullopt;
-  return items;
-}
+// What reading the store found.
+enum class StoreState { Read, Unreadable, Damaged };
 
-std::optional<rt::Value> load(const std::string& path, Error* error) {
-  auto items = readStore(path);
-  if (!items) fail(error, kKeychainIOError, "The keychain could not be read.");
-  return items;
+// The items as {service: {account: password}}. A missing file is an empty
+// store; a file that cannot be read is Unreadable (it may be readable
+// later); one that reads but is no store is Damaged.
+StoreState readStore(const std::string& path, rt::Value& items) {
+  if (gFailReads) return StoreState::Unreadable;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return StoreState::Unreadable;
+    items = rt::Value(rt::Value::Dictionary{});
+    return StoreState::Read;
+  }
+  if (!S_ISREG(st.st_mode)) return StoreState::Damaged;
+  auto bytes = readFile(path);
+  if (!bytes) return StoreState::Unreadable;
+  auto parsed = parseJSON(*bytes);
+  if (!parsed || !parsed->isDictionary()) return StoreState::Damaged;
+  items = std::move(*parsed);
+  return StoreState::Read;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -68,17 +78,90 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// The folder is the user's alone before anything goes in it; the file is
-// created 0600 (never wider, whatever the umask) and renamed into place.
-bool writeStore(const std::string& folder, const std::string& path, const rt::Value& items) {
-  if (gFailWrites) return false;
+// The folder is the user's alone before anything goes in it.
+bool prepareFolder(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec || ::chmod(folder.c_str(), 0700) != 0) return false;
+  return !ec && ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// A name beside the store that no other writer, in this process or
+// another, picks at the same time.
+std::string uniqueSibling(const std::string& path, const char* kind) {
+  static std::atomic<unsigned long> counter{0};
+  static const unsigned long long salt = [] {
+    std::random_device device;
+    return (static_cast<unsigned long long>(device()) << 32) ^ device();
+  }();
+  char suffix[96];
+  std::snprintf(suffix, sizeof suffix, ".%s-%ld-%lu-%llx", kind, static_cast<long>(::getpid()), ++counter,
+                salt ^ static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  return path + suffix;
+}
+
+// The exclusive lock of the store's folder, held while it lives: every
+// writer of every process takes it around its read, change and rename, so
+// no change overwrites another's.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::string& folder) {
+    std::string path = folder + "/" + kLockName;
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = ::flock(fd_, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~StoreLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A damaged store is moved aside (kept for whoever wants to look at it,
+// never read again) and the user starts from an empty one: the items in it
+// were lost already, and keeping it would make every later read and write
+// fail for good. Called with the lock held.
+bool setAside(const std::string& path, std::string* setAsidePath) {
+  std::string aside = uniqueSibling(path, "damaged");
+  if (::rename(path.c_str(), aside.c_str()) != 0) return false;
+  std::fprintf(stderr, "Keychain: the store %s was damaged; it was set aside as %s and a new one started.\n",
+               path.c_str(), aside.c_str());
+  if (setAsidePath) *setAsidePath = aside;
+  return true;
+}
+
+// Reads the store with the lock held, setting a damaged one aside.
+std::optional<rt::Value> loadLocked(const std::string& path, std::string* setAsidePath) {
+  rt::Value items;
+  switch (readStore(path, items)) {
+    case StoreState::Read: return items;
+    case StoreState::Unreadable: return std::nullopt;
+    case StoreState::Damaged:
+      if (!setAside(path, setAsidePath)) return std::nullopt;
+      return rt::Value(rt::Value::Dictionary{});
+  }
+  return std::nullopt;
+}
+
+// The file is created 0600 under a name of its own (never wider, whatever
+// the umask), synced and renamed into place, so a reader sees the old
+// items or the new ones.
+bool writeStore(const std::string& path, const rt::Value& items) {
+  if (gFailWrites) return false;
   auto text = toJSON(items);
   if (!text) return false;
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  std::string tmp = uniqueSibling(path, "tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, *text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
@@ -87,10 +170,8 @@ bool writeStore(const std::string& folder, const std::string& path, const rt::Va
   return ok;
 }
 
-bool save(const std::string& folder, const std::string& path, const rt::Value& items, Error* error) {
-  if (writeStore(folder, path, items)) return true;
-  fail(error, kKeychainIOError, "The keychain could not be written.");
-  return false;
+void failIO(Error* error, bool writing) {
+  fail(error, kKeychainIOError, writing ? "The keychain could not be written." : "The keychain could not be read.");
 }
 
 }  // namespace
@@ -117,9 +198,32 @@ std::string Keychain::filePath() const { return folder_ + "/" + kFileName; }
 std::optional<std::string> Keychain::passwordForService(const std::string& service, const std::string& account,
                                                         Error* error) {
   std::lock_guard lock(mutex_);
-  auto items = load(filePath(), error);
-  if (!items) return std::nullopt;
-  const rt::Value& password = (*items)[service][account];
+  const std::string path = filePath();
+  rt::Value items;
+  StoreState state = readStore(path, items);
+  if (state == StoreState::Damaged) {
+    // Looked at again under the lock: another writer may have just put a
+    // good store in place, and only one may set a damaged one aside.
+    if (!prepareFolder(folder_)) {
+      failIO(error, false);
+      return std::nullopt;
+    }
+    StoreLock storeLock(folder_);
+    if (!storeLock.held()) {
+      failIO(error, false);
+      return std::nullopt;
+    }
+    auto loaded = loadLocked(path, &lastSetAside_);
+    if (!loaded) {
+      failIO(error, false);
+      return std::nullopt;
+    }
+    items = std::move(*loaded);
+  } else if (state == StoreState::Unreadable) {
+    failIO(error, false);
+    return std::nullopt;
+  }
+  const rt::Value& password = items[service][account];
   if (!password.isString()) {
     failNotFound(error);
     return std::nullopt;
@@ -127,28 +231,65 @@ std::optional<std::string> Keychain::passwordForService(const std::string& servi
   return password.string();
 }
 
-bool Keychain::setPassword(const std::string& password, const std::string& service, const std::string& account,
-                           Error* error) {
+template <class Change>
+bool Keychain::update(Error* error, Change change) {
   std::lock_guard lock(mutex_);
-  auto items = load(filePath(), error);
-  if (!items) return false;
-  rt::Value& accounts = items->slot(service);
-  if (!accounts.isDictionary()) accounts = rt::Value::Dictionary{};
-  accounts.set(account, password);
-  return save(folder_, filePath(), *items, error);
-}
-
-bool Keychain::deletePasswordForService(const std::string& service, const std::string& account, Error* error) {
-  std::lock_guard lock(mutex_);
-  auto items = load(filePath(), error);
-  if (!items) return false;
-  rt::Value& accounts = items->slot(service);
-  if (!accounts.isDictionary() || !accounts.erase(account)) {
+  if (gFailWrites) {
+    failIO(error, true);
+    return false;
+  }
+  if (!prepareFolder(folder_)) {
+    failIO(error, true);
+    return false;
+  }
+  StoreLock storeLock(folder_);
+  if (!storeLock.held()) {
+    failIO(error, true);
+    return false;
+  }
+  const std::string path = filePath();
+  auto items = loadLocked(path, &lastSetAside_);
+  if (!items) {
+    failIO(error, false);
+    return false;
+  }
+  bool changed = change(*items);
+  if (!changed) {
     failNotFound(error);
     return false;
   }
-  if (accounts.size() == 0) items->erase(service);
-  return save(folder_, filePath(), *items, error);
+  if (!writeStore(path, *items)) {
+    failIO(error, true);
+    return false;
+  }
+  return true;
+}
+
+bool Keychain::setPassword(const std::string& password, const std::string& service, const std::string& account,
+                           Error* error) {
+  return update(error, [&](rt::Value& items) {
+    rt::Value& accounts = items.slot(service);
+    if (!accounts.isDictionary()) accounts = rt::Value::Dictionary{};
+    accounts.set(account, password);
+    return true;
+  });
+}
+
+bool Keychain::deletePasswordForService(const std::string& service, const std::string& account, Error* error) {
+  return update(error, [&](rt::Value& items) {
+    rt::Value& accounts = items.slot(service);
+    if (!accounts.isDictionary() || !accounts.erase(account)) {
+      if (accounts.isNull()) items.erase(service);  // slot() made it
+      return false;
+    }
+    if (accounts.size() == 0) items.erase(service);
+    return true;
+  });
+}
+
+std::string Keychain::lastSetAside() {
+  std::lock_guard lock(mutex_);
+  return lastSetAside_;
 }
 
 }  // namespace ns

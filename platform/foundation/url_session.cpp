@@ -14,6 +14,8 @@ namespace ns {
 namespace {
 
 constexpr int kURLErrorCancelled = -999;
+constexpr int kURLErrorHTTPTooManyRedirects = -1007;
+constexpr int kMaxRedirects = 16;
 
 void ensureCurlGlobalInit() {
   static std::once_flag once;
@@ -69,12 +71,21 @@ struct TransferState {
   URLSession::Progress progress;  // already hops to the main loop
   std::int64_t lastSent = -1;
   std::shared_ptr<std::atomic<bool>> cancelled;
+  std::size_t maxBytes = 0;  // 0: no limit
+  bool tooLarge = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TransferState*>(user);
-  state->body.insert(state->body.end(), data, data + size * count);
-  return size * count;
+  const size_t n = size * count;
+  if (state->maxBytes && (state->body.size() > state->maxBytes || n > state->maxBytes - state->body.size())) {
+    // Nothing of an answer too long is kept; a short count makes curl stop.
+    state->tooLarge = true;
+    rt::Value::Bytes().swap(state->body);
+    return 0;
+  }
+  state->body.insert(state->body.end(), data, data + n);
+  return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -101,32 +112,59 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
   return 0;
 }
 
-Error errorFor(CURLcode code, const char* buffer) {
+Error tooLargeError(std::size_t limit) {
+  return Error::withDescription(
+      kURLErrorDomain, kURLErrorDataLengthExceedsMaximum,
+      "The answer is longer than the " + std::to_string(limit) + " bytes this request takes.");
+}
+
+Error errorFor(CURLcode code, const char* buffer, const TransferState& state) {
   long mapped = kURLErrorUnknown;
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: mapped = kURLErrorTimedOut; break;
     case CURLE_COULDNT_CONNECT: mapped = kURLErrorCannotConnectToHost; break;
     case CURLE_COULDNT_RESOLVE_HOST: mapped = kURLErrorCannotFindHost; break;
     case CURLE_ABORTED_BY_CALLBACK: return Error::withDescription(kURLErrorDomain, kURLErrorCancelled, "cancelled");
+    case CURLE_FILESIZE_EXCEEDED: return tooLargeError(state.maxBytes);
+    case CURLE_WRITE_ERROR:
+      if (state.tooLarge) return tooLargeError(state.maxBytes);
+      break;
     default: break;
   }
   std::string message = buffer && *buffer ? buffer : curl_easy_strerror(code);
   return Error::withDescription(kURLErrorDomain, mapped, message);
 }
 
-// Performs the whole transfer on the calling thread, giving up after
-// `timeoutSeconds`.
-URLResult perform(const URLRequest& request, const ProxySettings& proxy, double timeoutSeconds,
-                  URLSession::Progress progress) {
+// A header line that cannot smuggle another header or end the head early.
+bool isSafeHeader(const std::string& name, const std::string& value) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || c == ':' || c >= 0x7F) return false;
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// One transfer on the calling thread, ending by `deadline`. Follows
+// redirects itself only when `followRedirects`; otherwise `redirectURL`
+// receives where a redirect answer points (empty for none).
+URLResult transferOnce(const URLRequest& request, const ProxySettings& proxy, Deadline deadline,
+                       const URLSession::Progress& progress, bool followRedirects, std::string* redirectURL) {
   URLResult result;
+  double remaining = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+  if (remaining <= 0) {
+    result.error = timedOutError("The request timed out.");
+    return result;
+  }
   CURL* curl = curl_easy_init();
   if (!curl) {
     result.error = Error::withDescription(kURLErrorDomain, kURLErrorUnknown, "could not start a transfer");
     return result;
   }
   TransferState state;
-  state.progress = std::move(progress);
+  state.progress = progress;
   state.cancelled = request.cancelled;
+  state.maxBytes = request.maxResponseBytes;
   if (state.cancelled && *state.cancelled) {
     curl_easy_cleanup(curl);
     result.error = Error::withDescription(kURLErrorDomain, kURLErrorCancelled, "cancelled");
@@ -152,8 +190,10 @@ URLResult perform(const URLRequest& request, const ProxySettings& proxy, double 
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+  // A redirect never leads to a file or another protocol.
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
@@ -162,7 +202,9 @@ URLResult perform(const URLRequest& request, const ProxySettings& proxy, double 
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, state.progress || state.cancelled ? 0L : 1L);
-  long timeoutMs = static_cast<long>(std::clamp(timeoutSeconds * 1000.0, 1.0, 1e9));
+  // An announced length over the limit fails before any of the body comes.
+  if (state.maxBytes) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.maxBytes));
+  long timeoutMs = static_cast<long>(std::clamp(remaining * 1000.0, 1.0, 1e9));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
 
   const std::string& method = request.method.empty() ? std::string("GET") : request.method;
@@ -187,15 +229,102 @@ URLResult perform(const URLRequest& request, const ProxySettings& proxy, double 
     response.headers = std::move(state.headers);
     result.response = std::move(response);
     result.data = std::move(state.body);
+    if (redirectURL) {
+      char* location = nullptr;
+      curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+      *redirectURL = location ? location : "";
+    }
   } else {
-    result.error = errorFor(code, errorBuffer);
+    result.error = errorFor(code, errorBuffer, state);
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   return result;
 }
 
+bool isRedirectStatus(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Performs the whole transfer on the calling thread, redirects included,
+// giving up after `timeoutSeconds`.
+URLResult perform(const URLRequest& request, const ProxySettings& proxy, double timeoutSeconds,
+                  URLSession::Progress progress) {
+  for (const auto& [name, value] : request.headers) {
+    if (!isSafeHeader(name, value)) {
+      URLResult refused;
+      // The name alone: the value may be a credential.
+      refused.error = Error::withDescription(
+          kURLErrorDomain, kURLErrorBadURL,
+          "The request's header \"" + name + "\" holds a line break or is malformed; nothing was sent.");
+      return refused;
+    }
+  }
+  const Deadline deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(std::clamp(timeoutSeconds, 0.0, 1e7)));
+  if (request.redirects == RedirectPolicy::Follow)
+    return transferOnce(request, proxy, deadline, progress, true, nullptr);
+
+  // Redirects are followed here, one at a time, so that each one's
+  // destination is checked before anything of the request goes there.
+  URLRequest current = request;
+  for (int hops = 0;; ++hops) {
+    std::string location;
+    URLResult result = transferOnce(current, proxy, deadline, progress, false, &location);
+    if (result.error || !result.response) return result;
+    if (request.redirects == RedirectPolicy::None || location.empty() || !isRedirectStatus(result.response->statusCode))
+      return result;
+    auto from = originOfURL(current.url);
+    auto to = originOfURL(location);
+    if (!from || !to || *from != *to) {
+      result.error =
+          Error(kURLErrorDomain, kURLErrorRedirectRefused,
+                rt::Value::dictOf({{kLocalizedDescriptionKey, "The server sent the request on to another site (" +
+                                                                  to.value_or("an address that does not parse") +
+                                                                  "); it was not followed."},
+                                   {"NSErrorFailingURLStringKey", current.url}}));
+      result.refusedRedirect = location;
+      return result;
+    }
+    if (hops >= kMaxRedirects) {
+      result.error = Error::withDescription(kURLErrorDomain, kURLErrorHTTPTooManyRedirects, "Too many redirects.");
+      return result;
+    }
+    long status = result.response->statusCode;
+    current.url = location;
+    // As browsers and curl do: 303, and 301 or 302 after a POST, go on as a GET.
+    if (status == 303 || ((status == 301 || status == 302) && current.method == "POST")) {
+      if (current.method != "HEAD") current.method = "GET";
+      current.body.clear();
+      std::erase_if(current.headers, [](const auto& h) {
+        return sameName(h.first, "Content-Type") || sameName(h.first, "Content-Length");
+      });
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> originOfURL(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      origin = lower(std::string(scheme) + "://" + host + ":" + port);
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
 
 void URLRequest::setHeader(const std::string& name, const std::string& value) {
   for (auto& header : headers) {

@@ -4,10 +4,15 @@
 // request waits with a time limit and never needs the main loop, so it is
 // safe (if unkind) on the main thread.
 //
-// Transfers: redirects are followed; headers go out in the given order
-// after curl's own (Host, Accept unless given); "Expect: 100-continue" is
-// never sent. A transport failure maps to NSURLErrorDomain (timed out,
-// cannot connect, cannot find host, else unknown) with curl's message as the
+// Transfers: redirects are followed as the request's policy says (all of
+// them by default; a request that carries credentials asks for SameOrigin,
+// so they go nowhere else); headers go out in the given order after
+// curl's own (Host, Accept unless given); "Expect: 100-continue" is never
+// sent; a header whose name or value holds a line break or a NUL is never
+// sent (the request fails instead). An answer's body is read up to the
+// request's limit and the transfer fails past it. A transport failure maps
+// to NSURLErrorDomain (timed out, cannot connect, cannot find host, answer
+// too long, redirect refused, else unknown) with curl's message as the
 // localized description; an HTTP error status is an ordinary response.
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +32,17 @@
 
 namespace ns {
 
+// Which redirects a transfer follows (at most 16 in a row).
+enum class RedirectPolicy {
+  Follow,      // every one
+  SameOrigin,  // only to the same scheme, host and port; another fails
+               // with kURLErrorRedirectRefused and sends nothing there
+  None,        // none: the 3xx answer is the response
+};
+
+// The body a request reads unless it says otherwise.
+inline constexpr std::size_t kDefaultMaxResponseBytes = 32u << 20;
+
 struct URLRequest {
   std::string url;
   std::string method = "GET";
@@ -37,6 +53,12 @@ struct URLRequest {
   // When given and set (from any thread), the transfer stops and reports
   // NSURLErrorCancelled (-999).
   std::shared_ptr<std::atomic<bool>> cancelled;
+  RedirectPolicy redirects = RedirectPolicy::Follow;
+  // The longest answer body taken; a longer one fails the transfer with
+  // kURLErrorDataLengthExceedsMaximum as soon as it is known to be longer
+  // (from its Content-Length, else as it arrives), and nothing of it is
+  // kept. 0: no limit.
+  std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
 
   void setHeader(const std::string& name, const std::string& value);  // replaces one of the same name
   void setBody(const std::string& text) { body.assign(text.begin(), text.end()); }
@@ -52,7 +74,14 @@ struct URLResult {
   std::optional<rt::Value::Bytes> data;   // present when the transfer completed
   std::optional<HTTPResponse> response;   // present when a response arrived
   std::optional<Error> error;             // transport failures only (NSURLErrorDomain)
+  // With kURLErrorRedirectRefused: where the answer asked to go. The
+  // response is then the redirect itself.
+  std::optional<std::string> refusedRedirect;
 };
+
+// "scheme://host:port" in lower case with the scheme's default port filled
+// in; nullopt when `url` does not parse.
+std::optional<std::string> originOfURL(const std::string& url);
 
 class URLSession {
  public:

@@ -180,6 +180,18 @@ std::pair<rt::Value, std::optional<ns::Error>> interpret(const ns::URLResult& re
     ns::Error error = *result.error;
     if (error.domain == ns::kURLErrorDomain && error.code == ns::kURLErrorTimedOut)
       error = statusError(ns::kURLErrorTimedOut, "The operation timed out", url);
+    if (error.domain == ns::kURLErrorDomain && error.code == ns::kURLErrorRedirectRefused) {
+      // Nothing of the request went to the other site; where it pointed is
+      // named by its origin alone (its path and query may carry anything).
+      auto target = result.refusedRedirect ? ns::originOfURL(*result.refusedRedirect) : std::nullopt;
+      error = ns::Error(kTPAPIClientErrorDomain, kTPAPIClientRedirectRefused,
+                        rt::Value::dictOf({{ns::kLocalizedDescriptionKey,
+                                            "The server sent the request on to another site (" +
+                                                target.value_or("an unknown address") + "); it was not followed."},
+                                           {kFailingURLKey, url},
+                                           {kFailingURLStringKey, url}}));
+      object = rt::Value();  // the redirect's own body is no answer
+    }
     return {object, error};
   }
   std::optional<ns::Error> error;
@@ -248,6 +260,16 @@ std::string macNameHeader(std::string name) {
 }
 
 }  // namespace
+
+ns::Error badServerResponseError(const std::string& url, const std::string& reason) {
+  ns::Error error = statusError(kURLErrorBadServerResponse, "Bad Server Response", url);
+  if (!reason.empty()) error.userInfo.set("NSDebugDescription", reason);
+  return error;
+}
+
+std::string answerURL(const std::optional<ns::HTTPResponse>& response, const std::string& fallback) {
+  return response && !response->url.empty() ? response->url : fallback;
+}
 
 RT_DEFINE_CLASS(TPAPIClient, rt::Object, "addTokenToLink:", "openLinkWithToken:", "accessToken", "setAccessToken:",
                 "clearToken", "logout", "fetchUserInfoWithCompletion:")
@@ -334,6 +356,10 @@ std::shared_ptr<TPAPIRequest> TPAPIClient::request(const std::string& method, co
   request.method = method;
   request.url = url;
   request.timeoutSeconds = options.timeoutSeconds > 0 ? options.timeoutSeconds : 20;
+  // The client's headers carry the account and the machine: they stay on
+  // the origin that was asked for.
+  request.redirects = ns::RedirectPolicy::SameOrigin;
+  request.maxResponseBytes = options.maxAnswerBytes;
   if (method == "GET" || method == "DELETE" || method == "HEAD") {
     std::string query = queryString(flatParameters(parameters));
     if (!query.empty()) request.url += (url.find('?') == std::string::npos ? "?" : "&") + query;

@@ -18,6 +18,13 @@
 //
 // The header table (default headers, Authorization, Cookie) is client-wide
 // and may be written from any thread; each request copies it when queued.
+// Those headers (the password, the token and the machine's serial number
+// among them) go to the address asked for and nowhere else: a redirect that
+// stays on the same origin (scheme, host and port) is followed, one to
+// another origin is not, and the call fails with kTPAPIClientRedirectRefused.
+// An answer longer than the call's limit (kTPAPIClientMaxAnswerBytes unless
+// it names its own) fails with NSURLErrorDomain
+// kURLErrorDataLengthExceedsMaximum and nothing of it is kept.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -41,6 +48,10 @@ inline constexpr const char* kJSONParserErrorDomain = "NSCocoaErrorDomain";
 inline constexpr long kJSONParserErrorCode = 3840;
 inline constexpr long kURLErrorBadServerResponse = -1011;
 inline constexpr long kURLErrorCancelled = -999;
+// The client's own: an answer that sent the request on to another origin.
+inline constexpr long kTPAPIClientRedirectRefused = 10;
+// The longest JSON answer of the API that a call takes.
+inline constexpr std::size_t kTPAPIClientMaxAnswerBytes = 4u << 20;
 
 // How the parameters of a POST or PUT travel.
 enum class TPBodyEncoding {
@@ -54,7 +65,16 @@ struct TPRequestOptions {
   // one) just before the request is queued.
   bool authorized = false;
   double timeoutSeconds = 20;
+  // The longest answer body taken.
+  std::size_t maxAnswerBytes = kTPAPIClientMaxAnswerBytes;
 };
+
+// The "Bad Server Response" error (NSURLErrorDomain, -1011) that a status
+// of 500 gives, for `url`; also for a success status whose body a call
+// cannot use (`reason`, for the log, goes in "NSDebugDescription").
+ns::Error badServerResponseError(const std::string& url, const std::string& reason = {});
+// The address a completion's answer came from, else `fallback`.
+std::string answerURL(const std::optional<ns::HTTPResponse>& response, const std::string& fallback);
 
 // A queued request. Cancelling stops the transfer and drops its completion.
 class TPAPIRequest {

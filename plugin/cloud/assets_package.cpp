@@ -1,9 +1,12 @@
 #include "plugin/cloud/assets_package.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "platform/foundation/url_session.h"
 #include "platform/foundation/uuid.h"
 #include "plugin/cloud/api_client.h"
+#include "plugin/foundation/logging.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/model/app.h"
@@ -24,12 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kRegistryTimeout = 60;
+constexpr const char* kPackMethod = "-[TPAPIClient zipAssetsToTempFile:projectId:app:error:]";
 
 // The JSON body of a 2xx answer, else nothing: an error page is no registry.
+// A request that carries the account's token follows no redirect off its
+// own origin; the signed registry address carries none.
 std::optional<rt::Value> getJSON(const std::string& url, const std::string& authorization) {
   ns::URLRequest request;
   request.url = url;
   request.timeoutSeconds = kRegistryTimeout;
+  request.maxResponseBytes = kAssetsRegistryMaxBytes;
+  request.redirects = authorization.empty() ? ns::RedirectPolicy::Follow : ns::RedirectPolicy::SameOrigin;
   if (!authorization.empty()) request.setHeader("Authorization", authorization);
   std::optional<ns::HTTPResponse> response;
   auto body = sendSynchronousRequest(request, &response);
@@ -38,18 +47,34 @@ std::optional<rt::Value> getJSON(const std::string& url, const std::string& auth
   return ns::parseJSON(*body);
 }
 
+// The folder as a lexical base for the paths below it ("a/b/" gives "a/b").
+fs::path lexicalBase(const std::string& folder) {
+  fs::path base = fs::path(folder).lexically_normal();
+  if (!base.has_filename() && base.has_parent_path() && base != base.root_path()) base = base.parent_path();
+  return base;
+}
+
 // Every file below `folder`, as paths relative to it, in a stable order.
+// Symbolic links are never followed nor listed (each is logged): what they
+// point at lies outside the export, and may be anything of the user's.
 std::vector<std::string> listFiles(const std::string& folder) {
   std::vector<std::string> out;
   bool isDirectory = false;
   if (!ns::fileExists(folder, &isDirectory) || !isDirectory) return out;
+  const fs::path base = lexicalBase(folder);
   std::error_code ec;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_directory(typeError)) continue;
-    if (!it->exists(typeError)) continue;
-    out.push_back(fs::relative(it->path(), folder).generic_string());
+    fs::file_status status = it->symlink_status(typeError);
+    if (typeError) continue;
+    std::string relative = it->path().lexically_relative(base).generic_string();
+    if (fs::is_symlink(status)) {
+      tpLogWarning(kPackMethod, "Left out the symbolic link " + relative + ": links are not packed.");
+      continue;
+    }
+    if (fs::is_directory(status)) continue;
+    out.push_back(std::move(relative));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -69,6 +94,34 @@ void nameEntries(std::vector<PackedAsset>& files, const std::vector<std::string>
   }
 }
 
+// A regular file's bytes and its status, read through a handle that was
+// opened without following a link (a file swapped for a link after the
+// listing is not read through it).
+std::optional<rt::Value::Bytes> readRegularFile(const std::string& path, struct stat* info = nullptr) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<rt::Value::Bytes> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    rt::Value::Bytes data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    unsigned char buffer[1 << 16];
+    while (true) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        bytes = std::move(data);
+        break;
+      }
+      data.insert(data.end(), buffer, buffer + n);
+    }
+    if (info) *info = st;
+  }
+  ::close(fd);
+  return bytes;
+}
+
 // The DOS date of a zip entry is local time.
 tm_zip zipDate(std::time_t modified) {
   std::tm local{};
@@ -84,9 +137,9 @@ tm_zip zipDate(std::time_t modified) {
 }
 
 bool addEntry(zipFile zip, const PackedAsset& file) {
+  if (!isSafeZipEntryName(file.entryName)) return false;
   struct stat info {};
-  if (stat(file.path.c_str(), &info) != 0) return false;
-  auto bytes = ns::readFile(file.path);
+  auto bytes = readRegularFile(file.path, &info);
   if (!bytes) return false;
 
   zip_fileinfo entryInfo{};
@@ -113,17 +166,38 @@ bool addEntry(zipFile zip, const PackedAsset& file) {
 
 }  // namespace
 
+bool isSafeZipEntryName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t slash = name.find('/', at);
+    if (slash == std::string_view::npos) slash = name.size();
+    if (name.substr(at, slash - at) == "..") return false;
+    at = slash + 1;
+  }
+  return true;
+}
+
+std::string tempLibIn(const std::string& temporaryDirectory) {
+  fs::path base = temporaryDirectory.empty() ? fs::path("/tmp") : fs::path(temporaryDirectory);
+  return (base / ("com.zeltoapp.zelto-" + std::to_string(::geteuid()))).string();
+}
+
 const std::string& tempLib() {
   static const std::string path = [] {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
-    if (ec || base.empty()) base = "/tmp";
-    return (base / "com.zeltoapp.zelto").string();
+    return tempLibIn(ec ? std::string() : base.string());
   }();
   return path;
 }
 
-bool ensureTempLib() { return ns::createDirectory(tempLib(), true); }
+bool ensureTempLib() {
+  std::string why;
+  if (ns::ensurePrivateDirectory(tempLib(), &why)) return true;
+  tpLogErrorLine("+[TPAPIClient tempLib]", "The upload folder " + tempLib() + " cannot be used: " + why);
+  return false;
+}
 
 std::optional<rt::Value> fetchKnownAssetsRegistry(const std::string& apiBaseURL, const std::string& authorization,
                                                   const std::optional<std::string>& projectId,
@@ -146,13 +220,20 @@ std::optional<AssetsSelection> selectAssets(const std::string& libPath, const st
   AssetsSelection selection;
   selection.records = rt::Value(rt::Value::Dictionary{});
   std::vector<std::string> selectedPaths;
+  const fs::path base = lexicalBase(libPath);
   for (const auto& relative : listFiles(libPath)) {
     // The registry of an earlier packing is replaced below, never packed.
     if (relative == kReleaseRegistryFileName) continue;
-    const std::string path = (fs::path(libPath) / relative).string();
+    // A name the cloud could read as a path elsewhere (a backslash is a
+    // folder separator to some) is left out, and said so.
+    if (!isSafeZipEntryName(relative)) {
+      tpLogWarning(kPackMethod, "Left out a file whose name cannot be a package entry.");
+      continue;
+    }
+    const std::string path = (base / relative).string();
     bool inZip = true;
     if (registry) {
-      auto bytes = ns::readFile(path);
+      auto bytes = readRegularFile(path);
       if (!bytes) {
         if (error) *error = ns::Error(kZipErrorDomain, 0);
         return std::nullopt;
@@ -179,8 +260,15 @@ std::optional<AssetsSelection> selectAssets(const std::string& libPath, const st
 }
 
 bool writeZip(const std::string& zipPath, const std::vector<PackedAsset>& files) {
+  for (const auto& file : files)
+    if (!isSafeZipEntryName(file.entryName)) return false;
+  // Made 0600 and new (never through a link) before minizip writes into it.
+  if (!ns::createExclusiveFile(zipPath, 0600)) return false;
   zipFile zip = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
-  if (!zip) return false;
+  if (!zip) {
+    std::remove(zipPath.c_str());
+    return false;
+  }
   bool ok = true;
   for (const auto& file : files) {
     if (!(ok = addEntry(zip, file))) break;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/error.h"
@@ -25,12 +26,24 @@ inline constexpr const char* kReleaseRegistryFileName = "release-registry.json";
 inline constexpr std::uint64_t kAssetsPackageSizeLimit = 104'857'600;
 inline constexpr const char* kZipErrorDomain = "TDUser";
 
-// "com.zeltoapp.zelto" in the system's temporary folder (/tmp without one),
-// worked out once per process. Creates nothing.
+// The longest registry answer read.
+inline constexpr std::size_t kAssetsRegistryMaxBytes = 16u << 20;
+
+// The user's own upload folder, "com.zeltoapp.zelto-<effective uid>" in the
+// system's temporary folder (/tmp without one), worked out once per
+// process. Creates nothing.
 const std::string& tempLib();
-// Creates the folder (and its parents) when missing; answers whether it
-// exists afterwards.
+// The same folder inside `temporaryDirectory` ("" for /tmp).
+std::string tempLibIn(const std::string& temporaryDirectory);
+// Makes the folder 0700 when missing (ns::ensurePrivateDirectory); answers
+// whether it is there, a real folder, this user's and 0700 afterwards. When
+// it is not (another user's folder, or a link, in its place), the reason is
+// logged and nothing may be written into it.
 bool ensureTempLib();
+
+// Whether `name` may name a zip entry: not empty, no leading "/", no ".."
+// component, no backslash and no NUL.
+bool isSafeZipEntryName(std::string_view name);
 
 // The digests the server already holds for this export: the top-level
 // object of its registry, or nullopt when there is no registry for any
@@ -54,16 +67,21 @@ struct AssetsSelection {
   rt::Value records;               // digest -> {"filename", "in_zip"}; empty without a registry
 };
 
-// Walks the assets folder (sorted, recursively) and picks the files the
-// registry lacks (all of them without a registry); writes
+// Walks the assets folder (sorted, recursively, symbolic links left out and
+// logged, never followed) and picks the files the registry lacks (all of
+// them without a registry); paths are relative to the folder as listed,
+// never resolved through a link; writes
 // <libPath>/release-registry.json. A "release-registry.json" left at the
 // top of the folder by an earlier packing is neither listed nor recorded.
 // With a registry, a file that cannot be read fails the whole selection.
 std::optional<AssetsSelection> selectAssets(const std::string& libPath, const std::optional<rt::Value>& registry,
                                             ns::Error* error);
 
-// Zips the files at `zipPath` (deflate, default level), each entry with its
-// file's modification date and POSIX permissions.
+// Zips the files at `zipPath`, a new file made 0600 (deflate, default
+// level), each entry with its file's modification date and POSIX
+// permissions. Refuses (writing nothing) an entry name that
+// isSafeZipEntryName refuses, and fails on a file that is not a regular
+// file or is a symbolic link.
 bool writeZip(const std::string& zipPath, const std::vector<PackedAsset>& files);
 
 // The refusal of a package of `bytes` bytes, or nullopt when it is small

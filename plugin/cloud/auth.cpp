@@ -21,12 +21,17 @@ constexpr const char* kAnonymousDomain = "zeltoapp.com";
 bool gSilentSignupInProgress = false;
 
 // A store that cannot be read counts as holding nothing; the failure is
-// logged (never the value).
+// logged (never the value). So does an item that is no token: it would
+// break the header it goes into.
 std::optional<std::string> readItem(const char* service, const char* method) {
   ns::Error error;
   auto value = ns::Keychain::shared().passwordForService(service, kTokenAccount, &error);
   if (!value && error.code != ns::kKeychainItemNotFound)
     TPLogging::shared()->logErrorWithNSError(error, std::string(method) + " " + service);
+  if (value && !isWellFormedToken(*value)) {
+    tpLogErrorLine(method, std::string("The stored item ") + service + " is no well-formed token; ignored.");
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -49,16 +54,26 @@ ns::Error clientError(long code, const std::string& description) {
   return ns::Error::withDescription(kTPAPIClientErrorDomain, code, description);
 }
 
-// The token of an account answer; an answer without one is refused rather
-// than taken as "no token", which would log the user out.
-std::optional<std::string> tokenOf(const rt::Value& answer) {
-  const rt::Value& token = answer["access_token"];
-  if (!token.isString() || token.string().empty()) return std::nullopt;
-  return token.string();
-}
+// The token of an account answer, or the error that refuses the answer: an
+// answer without one is refused rather than taken as "no token", which
+// would log the user out; one whose token could break a header (a line
+// break in it would add headers of the server's choosing to every later
+// request) is a bad answer, and nothing of it is stored.
+struct TokenOrError {
+  std::optional<std::string> token;
+  std::optional<ns::Error> error;
+};
 
-ns::Error missingTokenError() {
-  return clientError(kTPAPIClientMissingAccessToken, "The server's answer holds no access token.");
+TokenOrError tokenOf(const rt::Value& answer, const std::optional<ns::HTTPResponse>& response, const std::string& url) {
+  const rt::Value& token = answer["access_token"];
+  if (!token.isString() || token.string().empty())
+    return {std::nullopt, clientError(kTPAPIClientMissingAccessToken, "The server's answer holds no access token.")};
+  if (!isWellFormedToken(token.string())) {
+    tpLogErrorLine("-[TPAPIClient tokenOf:]",
+                   "The server's access token holds characters a token cannot have; refused.");
+    return {std::nullopt, badServerResponseError(answerURL(response, url), "malformed access token")};
+  }
+  return {token.string(), std::nullopt};
 }
 
 bool realAccountLoaded() {
@@ -76,9 +91,10 @@ void signup(TPAPIClient& client, const std::string& email, const std::optional<s
   if (pass) body.set("password", *pass);
   client.setValueForHTTPHeader("", "Cookie");
   auto self = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
-  client.POST(TPAPIClient::apiURL("/signup"), body,
-              [self, completion, dropped](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                                          const std::optional<ns::Error>& error) {
+  const std::string url = TPAPIClient::apiURL("/signup");
+  client.POST(url, body,
+              [self, completion, dropped, url](const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                                               const std::optional<ns::Error>& error) {
                 if (realAccountLoaded()) {
                   if (dropped) dropped();
                   return;
@@ -90,9 +106,9 @@ void signup(TPAPIClient& client, const std::string& email, const std::optional<s
                   if (completion) completion(answer, refused);
                   return;
                 }
-                auto token = tokenOf(answer);
+                auto [token, refused] = tokenOf(answer, response, url);
                 if (!token) {
-                  if (completion) completion(answer, missingTokenError());
+                  if (completion) completion(answer, refused);
                   return;
                 }
                 self->setAccessToken(token);
@@ -115,6 +131,16 @@ std::string anonymousEmail() {
 
 bool isAnonymousEmail(std::string_view email) { return email.starts_with(kAnonymousPrefix); }
 
+bool isWellFormedToken(std::string_view token) {
+  if (token.empty()) return false;
+  for (unsigned char c : token) {
+    bool allowed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||
+                   c == '~' || c == '+' || c == '/' || c == '=' || c == '-';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
 bool silentSignupInProgress() { return gSilentSignupInProgress; }
 
 void resetSilentSignupForTesting() { gSilentSignupInProgress = false; }
@@ -129,6 +155,11 @@ void TPAPIClient::setAccessToken(const std::optional<std::string>& token) {
   tpProtect("-[TPAPIClient setAccessToken:]", [&] {
     if (!token) {
       logout();
+      return;
+    }
+    if (!isWellFormedToken(*token)) {
+      // Nothing stored, no header: the account stays as it was.
+      tpLogErrorLine("-[TPAPIClient setAccessToken:]", "Refused a token that is not well formed.");
       return;
     }
     writeItem(kAccessTokenService, *token, "-[TPAPIClient setAccessToken:]");
@@ -170,16 +201,17 @@ void TPAPIClient::updateAnonymousWithEmail(const std::string& email, const std::
   auto self = std::static_pointer_cast<TPAPIClient>(shared_from_this());
   // JSON like every other account call, so the wire form does not depend on
   // which calls happened to run before it.
-  PUT(apiURL("/rpc/update_anonymous"), rt::Value::dictOf({{"email", email}, {"password", pass}}),
-      [self, completion](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                         const std::optional<ns::Error>& error) {
+  const std::string url = apiURL("/rpc/update_anonymous");
+  PUT(url, rt::Value::dictOf({{"email", email}, {"password", pass}}),
+      [self, completion, url](const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                              const std::optional<ns::Error>& error) {
         if (error) {
           if (completion) completion(rt::Value(), errorWithResponse(*error, answer));
           return;
         }
-        auto token = tokenOf(answer);
+        auto [token, refused] = tokenOf(answer, response, url);
         if (!token) {
-          if (completion) completion(rt::Value(), missingTokenError());
+          if (completion) completion(rt::Value(), refused);
           return;
         }
         self->setAccessToken(token);
@@ -210,18 +242,19 @@ void TPAPIClient::loginWithUser(const std::optional<std::string>& user, const st
     if (auto token = self->accessToken(); token && !token->empty())
       self->setValueForHTTPHeader("JWT " + *token, "Authorization");
   };
-  POST(apiURL("/auth"), rt::Value::dictOf({{"username", *user}, {"password", *pass}}),
-       [self, completion, restore](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                                   const std::optional<ns::Error>& error) {
+  const std::string url = apiURL("/auth");
+  POST(url, rt::Value::dictOf({{"username", *user}, {"password", *pass}}),
+       [self, completion, restore, url](const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                                        const std::optional<ns::Error>& error) {
          if (error) {
            restore();
            if (completion) completion(rt::Value(), error);
            return;
          }
-         auto token = tokenOf(answer);
+         auto [token, refused] = tokenOf(answer, response, url);
          if (!token) {
            restore();
-           if (completion) completion(rt::Value(), missingTokenError());
+           if (completion) completion(rt::Value(), refused);
            return;
          }
          self->setAccessToken(token);
@@ -240,14 +273,22 @@ void TPAPIClient::recoverAccountWithEmail(const std::string& email,
 }
 
 void TPAPIClient::generateUserTokenWithCompletion(ResultCompletion completion) {
-  POST(apiURL("/u/i/generate_token"), rt::Value(),
-       [completion](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                    const std::optional<ns::Error>& error) {
+  const std::string url = apiURL("/u/i/generate_token");
+  POST(url, rt::Value(),
+       [completion, url](const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                         const std::optional<ns::Error>& error) {
          if (!completion) return;
-         if (error)
+         if (error) {
            completion(rt::Value(), error);
-         else
-           completion(answer["token"], std::nullopt);
+           return;
+         }
+         // The token goes into links; one that could change their query is refused.
+         const rt::Value& token = answer["token"];
+         if (!token.isString() || !isWellFormedToken(token.string())) {
+           completion(rt::Value(), badServerResponseError(answerURL(response, url), "malformed one-time token"));
+           return;
+         }
+         completion(token, std::nullopt);
        },
        {.encoding = TPBodyEncoding::JSON, .authorized = true});
 }
@@ -323,10 +364,10 @@ void TPAPIClient::silentSignupWithCompletion(ResultCompletion completion) {
            [completion](const rt::Value& answer, const std::optional<ns::Error>& error) {
              gSilentSignupInProgress = false;
              if (realAccountLoaded()) return;
-             if (!error) {
-               if (auto token = tokenOf(answer))
-                 writeItem(kAnonymousTokenService, *token, "-[TPAPIClient silentSignupWithCompletion:]_block_invoke");
-             }
+             // The sign-up above stored the token only when it was well formed.
+             if (!error && answer["access_token"].isString() && isWellFormedToken(answer["access_token"].string()))
+               writeItem(kAnonymousTokenService, answer["access_token"].string(),
+                         "-[TPAPIClient silentSignupWithCompletion:]_block_invoke");
              if (completion) completion(answer, error ? std::optional(errorWithResponse(*error, answer)) : std::nullopt);
            },
            [] { gSilentSignupInProgress = false; });

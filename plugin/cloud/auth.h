@@ -17,6 +17,13 @@ inline constexpr long kTPAPIClientLoginInProgress = 1;       // "Login in progre
 inline constexpr long kTPAPIClientMissingCredentials = 2;    // a login without user name or password
 inline constexpr long kTPAPIClientMissingAccessToken = 3;    // an account answer without "access_token"
 
+// Whether `token` can go into a header and a link as it is: one or more of
+// [0-9A-Za-z._~+/=-] (the characters of JWTs and of base64 and URL-safe
+// base64 texts) and nothing else, so no line break, blank or separator.
+// Every token taken from the server or the password store passes this
+// first; one that does not is a bad answer and is never stored or sent.
+bool isWellFormedToken(std::string_view token);
+
 // "anon-", 10 to 14 lower-case hexadecimal digits, "@zeltoapp.com".
 std::string anonymousEmail();
 bool isAnonymousEmail(std::string_view email);

@@ -56,6 +56,18 @@ struct SharePublishing : std::enable_shared_from_this<SharePublishing> {
   void finish(const ns::Error& error);
 };
 
+// Why a success answer to the release request is no release, or nullopt
+// when it is one: it holds the "short_id" the share link is made of, and
+// its "original_app", when it has one, is a record.
+std::optional<std::string> unusableRelease(const rt::Value& answer) {
+  if (!answer.isDictionary()) return "the release answer is not an object";
+  if (!answer["short_id"].isString() || answer["short_id"].string().empty())
+    return "the release answer has no short id";
+  if (!answer["original_app"].isNull() && !answer["original_app"].isDictionary())
+    return "the release answer's original_app is not a record";
+  return std::nullopt;
+}
+
 void SharePublishing::finish(const ns::Error& error) {
   // A package that never went up is not left behind.
   if (packagePath) ns::removeItem(*packagePath);
@@ -137,10 +149,19 @@ void SharePublishing::requestRelease() {
   body.set("enable_code_generation", enableCodeGeneration);
   body.set("platform", static_cast<std::int64_t>(platform));
   postUploadStep(kUploadStepWrappingUp);
-  client->POST(TPAPIClient::apiURL("/releases/"), body,
-               [self = shared_from_this()](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                                           const std::optional<ns::Error>& error) { self->releaseAnswered(answer, error); },
-               jsonBody());
+  const std::string url = TPAPIClient::apiURL("/releases/");
+  client->POST(
+      url, body,
+      [self = shared_from_this(), url](const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                                       const std::optional<ns::Error>& error) {
+        // A success status with a body that is no release is the
+        // server's failure: no link is written or marked valid.
+        std::optional<ns::Error> outcome = error;
+        if (!outcome)
+          if (auto why = unusableRelease(answer)) outcome = badServerResponseError(answerURL(response, url), *why);
+        self->releaseAnswered(answer, outcome);
+      },
+      jsonBody());
 }
 
 void SharePublishing::releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error) {
@@ -204,13 +225,28 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
                jsonBody());
     return;
   }
-  client.POST(TPAPIClient::apiURL("/apps/"), params,
-              [app, completion = std::move(completion)](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                                                        const std::optional<ns::Error>& error) {
-                if (!error) app->appID = objectIdText(answer["id"]);
-                if (completion) completion(error);
-              },
-              jsonBody());
+  const std::string url = TPAPIClient::apiURL("/apps/");
+  client.POST(
+      url, params,
+      [app, url, completion = std::move(completion)](const rt::Value& answer,
+                                                     const std::optional<ns::HTTPResponse>& response,
+                                                     const std::optional<ns::Error>& error) {
+        if (error) {
+          if (completion) completion(error);
+          return;
+        }
+        // The new record's id is the one thing this answer gives; a
+        // success without it is the server's failure.
+        auto id = objectIdText(answer["id"]);
+        if (!id) {
+          if (completion)
+            completion(badServerResponseError(answerURL(response, url), "the app record answer has no id"));
+          return;
+        }
+        app->appID = id;
+        if (completion) completion(std::nullopt);
+      },
+      jsonBody());
 }
 
 void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, bool /*email*/,

@@ -14,13 +14,32 @@ ns::Error projectsError(const std::optional<std::string>& description = std::nul
 // An answer with no body at all and no error.
 bool isEmptyPayload(const rt::Value& object) { return object.isNull() || (object.isData() && object.data().empty()); }
 
+// What a success answer must hold to be used.
+enum class Expect {
+  Object,        // an API object (or a list answer, which is an object too)
+  ObjectWithId,  // one that holds its "id"
+};
+
+// Why a success body is unusable, or nullopt.
+std::optional<std::string> unusableObject(const rt::Value& object, Expect expect) {
+  if (!object.isDictionary()) return "the answer is not an object";
+  if (expect == Expect::ObjectWithId && !objectIdText(object["id"])) return "the answer has no id";
+  return std::nullopt;
+}
+
 // The shared handling of the project calls: an empty answer is "Missing
-// payload"; the body is handed on also with an error.
-TPAPIClient::Completion objectHandler(ObjectCompletion completion, bool mapServerMessage) {
-  return [completion = std::move(completion), mapServerMessage](
-             const rt::Value& object, const std::optional<ns::HTTPResponse>&, const std::optional<ns::Error>& error) {
+// payload", a success whose body is not the object asked for is "Bad
+// Server Response" (its callers store what it holds: a page's project
+// link, the project list); the body is handed on also with an error.
+TPAPIClient::Completion objectHandler(ObjectCompletion completion, bool mapServerMessage, const std::string& url,
+                                      Expect expect = Expect::Object) {
+  return [completion = std::move(completion), mapServerMessage, url, expect](
+             const rt::Value& object, const std::optional<ns::HTTPResponse>& response,
+             const std::optional<ns::Error>& error) {
     std::optional<ns::Error> outcome = error;
     if (!outcome && isEmptyPayload(object)) outcome = projectsError("Missing payload");
+    if (!outcome)
+      if (auto why = unusableObject(object, expect)) outcome = badServerResponseError(answerURL(response, url), *why);
     if (outcome && mapServerMessage) outcome = errorWithResponse(*outcome, object);
     if (completion) completion(object, outcome);
   };
@@ -37,21 +56,22 @@ std::optional<std::string> objectIdText(const rt::Value& id) {
 }
 
 void getObject(TPAPIClient& client, const std::string& objectId, const std::string& cls, ObjectCompletion completion) {
-  client.GET(TPAPIClient::apiURL("/v2/" + cls + "/" + objectId), rt::Value(), objectHandler(std::move(completion), true));
+  const std::string url = TPAPIClient::apiURL("/v2/" + cls + "/" + objectId);
+  client.GET(url, rt::Value(), objectHandler(std::move(completion), true, url));
 }
 
 void getObjectsOfClass(TPAPIClient& client, const std::string& cls, const std::string& projectId,
                        ObjectCompletion completion) {
-  client.GET(TPAPIClient::apiURL("/v2/projects/" + projectId + "/" + cls), rt::Value(),
-             objectHandler(std::move(completion), true));
+  const std::string url = TPAPIClient::apiURL("/v2/projects/" + projectId + "/" + cls);
+  client.GET(url, rt::Value(), objectHandler(std::move(completion), true, url));
 }
 
 void createProjectWithName(TPAPIClient& client, const std::string& name, const std::optional<std::string>& teamId,
                            ObjectCompletion completion) {
   rt::Value body = rt::Value::dictOf({{"name", name}});
   if (teamId) body.set("team", rt::Value::dictOf({{"type", "teams"}, {"id", *teamId}}));
-  client.POST(TPAPIClient::apiURL("/v2/users/me/projects"), body, objectHandler(std::move(completion), true),
-              jsonBody());
+  const std::string url = TPAPIClient::apiURL("/v2/users/me/projects");
+  client.POST(url, body, objectHandler(std::move(completion), true, url, Expect::ObjectWithId), jsonBody());
 }
 
 void legacyProjectForPageId(TPAPIClient& client, const std::optional<std::string>& pageId, ObjectCompletion completion) {
@@ -59,8 +79,8 @@ void legacyProjectForPageId(TPAPIClient& client, const std::optional<std::string
     if (completion) completion(rt::Value(), projectsError("Missing pageID"));
     return;
   }
-  client.GET(TPAPIClient::apiURL("/rpc/get_project"), rt::Value::dictOf({{"sketch_page_id", *pageId}}),
-             objectHandler(std::move(completion), false));
+  const std::string url = TPAPIClient::apiURL("/rpc/get_project");
+  client.GET(url, rt::Value::dictOf({{"sketch_page_id", *pageId}}), objectHandler(std::move(completion), false, url));
 }
 
 void syncRelease(TPAPIClient& client, const rt::Value& release, ObjectCompletion completion) {
@@ -82,15 +102,21 @@ void syncRelease(TPAPIClient& client, const rt::Value& release, ObjectCompletion
         }
         rt::Value live = rt::Value::dictOf(
             {{"live_project_release", rt::Value::dictOf({{"type", "project_releases"}, {"id", object["id"]}})}});
-        owner->PUT(TPAPIClient::apiURL("/v2/projects/" + projectId), live,
-                   [completion](const rt::Value& project, const std::optional<ns::HTTPResponse>&,
-                                const std::optional<ns::Error>& putError) {
-                     std::optional<ns::Error> outcome = putError;
-                     if (!outcome && isEmptyPayload(project)) outcome = projectsError();
-                     if (outcome) outcome = errorWithResponse(*outcome, project);
-                     if (completion) completion(project, outcome);
-                   },
-                   jsonBody());
+        const std::string url = TPAPIClient::apiURL("/v2/projects/" + projectId);
+        owner->PUT(
+            url, live,
+            [completion, url](const rt::Value& project, const std::optional<ns::HTTPResponse>& response,
+                              const std::optional<ns::Error>& putError) {
+              std::optional<ns::Error> outcome = putError;
+              if (!outcome && isEmptyPayload(project)) outcome = projectsError();
+              // The project object its caller reads the links from.
+              if (!outcome)
+                if (auto why = unusableObject(project, Expect::Object))
+                  outcome = badServerResponseError(answerURL(response, url), *why);
+              if (outcome) outcome = errorWithResponse(*outcome, project);
+              if (completion) completion(project, outcome);
+            },
+            jsonBody());
       },
       jsonBody());
 }

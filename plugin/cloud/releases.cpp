@@ -6,6 +6,7 @@
 #include "platform/foundation/run_loop.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/assets_package.h"
+#include "plugin/cloud/projects.h"
 #include "plugin/cloud/signed_upload.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/string_utils.h"
@@ -48,6 +49,19 @@ struct Publishing : std::enable_shared_from_this<Publishing> {
   void requestRelease();
   void releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error);
 };
+
+// Why a success answer to the release request is no release, or nullopt
+// when it is one: a release object holds its "id" and "short_id", and its
+// "original_app", when it has one, is a record.
+std::optional<std::string> unusableRelease(const rt::Value& answer) {
+  if (!answer.isDictionary()) return "the release answer is not an object";
+  if (!objectIdText(answer["id"])) return "the release answer has no id";
+  if (!answer["short_id"].isString() || answer["short_id"].string().empty())
+    return "the release answer has no short id";
+  if (!answer["original_app"].isNull() && !answer["original_app"].isDictionary())
+    return "the release answer's original_app is not a record";
+  return std::nullopt;
+}
 
 // Hands a step's outcome to the main run loop, whichever thread reports it.
 void onMain(std::function<void()> block) { ns::RunLoop::main().async(std::move(block)); }
@@ -123,12 +137,19 @@ void Publishing::requestRelease() {
   if (assetsPackagePath) body.set("assets_file_name", lastComponent(*assetsPackagePath));
   if (auto home = app->homepageVarId()) body.set("homepage_slug", *home);
   if (app->sketchPluginVersion) body.set("sketch_plugin_version", *app->sketchPluginVersion);
-  client->POST(TPAPIClient::apiURL("/v2/projects/" + projectId + "/releases/"), body,
-               [self = shared_from_this()](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
-                                           const std::optional<ns::Error>& error) {
-                 self->releaseAnswered(answer, error);
-               },
-               TPRequestOptions{TPBodyEncoding::JSON, true});
+  const std::string url = TPAPIClient::apiURL("/v2/projects/" + projectId + "/releases/");
+  client->POST(
+      url, body,
+      [self = shared_from_this(), url](const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                                       const std::optional<ns::Error>& error) {
+        // A success status with a body that is no release is the
+        // server's failure: nothing of it is taken.
+        std::optional<ns::Error> outcome = error;
+        if (!outcome)
+          if (auto why = unusableRelease(answer)) outcome = badServerResponseError(answerURL(response, url), *why);
+        self->releaseAnswered(outcome ? rt::Value() : answer, outcome);
+      },
+      TPRequestOptions{TPBodyEncoding::JSON, true});
 }
 
 void Publishing::releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error) {
@@ -179,8 +200,10 @@ void createReleaseForApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>&
 
 std::string writeModelFile(TDModelApp& app) {
   const std::string path = tempLib() + "/" + uuidString() + ".model";
-  ensureTempLib();
-  if (auto json = app.toJson()) ns::writeFileAtomically(path, *json);
+  // Into the user's own folder only, readable by the user alone; otherwise
+  // nothing is written and the upload finds no data.
+  if (!ensureTempLib()) return path;
+  if (auto json = app.toJson()) ns::writeFileAtomically(path, *json, 0600);
   return path;
 }
 

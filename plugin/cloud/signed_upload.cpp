@@ -14,6 +14,7 @@ namespace zelto {
 namespace {
 
 constexpr double kPutTimeout = 60;
+constexpr std::size_t kPutAnswerMaxBytes = 1u << 20;
 constexpr const char* kUploadContentType = "text/plain";
 
 ns::Error uploadError(long code, const std::string& message) {
@@ -71,11 +72,20 @@ void uploadToS3WithFilePath(TPAPIClient& client, const std::optional<std::string
   auto shared = std::make_shared<rt::Value::Bytes>(std::move(*bytes));
   // The client outlives every request: it is the process's one client.
   TPAPIClient* owner = &client;
-  client.POST(TPAPIClient::apiURL("/generate_upload_url"), body,
-              [owner, shared, filename, disableProgressNotification, completion = std::move(completion)](
-                  const rt::Value& answer, const std::optional<ns::HTTPResponse>&, const std::optional<ns::Error>& error) {
+  const std::string url = TPAPIClient::apiURL("/generate_upload_url");
+  client.POST(url, body,
+              [owner, shared, filename, disableProgressNotification, url, completion = std::move(completion)](
+                  const rt::Value& answer, const std::optional<ns::HTTPResponse>& response,
+                  const std::optional<ns::Error>& error) {
                 if (error) {
                   if (completion) completion(std::nullopt, error);
+                  return;
+                }
+                // Without an address to send the bytes to there is no upload.
+                if (!answer["signed_url"].isString() || answer["signed_url"].string().empty()) {
+                  if (completion)
+                    completion(std::nullopt,
+                               badServerResponseError(answerURL(response, url), "the answer holds no signed_url"));
                   return;
                 }
                 uploadToS3WithData(*owner, std::move(*shared), answer["signed_url"].string(),
@@ -90,6 +100,8 @@ void uploadToS3WithData(TPAPIClient& client, rt::Value::Bytes data, const std::s
   request.url = signedUrl;
   request.method = "PUT";
   request.timeoutSeconds = kPutTimeout;
+  // The storage's answer is read for its status only.
+  request.maxResponseBytes = kPutAnswerMaxBytes;
   // The type the address was signed for; nothing of the client's goes along.
   request.setHeader("Content-Type", kUploadContentType);
   request.body = std::move(data);

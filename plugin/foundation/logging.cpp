@@ -133,17 +133,30 @@ void TPLogging::logMixpanelEvent(const std::string& event, const rt::Value& prop
 // ---- TPRaven ----
 
 rt::ObjectPtr TPRaven::zeltoRaven() {
-  static const auto* client = new rt::ObjectPtr([]() -> rt::ObjectPtr {
-    try {
-      const rt::Class* cls = rt::NSClassFromString("CrashReportClient");
-      std::string dsn = config::value(config::kCrashReportDSN);
-      if (!cls || dsn.empty()) return nullptr;
-      return cls->performClassSelector("clientWithDSN:", {dsn}).object();
-    } catch (...) {
-      return nullptr;
-    }
-  }());
-  return *client;
+  // Kept for the DSN it was made from and made again when the setting
+  // changes; "no client" is never kept, so crash reporting configured after
+  // the first warning takes effect. Never destroyed: background work may
+  // still report while the process exits. Warnings come from global
+  // queues too.
+  struct Cache {
+    std::mutex mutex;
+    std::string dsn;
+    rt::ObjectPtr client;
+  };
+  static auto* cache = new Cache;
+  std::string dsn = config::value(config::kCrashReportDSN);
+  std::lock_guard lock(cache->mutex);
+  if (cache->client && cache->dsn == dsn) return cache->client;
+  cache->dsn = dsn;
+  cache->client = nullptr;
+  try {
+    if (const rt::Class* cls = rt::NSClassFromString("CrashReportClient"); cls && !dsn.empty())
+      cache->client = cls->performClassSelector("clientWithDSN:", {dsn}).object();
+  } catch (...) {
+    // No client: the reports vanish as they do without the class, and the
+    // next report tries again.
+  }
+  return cache->client;
 }
 
 void TPRaven::captureMessage(const std::string& message, int level, const std::string& method,

@@ -65,8 +65,9 @@ class TPLogging : public rt::Object {
 // client the reports vanish.
 class TPRaven {
  public:
-  // The shared client, made once from the configured DSN; null when the
-  // host has no crash-report class or no DSN is configured.
+  // The shared client, made from the configured DSN and made again when
+  // the DSN changes; null while the host has no crash-report class or no
+  // DSN is configured.
   static rt::ObjectPtr zeltoRaven();
   static void captureMessage(const std::string& message, int level, const std::string& method,
                              SourceLine where);

@@ -1,6 +1,8 @@
 #include "plugin/foundation/string_utils.h"
 
-#include <cctype>
+#include <locale.h>
+#include <wctype.h>
+
 #include <charconv>
 #include <optional>
 #include <regex>
@@ -11,27 +13,83 @@
 namespace zelto {
 namespace {
 
-bool isAsciiAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+bool isAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlnum(char32_t c) { return isAsciiAlpha(c) || isAsciiDigit(c); }
+bool isAsciiBlank(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+template <class C>
+C asciiLower(C c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<C>(c - 'A' + 'a') : c;
 }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char32_t asciiUpper(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Letter classes and case mappings of Unicode characters, from the C
+// library's tables through a locale handle of our own: the process locale
+// belongs to the host and is neither read nor changed. Without the UTF-8
+// locale, characters outside ASCII count as letters without case, so a
+// word that starts with one still has its other letters lower-cased.
+class UnicodeCType {
+ public:
+  static const UnicodeCType& shared() {
+    static const UnicodeCType ctype;
+    return ctype;
+  }
+  bool isLetter(char32_t c) const {
+    if (c < 0x80) return isAsciiAlpha(c);
+    return !locale_ || iswalpha_l(static_cast<wint_t>(c), locale_);
+  }
+  // Blanks, tabs and line ends.
+  bool isBlank(char32_t c) const {
+    if (c < 0x80) return isAsciiBlank(c);
+    return locale_ && iswspace_l(static_cast<wint_t>(c), locale_);
+  }
+  char32_t lower(char32_t c) const {
+    if (c < 0x80 || !locale_) return asciiLower(c);
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale_));
+  }
+  char32_t upper(char32_t c) const {
+    if (c < 0x80 || !locale_) return asciiUpper(c);
+    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale_));
+  }
+
+ private:
+  UnicodeCType() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
+  locale_t locale_;
+};
+
+// The characters of UTF-8 text; a byte that starts no well-formed sequence
+// reads as one replacement character, which no name keeps.
+std::u32string decodeUTF8(std::string_view text) {
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 0;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    std::size_t n = 1;
+    for (; n < length && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80; ++n)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + n]) & 0x3F);
+    bool wellFormed = length && n == length && c >= kShortest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    out.push_back(wellFormed ? c : U'\uFFFD');
+    i += n;
+  }
+  return out;
+}
 
 // The first letter of every word upper case, every other letter lower case;
 // words are separated by blanks, tabs and line ends.
-std::string capitalized(std::string_view text) {
-  std::string out(text);
+std::u32string capitalized(std::u32string text) {
+  const UnicodeCType& ctype = UnicodeCType::shared();
   bool wordStart = true;
-  for (char& c : out) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
+  for (char32_t& c : text) {
+    if (ctype.isBlank(c)) {
       wordStart = true;
-    } else if (std::isalpha(static_cast<unsigned char>(c))) {
-      c = wordStart ? asciiUpper(c) : asciiLower(c);
+    } else if (ctype.isLetter(c)) {
+      c = wordStart ? ctype.upper(c) : ctype.lower(c);
       wordStart = false;
     }
   }
-  return out;
+  return text;
 }
 
 bool isPathSpecial(char c) { return c == '\\' || c == '.' || c == '[' || c == ']'; }
@@ -144,16 +202,21 @@ std::string asciiLowercase(std::string_view text) {
 std::string uuidString() { return ns::uuidString(); }
 
 std::string toLegalVarName(std::string_view text) {
-  std::string name(text);
-  if (name.find(' ') != std::string::npos) {
-    name = capitalized(name);
-    std::erase(name, ' ');
+  // Cased by character, not by byte: a word that starts with a letter
+  // outside ASCII has its other letters lower-cased like any word, and the
+  // first character's lower case can itself be an ASCII letter.
+  std::u32string name = decodeUTF8(text);
+  if (name.find(U' ') != std::u32string::npos) {
+    name = capitalized(std::move(name));
+    std::erase(name, U' ');
   }
-  if (name.empty()) return name;
-  name[0] = asciiLower(name[0]);
-  std::erase_if(name, [](char c) { return !isAsciiAlnum(c); });
-  if (!name.empty() && isAsciiDigit(name[0])) name.insert(0, "a");
-  return name;
+  if (name.empty()) return {};
+  name[0] = UnicodeCType::shared().lower(name[0]);
+  std::string legal;
+  for (char32_t c : name)
+    if (isAsciiAlnum(c)) legal += static_cast<char>(c);
+  if (!legal.empty() && isAsciiDigit(legal[0])) legal.insert(0, "a");
+  return legal;
 }
 
 bool isValidEmail(const std::string& text) {

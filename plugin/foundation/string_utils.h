@@ -21,6 +21,8 @@ std::string uuidString();
 // A display name as a legal variable name: "My first screen" gives
 // "myFirstScreen", "3 columns" "a3Columns", "_Title" "Title"; only ASCII
 // letters and digits survive, and a leading digit gets an "a" in front.
+// Letters are cased as UTF-8 characters, and the others are dropped, not
+// transliterated: "Über Cool" gives "berCool".
 std::string toLegalVarName(std::string_view text);
 
 // Whether the whole text is an e-mail address with a top-level part of 2 to

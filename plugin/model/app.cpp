@@ -28,29 +28,47 @@ class BusyMark {
 };
 
 // ---- reading one key of a server record ----
+// A key that the record lacks, or carries as null (server records carry
+// nulls routinely), leaves its field as it is; a value of the wrong kind
+// clears it. Only the keys the table marks "only when present" are kept
+// also when the value is unusable.
+
+// The key's value, or nullptr when it is missing or null.
+const rt::Value* present(const rt::Value& record, std::string_view key) {
+  const rt::Value* v = record.find(key);
+  return v && !v->isNull() ? v : nullptr;
+}
 
 void readText(const rt::Value& record, std::string_view key, std::optional<std::string>& field) {
-  const rt::Value* v = record.find(key);
+  const rt::Value* v = present(record, key);
   if (!v) return;
   field = v->isString() ? std::optional(v->string()) : std::nullopt;
 }
 
 void readText(const rt::Value& record, std::string_view key, std::string& field) {
-  const rt::Value* v = record.find(key);
+  const rt::Value* v = present(record, key);
+  if (v && v->isString()) field = v->string();
+}
+
+// Replaced by a text only: the app keeps its own otherwise.
+void readTextWhenPresent(const rt::Value& record, std::string_view key, std::optional<std::string>& field) {
+  const rt::Value* v = present(record, key);
   if (v && v->isString()) field = v->string();
 }
 
 // Numbers and numeric strings; anything else reads as no / 0.
 void readFlag(const rt::Value& record, std::string_view key, bool& field) {
-  if (const rt::Value* v = record.find(key)) field = v->boolValue();
+  if (const rt::Value* v = present(record, key)) field = v->boolValue();
 }
 
 void readInteger(const rt::Value& record, std::string_view key, std::int64_t& field) {
-  if (const rt::Value* v = record.find(key)) field = v->intValue();
+  if (const rt::Value* v = present(record, key)) field = v->intValue();
 }
 
+// A text that does not parse gives no date; a null one is no date at all
+// and keeps the one stored.
 void readDate(const rt::Value& record, std::string_view key, std::optional<double>& field) {
-  const rt::Value* v = record.find(key);
+  const rt::Value* v = present(record, key);
   if (!v) return;
   field = v->isString() ? TDModel::dateFromString(v->string()) : std::nullopt;
 }
@@ -120,13 +138,14 @@ void TDModelApp::fillDefaultValues() {
 }
 
 void TDModelApp::fillMetadata(const rt::Value& record) {
+  if (!record.isDictionary()) return;  // no record (null, a list): nothing to copy
   readText(record, "id", appID);
   readText(record, "assets_file_url", assetsZipFileUrl);
   readText(record, "version", appVersion);
   readInteger(record, "assets_file_version", assetsVersion);
   readText(record, "github_repo_name", githubRepoName);
   readText(record, "github_repo_owner", githubRepoOwner);
-  readText(record, "sketch_page_id", sketchPageID);
+  readTextWhenPresent(record, "sketch_page_id", sketchPageID);
   readText(record, "slug", slug);
   readFlag(record, "is_custom_slug", isCustomSlug);
   readFlag(record, "is_white_label", isWhiteLabel);

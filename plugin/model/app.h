@@ -59,10 +59,14 @@ class TDModelApp : public TDModel {
 
   void fillDefaultValues() override;
 
-  // Takes a cloud service record. Only the keys the record carries change
-  // anything, so a partial record keeps local values; a key carried as null
-  // (or with an unusable value) clears its field to absent, no or 0. `name`
-  // and `appVersion` always have a value: only a text replaces them.
+  // Takes a cloud service record. Only the keys the record carries with a
+  // value change anything: a missing key and a key carried as null (server
+  // records carry nulls routinely) both keep the local value. A value of
+  // the wrong kind clears its field to absent, no or 0, except
+  // "sketch_page_id", which only a text replaces, and "updated_at", where a
+  // text that does not parse gives no date. `name` and `appVersion` always
+  // have a value: only a text replaces them. Anything but a dictionary
+  // changes nothing.
   void fillMetadata(const rt::Value& record);
 
   // Both are apps with the same `appID`; an app without one equals only

@@ -99,11 +99,11 @@ const std::vector<const ModelClass*>& TDModelDecoder::registeredClasses() {
 }
 
 std::shared_ptr<TDModelDecoder> TDModelDecoder::sharedInstance() {
-  static const std::shared_ptr<TDModelDecoder> decoder = [] {
-    auto d = std::make_shared<TDModelDecoder>();
-    TDModel::setMapping(d);
-    return d;
-  }();
+  static const auto decoder = std::make_shared<TDModelDecoder>();
+  // Registered whenever the model has no mapping, not only when made: once
+  // the mapping was cleared, every decode would answer nothing for the rest
+  // of the process. A mapping registered in its place is left alone.
+  TDModel::setMappingIfNone(decoder);
   return decoder;
 }
 

@@ -12,7 +12,8 @@ namespace zelto {
 class TDModelDecoder : public rt::Object, public TDModelMapping {
   RT_CLASS(TDModelDecoder)
  public:
-  // Made once; making it registers it as the model's mapping.
+  // Made once; asking for it registers it as the model's mapping whenever
+  // none is registered.
   static std::shared_ptr<TDModelDecoder> sharedInstance();
 
   const ModelClass* classForModelClassName(std::string_view name) const override;

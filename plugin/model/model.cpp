@@ -273,6 +273,11 @@ std::shared_ptr<TDModelMapping> TDModel::mapping() {
   return gMapping;
 }
 
+void TDModel::setMappingIfNone(std::shared_ptr<TDModelMapping> mapping) {
+  std::lock_guard lock(gMappingMutex);
+  if (!gMapping) gMapping = std::move(mapping);
+}
+
 std::optional<double> TDModel::dateFromString(const std::string& text) {
   std::tm tm{};
   int consumed = 0;

@@ -115,6 +115,8 @@ class TDModel : public rt::Object {
   // ---- class-wide ----
   static void setMapping(std::shared_ptr<TDModelMapping> mapping);
   static std::shared_ptr<TDModelMapping> mapping();
+  // Registers `mapping` only when none is registered, in one step.
+  static void setMappingIfNone(std::shared_ptr<TDModelMapping> mapping);
   // Server dates: "yyyy-MM-dd'T'HH:mm:ss" in UTC.
   static std::optional<double> dateFromString(const std::string& text);
   static std::string stringFromDate(double secondsSince1970);

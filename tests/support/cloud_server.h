@@ -19,10 +19,14 @@ namespace zelto::test {
 
 class LocalCloud {
  public:
-  // Cheap password hashing: tests sign up many accounts.
+  // Cheap password hashing: tests sign up many accounts. The control
+  // routes are on, behind a secret made at start (`controlHeaders`), and a
+  // few workers are enough for any test.
   static cloud::CloudServer::Options testOptions() {
     cloud::CloudServer::Options options;
     options.passwordIterations = 1000;
+    options.controlRoutes = true;
+    options.connections.workers = 8;
     return options;
   }
 
@@ -57,6 +61,8 @@ class LocalCloud {
   std::string baseURL() const { return server_->baseURL(); }
   std::string url(const std::string& path) const { return baseURL() + path; }
   const std::string& dataFolder() const { return folder_; }
+  // What a control call carries in "X-Control-Secret".
+  std::string controlSecret() const { return server_->controlSecret(); }
 
   // A new server on the same data folder, as after a process restart; on the
   // same port when it is still free, so addresses handed out stay good.

@@ -225,5 +225,28 @@ TEST(CloudAccounts, NeitherPasswordsNorTokensAreStoredInTheClear) {
   EXPECT_EQ(everything.find(link), std::string::npos);
 }
 
+TEST(CloudAccounts, TokensEndWithTheirLifetime) {
+  auto options = LocalCloud::testOptions();
+  options.tokenLifetime = std::chrono::seconds(0);  // over as soon as issued
+  LocalCloud cloud(options);
+  CloudAPI api(cloud);
+  std::string token = api.post("/signup", {{"email", "ann@example.com"}, {"password", "pw"}}).body["access_token"];
+  EXPECT_EQ(api.get("/users/me", token).status, 401);
+  std::string login = api.post("/auth", {{"username", "ann@example.com"}, {"password", "pw"}}).body["access_token"];
+  EXPECT_EQ(api.get("/users/me", login).status, 401);
+}
+
+TEST(CloudAccounts, LogoutEndsThePresentedTokenOnly) {
+  LocalCloud cloud;
+  CloudAPI api(cloud);
+  std::string first = api.post("/signup", {{"email", "ann@example.com"}, {"password", "pw"}}).body["access_token"];
+  std::string second = api.post("/auth", {{"username", "ann@example.com"}, {"password", "pw"}}).body["access_token"];
+  EXPECT_EQ(api.post("/logout", json::object(), first).status, 204);
+  EXPECT_EQ(api.get("/users/me", first).status, 401);
+  EXPECT_EQ(api.post("/logout", json::object(), first).status, 401) << "already ended";
+  EXPECT_EQ(api.get("/users/me", second).status, 200);
+  EXPECT_EQ(api.post("/logout", json::object()).status, 401);
+}
+
 }  // namespace
 }  // namespace zelto::test

@@ -2,8 +2,11 @@
 // Plain HTTP calls to the local cloud for these tests: JSON in, the status
 // and the parsed JSON (when it is JSON) out.
 #include <httplib.h>
+#include <minizip/zip.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +26,8 @@ struct Answer {
 
 class CloudAPI {
  public:
-  explicit CloudAPI(LocalCloud& cloud) : base_(cloud.baseURL()), client_("127.0.0.1", cloud.port()) {
+  explicit CloudAPI(LocalCloud& cloud)
+      : base_(cloud.baseURL()), control_{{"X-Control-Secret", cloud.controlSecret()}}, client_("127.0.0.1", cloud.port()) {
     client_.set_read_timeout(120, 0);
   }
 
@@ -34,6 +38,11 @@ class CloudAPI {
   }
   Answer put(const std::string& path, const json& body, const std::string& token = "") {
     return send("PUT", path, body.dump(), "application/json", token);
+  }
+
+  // A control call, with the secret the server printed.
+  Answer control(const std::string& method, const std::string& path, const json& body = nullptr) {
+    return send(method, path, body.is_null() ? "" : body.dump(), "application/json", "", control_);
   }
 
   // `target` may be a whole address of this server (a signed URL, say).
@@ -66,7 +75,26 @@ class CloudAPI {
 
  private:
   std::string base_;
+  httplib::Headers control_;
   httplib::Client client_;
 };
+
+// The bytes of a zip of these entries (name, contents), made in `folder`.
+inline std::string zipOf(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string path = folder + "/package.zip";
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  for (const auto& [name, bytes] : entries) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                          0);
+    zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size()));
+    zipCloseFileInZip(zf);
+  }
+  zipClose(zf, nullptr);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 }  // namespace zelto::test

@@ -62,7 +62,7 @@ TEST(CloudFailures, RulesCountTheirUsesAndMatchTheirMethod) {
 TEST(CloudFailures, ControlRouteSetsRulesLikeTheCall) {
   LocalCloud cloud;
   CloudAPI api(cloud);
-  Answer set = api.post("/_control/fail", {{"method", "post"},
+  Answer set = api.control("POST", "/_control/fail", {{"method", "post"},
                                            {"path", "/auth"},
                                            {"status", 401},
                                            {"body", {{"error", "Nope"}}},
@@ -73,9 +73,9 @@ TEST(CloudFailures, ControlRouteSetsRulesLikeTheCall) {
   EXPECT_EQ(failed.body, json({{"error", "Nope"}}));
   EXPECT_EQ(api.post("/auth", {{"username", "a@b.c"}}).status, 400) << "used once";
 
-  api.post("/_control/fail", {{"path", "/users/me"}, {"status", 500}});
+  api.control("POST", "/_control/fail", {{"path", "/users/me"}, {"status", 500}});
   EXPECT_EQ(api.get("/users/me").status, 500);
-  EXPECT_EQ(api.del("/_control/fail").status, 204);
+  EXPECT_EQ(api.control("DELETE", "/_control/fail").status, 204);
   EXPECT_EQ(api.get("/users/me").status, 401);
 }
 
@@ -137,14 +137,14 @@ TEST(CloudFailures, RequestsAreRecordedAsTheyArrived) {
   EXPECT_EQ(log[0].method, "POST");
   EXPECT_EQ(log[0].path, "/v2/users/me/projects");
   EXPECT_EQ(json::parse(log[0].body), json({{"name", "Home"}})) << "failed requests are recorded too";
-  EXPECT_EQ(log[0].headers.find("authorization")->second, "JWT " + token);
+  EXPECT_EQ(log[0].headers.find("authorization")->second, "[redacted]");
   EXPECT_EQ(log[1].query.find("page_size")->second, "20");
 
-  Answer viaHTTP = api.get("/_control/requests");
+  Answer viaHTTP = api.control("GET", "/_control/requests");
   ASSERT_EQ(viaHTTP.body["results"].size(), 2u) << "control calls are not recorded";
   EXPECT_EQ(viaHTTP.body["results"][1]["path"], "/v2/users/me/projects/");
   EXPECT_EQ(viaHTTP.body["results"][1]["query"]["page_size"], "20");
-  EXPECT_EQ(api.del("/_control/requests").status, 204);
+  EXPECT_EQ(api.control("DELETE", "/_control/requests").status, 204);
   EXPECT_TRUE(cloud->requests().empty());
 }
 

@@ -1,6 +1,5 @@
 // Signed storage and the asset registry against the running server.
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -22,23 +21,6 @@ std::string replaceQueryValue(std::string url, const std::string& name, const st
   auto start = url.find(name + "=") + name.size() + 1;
   auto end = url.find('&', start);
   return url.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
-}
-
-std::string zipOf(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string path = folder + "/package.zip";
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  for (const auto& [name, bytes] : entries) {
-    zip_fileinfo info{};
-    zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                          0);
-    zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size()));
-    zipCloseFileInZip(zf);
-  }
-  zipClose(zf, nullptr);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(CloudStorage, SignedUploadRoundTrip) {
@@ -159,7 +141,7 @@ TEST(CloudRegistry, PageRegistryListsKnownDigests) {
   CloudAPI api(cloud);
   std::string token = cloud.signUp("ann@example.com");
   std::string md5 = ns::md5Hex(std::string_view("logo"));
-  cloud->addPageRegistryEntry("PAGE-1", md5, "img/logo.png");
+  cloud->addPageRegistryEntry("ann@example.com", "PAGE-1", md5, "img/logo.png");
   Answer known = api.get("/registry/PAGE-1/registry.json", token);
   ASSERT_EQ(known.status, 200);
   EXPECT_EQ(known.body, json({{md5, {{"filename", "img/logo.png"}}}}));

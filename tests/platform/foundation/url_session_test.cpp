@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <condition_variable>
 #include <thread>
 
@@ -224,6 +226,239 @@ TEST_F(URLSessionTest, SendSynchronousHonoursItsTimeLimit) {
     release = true;
   }
   cv.notify_all();
+}
+
+// ---- redirects ----
+
+// Records what reaches it; answers 200 "elsewhere".
+struct OtherSite {
+  OtherSite() {
+    server.http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { seen(req, res); });
+    server.http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { seen(req, res); });
+    server.start();
+  }
+  void seen(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    requests.push_back(req.method + " " + req.path + " " + req.body);
+    res.set_content("elsewhere", "text/plain");
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return requests.size();
+  }
+  std::mutex mutex;
+  std::vector<std::string> requests;
+  LocalServer server;  // last: stops before the members above go
+};
+
+TEST_F(URLSessionTest, SameOriginPolicyRefusesARedirectToAnotherOriginAndSendsNothingThere) {
+  OtherSite other;
+  LocalServer home;
+  std::atomic<int> homeHits{0};
+  home.http.Post("/auth", [&](const httplib::Request&, httplib::Response& res) {
+    ++homeHits;
+    res.status = 307;  // keeps the method and the body
+    res.set_header("Location", other.server.url("/steal?x=1"));
+  });
+  home.http.Get("/same", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/landed");
+  });
+  home.http.Get("/landed", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("landed:" + req.get_header_value("X-Secret"), "text/plain");
+  });
+  // Another host name for the same machine is another origin too.
+  home.http.Get("/by-name", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 301;
+    res.set_header("Location", "http://localhost:" + std::to_string(home.port) + "/landed");
+  });
+  home.start();
+
+  ns::URLRequest login;
+  login.url = home.url("/auth");
+  login.method = "POST";
+  login.redirects = ns::RedirectPolicy::SameOrigin;
+  login.setHeader("X-Secret", "serial-123");
+  login.setBody("password=hunter2");
+  auto refused = session.sendSynchronous(login, 10);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->domain, ns::kURLErrorDomain);
+  EXPECT_EQ(refused.error->code, ns::kURLErrorRedirectRefused);
+  EXPECT_NE(refused.error->localizedDescription().find(*ns::originOfURL(other.server.url(""))), std::string::npos)
+      << refused.error->localizedDescription();
+  EXPECT_EQ(refused.refusedRedirect, other.server.url("/steal?x=1"));
+  ASSERT_TRUE(refused.response);
+  EXPECT_EQ(refused.response->statusCode, 307);
+  EXPECT_EQ(homeHits.load(), 1);
+  EXPECT_EQ(other.count(), 0u) << "nothing of the request may reach the other site";
+
+  ns::URLRequest byName;
+  byName.url = home.url("/by-name");
+  byName.redirects = ns::RedirectPolicy::SameOrigin;
+  auto byNameResult = session.sendSynchronous(byName, 10);
+  ASSERT_TRUE(byNameResult.error);
+  EXPECT_EQ(byNameResult.error->code, ns::kURLErrorRedirectRefused);
+
+  // On the same origin the redirect is followed, headers and all.
+  ns::URLRequest same;
+  same.url = home.url("/same");
+  same.redirects = ns::RedirectPolicy::SameOrigin;
+  same.setHeader("X-Secret", "serial-123");
+  auto followed = session.sendSynchronous(same, 10);
+  ASSERT_FALSE(followed.error) << followed.error->localizedDescription();
+  EXPECT_EQ(text(followed.data), "landed:serial-123");
+  EXPECT_EQ(followed.response->url, home.url("/landed"));
+
+  // The default follows every redirect, as before.
+  ns::URLRequest open;
+  open.url = home.url("/auth");
+  open.method = "POST";
+  open.setBody("public=1");
+  auto anywhere = session.sendSynchronous(open, 10);
+  ASSERT_FALSE(anywhere.error);
+  EXPECT_EQ(text(anywhere.data), "elsewhere");
+  EXPECT_EQ(other.count(), 1u);
+}
+
+TEST_F(URLSessionTest, SameOriginRedirectOfAPostWith303GoesOnAsAGetWithoutTheBody) {
+  LocalServer home;
+  std::vector<std::string> seen;
+  std::mutex mutex;
+  home.http.Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    seen.push_back("POST " + req.body);
+    res.status = 303;
+    res.set_header("Location", "/done");
+  });
+  home.http.Get("/done", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    seen.push_back("GET " + req.body + "|" + req.get_header_value("Content-Type"));
+    res.set_content("ok", "text/plain");
+  });
+  home.start();
+  ns::URLRequest request;
+  request.url = home.url("/form");
+  request.method = "POST";
+  request.redirects = ns::RedirectPolicy::SameOrigin;
+  request.setHeader("Content-Type", "application/json");
+  request.setBody("{}");
+  auto result = session.sendSynchronous(request, 10);
+  ASSERT_FALSE(result.error) << result.error->localizedDescription();
+  EXPECT_EQ(text(result.data), "ok");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::string>{"POST {}", "GET |"}));
+}
+
+TEST_F(URLSessionTest, OriginsCompareSchemeHostAndPort) {
+  EXPECT_EQ(ns::originOfURL("HTTPS://Api.Example.com/v2/x?y=1"), "https://api.example.com:443");
+  EXPECT_EQ(ns::originOfURL("http://127.0.0.1:8080/"), "http://127.0.0.1:8080");
+  EXPECT_EQ(ns::originOfURL("http://example.com"), "http://example.com:80");
+  EXPECT_NE(ns::originOfURL("http://example.com/"), ns::originOfURL("https://example.com/"));
+  EXPECT_FALSE(ns::originOfURL("not a url"));
+}
+
+// ---- headers ----
+
+TEST_F(URLSessionTest, AHeaderWithALineBreakIsNeverSent) {
+  LocalServer server;
+  std::atomic<int> hits{0};
+  server.http.Get("/h", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content("ok", "text/plain");
+  });
+  server.start();
+  for (std::pair<std::string, std::string> header :
+       {std::pair<std::string, std::string>{"Authorization", "JWT a\r\nX-Evil: 1"},
+        {"Authorization", "JWT a\nb"},
+        {"Authorization", std::string("JWT a\0b", 7)},
+        {"X-Bad Name", "v"},
+        {"X-Bad:Name", "v"}}) {
+    ns::URLRequest request;
+    request.url = server.url("/h");
+    request.headers.push_back(header);
+    auto result = session.sendSynchronous(request, 10);
+    ASSERT_TRUE(result.error) << header.first;
+    EXPECT_EQ(result.error->code, ns::kURLErrorBadURL);
+    // The value may be a credential: the error names the header only.
+    EXPECT_EQ(result.error->localizedDescription().find("JWT"), std::string::npos);
+    EXPECT_FALSE(result.response);
+  }
+  EXPECT_EQ(hits.load(), 0);
+}
+
+// ---- answer size ----
+
+TEST_F(URLSessionTest, AnAnswerLongerThanTheRequestTakesFailsAndIsNotKept) {
+  constexpr std::size_t kLimit = 1u << 20;
+  constexpr std::size_t kChunk = 64u << 10;
+  constexpr std::size_t kHuge = 400u << 20;  // as the answer of the report
+  std::atomic<std::size_t> streamed{0};
+  LocalServer server;
+  // Announced length: refused before the body comes.
+  server.http.Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kHuge, "application/json", [&](size_t, size_t length, httplib::DataSink& sink) {
+      std::string chunk(std::min(length, kChunk), 'a');
+      streamed += chunk.size();
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  // No length (chunked): stopped as soon as it passes the limit. The
+  // stream ends by itself at 400 MiB should the client go on reading.
+  server.http.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink& sink) {
+      if (offset >= kHuge) {
+        sink.done();
+        return true;
+      }
+      std::string chunk(kChunk, 'b');
+      streamed += chunk.size();
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  server.http.Get("/exact", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(kLimit, 'c'), "application/json");
+  });
+  server.start();
+
+  for (const char* path : {"/announced", "/stream"}) {
+    SCOPED_TRACE(path);
+    streamed = 0;
+    ns::URLRequest request;
+    request.url = server.url(path);
+    request.maxResponseBytes = kLimit;
+    auto start = std::chrono::steady_clock::now();
+    auto result = session.sendSynchronous(request, 30);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->domain, ns::kURLErrorDomain);
+    EXPECT_EQ(result.error->code, ns::kURLErrorDataLengthExceedsMaximum);
+    EXPECT_NE(result.error->localizedDescription().find(std::to_string(kLimit)), std::string::npos)
+        << result.error->localizedDescription();
+    EXPECT_FALSE(result.data);
+    EXPECT_LT(elapsed, 10.0);
+    // The server got to send a small part of its answer at most (what the
+    // sockets buffer), nowhere near all of it.
+    EXPECT_LT(streamed.load(), std::size_t{64u << 20});
+  }
+
+  // An answer of exactly the limit is whole; the default limit is generous.
+  ns::URLRequest exact;
+  exact.url = server.url("/exact");
+  exact.maxResponseBytes = kLimit;
+  auto whole = session.sendSynchronous(exact, 10);
+  ASSERT_FALSE(whole.error) << whole.error->localizedDescription();
+  EXPECT_EQ(whole.data->size(), kLimit);
+  EXPECT_EQ(ns::URLRequest().maxResponseBytes, ns::kDefaultMaxResponseBytes);
+
+  // A data task fails the same way, on the main loop.
+  ns::URLRequest task;
+  task.url = server.url("/stream");
+  task.maxResponseBytes = kLimit;
+  std::optional<ns::URLResult> result;
+  session.dataTask(task, [&](const ns::URLResult& r) { result = r; });
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return result.has_value(); }, 30));
+  ASSERT_TRUE(result->error);
+  EXPECT_EQ(result->error->code, ns::kURLErrorDataLengthExceedsMaximum);
 }
 
 }  // namespace

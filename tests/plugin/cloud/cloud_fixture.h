@@ -54,6 +54,7 @@ struct Answer {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;  // extra ones, such as "Location"
 };
 
 inline Answer json(int status, const rt::Value& body) { return {status, *ns::toJSON(body), "application/json"}; }
@@ -72,8 +73,6 @@ class FakeCloud {
     }
     server.start();
   }
-
-  LocalServer server;
 
   // Replaces a route ("POST /signup"); an empty route restores the default.
   void route(const std::string& key, Route route) {
@@ -201,6 +200,7 @@ class FakeCloud {
     }
     if (custom) answer = custom(r);
     res.status = answer.status;
+    for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     res.set_content(answer.body, answer.contentType.c_str());
   }
 
@@ -210,6 +210,11 @@ class FakeCloud {
   std::map<std::string, std::string> passwords_;
   std::map<std::string, std::string> tokens_;
   int next_ = 0;
+
+ public:
+  // Declared last, so destroyed first: it stops the server and waits for
+  // the handlers, which use every member above.
+  LocalServer server;
 };
 
 // A route that holds its answer until the test lets it go.

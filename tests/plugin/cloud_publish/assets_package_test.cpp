@@ -10,6 +10,7 @@
 #include <utime.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -220,12 +221,151 @@ TEST(AssetsPackageSize, TheLimitIsOneHundredMegabytes) {
   }
 }
 
-TEST(AssetsTempLib, IsTheZeltoFolderInTheTemporaryDirectory) {
-  EXPECT_EQ(fs::path(tempLib()).filename(), "com.zeltoapp.zelto");
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The folder used to be one for every user of the machine, 0755, with its
+// packages 0644: anyone could read another's unreleased designs.
+TEST(AssetsTempLib, IsTheUsersOwnPrivateFolderInTheTemporaryDirectory) {
+  const std::string own = "com.zeltoapp.zelto-" + std::to_string(::geteuid());
+  EXPECT_EQ(fs::path(tempLib()).filename(), own);
+  EXPECT_EQ(fs::path(tempLib()).parent_path(), fs::temp_directory_path());
+  EXPECT_EQ(tempLibIn("/var/tmp"), "/var/tmp/" + own);
+  EXPECT_EQ(tempLibIn(""), "/tmp/" + own);
   EXPECT_EQ(&tempLib(), &tempLib());
-  EXPECT_TRUE(ensureTempLib());
-  bool isDirectory = false;
-  EXPECT_TRUE(ns::fileExists(tempLib(), &isDirectory) && isDirectory);
+  ASSERT_TRUE(ensureTempLib());
+  struct stat st {};
+  ASSERT_EQ(::lstat(tempLib().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  // Left wide by an earlier version: narrowed.
+  ::chmod(tempLib().c_str(), 0755);
+  ASSERT_TRUE(ensureTempLib());
+  EXPECT_EQ(modeOf(tempLib()), 0700u);
+}
+
+TEST(AssetsTempLib, AFolderOfAnotherUserOrALinkInItsPlaceIsRefused) {
+  std::string tmp = test::makeTempDir("zelto-shared-tmp");
+  const std::string folder = tempLibIn(tmp);
+  std::string elsewhere = tmp + "/elsewhere";
+  fs::create_directories(elsewhere);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+  EXPECT_FALSE(ns::ensurePrivateDirectory(folder));
+  fs::remove(folder);
+  if (::geteuid() == 0) {
+    // Made first by someone else (here: nobody), as anyone may in /tmp.
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    std::string why;
+    EXPECT_FALSE(ns::ensurePrivateDirectory(folder, &why));
+    EXPECT_NE(why.find("65534"), std::string::npos) << why;
+  }
+  fs::remove_all(tmp);
+}
+
+TEST_F(AssetsPackageTest, PackagesAreReadableByTheirUserAlone) {
+  write("a.png", "alpha");
+  mode_t saved = ::umask(0);
+  std::string package = pack(std::nullopt);
+  ::umask(saved);
+  EXPECT_EQ(modeOf(package), 0600u);
+  EXPECT_EQ(test::zipNames(package), (std::vector<std::string>{"a.png", "release-registry.json"}));
+  // A package is a new file: never written through something in its place.
+  std::string target = lib_ + "/target";
+  std::string trap = tempLib() + "/trap-" + fs::path(lib_).filename().string() + ".tmp";
+  ASSERT_EQ(::symlink(target.c_str(), trap.c_str()), 0);
+  ns::Error error;
+  auto selection = selectAssets(lib_, std::nullopt, &error);
+  ASSERT_TRUE(selection);
+  EXPECT_FALSE(writeZip(trap, selection->files));
+  EXPECT_FALSE(fs::exists(target));
+  fs::remove(trap);
+}
+
+// ---- symbolic links and entry names ----
+
+TEST_F(AssetsPackageTest, SymbolicLinksAreLeftOutAndNothingOutsideTheFolderIsPacked) {
+  std::string outside = test::makeTempDir("zelto-elsewhere");
+  ASSERT_TRUE(ns::writeFileAtomically(outside + "/x.png", std::string("private elsewhere")));
+  ASSERT_TRUE(ns::writeFileAtomically(outside + "/dir/y.png", std::string("private too")));
+  write("x.png", "mine");
+  write("img/logo.png", "logo");
+  fs::create_directories(lib_ + "/sub");
+  // A link to a file whose name clashes with one of the folder's (that gave
+  // the entry "../zelto-elsewhere-…/x.png"), a link to a folder, and a
+  // dangling one.
+  ASSERT_EQ(::symlink((outside + "/x.png").c_str(), (lib_ + "/sub/x.png").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/dir").c_str(), (lib_ + "/linked").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/x.png").c_str(), (lib_ + "/alias.png").c_str()), 0);
+  ASSERT_EQ(::symlink((lib_ + "/gone.png").c_str(), (lib_ + "/dangling.png").c_str()), 0);
+
+  for (bool withRegistry : {false, true}) {
+    SCOPED_TRACE(withRegistry);
+    auto contents = test::zipContents(pack(withRegistry ? std::optional(rt::Value::dictOf()) : std::nullopt));
+    std::vector<std::string> names;
+    for (const auto& [name, body] : contents) {
+      names.push_back(name);
+      EXPECT_TRUE(isSafeZipEntryName(name)) << name;
+      EXPECT_EQ(body.find("private"), std::string::npos) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"logo.png", "release-registry.json", "x.png"}));
+    EXPECT_EQ(contents["x.png"], "mine");
+    rt::Value records = registryFile();
+    EXPECT_EQ(records.size(), withRegistry ? 2u : 0u);
+    for (const auto& [digest, record] : records.dict()) {
+      const std::string& filename = record["filename"].string();
+      EXPECT_TRUE(filename == "x.png" || filename == "img/logo.png") << filename;
+    }
+  }
+  fs::remove_all(outside);
+}
+
+TEST_F(AssetsPackageTest, AFileSwappedForALinkAfterTheListingIsNotReadThroughIt) {
+  std::string outside = test::makeTempDir("zelto-elsewhere");
+  ASSERT_TRUE(ns::writeFileAtomically(outside + "/secret.png", std::string("private")));
+  write("a.png", "alpha");
+  ns::Error error;
+  auto selection = selectAssets(lib_, std::nullopt, &error);
+  ASSERT_TRUE(selection);
+  fs::remove(lib_ + "/a.png");
+  ASSERT_EQ(::symlink((outside + "/secret.png").c_str(), (lib_ + "/a.png").c_str()), 0);
+  std::string path = tempLib() + "/swapped-" + fs::path(lib_).filename().string() + ".tmp";
+  EXPECT_FALSE(writeZip(path, selection->files));
+  EXPECT_FALSE(fs::exists(path));
+  fs::remove_all(outside);
+}
+
+TEST(AssetsEntryNames, NamesThatCouldPointOutsideThePackageAreRefused) {
+  for (const char* good : {"a.png", "img/logo.png", "release-registry.json", "a..b.png", "..png", "x/..y/z"})
+    EXPECT_TRUE(isSafeZipEntryName(good)) << good;
+  for (const std::string& bad :
+       std::vector<std::string>{"", "../x.png", "img/../../x.png", "img/..", "..", "/etc/passwd", "img\\logo.png",
+                                "..\\x.png", std::string("a\0b.png", 7)})
+    EXPECT_FALSE(isSafeZipEntryName(bad)) << bad;
+}
+
+TEST_F(AssetsPackageTest, WritingAZipRefusesAnUnsafeEntryNameAndWritesNothing) {
+  write("a.png", "alpha");
+  for (const std::string& bad : std::vector<std::string>{"../a.png", "/a.png", "a\\b.png", std::string("a\0.png", 6)}) {
+    std::string path = tempLib() + "/unsafe-" + fs::path(lib_).filename().string() + ".tmp";
+    EXPECT_FALSE(writeZip(path, {{lib_ + "/a.png", bad}}));
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+TEST_F(AssetsPackageTest, AFileWhoseNameCannotBeAnEntryIsLeftOut) {
+  write("a.png", "alpha");
+  write("back\\slash.png", "odd");  // a legal name here, a path elsewhere
+  for (bool withRegistry : {false, true}) {
+    auto names = test::zipNames(pack(withRegistry ? std::optional(rt::Value::dictOf()) : std::nullopt));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "release-registry.json"}));
+    EXPECT_EQ(registryFile().size(), withRegistry ? 1u : 0u);
+  }
 }
 
 // The registry as the server answers it.
@@ -291,6 +431,39 @@ TEST_F(KnownAssetsRegistryTest, AnswersThatAreNoRegistry) {
   // Nobody listening.
   EXPECT_FALSE(fetchKnownAssetsRegistry("http://127.0.0.1:" + std::to_string(test::closedPort()), "", std::nullopt,
                                         std::string("PAGE")));
+}
+
+TEST(KnownAssetsRegistryLimits, TheTokenStaysOnTheAPIsOriginAndARegistryHasASizeLimit) {
+  std::mutex mutex;
+  std::vector<std::string> elsewhere;
+  LocalServer other;
+  other.http.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    elsewhere.push_back(req.path + " " + req.get_header_value("Authorization"));
+    res.set_content("{\"abc\":1}", "application/json");
+  });
+  other.start();
+  const std::string huge = "{\"abc\":\"" + std::string(kAssetsRegistryMaxBytes, 'x') + "\"}";
+  LocalServer api;
+  api.http.Get("/registry/AWAY/registry.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", other.url("/registry.json"));
+  });
+  api.http.Get("/registry/HUGE/registry.json",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_content(huge, "application/json"); });
+  api.http.Get("/v2/rpc/projects/P1/generate_assets_registry_url",
+               [&](const httplib::Request&, httplib::Response& res) {
+                 // The signed address may lie anywhere: it carries its own authorisation.
+                 res.set_content("{\"assets_registry_url\":\"" + other.url("/signed.json") + "\"}", "application/json");
+               });
+  api.start();
+
+  EXPECT_FALSE(fetchKnownAssetsRegistry(api.url(""), "JWT tok", std::nullopt, std::string("AWAY")));
+  EXPECT_FALSE(fetchKnownAssetsRegistry(api.url(""), "JWT tok", std::nullopt, std::string("HUGE")));
+  auto signed_ = fetchKnownAssetsRegistry(api.url(""), "JWT tok", std::string("P1"), std::nullopt);
+  ASSERT_TRUE(signed_);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(elsewhere, (std::vector<std::string>{"/signed.json "}));  // no token ever went there
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ class FakeCloud {
     setting("ZELTO_SITES_URL", "https://sites.test");
   }
 
+  // Lets every held PUT go; then `server`, the last member, stops and waits
+  // for its handlers before any other member is destroyed.
   ~FakeCloud() {
     releaseAll();
     for (const auto& [name, value] : savedSettings_) {
@@ -166,7 +168,6 @@ class FakeCloud {
     return {};
   }
 
-  LocalServer server;
   bool withPublicURL = true;
   std::optional<Answer> uploadURLAnswer;  // replaces the signed address
   std::function<int(const std::string& name)> putStatus;
@@ -192,6 +193,13 @@ class FakeCloud {
   std::map<std::string, std::function<Answer(const RecordedRequest&)>> scripted_;
   std::vector<RecordedRequest> requests_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedSettings_;
+
+ public:
+  // Declared last, so destroyed first: its destructor stops the server and
+  // waits for every handler, and the handlers use the members above. (Going
+  // the other way, a handler released by the destructor could still be
+  // recording a request or reading `putStatus` while they were destroyed.)
+  LocalServer server;
 };
 
 // Collects every kNotificationUploadProgressUpdate while alive.

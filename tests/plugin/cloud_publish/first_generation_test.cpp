@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/file_manager.h"
@@ -171,16 +172,72 @@ TEST_F(ShareableLinkTest, AStaleAppIdIsReplacedByANewRecord) {
   EXPECT_EQ(app_->appID, "FRESH");
 }
 
-TEST_F(ShareableLinkTest, ARecordStepThatGivesNoAppIdIsAnError) {
-  cloud.on("POST", "/apps/", Answer{201, R"({"name":"Button"})"});
-  share(std::nullopt, false, 1);
-  ASSERT_TRUE(error_);
-  EXPECT_EQ(error_->domain, "com.zeltoapp.TPAPIClient");
-  EXPECT_EQ(error_->code, kMissingAppIDErrorCode);
-  EXPECT_EQ(error_->localizedDescription(), "Missing app ID");
-  EXPECT_FALSE(link_);
-  EXPECT_TRUE(release_.isNull());
-  EXPECT_TRUE(cloud.requestsTo("POST", "/releases/").empty());
+// A new app record whose answer gives no id (or is no record at all) is
+// the server's failure: "Bad Server Response", and no release is asked for.
+TEST_F(ShareableLinkTest, ARecordStepThatGivesNoAppIdIsABadServerResponse) {
+  for (const char* body : {R"({"name":"Button"})", R"([{"id":"APP1"}])", R"({"id":null})", R"({"id":""})", "7"}) {
+    SCOPED_TRACE(body);
+    calls_ = 0;
+    app_->appID.reset();
+    cloud.on("POST", "/apps/", Answer{201, body});
+    share(std::nullopt, false, 1);
+    ASSERT_TRUE(error_);
+    EXPECT_EQ(error_->domain, ns::kURLErrorDomain);
+    EXPECT_EQ(error_->code, -1011);
+    EXPECT_EQ(error_->localizedDescription(), "Bad Server Response");
+    EXPECT_FALSE(app_->appID);
+    EXPECT_FALSE(link_);
+    EXPECT_TRUE(release_.isNull());
+    EXPECT_TRUE(cloud.requestsTo("POST", "/releases/").empty());
+  }
+}
+
+// A success status with a body that is no release used to post "Upload
+// finished" and mark the app's links valid while every link was empty.
+TEST_F(ShareableLinkTest, AReleaseSuccessWhoseBodyIsNoReleaseIsABadServerResponseAndMarksNothing) {
+  for (const char* body : {R"([])", R"({})", R"({"web_url":"https://sites.test/w/x"})", R"({"short_id":""})",
+                           R"({"short_id":"s1","original_app":"APP1"})", R"("s1")"}) {
+    for (bool codeGeneration : {false, true}) {
+      SCOPED_TRACE(std::string(body) + (codeGeneration ? " with code" : ""));
+      calls_ = 0;
+      app_->links->lastShareLink = "https://old";
+      app_->links->lastShareLinkValid = false;
+      app_->links->lastCodeExportLinkValid = false;
+      app_->links->lastReleaseShortID = "old";
+      test::UploadNotifications notes;
+      cloud.on("POST", "/releases/", Answer{201, body});
+      share(std::nullopt, codeGeneration, 1);
+      ASSERT_TRUE(error_);
+      EXPECT_EQ(error_->code, -1011);
+      EXPECT_EQ(error_->localizedDescription(), "Bad Server Response");
+      EXPECT_FALSE(link_);
+      EXPECT_TRUE(release_.isNull());
+      auto steps = notes.steps();
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), "Upload finished"), 0);
+      EXPECT_FALSE(app_->links->lastShareLinkValid);
+      EXPECT_FALSE(app_->links->lastCodeExportLinkValid);
+      EXPECT_EQ(app_->links->lastShareLink, "https://old");
+      EXPECT_EQ(app_->links->lastReleaseShortID, "old");
+      EXPECT_EQ(app_->name, "Button");
+    }
+  }
+}
+
+TEST_F(ShareableLinkTest, NullsInTheReleasesAppRecordKeepWhatTheAppHolds) {
+  app_->appServerLastUpdate = 1551675967.0;
+  cloud.on("POST", "/releases/",
+           Answer{201, R"({"short_id":"s1","web_url":"https://sites.test/w/s1","code_generation_id":42,)"
+                       R"("original_app":{"id":"APP1","slug":null,"sketch_page_id":null,"updated_at":null,)"
+                       R"("name":null,"is_private":null}})"});
+  app_->slug = "comp";
+  share(std::nullopt, true, 1);
+  ASSERT_FALSE(error_) << error_->localizedDescription();
+  EXPECT_EQ(app_->sketchPageID, "PAGE");
+  EXPECT_EQ(app_->appServerLastUpdate, 1551675967.0);
+  EXPECT_EQ(app_->slug, "comp");
+  EXPECT_EQ(app_->name, "Button");
+  EXPECT_TRUE(app_->isPrivate);
+  EXPECT_EQ(app_->links->lastCodeStarlaneSlugLink, "https://sites.test/comp");
 }
 
 TEST_F(ShareableLinkTest, FailuresOnTheWayEndTheCallWithTheirError) {

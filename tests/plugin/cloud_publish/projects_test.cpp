@@ -139,5 +139,45 @@ TEST_F(ProjectsTest, SyncFailures) {
   EXPECT_EQ(*empty.error, ns::Error("TPAPIClient", 1));
 }
 
+// A success whose body is not the object asked for is the server's
+// failure: its callers would store what it holds (a page's project link).
+TEST_F(ProjectsTest, ASuccessWhoseBodyIsNotTheObjectIsABadServerResponse) {
+  for (const char* body : {R"([])", R"([{"id":"P1"}])", R"("P1")", "7"}) {
+    SCOPED_TRACE(body);
+    cloud.on("GET", "/v2/projects/P1", Answer{200, body});
+    auto object = wait([&](auto c) { getObject(*client, "P1", "projects", c); });
+    ASSERT_TRUE(object.error);
+    EXPECT_EQ(object.error->domain, ns::kURLErrorDomain);
+    EXPECT_EQ(object.error->code, -1011);
+    EXPECT_EQ(object.error->localizedDescription(), "Bad Server Response");
+
+    cloud.on("GET", "/v2/projects/P1/releases", Answer{200, body});
+    auto list = wait([&](auto c) { getObjectsOfClass(*client, "releases", "P1", c); });
+    ASSERT_TRUE(list.error);
+    EXPECT_EQ(list.error->code, -1011);
+
+    cloud.on("GET", "/rpc/get_project", Answer{200, body});
+    auto legacy = wait([&](auto c) { legacyProjectForPageId(*client, std::string("PAGE"), c); });
+    ASSERT_TRUE(legacy.error);
+    EXPECT_EQ(legacy.error->code, -1011);
+  }
+  // A new project is known by its id.
+  for (const char* body : {R"([])", R"({"name":"Site"})", R"({"id":null,"name":"Site"})", R"({"id":""})"}) {
+    SCOPED_TRACE(body);
+    cloud.on("POST", "/v2/users/me/projects", Answer{201, body});
+    auto created = wait([&](auto c) { createProjectWithName(*client, "Site", std::nullopt, c); });
+    ASSERT_TRUE(created.error);
+    EXPECT_EQ(created.error->code, -1011);
+    EXPECT_EQ(created.error->localizedDescription(), "Bad Server Response");
+  }
+  // The project the sync answers with is where its caller finds the links.
+  rt::Value release = rt::Value::dictOf({{"id", "R5"}, {"project", "P1"}});
+  cloud.on("POST", "/v2/projects/P1/project_releases/", Answer{201, R"({"id":8})"});
+  cloud.on("PUT", "/v2/projects/P1", Answer{200, R"(["P1"])"});
+  auto synced = wait([&](auto c) { syncRelease(*client, release, c); });
+  ASSERT_TRUE(synced.error);
+  EXPECT_EQ(synced.error->code, -1011);
+}
+
 }  // namespace
 }  // namespace zelto

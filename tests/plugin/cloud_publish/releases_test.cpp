@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/digest.h"
@@ -234,6 +237,86 @@ TEST_F(ReleaseTest, ReleaseAnswers) {
     EXPECT_TRUE(app_->links->lastCodeExportLinkValid);
     EXPECT_EQ(release_["id"], rt::Value("R2"));
   }
+}
+
+// A success status with a body that is no release used to be reported as
+// success: "Upload finished", and every link marked valid while empty.
+TEST_F(ReleaseTest, ASuccessWhoseBodyIsNoReleaseIsABadServerResponseAndMarksNothing) {
+  const Answer unusable[] = {
+      {201, R"([])"},
+      {201, R"([{"id":"R2","short_id":"s2"}])"},
+      {201, R"({})"},
+      {201, R"({"ok":true})"},
+      {201, R"({"id":"R2"})"},
+      {201, R"({"short_id":"s2"})"},
+      {201, R"({"id":"R2","short_id":""})"},
+      {201, R"({"id":null,"short_id":"s2"})"},
+      {201, R"({"id":"R2","short_id":"s2","original_app":["APP1"]})"},
+      {200, R"("fragment")"},
+      {200, R"(42)"},
+  };
+  app_->slug = "kept-slug";
+  app_->sketchPageID = "PAGE";
+  for (const auto& answer : unusable) {
+    SCOPED_TRACE(answer.body);
+    calls_ = 0;
+    app_->links->lastReleaseShortID = "old";
+    app_->links->lastCodeExportID = "old";
+    app_->links->lastCodeStarlaneReleaseLink = "https://old";
+    app_->links->lastCodeExportLinkValid = false;
+    test::UploadNotifications notes;
+    cloud.on("POST", "/v2/projects/P1/releases/", answer);
+    publish(std::nullopt, std::string("Home"));
+    ASSERT_TRUE(runUntil([&] { return calls_ > 0; }));
+    settle();
+    EXPECT_EQ(calls_, 1);
+    ASSERT_TRUE(error_);
+    EXPECT_EQ(error_->domain, ns::kURLErrorDomain);
+    EXPECT_EQ(error_->code, -1011);
+    EXPECT_EQ(error_->localizedDescription(), "Bad Server Response");
+    EXPECT_TRUE(release_.isNull());
+    auto steps = notes.steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "[Home] Upload finished"), 0);
+    EXPECT_FALSE(app_->links->lastCodeExportLinkValid);
+    EXPECT_EQ(app_->links->lastReleaseShortID, "old");
+    EXPECT_EQ(app_->links->lastCodeExportID, "old");
+    EXPECT_EQ(app_->links->lastCodeStarlaneReleaseLink, "https://old");
+    EXPECT_EQ(app_->slug, "kept-slug");
+    EXPECT_EQ(app_->sketchPageID, "PAGE");
+  }
+}
+
+// The server's app record in a release carries nulls; they wipe nothing.
+TEST_F(ReleaseTest, NullsInTheReleasesAppRecordKeepWhatTheAppHolds) {
+  app_->sketchPageID = "PAGE";
+  app_->appServerLastUpdate = 1551675967.0;
+  app_->domain = "shop.example";
+  cloud.on("POST", "/v2/projects/P1/releases/",
+           Answer{201, R"({"id":"R3","short_id":"s3","web_url":null,"code_generation_id":null,)"
+                       R"("original_app":{"id":"APP1","slug":"site","sketch_page_id":null,"updated_at":null,)"
+                       R"("domain":null,"name":null}})"});
+  publish(std::nullopt, std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return calls_ > 0; }));
+  settle();
+  ASSERT_FALSE(error_) << error_->localizedDescription();
+  EXPECT_EQ(app_->sketchPageID, "PAGE");
+  EXPECT_EQ(app_->appServerLastUpdate, 1551675967.0);
+  EXPECT_EQ(app_->domain, "shop.example");
+  EXPECT_EQ(app_->slug, "site");
+  EXPECT_EQ(app_->links->lastReleaseShortID, "s3");
+  EXPECT_EQ(app_->links->lastCodeStarlaneSlugLink, "https://sites.test/site");
+  EXPECT_TRUE(app_->links->lastCodeExportLinkValid);
+}
+
+TEST_F(ReleaseTest, TheModelFileIsTheUsersAlone) {
+  mode_t saved = ::umask(0);
+  std::string path = writeModelFile(*app_);
+  ::umask(saved);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(tempLib()));
+  ns::removeItem(path);
 }
 
 }  // namespace

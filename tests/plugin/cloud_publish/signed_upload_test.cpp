@@ -134,6 +134,20 @@ TEST_F(SignedUploadTest, TransportAndAddressFailuresReachTheCompletion) {
   EXPECT_TRUE(cloud.requestsTo("PUT", "/storage/").empty());
 }
 
+TEST_F(SignedUploadTest, AnAddressAnswerWithoutASignedAddressIsABadServerResponse) {
+  for (const char* body : {R"({})", R"({"signed_url":null})", R"({"signed_url":7})", R"([])"}) {
+    SCOPED_TRACE(body);
+    cloud.uploadURLAnswer = Answer{201, body};
+    Outcome outcome;
+    uploadToS3WithFilePath(*client, std::nullopt, bytesOf("x"), outcome.completion());
+    ASSERT_TRUE(runUntil([&] { return outcome.calls > 0; }));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, -1011);
+    EXPECT_FALSE(outcome.url);
+  }
+  EXPECT_TRUE(cloud.requestsTo("PUT", "/storage/").empty());
+}
+
 TEST_F(SignedUploadTest, AQuietUploadPostsNoProgressWhileALoudOneDoesAndNeitherLeavesState) {
   test::UploadNotifications notes;
   rt::Value::Bytes big(256 * 1024, 'a');

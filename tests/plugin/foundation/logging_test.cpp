@@ -32,7 +32,7 @@ struct Received {
 };
 
 // Log collector and crash-report server in one, for the whole program: the
-// crash-report client is made once per process from the DSN set here.
+// crash-report client is made from the DSN set here.
 class Collector {
  public:
   static Collector& shared() {
@@ -250,6 +250,39 @@ TEST_F(LoggingTest, WarningsAndReportedExceptionsReachTheCrashReporter) {
                                                      {"method", "-[TPExport merge]"},
                                                      {"file", __FILE__},
                                                      {"line", protectedLine}}));
+}
+
+TEST_F(LoggingTest, CrashReportingFollowsTheConfiguredDSN) {
+  // The collector's DSN comes back whatever happens below.
+  struct RestoreDSN {
+    std::string dsn = std::getenv("ZELTO_CRASH_DSN");
+    ~RestoreDSN() { setenv("ZELTO_CRASH_DSN", dsn.c_str(), 1); }
+  } restore;
+  const std::string otherProject = restore.dsn.substr(0, restore.dsn.rfind('/')) + "/8";
+  auto current = [] { return std::dynamic_pointer_cast<ns::CrashReportClient>(zelto::TPRaven::zeltoRaven()); };
+
+  unsetenv("ZELTO_CRASH_DSN");
+  EXPECT_FALSE(zelto::TPRaven::zeltoRaven());
+  zelto::tpLogWarning("+[TPSketch pluginContext]", "Before crash reporting");  // lost, but logged
+
+  // Configured after the first warning: the next one is reported.
+  setenv("ZELTO_CRASH_DSN", restore.dsn.c_str(), 1);
+  auto client = current();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->dsn().project, "7");
+  EXPECT_EQ(current(), client);  // kept while the DSN stays
+  zelto::tpLogWarning("+[TPSketch pluginContext]", "After crash reporting");
+  EXPECT_EQ(client->reports().back()["message"], Value("After crash reporting"));
+  for (const Value& report : client->reports()) EXPECT_NE(report["message"], Value("Before crash reporting"));
+
+  setenv("ZELTO_CRASH_DSN", otherProject.c_str(), 1);
+  auto moved = current();
+  ASSERT_TRUE(moved);
+  EXPECT_NE(moved, client);
+  EXPECT_EQ(moved->dsn().project, "8");
+  zelto::tpLogWarning("+[TPSketch pluginContext]", "Other project");
+  EXPECT_EQ(moved->reports().back()["message"], Value("Other project"));
+  EXPECT_TRUE(collector->waitFor("/api/8/reports", [](const Value& b) { return b["message"] == Value("Other project"); }));
 }
 
 TEST_F(LoggingTest, AnalyticsBody) {

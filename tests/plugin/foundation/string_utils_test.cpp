@@ -23,6 +23,13 @@ TEST(StringUtilsTest, LegalVariableNames) {
       {"one\ttwo three", "oneTwoThree"},  // but separates words once a space is there
       {"Café au lait", "cafAuLait"},  // only ASCII letters and digits survive
       {"-9 lives", "a9Lives"},
+      // Cased by character: the "Ü" is its word's first letter, so the rest
+      // of the word is lower case, and it is then dropped like any other.
+      {"Über Cool", "berCool"},
+      {"élan VITAL", "lanVital"},
+      {"İstanbul", "istanbul"},              // the first character's lower case is ASCII
+      {"one\u3000two three", "oneTwoThree"},  // a blank outside ASCII separates words too
+      {"\xFF" "abc def", "AbcDef"},           // a malformed byte is a character of its own
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(zelto::toLegalVarName(text), expected) << text;
 }

@@ -238,10 +238,32 @@ TEST_F(AppModelTest, PartialRecordKeepsWhatItDoesNotCarry) {
   EXPECT_EQ(app->liveReleaseVersion, 3);
   EXPECT_TRUE(app->appServerLastUpdate);
 
-  // A key carried as null (or unusable) clears; the name and version keep a text.
-  app->fillMetadata(rt::Value::dictOf({{"name", nullptr}, {"version", 2}, {"slug", nullptr}, {"domain", 5},
-                                       {"is_published", nullptr}, {"live_release_version", "x"},
-                                       {"updated_at", "2019-03-04"}, {"sketch_page_id", nullptr}}));
+  // A key carried as null counts as absent: server records carry nulls
+  // routinely, and they used to wipe the server date and the page ID.
+  app->fillMetadata(rt::Value::dictOf({{"id", nullptr},
+                                       {"name", nullptr},
+                                       {"slug", nullptr},
+                                       {"is_published", nullptr},
+                                       {"live_release_version", nullptr},
+                                       {"updated_at", nullptr},
+                                       {"sketch_page_id", nullptr}}));
+  EXPECT_EQ(app->appID, "a-1");
+  EXPECT_EQ(app->name, "Shop");
+  EXPECT_EQ(app->slug, "s");
+  EXPECT_TRUE(app->isPublished);
+  EXPECT_EQ(app->liveReleaseVersion, 3);
+  EXPECT_EQ(app->appServerLastUpdate, 1551675967.0);
+  EXPECT_EQ(app->sketchPageID, "p");
+
+  // An unusable value clears, except where only a value of the right kind
+  // counts; the name and version keep a text.
+  app->fillMetadata(rt::Value::dictOf({{"version", 2},
+                                       {"slug", 5},
+                                       {"domain", 5},
+                                       {"is_published", "x"},
+                                       {"live_release_version", "x"},
+                                       {"updated_at", "2019-03-04"},
+                                       {"sketch_page_id", 12}}));
   EXPECT_EQ(app->name, "Shop");
   EXPECT_EQ(app->appVersion, "1.0");
   EXPECT_EQ(app->slug, std::nullopt);
@@ -249,8 +271,64 @@ TEST_F(AppModelTest, PartialRecordKeepsWhatItDoesNotCarry) {
   EXPECT_FALSE(app->isPublished);
   EXPECT_EQ(app->liveReleaseVersion, 0);
   EXPECT_EQ(app->appServerLastUpdate, std::nullopt);  // a date without a time is no date
-  EXPECT_EQ(app->sketchPageID, std::nullopt);
+  EXPECT_EQ(app->sketchPageID, "p");                  // only a text replaces the page ID
   EXPECT_EQ(app->appID, "a-1");
+}
+
+TEST_F(AppModelTest, ARecordAsTheServerSendsItWithNullsWipesNothing) {
+  auto app = TDModel::create<TDModelApp>();
+  app->fillMetadata(rt::Value::dictOf({{"id", "a-1"},
+                                       {"name", "Shop"},
+                                       {"sketch_page_id", "page-1"},
+                                       {"slug", "shop"},
+                                       {"domain", "shop.example"},
+                                       {"meta_title", "T"},
+                                       {"is_private", true},
+                                       {"assets_file_version", 7},
+                                       {"updated_at", "2019-03-04T05:06:07"}}));
+  // Every key present, most of them null, as a fresh record of the cloud's.
+  rt::Value record = rt::Value::dictOf({{"id", "a-1"}, {"slug", "shop-2"}});
+  for (const char* key : {"assets_file_url",
+                          "version",
+                          "assets_file_version",
+                          "github_repo_name",
+                          "github_repo_owner",
+                          "sketch_page_id",
+                          "is_custom_slug",
+                          "is_white_label",
+                          "is_portfolio",
+                          "is_published",
+                          "is_private",
+                          "name",
+                          "domain",
+                          "meta_title",
+                          "meta_description",
+                          "meta_language",
+                          "meta_image_url",
+                          "meta_favicon_url",
+                          "is_meta_enabled_facebook",
+                          "is_meta_enabled_twitter",
+                          "analytics_snippet",
+                          "live_release_version",
+                          "latest_release_version",
+                          "latest_release_short_id",
+                          "updated_at"})
+    record.set(key, nullptr);
+  app->fillMetadata(record);
+  EXPECT_EQ(app->slug, "shop-2");
+  EXPECT_EQ(app->sketchPageID, "page-1");
+  EXPECT_EQ(app->appServerLastUpdate, 1551675967.0);
+  EXPECT_EQ(app->name, "Shop");
+  EXPECT_EQ(app->domain, "shop.example");
+  EXPECT_EQ(app->metaTitle, "T");
+  EXPECT_TRUE(app->isPrivate);
+  EXPECT_EQ(app->assetsVersion, 7);
+
+  // No record at all (a null or a list where the record goes) changes nothing.
+  app->fillMetadata(rt::Value());
+  app->fillMetadata(rt::Value::Array{rt::Value("x")});
+  EXPECT_EQ(app->appID, "a-1");
+  EXPECT_EQ(app->slug, "shop-2");
 }
 
 TEST_F(AppModelTest, AppsAreEqualByCloudIDAndEachEqualsItself) {

@@ -6,6 +6,7 @@
 #include "platform/foundation/notification_center.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/model.h"
+#include "plugin/model/screen.h"
 
 namespace zelto {
 namespace {
@@ -69,13 +70,7 @@ class TestMapping : public TDModelMapping {
 
 class ModelBaseTest : public ::testing::Test {
  protected:
-  // The shared decoder registers itself as the mapping when it is first
-  // made; make it before installing the test's mapping, or the test
-  // mapping's first fallback to it would replace the test mapping midway.
-  void SetUp() override {
-    TDModelDecoder::sharedInstance();
-    TDModel::setMapping(std::make_shared<TestMapping>());
-  }
+  void SetUp() override { TDModel::setMapping(std::make_shared<TestMapping>()); }
   void TearDown() override { TDModel::setMapping(TDModelDecoder::sharedInstance()); }
 };
 
@@ -237,6 +232,48 @@ TEST(ModelDecoderTest, ResolvesOnlyRegisteredClassesByExactName) {
        rt::Value::dictOf({{"model_class", "TDModel"}, {"modelID", "c"}})}));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1]->modelID, "c");
+}
+
+TEST(ModelDecoderTest, RegistersItselfWheneverNoMappingIsRegistered) {
+  const auto decoder = TDModelDecoder::sharedInstance();  // made before the mapping goes away
+  const rt::Value screen = rt::Value::dictOf({{"model_class", "TDModelScreen"}});
+  struct Case {
+    const char* name;
+    std::function<void()> loseMapping;
+    std::function<ModelPtr()> decode;
+  };
+  const auto cleared = [] { TDModel::setMapping(nullptr); };
+  const auto replacedThenCleared = [] {
+    TDModel::setMapping(std::make_shared<TestMapping>());
+    TDModel::setMapping(nullptr);
+  };
+  const auto throughTheDecoder = [&] { return TDModelDecoder::modelObjectFromDictionary(screen); };
+  const auto throughTheModelAfterAskingForTheDecoder = [&] {
+    TDModelDecoder::sharedInstance();
+    return TDModel::decodeModelFromDictionary(screen);
+  };
+  const Case cases[] = {
+      {"cleared, decoder decodes", cleared, throughTheDecoder},
+      {"replaced then cleared, decoder decodes", replacedThenCleared, throughTheDecoder},
+      {"cleared, model decodes", cleared, throughTheModelAfterAskingForTheDecoder},
+      {"replaced then cleared, model decodes", replacedThenCleared, throughTheModelAfterAskingForTheDecoder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.loseMapping();
+    ModelPtr decoded = c.decode();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(&decoded->model(), &TDModelScreen::modelClass());
+    EXPECT_EQ(TDModel::mapping(), decoder);
+  }
+
+  // A mapping registered in the decoder's place stays in force.
+  auto other = std::make_shared<TestMapping>();
+  TDModel::setMapping(other);
+  EXPECT_EQ(TDModelDecoder::sharedInstance(), decoder);
+  EXPECT_TRUE(TDModelDecoder::modelObjectFromDictionary(rt::Value::dictOf({{"model_class", "TestPart"}})));
+  EXPECT_EQ(TDModel::mapping(), other);
+  TDModel::setMapping(decoder);
 }
 
 TEST(ModelDateTest, ServerDatesAreUTC) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/appkit/nib.h"
 #include "platform/appkit/stack_view.h"
@@ -78,15 +79,6 @@ TEST(TPPanelHeaderTest, ButtonsReachTheDelegateWithTheHeader) {
     EXPECT_EQ(nib.delegate->calls, std::vector<std::string>{c.call});
     EXPECT_EQ(nib.delegate->header, nib.header.get());
   }
-}
-
-TEST(TPPanelHeaderTest, ButtonsWithoutADelegateDoNothing) {
-  HeaderNib nib;
-  nib.header->setDelegate({});
-  nib.add->performClick(nullptr);
-  nib.trash->performClick(nullptr);
-  nib.delegate.reset();
-  nib.trash->performClick(nullptr);  // the delegate is gone: the weak link answers nothing
 }
 
 TEST(TPPanelHeaderTest, VisibilityOperations) {
@@ -227,6 +219,51 @@ TEST_F(PanelHeaderHostTest, UserClicksSendTheButtonsAnalyticsEventOnly) {
   ExpandNib silent;
   silent.button->performClick(nullptr);
   EXPECT_EQ(events().size(), 1u);
+}
+
+// What a click could change on the header's buttons: their look and wiring.
+using ButtonState = std::tuple<bool, int, bool, rt::ObjectPtr, std::string>;
+std::vector<ButtonState> buttonStates(const HeaderNib& nib) {
+  std::vector<ButtonState> out;
+  for (const auto& b : {nib.add, nib.addWithGroup, nib.trash, std::static_pointer_cast<NSButton>(nib.expand)})
+    out.emplace_back(b->isHidden(), b->state(), b->isEnabled(), b->target(), b->action());
+  return out;
+}
+
+TEST_F(PanelHeaderHostTest, ButtonsWithoutADelegateDoNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(HeaderNib&)> dropDelegate;
+  };
+  const Case cases[] = {
+      {"delegate unset", [](HeaderNib& nib) { nib.header->setDelegate({}); }},
+      // The link is weak: a released delegate answers nothing.
+      {"delegate released", [](HeaderNib& nib) { nib.delegate.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    posts.clear();
+    HeaderNib nib;
+    std::weak_ptr<RecordingHeaderDelegate> dropped = nib.delegate;
+    c.dropDelegate(nib);
+    const std::vector<ButtonState> before = buttonStates(nib);
+    for (const auto& button : {nib.add, nib.addWithGroup, nib.trash}) button->performClick(nullptr);
+
+    EXPECT_FALSE(nib.header->delegate());
+    if (auto d = dropped.lock()) {
+      EXPECT_EQ(d->calls, std::vector<std::string>{});
+    }
+    EXPECT_EQ(buttonStates(nib), before);
+    EXPECT_EQ(logLines(), std::vector<std::string>{});
+    EXPECT_EQ(events(), std::vector<std::string>{});
+
+    // Still wired, and nothing was held back: a delegate set now hears the
+    // next click only.
+    auto later = std::make_shared<RecordingHeaderDelegate>();
+    nib.header->setDelegate(later);
+    nib.trash->performClick(nullptr);
+    EXPECT_EQ(later->calls, std::vector<std::string>{"trash"});
+  }
 }
 
 TEST_F(PanelHeaderHostTest, ADelegateExceptionIsLoggedAndStopsThere) {

@@ -1,0 +1,26 @@
+#pragma once
+// What the cloud server's connections may cost it (see http_front.h).
+#include <chrono>
+#include <cstddef>
+
+namespace zelto::cloud {
+
+struct ConnectionLimits {
+  std::size_t workers = 32;
+  // From connecting (or the previous answer) to a whole request head.
+  std::chrono::milliseconds headTimeout{10'000};
+  // The longest wait for more bytes once a worker runs the request, and for
+  // the client to take more of the answer.
+  std::chrono::milliseconds ioTimeout{5'000};
+  // After this long spent waiting on the client, a request must have moved
+  // `minRate` bytes a second of that waiting on average, in and out
+  // together.
+  std::chrono::milliseconds rateGrace{10'000};
+  std::size_t minRate = 16 * 1024;
+  std::size_t maxHead = 16 * 1024;
+  // Bodies of a declared length up to this are awaited with the head.
+  std::size_t smallBody = 64 * 1024;
+  std::size_t maxConnections = 1024;
+};
+
+}  // namespace zelto::cloud

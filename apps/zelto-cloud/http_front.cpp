@@ -1,0 +1,432 @@
+#include "apps/zelto-cloud/http_front.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace zelto::cloud {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void addressOf(int fd, bool peer, std::string& ip, int& port) {
+  sockaddr_storage addr{};
+  socklen_t length = sizeof addr;
+  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length)
+                : getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  if (rc != 0 || addr.ss_family != AF_INET) return;
+  auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+  ip = text;
+  port = ntohs(in->sin_port);
+}
+
+// One connection as one request sees it: reads are buffered (the router
+// reads heads a byte at a time), capped by the request's budget, and every
+// wait ends at the time-out or when the transfer has fallen below the rate.
+class ConnectionStream final : public httplib::Stream {
+ public:
+  ConnectionStream(int fd, const ConnectionLimits& limits)
+      : fd_(fd), limits_(limits), readBudget_(limits.maxHead + limits.smallBody) {}
+
+  bool is_readable() const override { return pos_ < end_ || waitFor(POLLIN); }
+  bool is_writable() const override { return waitFor(POLLOUT); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (pos_ == end_) {
+      if (received_ >= readBudget_ || !waitFor(POLLIN)) return -1;
+      std::size_t want = std::min(buffer_.size(), readBudget_ - received_);
+      ssize_t n = recv(fd_, buffer_.data(), want, 0);
+      if (n <= 0) return n;
+      received_ += static_cast<std::size_t>(n);
+      moved_ += static_cast<std::size_t>(n);
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    std::size_t n = std::min(size, end_ - pos_);
+    std::memcpy(ptr, buffer_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!waitFor(POLLOUT)) return -1;
+    ssize_t n = send(fd_, ptr, size, MSG_NOSIGNAL);
+    if (n > 0) moved_ += static_cast<std::size_t>(n);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
+  socket_t socket() const override { return fd_; }
+
+  void limitBody(std::size_t bytes) { readBudget_ = received_ - (end_ - pos_) + bytes; }
+  void closeAfterAnswer() { closing_ = true; }
+  // Another request may follow on this connection: the answer went out
+  // whole, nothing asked to close, and nothing of a next request was read
+  // ahead (pipelined requests are not served).
+  bool reusable() const { return !closing_ && !failed_ && pos_ == end_; }
+  bool closing() const { return closing_; }
+
+ private:
+  // Only time spent waiting on the client counts towards its rate, not
+  // the time the server took to answer.
+  bool waitFor(short events) const {
+    if (waited_ > limits_.rateGrace) {
+      double seconds = std::chrono::duration<double>(waited_).count();
+      if (static_cast<double>(moved_) < seconds * static_cast<double>(limits_.minRate)) return fail();
+    }
+    pollfd p{fd_, events, 0};
+    auto start = Clock::now();
+    int rc;
+    do {
+      rc = poll(&p, 1, static_cast<int>(limits_.ioTimeout.count()));
+    } while (rc < 0 && errno == EINTR);
+    waited_ += Clock::now() - start;
+    return rc > 0 || fail();
+  }
+  bool fail() const {
+    failed_ = true;
+    return false;
+  }
+
+  int fd_;
+  const ConnectionLimits& limits_;
+  mutable Clock::duration waited_{};
+  std::array<char, 16 * 1024> buffer_{};
+  std::size_t pos_ = 0, end_ = 0;
+  std::size_t received_ = 0;
+  std::size_t readBudget_;
+  std::size_t moved_ = 0;
+  bool closing_ = false;
+  mutable bool failed_ = false;
+};
+
+thread_local ConnectionStream* tCurrent = nullptr;
+
+char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The value of a header in a raw head, or nothing; names compare without case.
+std::optional<std::string_view> headerIn(std::string_view head, std::string_view name) {
+  std::size_t line = head.find("\r\n");
+  while (line != std::string_view::npos && line + 2 < head.size()) {
+    std::size_t start = line + 2;
+    std::size_t end = head.find("\r\n", start);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view field = head.substr(start, end - start);
+    if (field.size() > name.size() && field[name.size()] == ':' &&
+        std::equal(name.begin(), name.end(), field.begin(), [](char a, char b) { return lowerASCII(a) == lowerASCII(b); })) {
+      std::string_view value = field.substr(name.size() + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      return value;
+    }
+    line = end;
+  }
+  return std::nullopt;
+}
+
+// Lets the client read an answer given before its whole body was taken:
+// closing with unread bytes would reset the connection and could discard
+// the answer on its side. Bounded, since a worker waits here.
+void lingerBeforeClose(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  char sink[16384];
+  auto until = Clock::now() + std::chrono::milliseconds(500);
+  std::size_t discarded = 0;
+  while (discarded < (1u << 20) && Clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = recv(fd, sink, sizeof sink, 0);
+    if (n <= 0) break;
+    discarded += static_cast<std::size_t>(n);
+  }
+}
+
+void closeWithStatus(int fd, std::string_view statusLine) {
+  std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  [[maybe_unused]] auto n = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
+
+class HttpFront::Router : public httplib::Server {
+ public:
+  using httplib::Server::process_request;
+
+  // cpp-httplib sends a streamed answer only while its own accept loop
+  // runs. So one runs, on the read end of a pipe: nothing can connect to
+  // it, and a byte written to the other end ends it.
+  void startIdleLoop() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+    svr_sock_ = ends[0];
+    wakeEnd_ = ends[1];
+    set_idle_interval(3600);
+    new_task_queue = [] { return new NoTasks; };
+    loop_ = std::thread([this] { listen_after_bind(); });
+    while (!is_running()) std::this_thread::yield();
+  }
+  // The loop then fails to accept from the pipe, closes it and returns.
+  void stopIdleLoop() {
+    if (!loop_.joinable()) return;
+    char byte = 0;
+    [[maybe_unused]] auto n = ::write(wakeEnd_, &byte, 1);
+    loop_.join();
+    close(wakeEnd_);
+  }
+
+ private:
+  struct NoTasks : httplib::TaskQueue {
+    void enqueue(std::function<void()>) override {}
+    void shutdown() override {}
+  };
+  std::thread loop_;
+  int wakeEnd_ = -1;
+};
+
+HttpFront::HttpFront(ConnectionLimits limits)
+    : limits_(limits), router_(std::make_unique<Router>()), peek_(limits.maxHead + limits.smallBody) {
+  router_->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.headTimeout).count());
+  router_->set_keep_alive_max_count(1000);
+}
+
+HttpFront::~HttpFront() {
+  shutdown();
+  if (listener_ >= 0) close(listener_);
+}
+
+httplib::Server& HttpFront::routes() { return *router_; }
+
+int HttpFront::open(int port) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+  int yes = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1024) != 0) {
+    std::string why = std::strerror(errno);
+    close(listener_);
+    listener_ = -1;
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + why);
+  }
+  socklen_t length = sizeof addr;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+  return ntohs(addr.sin_port);
+}
+
+void HttpFront::start() {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("epoll: " + std::string(std::strerror(errno)));
+  for (int fd : {listener_, wake_}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+  }
+  router_->startIdleLoop();
+  running_ = true;
+  receiver_ = std::thread([this] { receive(); });
+  for (std::size_t i = 0; i < std::max<std::size_t>(limits_.workers, 1); ++i) workers_.emplace_back([this] { work(); });
+}
+
+void HttpFront::shutdown() {
+  if (!running_) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    // A worker blocked on a slow client returns at once.
+    for (int fd : serving_) ::shutdown(fd, SHUT_RDWR);
+  }
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+  ready_.notify_all();
+  receiver_.join();
+  for (auto& worker : workers_) worker.join();
+  workers_.clear();
+  for (int fd : queue_) drop(fd);
+  for (int fd : returned_) drop(fd);
+  queue_.clear();
+  returned_.clear();
+  router_->stopIdleLoop();
+  close(epoll_);
+  close(wake_);
+  close(listener_);
+  listener_ = epoll_ = wake_ = -1;
+  running_ = false;
+}
+
+void HttpFront::limitBody(std::size_t bytes) {
+  if (tCurrent) tCurrent->limitBody(bytes);
+}
+
+void HttpFront::closeAfterAnswer() {
+  if (tCurrent) tCurrent->closeAfterAnswer();
+}
+
+void HttpFront::drop(int fd) {
+  close(fd);
+  --connections_;
+}
+
+void HttpFront::wait(int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP;
+  event.data.fd = fd;
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) return drop(fd);
+  waiting_.push_back({fd, Clock::now() + limits_.headTimeout});
+}
+
+HttpFront::Head HttpFront::peekHead(int fd) {
+  ssize_t n = recv(fd, peek_.data(), peek_.size(), MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Head::Incomplete;
+  if (n <= 0) return Head::Closed;
+  std::string_view seen(peek_.data(), static_cast<std::size_t>(n));
+  std::size_t end = seen.substr(0, limits_.maxHead).find("\r\n\r\n");
+  if (end == std::string_view::npos) {
+    if (seen.size() < limits_.maxHead) return Head::Incomplete;
+    closeWithStatus(fd, "431 Request Header Fields Too Large");
+    return Head::Closed;
+  }
+  std::string_view head = seen.substr(0, end + 2);
+  // A small body is awaited here too, unless the client waits to be told
+  // to go on or sends it in chunks.
+  if (headerIn(head, "Expect") || headerIn(head, "Transfer-Encoding")) return Head::Ready;
+  auto length = headerIn(head, "Content-Length");
+  if (!length) return Head::Ready;
+  std::size_t declared = 0;
+  for (char c : *length) {
+    if (c < '0' || c > '9' || declared > limits_.smallBody) return Head::Ready;
+    declared = declared * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (declared > limits_.smallBody || seen.size() >= end + 4 + declared) return Head::Ready;
+  return Head::Incomplete;
+}
+
+void HttpFront::receive() {
+  std::vector<epoll_event> events(256);
+  auto lastSweep = Clock::now();
+  auto forget = [this](int fd) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [fd](const Waiting& w) { return w.fd == fd; });
+    if (it != waiting_.end()) {
+      *it = waiting_.back();
+      waiting_.pop_back();
+    }
+  };
+  while (!stopping_) {
+    int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 100);
+    for (int i = 0; i < n; ++i) {
+      int fd = events[static_cast<std::size_t>(i)].data.fd;
+      if (fd == listener_) {
+        for (;;) {
+          int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (client < 0) break;
+          if (connections_ >= limits_.maxConnections) {
+            close(client);
+            continue;
+          }
+          ++connections_;
+          int yes = 1;
+          setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+          wait(client);
+        }
+      } else if (fd == wake_) {
+        std::uint64_t count;
+        [[maybe_unused]] auto r = ::read(wake_, &count, sizeof count);
+        std::vector<int> back;
+        {
+          std::lock_guard lock(mutex_);
+          back.swap(returned_);
+        }
+        for (int client : back) wait(client);
+      } else {
+        Head state = peekHead(fd);
+        if (state == Head::Incomplete) continue;
+        forget(fd);
+        if (state == Head::Closed) {
+          drop(fd);
+          continue;
+        }
+        {
+          std::lock_guard lock(mutex_);
+          queue_.push_back(fd);
+        }
+        ready_.notify_one();
+      }
+    }
+    auto now = Clock::now();
+    if (now - lastSweep >= std::chrono::milliseconds(50)) {
+      lastSweep = now;
+      for (std::size_t i = 0; i < waiting_.size();) {
+        if (waiting_[i].deadline > now) {
+          ++i;
+          continue;
+        }
+        int fd = waiting_[i].fd;
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        waiting_[i] = waiting_.back();
+        waiting_.pop_back();
+        drop(fd);
+      }
+    }
+  }
+  for (const Waiting& w : waiting_) drop(w.fd);
+  waiting_.clear();
+}
+
+void HttpFront::work() {
+  for (;;) {
+    int fd;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      fd = queue_.front();
+      queue_.pop_front();
+      serving_.insert(fd);
+    }
+    serve(fd);
+  }
+}
+
+void HttpFront::serve(int fd) {
+  ConnectionStream stream(fd, limits_);
+  tCurrent = &stream;
+  bool closed = false;
+  bool answered = router_->process_request(stream, false, closed, nullptr);
+  tCurrent = nullptr;
+  bool again = answered && !closed && stream.reusable();
+  {
+    std::lock_guard lock(mutex_);
+    serving_.erase(fd);
+    if (again && !stopping_) {
+      returned_.push_back(fd);
+      std::uint64_t one = 1;
+      [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+      return;
+    }
+  }
+  if (stream.closing() && !stopping_) lingerBeforeClose(fd);
+  drop(fd);
+}
+
+}  // namespace zelto::cloud

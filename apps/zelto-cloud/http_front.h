@@ -1,0 +1,90 @@
+#pragma once
+// The connection side of the cloud server. One thread accepts on 127.0.0.1
+// and holds every connection until its request head (and a small body) has
+// wholly arrived; only then does a worker of a fixed pool run the request
+// through cpp-httplib's router. A client that sends a byte at a time costs
+// a file descriptor and a deadline, never a worker. Once a worker has it, a
+// request must keep its bytes coming: each wait is bounded, and after a
+// grace period the transfer must keep a minimum average rate.
+//
+// After each answer the connection goes back to the waiting thread, so a
+// kept-alive connection holds no worker between requests either.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "apps/zelto-cloud/connection_limits.h"
+
+namespace zelto::cloud {
+
+class HttpFront {
+ public:
+  explicit HttpFront(ConnectionLimits limits);
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
+
+  // Routes are registered here before `open`.
+  httplib::Server& routes();
+
+  // Listens on 127.0.0.1:`port` (0: any free port); the port. Throws.
+  int open(int port);
+  void start();
+  // Stops accepting, ends every connection and waits for the workers.
+  void shutdown();
+  bool running() const { return running_; }
+
+  // For the request being answered on the calling worker thread:
+  // the bytes its body may still take on the wire (head excluded).
+  static void limitBody(std::size_t bytes);
+  // The connection ends with this answer (a body was left unread).
+  static void closeAfterAnswer();
+
+ private:
+  class Router;
+  struct Waiting {
+    int fd;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
+  void receive();
+  void work();
+  void serve(int fd);
+  // Whether the head (and a small declared body) is all buffered in `fd`;
+  // false with `fd` closed when the client gave up or sent too much head.
+  enum class Head { Incomplete, Ready, Closed };
+  Head peekHead(int fd);
+  void wait(int fd);
+  void drop(int fd);
+
+  ConnectionLimits limits_;
+  std::unique_ptr<Router> router_;
+  int listener_ = -1;
+  int epoll_ = -1;
+  int wake_ = -1;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> connections_{0};
+  std::thread receiver_;
+  std::vector<std::thread> workers_;
+  std::vector<char> peek_;
+
+  // The receiving thread's own table.
+  std::vector<Waiting> waiting_;
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<int> queue_;            // heads arrived, waiting for a worker
+  std::vector<int> returned_;        // answered, waiting for the next head
+  std::unordered_set<int> serving_;  // in a worker now
+};
+
+}  // namespace zelto::cloud

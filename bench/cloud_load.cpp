@@ -1,0 +1,477 @@
+// Load on the zelto-cloud program, on 127.0.0.1 only, ending by itself:
+//   1. quiet: N clients mixing sign-up, log-in, project listing, 1 MiB
+//      uploads and releases; latency per kind, errors, resident memory;
+//   2. stressed: the same while one client sends 200 MiB bodies, another
+//      uploads zip bombs and releases them, and 50 connections dribble
+//      their heads a byte at a time;
+//   3. crashes: uploads killed (SIGKILL) at random points, the program
+//      started again each time, then the folder checked: no partial file
+//      stored, no orphan left, the database intact.
+//   bench_cloud_load [--seconds 60] [--stress-seconds 30] [--clients 50] [--crashes 100]
+#include <httplib.h>
+#include <minizip/zip.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/zelto-cloud/security.h"
+#include "tests/apps/zelto-cloud/raw_connection.h"
+#include "tests/support/cloud_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using zelto::test::CloudProcess;
+using zelto::test::RawConnection;
+
+struct Settings {
+  int seconds = 60;
+  int stressSeconds = 30;
+  int clients = 50;
+  int crashes = 100;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Latencies by kind of call, and every failure.
+class Results {
+ public:
+  void add(const std::string& kind, Clock::duration took, bool ok) {
+    std::lock_guard lock(mutex_);
+    samples_[kind].push_back(ms(took));
+    if (!ok) ++errors_[kind];
+  }
+  double percentile(const std::string& kind, double p) {
+    std::lock_guard lock(mutex_);
+    auto& v = samples_[kind];
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+  }
+  std::size_t count(const std::string& kind) {
+    std::lock_guard lock(mutex_);
+    return samples_[kind].size();
+  }
+  std::size_t errors() {
+    std::lock_guard lock(mutex_);
+    std::size_t total = 0;
+    for (const auto& [kind, n] : errors_) total += n;
+    return total;
+  }
+  std::map<std::string, std::size_t> errorsByKind() {
+    std::lock_guard lock(mutex_);
+    return errors_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<double>> samples_;
+  std::map<std::string, std::size_t> errors_;
+};
+
+const std::vector<std::string> kKinds = {"read", "upload", "release", "login", "signup"};
+
+std::string randomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(rng());
+  return out;
+}
+
+// One client: its own account, project and connection, a mix of calls
+// weighted as a person's session would be (mostly reading, some uploads
+// and releases, few log-ins and sign-ups), with 20–180 ms between calls.
+void client(int port, int id, Clock::time_point until, const std::string& payload, Results& results,
+            std::atomic<int>& emails) {
+  httplib::Client http("127.0.0.1", port);
+  http.set_read_timeout(60, 0);
+  http.set_write_timeout(60, 0);
+  std::mt19937 rng(static_cast<std::uint32_t>(id));
+  auto timed = [&](const std::string& kind, auto call) {
+    auto start = Clock::now();
+    bool ok = call();
+    results.add(kind, Clock::now() - start, ok);
+    return ok;
+  };
+  auto email = [&] { return "user" + std::to_string(emails++) + "@example.com"; };
+  std::string me = email(), token, project, model;
+  auto headers = [&] { return httplib::Headers{{"Authorization", "JWT " + token}}; };
+  // A sign-up after the first is someone else's: this client keeps its own.
+  auto signup = [&](const std::string& address, bool own) {
+    auto r = http.Post("/signup", json{{"email", address}, {"password", "pw-" + address}}.dump(), "application/json");
+    if (!r || r->status != 201) return false;
+    if (own) token = json::parse(r->body)["access_token"];
+    return true;
+  };
+  if (!timed("signup", [&] { return signup(me, true); })) return;
+  {
+    auto r = http.Post("/v2/users/me/projects", headers(), R"({"name":"Load"})", "application/json");
+    if (!r || r->status != 201) return results.add("setup", {}, false);
+    project = json::parse(r->body)["id"];
+  }
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 160));
+    int pick = static_cast<int>(rng() % 100);
+    if (pick < 55) {
+      timed("read", [&] {
+        auto r = http.Get("/v2/users/me/projects/?page_size=20", headers());
+        return r && r->status == 200;
+      });
+    } else if (pick < 70) {
+      timed("read", [&] {
+        auto r = http.Get("/users/me", headers());
+        return r && r->status == 200;
+      });
+    } else if (pick < 84) {
+      std::string name = "M" + std::to_string(id) + "-" + std::to_string(rng()) + ".model";
+      if (timed("upload", [&] {
+            auto a = http.Post("/generate_upload_url", headers(), json{{"filename", name}}.dump(), "application/json");
+            if (!a || a->status != 200) return false;
+            std::string url = json::parse(a->body)["signed_url"];
+            auto r = http.Put(url.substr(url.find("/storage/")), payload, "application/octet-stream");
+            return r && r->status == 200;
+          }))
+        model = name;
+    } else if (pick < 94) {
+      if (model.empty()) continue;
+      timed("release", [&] {
+        auto r = http.Post("/v2/projects/" + project + "/releases/", headers(),
+                           json{{"model_file_name", model}}.dump(), "application/json");
+        return r && r->status == 201;
+      });
+    } else if (pick < 97) {
+      timed("login", [&] {
+        auto r = http.Post("/auth", json{{"username", me}, {"password", "pw-" + me}}.dump(), "application/json");
+        if (!r || r->status != 200) return false;
+        token = json::parse(r->body)["access_token"];
+        return true;
+      });
+    } else {
+      timed("signup", [&] { return signup(email(), false); });
+    }
+  }
+}
+
+void runClients(int port, const Settings& settings, int seconds, Results& results, std::atomic<int>& emails) {
+  std::string payload = randomBytes(1 << 20, 7);
+  auto until = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < settings.clients; ++i)
+    threads.emplace_back(client, port, i, until, std::cref(payload), std::ref(results), std::ref(emails));
+  for (auto& t : threads) t.join();
+}
+
+void report(const char* title, Results& results) {
+  std::printf("%s\n  %-8s %8s %9s %9s %9s\n", title, "kind", "calls", "p50 ms", "p99 ms", "max ms");
+  for (const auto& kind : kKinds)
+    std::printf("  %-8s %8zu %9.1f %9.1f %9.1f\n", kind.c_str(), results.count(kind), results.percentile(kind, 0.5),
+                results.percentile(kind, 0.99), results.percentile(kind, 1.0));
+  std::printf("  errors: %zu", results.errors());
+  for (const auto& [kind, n] : results.errorsByKind()) std::printf(" %s=%zu", kind.c_str(), n);
+  std::printf("\n");
+}
+
+std::string zipBomb(const std::string& folder) {
+  std::string path = folder + "/bomb.zip";
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  std::string zeros(1 << 20, '\0');
+  for (int entry = 0; entry < 4; ++entry) {
+    zip_fileinfo info{};
+    std::string name = "zeros-" + std::to_string(entry) + ".bin";
+    zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
+    for (int i = 0; i < 256; ++i) zipWriteInFileInZip(zf, zeros.data(), static_cast<unsigned>(zeros.size()));
+    zipCloseFileInZip(zf);
+  }
+  zipClose(zf, nullptr);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The attackers of the stressed phase, until `until`.
+void attack(int port, Clock::time_point until, const std::string& folder, std::atomic<int>& emails,
+            std::map<std::string, int>& counts, std::mutex& countsMutex) {
+  auto count = [&](const char* what) {
+    std::lock_guard lock(countsMutex);
+    ++counts[what];
+  };
+  std::vector<std::thread> threads;
+  auto account = [&](httplib::Client& http) {
+    auto r = http.Post("/signup", json{{"email", "attacker" + std::to_string(emails++) + "@example.com"},
+                                       {"password", "pw"}}
+                                      .dump(),
+                       "application/json");
+    return r && r->status == 201 ? std::string(json::parse(r->body)["access_token"]) : std::string();
+  };
+  // 200 MiB bodies through upload addresses, made on the fly.
+  threads.emplace_back([&] {
+    httplib::Client http("127.0.0.1", port);
+    http.set_write_timeout(120, 0);
+    http.set_read_timeout(120, 0);
+    std::string token = account(http);
+    std::string block(1 << 20, 'b');
+    while (Clock::now() < until) {
+      auto a = http.Post("/generate_upload_url", {{"Authorization", "JWT " + token}}, R"({"filename":"big.bin"})",
+                         "application/json");
+      if (!a || a->status != 200) break;
+      std::string url = json::parse(a->body)["signed_url"];
+      http.Put(
+          url.substr(url.find("/storage/")), 200u << 20,
+          [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            (void)offset;
+            return sink.write(block.data(), std::min(length, block.size()));
+          },
+          "application/octet-stream");
+      count("200 MiB bodies");
+    }
+  });
+  // Zip bombs (1 GiB of zeros in about 1 MiB), uploaded and released.
+  threads.emplace_back([&] {
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(120, 0);
+    std::string token = account(http);
+    httplib::Headers auth{{"Authorization", "JWT " + token}};
+    std::string bomb = zipBomb(folder);
+    auto project = http.Post("/v2/users/me/projects", auth, R"({"name":"Bomb"})", "application/json");
+    if (!project || project->status != 201) return;
+    std::string projectId = json::parse(project->body)["id"];
+    auto put = [&](const std::string& name, const std::string& bytes) {
+      auto a = http.Post("/generate_upload_url", auth, json{{"filename", name}}.dump(), "application/json");
+      std::string url = json::parse(a->body)["signed_url"];
+      http.Put(url.substr(url.find("/storage/")), bytes, "application/zip");
+    };
+    put("bomb.model", "{}");
+    for (int i = 0; Clock::now() < until; ++i) {
+      std::string name = "bomb" + std::to_string(i) + ".tmp";
+      put(name, bomb);
+      http.Post("/v2/projects/" + projectId + "/releases/", auth,
+                json{{"model_file_name", "bomb.model"}, {"assets_file_name", name}}.dump(), "application/json");
+      count("zip bombs");
+    }
+  });
+  // 50 connections sending their heads a byte at a time.
+  for (int i = 0; i < 50; ++i) {
+    threads.emplace_back([&, i] {
+      std::string head = "GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(200, 'p') + "\r\n\r\n";
+      while (Clock::now() < until) {
+        RawConnection slow(port);
+        count("slow connections");
+        for (std::size_t at = 0; at < head.size() && Clock::now() < until; ++at) {
+          if (!slow.send(head.substr(at, 1))) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100 + i));
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+}
+
+// ---- crashes
+
+struct Stored {
+  std::string key;
+  std::int64_t size;
+  std::string md5;
+};
+
+std::vector<Stored> storedUploads(const std::string& folder, std::string& integrity) {
+  sqlite3* db = nullptr;
+  std::vector<Stored> out;
+  if (sqlite3_open_v2((folder + "/cloud.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    integrity = "cannot open";
+    return out;
+  }
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+  integrity = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "no answer";
+  sqlite3_finalize(s);
+  sqlite3_prepare_v2(db, "SELECT key, size, md5 FROM uploads WHERE stored = 1", -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1),
+                   reinterpret_cast<const char*>(sqlite3_column_text(s, 2))});
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+std::string fileMD5(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  zelto::cloud::StreamingMD5 md5;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) md5.add(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+  return md5.hex();
+}
+
+struct CrashFigures {
+  int runs = 0, stored = 0, killedBeforeStored = 0, retriedAfterRestart = 0;
+  int partialFiles = 0, orphans = 0, integrityFailures = 0, retryFailures = 0;
+};
+
+CrashFigures crashes(const Settings& settings, const std::string& folder) {
+  CrashFigures f;
+  std::mt19937 rng(42);
+  std::string token;
+  std::vector<std::string> pending;  // addresses whose upload was killed
+  for (int run = 0; run < settings.crashes; ++run) {
+    CloudProcess process(ZELTO_CLOUD_BINARY, folder);
+    httplib::Client http("127.0.0.1", process.port());
+    http.set_read_timeout(30, 0);
+    if (token.empty()) {
+      auto r = http.Post("/signup", R"({"email":"crash@example.com","password":"pw"})", "application/json");
+      token = json::parse(r->body)["access_token"];
+    }
+    httplib::Headers auth{{"Authorization", "JWT " + token}};
+
+    // What the last crash left: every stored file whole, nothing else.
+    std::string integrity;
+    auto stored = storedUploads(folder, integrity);
+    if (integrity != "ok") ++f.integrityFailures;
+    std::set<std::string> keys;
+    for (const auto& s : stored) {
+      keys.insert(s.key);
+      fs::path path = fs::path(folder) / "storage" / s.key;
+      std::error_code ec;
+      if (!fs::exists(path) || static_cast<std::int64_t>(fs::file_size(path, ec)) != s.size || fileMD5(path) != s.md5)
+        ++f.partialFiles;
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(folder) / "storage"))
+      if (!keys.count(entry.path().filename().string())) ++f.orphans;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(folder) / "incoming")) ++f.orphans;
+    // A killed upload's address takes its upload now.
+    for (const auto& address : pending) {
+      auto r = http.Put(address, "retried", "text/plain");
+      ++f.retriedAfterRestart;
+      if (!r || r->status != 200) ++f.retryFailures;
+    }
+    pending.clear();
+
+    auto a = http.Post("/generate_upload_url", auth, json{{"filename", "c" + std::to_string(run)}}.dump(),
+                       "application/json");
+    std::string url = json::parse(a->body)["signed_url"];
+    std::string address = url.substr(url.find("/storage/"));
+    std::size_t size = (256u << 10) + rng() % (8u << 20);
+    std::string bytes = randomBytes(size, static_cast<std::uint32_t>(run));
+    std::atomic<bool> done{false};
+    std::atomic<int> status{0};
+    std::thread upload([&] {
+      httplib::Client uploader("127.0.0.1", process.port());
+      auto r = uploader.Put(address, bytes, "application/octet-stream");
+      status = r ? r->status : -1;
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60'000));
+    process.kill9();
+    upload.join();
+    ++f.runs;
+    if (status == 200) ++f.stored;
+    else {
+      ++f.killedBeforeStored;
+      pending.push_back(address);
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string arg = argv[i];
+    int value = std::atoi(argv[i + 1]);
+    if (arg == "--seconds") settings.seconds = value;
+    else if (arg == "--stress-seconds") settings.stressSeconds = value;
+    else if (arg == "--clients") settings.clients = value;
+    else if (arg == "--crashes") settings.crashes = value;
+  }
+  std::string folder = (fs::temp_directory_path() / ("zelto-cloud-load-" + std::to_string(getpid()))).string();
+  fs::create_directories(folder);
+  std::atomic<int> emails{0};
+  bool pass = true;
+  {
+    CloudProcess process(ZELTO_CLOUD_BINARY, folder + "/data");
+    long startKiB = process.residentKiB();
+    Results warm;
+    runClients(process.port(), settings, 5, warm, emails);
+    long warmKiB = process.residentKiB();
+
+    Results quiet;
+    std::atomic<bool> sampling{true};
+    long peakKiB = 0;
+    std::thread sampler([&] {
+      while (sampling) {
+        peakKiB = std::max(peakKiB, process.residentKiB());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    runClients(process.port(), settings, settings.seconds, quiet, emails);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    long afterKiB = process.residentKiB();
+    report(("quiet: " + std::to_string(settings.clients) + " clients, " + std::to_string(settings.seconds) + " s")
+               .c_str(),
+           quiet);
+    std::printf("  resident MiB: start %.1f, after warm-up %.1f, peak %.1f, after the run %.1f\n", startKiB / 1024.0,
+                warmKiB / 1024.0, peakKiB / 1024.0, afterKiB / 1024.0);
+    bool quietOK = quiet.errors() == 0 && quiet.percentile("read", 0.99) <= 100 &&
+                   quiet.percentile("upload", 0.99) <= 500 && afterKiB - warmKiB <= 50 * 1024;
+    std::printf("  goal (no error, p99 read <= 100 ms, upload <= 500 ms, memory within 50 MiB): %s\n",
+                quietOK ? "met" : "MISSED");
+    pass = pass && quietOK;
+
+    Results stressed;
+    std::map<std::string, int> counts;
+    std::mutex countsMutex;
+    auto until = Clock::now() + std::chrono::seconds(settings.stressSeconds);
+    std::thread attackers([&] { attack(process.port(), until, folder, emails, counts, countsMutex); });
+    runClients(process.port(), settings, settings.stressSeconds, stressed, emails);
+    attackers.join();
+    sampling = false;
+    sampler.join();
+    report(("stressed: the same for " + std::to_string(settings.stressSeconds) + " s, under attack").c_str(),
+           stressed);
+    std::printf("  attacks:");
+    for (const auto& [what, n] : counts) std::printf(" %s=%d", what.c_str(), n);
+    std::printf("\n  resident MiB after: %.1f (peak over both phases %.1f)\n", process.residentKiB() / 1024.0,
+                peakKiB / 1024.0);
+    bool stressOK = true;
+    for (const auto& kind : {"read", "upload"}) {
+      double ratio = stressed.percentile(kind, 0.99) / std::max(quiet.percentile(kind, 0.99), 1.0);
+      std::printf("  p99 %s stressed/quiet: %.2f\n", kind, ratio);
+      stressOK = stressOK && ratio <= 2.0;
+    }
+    std::printf("  goal (p99 within 2x the quiet figure): %s\n", stressOK ? "met" : "MISSED");
+    pass = pass && stressOK;
+  }
+  if (settings.crashes > 0) {
+    CrashFigures f = crashes(settings, folder + "/crash");
+    std::printf("crashes: %d uploads killed at random points, restarted each time\n", f.runs);
+    std::printf("  stored before the kill %d, killed before stored %d (retried after restart %d, failed %d)\n",
+                f.stored, f.killedBeforeStored, f.retriedAfterRestart, f.retryFailures);
+    std::printf("  partial files %d, orphans %d, integrity failures %d\n", f.partialFiles, f.orphans,
+                f.integrityFailures);
+    bool crashOK = f.partialFiles == 0 && f.orphans == 0 && f.integrityFailures == 0 && f.retryFailures == 0;
+    std::printf("  goal (no partial file, no orphan, database intact): %s\n", crashOK ? "met" : "MISSED");
+    pass = pass && crashOK;
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return pass ? 0 : 1;
+}
