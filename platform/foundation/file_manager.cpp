@@ -42,36 +42,6 @@ std::optional<std::string> readTextFile(const std::string& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) return false;
-  std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return false;
-  }
-  return true;
-}
-
-bool writeFileAtomically(const std::string& path, const std::string& text) {
-  return writeFileAtomically(path, rt::Value::Bytes(text.begin(), text.end()));
-}
-
 namespace {
 
 bool writeAllBytes(int fd, const unsigned char* data, std::size_t size) {
@@ -87,26 +57,39 @@ bool writeAllBytes(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes, unsigned mode) {
+// Without a mode the file gets the process's usual one (0666 less the umask).
+bool writeAtomically(const std::string& path, const rt::Value::Bytes& bytes, std::optional<unsigned> mode) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   if (ec) return false;
   std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 07777);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode ? *mode & 07777 : 0666);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAllBytes(fd, bytes.data(), bytes.size());
+  bool ok = (!mode || ::fchmod(fd, *mode & 07777) == 0) && writeAllBytes(fd, bytes.data(), bytes.size());
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }
 
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes) {
+  return writeAtomically(path, bytes, std::nullopt);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& text) {
+  return writeAtomically(path, rt::Value::Bytes(text.begin(), text.end()), std::nullopt);
+}
+
+bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes, unsigned mode) {
+  return writeAtomically(path, bytes, mode);
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& text, unsigned mode) {
-  return writeFileAtomically(path, rt::Value::Bytes(text.begin(), text.end()), mode);
+  return writeAtomically(path, rt::Value::Bytes(text.begin(), text.end()), mode);
 }
 
 bool ensurePrivateDirectory(const std::string& path, std::string* why) {

@@ -202,8 +202,14 @@ void prepareForExportIfNeeded() {
     if (!rt::NSClassFromString("ZeltoAPI")) return;
     auto document = sketch::DocumentController::shared().currentDocument();
     if (!document || !ZeltoAPI::doesDocumentHaveZeltoProperties(document)) return;
-    std::string path = makePrivateExportFolder() + "/1.sketch";
-    ZeltoAPI::prepareForExportWithInputDocument(document, path, rt::Value(), nullptr);
+    std::string folder = makePrivateExportFolder();
+    // The folder goes again when the preparation made no copy in it.
+    prepareCopy(document, folder + "/1.sketch", rt::Value(),
+                [folder](const std::shared_ptr<sketch::MSDocument>&, const std::optional<ns::Error>& error) {
+                  if (error) tpLogErrorLine("+[TPSketch prepareForExportIfNeeded:]", error->localizedDescription());
+                  std::error_code ec;
+                  if (error || std::filesystem::is_empty(folder, ec)) ns::removeItem(folder);
+                });
   });
 }
 

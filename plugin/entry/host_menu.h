@@ -43,7 +43,8 @@ void removeAutolayoutData();
 // The current page's artboards in rows 100 points apart.
 void arrangeArtboards();
 // When the current document holds plug-in layout data, saves a prepared
-// copy of it for other plug-ins, into a folder of its own.
+// copy of it for other plug-ins, into a folder of its own. A preparation
+// that fails or saves nothing is logged and leaves no folder behind.
 void prepareForExportIfNeeded();
 
 // The class methods above, by selector, on TPSketch's runtime class.

@@ -1,7 +1,5 @@
 #include "plugin/foundation/url_utils.h"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 
 #include "plugin/foundation/string_utils.h"
@@ -35,25 +33,6 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
   return "file://" + absolute.string();
 }
 
-std::optional<std::string> urlOrigin(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return std::nullopt;
-  std::optional<std::string> origin;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = asciiLowercase(std::string(scheme) + "://" + host + ":" + port);
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
-  return origin;
-}
+std::optional<std::string> urlOrigin(const std::string& url) { return ns::originOfURL(url); }
 
 }  // namespace zelto

@@ -159,6 +159,15 @@ TEST_F(MenuCommandsTest, PrepareForOtherPlugInsOnlyForDocumentsWithLayoutAndNeve
   TPSketch::setZeltoModelProperty("padding", rt::Value::dictOf({{"model_class", "TDModelViewPadding"}, {"top", 8}}),
                                   box);
   TPSketch::staticClass().performClassSelector("prepareForExportIfNeeded:", {rt::Value()});
+  EXPECT_TRUE(tmpEntries().empty()) << "a preparation that made nothing leaves nothing";
+
+  setThirdPartyPreparerForTesting([](const std::shared_ptr<sketch::MSDocument>&, const std::string& path,
+                                     const rt::Value&, auto completion) {
+    ASSERT_TRUE(ns::writeFileAtomically(path, std::string("copy")));
+    completion(nullptr, std::nullopt);
+  });
+  TPSketch::staticClass().performClassSelector("prepareForExportIfNeeded:", {rt::Value()});
+  setThirdPartyPreparerForTesting(nullptr);
   auto entries = tmpEntries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(std::regex_match(entries[0], std::regex("com\\.zeltoapp\\.export-......")));
