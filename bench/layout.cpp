@@ -8,7 +8,9 @@
 //                          laid out;
 //   DeepLeafResize/N       the anchor's probe leaf resized by 10 points and
 //   DeepLeafMove/N         moved by one, each with the document observer's
-//                          reaction, as after the user's edit.
+//                          reaction, as after the user's edit;
+//   StackItemResize/N      the same resize of the deepest stack item nearest
+//                          the middle.
 // Counters: ns_per_layer and reaction_us are medians of the iterations (as
 // the anchor reports); layers_touched counts frame writes that changed a
 // frame, stack_passes the stack passes, both per iteration. Undo clean-up
@@ -69,6 +71,7 @@ constexpr int kUnset = -1;
 
 struct Node {
   Kind kind = Kind::Leaf;
+  int parent = -1;
   int depth = 0;
   bool absolute = false;
   bool insets = false;
@@ -96,7 +99,8 @@ int intRoot(int x, int levels) {
 class Tree {
  public:
   std::vector<Node> nodes;  // pre-order, the root first
-  int probe = -1;
+  int probe = -1;      // the anchor's probe
+  int stackItem = -1;  // the same choice among leaves whose parent is a stack
 
   explicit Tree(int n, std::uint64_t seed = 1) : rng_{seed} {
     nodes.reserve(static_cast<std::size_t>(n));
@@ -117,7 +121,8 @@ class Tree {
       const int levels = rng_.uni(5, 10);
       fill(add(0, s), budget, levels - 1);
     }
-    pickProbe();
+    probe = deepestNearMiddle([](const Node& d) { return !d.insets && !d.widthPercent; });
+    stackItem = deepestNearMiddle([this](const Node& d) { return (*this)[d.parent].kind == Kind::Stack; });
   }
 
   const Node& operator[](int id) const { return nodes[static_cast<std::size_t>(id)]; }
@@ -131,6 +136,7 @@ class Tree {
  private:
   int add(int parent, Node d) {
     const int id = static_cast<int>(nodes.size());
+    d.parent = parent;
     nodes[static_cast<std::size_t>(parent)].children.push_back(id);
     nodes.push_back(std::move(d));
     return id;
@@ -202,16 +208,19 @@ class Tree {
     }
   }
 
-  // A leaf with a fixed point width at the greatest depth that has one, the
-  // one closest to the middle id.
-  void pickProbe() {
+  // A leaf that `fits` at the greatest depth that has one, the one closest
+  // to the middle id.
+  template <class Fits>
+  int deepestNearMiddle(Fits fits) const {
     const int n = static_cast<int>(nodes.size());
-    for (int depth = maxDepth(); depth > 0 && probe < 0; --depth)
+    int found = -1;
+    for (int depth = maxDepth(); depth > 0 && found < 0; --depth)
       for (int i = 0; i < n; ++i) {
         const Node& d = (*this)[i];
-        if (d.kind != Kind::Leaf || d.depth != depth || d.insets || d.widthPercent) continue;
-        if (probe < 0 || std::abs(i - n / 2) < std::abs(probe - n / 2)) probe = i;
+        if (d.kind != Kind::Leaf || d.depth != depth || !fits(d)) continue;
+        if (found < 0 || std::abs(i - n / 2) < std::abs(found - n / 2)) found = i;
       }
+    return found;
   }
 
   Rng rng_;
@@ -224,7 +233,8 @@ const Tree& tree(int n) {
 
 // ---- the tree as host layers ----
 
-// The plug-in's bundle loaded once per process, its context set, posts going nowhere.
+// The plug-in's bundle loaded once per process, its context set, posts
+// going nowhere.
 const std::shared_ptr<sketch::MSPluginBundle>& plugin() {
   static const std::shared_ptr<sketch::MSPluginBundle> loaded = [] {
     setenv("ZELTO_LOG_URL", "http://127.0.0.1:9", 1);
@@ -253,6 +263,7 @@ struct Document {
   std::vector<Group> artboards;
   std::shared_ptr<TPDocumentObserver> observer;
   Layer probe;
+  Layer stackItem;
   int nodes = 0;
 
   void clearUndo() const { document->undoManager()->removeAllActions(); }
@@ -279,6 +290,7 @@ void addLayers(const Tree& t, const Node& node, const Group& group, Document& d)
     layer->setFrame(frame);
     group->addLayer(layer);
     if (id == t.probe) d.probe = layer;
+    if (id == t.stackItem) d.stackItem = layer;
     if (c.kind != Kind::Leaf) addLayers(t, c, std::static_pointer_cast<sketch::MSLayerGroup>(layer), d);
   }
 }
@@ -381,6 +393,8 @@ bool reportTree(const Tree& t, const Document& d) {
                          {"max_depth", t.maxDepth()},
                          {"probe", t.probe},
                          {"probe_depth", t[t.probe].depth},
+                         {"stack_item", t.stackItem},
+                         {"stack_item_depth", t[t.stackItem].depth},
                          {"checksum", checksum(d)}};
   bool same = false;
   std::ifstream in(ZELTO_BENCH_DATA "/anchor_tree.jsonl");
@@ -466,39 +480,44 @@ void FullLayout(benchmark::State& state) {
   }
 }
 
-// The probe changed by `edit` as the user would (selected first), then the
-// observer's reaction; the probe's frame is put back afterwards.
+// The leaf changed by `edit` as the user would (selected first), then the
+// observer's reaction; the leaf's frame is put back afterwards.
 template <class Edit>
-void probeReaction(benchmark::State& state, Edit edit) {
+void reaction(benchmark::State& state, Layer Document::*leaf, Edit edit) {
   Document& d = document(static_cast<int>(state.range(0)));
-  const gfx::Rect original = d.probe->frame();
+  const Layer& layer = d.*leaf;
+  const gfx::Rect original = layer->frame();
   auto data = d.document->documentData();
-  data->changeSelectionTo(rt::Value::arrayOf({rt::Value(d.probe)}));
+  data->changeSelectionTo(rt::Value::arrayOf({rt::Value(layer)}));
   d.observer->currentSelectionUpdated();
   d.clearUndo();
   const double ns = timeSteps(state, d, [&](int i) {
-    edit(*d.probe, original, i % 2 == 0);
+    edit(*layer, original, i % 2 == 0);
     d.observer->currentDocumentUpdated();
   });
   state.counters["reaction_us"] = ns / 1e3;
-  d.probe->setFrame(original);
+  layer->setFrame(original);
   d.observer->currentDocumentUpdated();
   data->changeSelectionTo(rt::Value::arrayOf());
   d.observer->currentSelectionUpdated();
   d.clearUndo();
 }
 
-void DeepLeafResize(benchmark::State& state) {
-  probeReaction(state, [](sketch::MSLayer& probe, const gfx::Rect& original, bool out) {
-    probe.setWidth(original.width + (out ? 10 : 0));
+void resize(sketch::MSLayer& leaf, const gfx::Rect& original, bool out) {
+  leaf.setWidth(original.width + (out ? 10 : 0));
+}
+
+void DeepLeafResize(benchmark::State& state) { reaction(state, &Document::probe, resize); }
+
+void DeepLeafMove(benchmark::State& state) {
+  reaction(state, &Document::probe, [](sketch::MSLayer& leaf, const gfx::Rect& original, bool out) {
+    leaf.setOrigin({original.x, original.y + (out ? 1 : 0)});
   });
 }
 
-void DeepLeafMove(benchmark::State& state) {
-  probeReaction(state, [](sketch::MSLayer& probe, const gfx::Rect& original, bool out) {
-    probe.setOrigin({original.x, original.y + (out ? 1 : 0)});
-  });
-}
+// The anchor's probe may sit where the observer finds no stack to lay out
+// again; a stack's own item always makes it do so.
+void StackItemResize(benchmark::State& state) { reaction(state, &Document::stackItem, resize); }
 
 // ---- memory ----
 
@@ -560,6 +579,7 @@ const bool registered = [] {
     else full->Iterations(5);
     benchmark::RegisterBenchmark("DeepLeafResize", DeepLeafResize)->Arg(n)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DeepLeafMove", DeepLeafMove)->Arg(n)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("StackItemResize", StackItemResize)->Arg(n)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
   }
   return true;
 }();
