@@ -265,6 +265,7 @@ struct Document {
   Layer probe;
   Layer stackItem;
   int nodes = 0;
+  bool sameTreeAsAnchor = false;
 
   void clearUndo() const { document->undoManager()->removeAllActions(); }
   void close() {
@@ -416,7 +417,6 @@ bool reportTree(const Tree& t, const Document& d) {
 // cases of that size.
 Document& document(int n) {
   static Document d;
-  static bool same = false;
   if (d.nodes != n) {
     d.close();
     const Tree& t = tree(n);
@@ -427,9 +427,8 @@ Document& document(int n) {
     d.document->undoManager()->setObserver([](const sketch::UndoEvent& e) {
       if (e.kind == sketch::UndoEvent::Kind::ActionRegistered && e.name == "Change Frame") ++frameWrites;
     });
-    same = reportTree(t, d);
+    d.sameTreeAsAnchor = reportTree(t, d);
   }
-  if (!same) std::fprintf(stderr, "bench_layout: the tree of %d nodes differs from the anchor's\n", n);
   return d;
 }
 
@@ -446,6 +445,7 @@ double median(std::vector<double> v) {
 template <class Step>
 double timeSteps(benchmark::State& state, const Document& d, Step step) {
   using Clock = std::chrono::steady_clock;
+  if (!d.sameTreeAsAnchor) state.SkipWithError("the tree differs from the anchor's");
   const auto writes = frameWrites;
   const auto passes = tp_stackPassCount();
   std::vector<double> ns;
