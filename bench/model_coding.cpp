@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -148,8 +149,10 @@ void reportBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sharedText().size()));
 }
 
+// Each case makes what it reads before its loop, so no iteration pays for it.
 void PlainJsonParse(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(sharedText()));
+  const std::string& text = sharedText();
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
   reportBytes(state);
 }
 
@@ -165,17 +168,20 @@ void ModelDecode(benchmark::State& state) {
     state.SkipWithError("the text does not decode back to the same model");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(TDModelDecoder::modelObjectFromDictionary(*ns::parseJSON(sharedText())));
+  const std::string& text = sharedText();
+  for (auto _ : state) benchmark::DoNotOptimize(TDModelDecoder::modelObjectFromDictionary(*ns::parseJSON(text)));
   reportBytes(state);
 }
 
 void ModelEncode(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ns::toJSON(sharedApp()->toDictionary()));
+  TDModelApp& app = *sharedApp();
+  for (auto _ : state) benchmark::DoNotOptimize(ns::toJSON(app.toDictionary()));
   reportBytes(state);
 }
 
 void ModelToDictionary(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(sharedApp()->toDictionary());
+  TDModelApp& app = *sharedApp();
+  for (auto _ : state) benchmark::DoNotOptimize(app.toDictionary());
   reportBytes(state);
 }
 
@@ -193,31 +199,37 @@ BENCHMARK(ModelEncode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ModelToDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ValueToJSON)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each case's time per iteration for the closing ratio.
+// Keeps each case's times per iteration (one per repetition) for the
+// closing ratio, which takes their medians.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        ms_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void printRatio() const {
+  void printRatio() {
     auto at = [&](const char* name) {
-      auto found = ms_.find(name);
-      return found == ms_.end() ? 0.0 : found->second;
+      auto& times = ms_[name];
+      if (times.empty()) return 0.0;
+      std::sort(times.begin(), times.end());
+      const std::size_t n = times.size();
+      return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     };
-    const double plain = at("PlainJsonParse") + at("PlainJsonDump"), model = at("ModelDecode") + at("ModelEncode");
-    if (plain <= 0 || model <= 0) return;
+    const double parse = at("PlainJsonParse"), dump = at("PlainJsonDump");
+    const double decode = at("ModelDecode"), encode = at("ModelEncode");
+    if (parse + dump <= 0 || decode + encode <= 0) return;
     std::printf("{\"bench\":\"model_coding\",\"views\":10020,\"json_bytes\":%zu,\"parse_ms\":%.3f,\"dump_ms\":%.3f,"
                 "\"decode_ms\":%.3f,\"encode_ms\":%.3f,\"plain_over_model\":%.3f,\"goal\":0.333}\n",
-                sharedText().size(), at("PlainJsonParse"), at("PlainJsonDump"), at("ModelDecode"), at("ModelEncode"),
-                plain / model);
+                sharedText().size(), parse, dump, decode, encode, (parse + dump) / (decode + encode));
   }
 
  private:
-  std::map<std::string, double> ms_;
+  std::map<std::string, std::vector<double>> ms_;
 };
 
 }  // namespace
