@@ -224,7 +224,7 @@ TEST_F(HelpTest, ARedirectOffTheHelpSiteIsNotFollowed) {
   test::LocalServer other, helpSite;
   serve(other, "other", "another site", {});
   serve(helpSite, "help", "help page", {{"/moved", "/here"}, {"/elsewhere", other.url("/page")}});
-  // The help site is the first server until the test ends.
+  // The configured help site is `helpSite` until the test ends.
   struct SiteSetting {
     std::optional<std::string> saved;
     explicit SiteSetting(const std::string& url) {
