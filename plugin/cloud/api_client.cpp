@@ -367,7 +367,8 @@ std::shared_ptr<TPAPIRequest> TPAPIClient::request(const std::string& method, co
     encodeBody(request, parameters, options.encoding);
   }
   if (options.authorized) authorizeFromStoredToken();
-  // The call's own headers (Content-Type) win over the table's.
+  for (const auto& [name, value] : options.headers) request.setHeader(name, value);
+  // The call's own headers (Content-Type and those it names) win over the table's.
   auto callHeaders = std::move(request.headers);
   request.headers = HTTPRequestHeaders();
   for (const auto& [name, value] : callHeaders) request.setHeader(name, value);

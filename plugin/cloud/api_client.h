@@ -67,6 +67,9 @@ struct TPRequestOptions {
   double timeoutSeconds = 20;
   // The longest answer body taken.
   std::size_t maxAnswerBytes = kTPAPIClientMaxAnswerBytes;
+  // Headers of this request alone, over the client's: a request about a
+  // token the client no longer holds names it here.
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // The "Bad Server Response" error (NSURLErrorDomain, -1011) that a status

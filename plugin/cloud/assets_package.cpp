@@ -19,6 +19,7 @@
 #include "plugin/cloud/api_client.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/temp_lib.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/model/app.h"
 
@@ -176,27 +177,6 @@ bool isSafeZipEntryName(std::string_view name) {
     at = slash + 1;
   }
   return true;
-}
-
-std::string tempLibIn(const std::string& temporaryDirectory) {
-  fs::path base = temporaryDirectory.empty() ? fs::path("/tmp") : fs::path(temporaryDirectory);
-  return (base / ("com.zeltoapp.zelto-" + std::to_string(::geteuid()))).string();
-}
-
-const std::string& tempLib() {
-  static const std::string path = [] {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    return tempLibIn(ec ? std::string() : base.string());
-  }();
-  return path;
-}
-
-bool ensureTempLib() {
-  std::string why;
-  if (ns::ensurePrivateDirectory(tempLib(), &why)) return true;
-  tpLogErrorLine("+[TPAPIClient tempLib]", "The upload folder " + tempLib() + " cannot be used: " + why);
-  return false;
 }
 
 std::optional<rt::Value> fetchKnownAssetsRegistry(const std::string& apiBaseURL, const std::string& authorization,

@@ -29,18 +29,6 @@ inline constexpr const char* kZipErrorDomain = "TDUser";
 // The longest registry answer read.
 inline constexpr std::size_t kAssetsRegistryMaxBytes = 16u << 20;
 
-// The user's own upload folder, "com.zeltoapp.zelto-<effective uid>" in the
-// system's temporary folder (/tmp without one), worked out once per
-// process. Creates nothing.
-const std::string& tempLib();
-// The same folder inside `temporaryDirectory` ("" for /tmp).
-std::string tempLibIn(const std::string& temporaryDirectory);
-// Makes the folder 0700 when missing (ns::ensurePrivateDirectory); answers
-// whether it is there, a real folder, this user's and 0700 afterwards. When
-// it is not (another user's folder, or a link, in its place), the reason is
-// logged and nothing may be written into it.
-bool ensureTempLib();
-
 // Whether `name` may name a zip entry: not empty, no leading "/", no ".."
 // component, no backslash and no NUL.
 bool isSafeZipEntryName(std::string_view name);

@@ -76,6 +76,19 @@ TokenOrError tokenOf(const rt::Value& answer, const std::optional<ns::HTTPRespon
   return {token.string(), std::nullopt};
 }
 
+// Ends `token` on the service. Fire and forget: the local logout never
+// waits for the answer, and a failure goes to the log only.
+void revokeToken(TPAPIClient& client, const std::string& token) {
+  client.POST(
+      TPAPIClient::apiURL("/logout"), rt::Value(),
+      [](const rt::Value&, const std::optional<ns::HTTPResponse>&, const std::optional<ns::Error>& error) {
+        // A 401 says the token had ended already (expired or revoked).
+        if (error && !(error->domain == ns::kURLErrorDomain && error->code == 401))
+          TPLogging::shared()->logErrorWithNSError(*error, "-[TPAPIClient logout]_block_invoke");
+      },
+      {.headers = {{"Authorization", "JWT " + token}}});
+}
+
 bool realAccountLoaded() {
   auto user = TDUser::sharedInstance();
   return !user->isAnonymous() && user->isLoaded();
@@ -185,7 +198,12 @@ bool TPAPIClient::isLoggedInNotAnonymous() {
 
 void TPAPIClient::logout() {
   tpProtect("-[TPAPIClient logout]", [&] {
+    const std::optional<std::string> dropped = accessToken();
     clearToken();
+    // The anonymous account's token outlives logout: the chain returns to
+    // that account.
+    if (dropped && dropped != readItem(kAnonymousTokenService, "-[TPAPIClient logout]"))
+      tpProtect("-[TPAPIClient logout]", [&] { revokeToken(*this, *dropped); });
     TDUser::reset();
     silentSignupWithCompletion([](const rt::Value& answer, const std::optional<ns::Error>& error) {
       if (!error) TDUser::sharedInstance()->fillWithDictionary(answer);

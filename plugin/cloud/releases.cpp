@@ -10,6 +10,7 @@
 #include "plugin/cloud/signed_upload.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/temp_lib.h"
 #include "plugin/model/app.h"
 
 namespace zelto {

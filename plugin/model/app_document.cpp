@@ -6,10 +6,10 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/process_info.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/temp_lib.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/model/decoder.h"
 
@@ -67,9 +67,7 @@ bool replaceItem(const std::string& written, const std::string& target) {
 
 TDAppDocument::TDAppDocument()
     : appModel(TDModel::create<TDModelApp>()),
-      tempAssetsLibPath(
-          (fs::path(ns::ProcessInfo::temporaryDirectory()) / "com.zeltoapp.zelto" / uuidString() / "app.zelto.assets")
-              .string()) {
+      tempAssetsLibPath((fs::path(tempLib()) / uuidString() / "app.zelto.assets").string()) {
   createAssetsLibraryIfMissing();
   updateAssets();
 }
@@ -175,6 +173,8 @@ std::optional<std::string> TDAppDocument::pathToNestedLibrary(const std::string&
 }
 
 void TDAppDocument::createAssetsLibraryIfMissing() const {
+  // An unsaved document's assets go into the user's own folder or nowhere.
+  if (!fileURL_ && !ensureTempLib()) return;
   if (auto path = pathToAssetsLibrary()) ns::createDirectory(*path, true);
 }
 

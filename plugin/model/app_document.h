@@ -35,8 +35,9 @@ class TDAppDocument {
   static constexpr const char* kModelFileName = "app.zeltoSketchExport";
   static constexpr const char* kAssetsFolderName = "app.zeltoSketchExport.assets";
 
-  // A new app model and a fresh, empty temporary assets library, which
-  // serves until the document has a location.
+  // A new app model and a fresh, empty temporary assets library in the
+  // user's own temporary folder (tempLib), which serves until the document
+  // has a location.
   TDAppDocument();
   // Closing the document removes its temporary assets library.
   ~TDAppDocument();
@@ -72,7 +73,8 @@ class TDAppDocument {
   static std::optional<std::string> pathToAssetsLibraryForFileURL(const std::string& packagePath);
   std::optional<std::string> pathToThumbsLibrary() const;
   std::optional<std::string> pathToNestedLibrary(const std::string& name) const;
-  // Creates the library folder when it is missing; errors are ignored.
+  // Creates the library folder when it is missing; errors are ignored. The
+  // temporary one only when the user's own folder can be had (ensureTempLib).
   void createAssetsLibraryIfMissing() const;
 
   // Rebuilds both indexes from the library (images, videos, data, web).

@@ -139,8 +139,11 @@ void TPHelpController::viewDidLoad() {
     if (!url_) url_ = config::makerSiteAddress("/webview/popover");
     ns::URLRequest request;
     request.url = *url_;
-    if (isHelpSiteAddress(*url_))
-      if (auto serial = TPLogging::serialNumber()) request.setHeader(kSerialNumberHeader, *serial);
+    if (auto serial = isHelpSiteAddress(*url_) ? TPLogging::serialNumber() : std::nullopt) {
+      request.setHeader(kSerialNumberHeader, *serial);
+      // A redirect elsewhere would carry the serial along: not followed.
+      request.redirects = ns::RedirectPolicy::SameOrigin;
+    }
     webview_->mainFrame()->loadRequest(std::move(request));
     if (!shouldShowGuideButton_) guideButton_->setTitle("Open in Browser");
   }

@@ -7,7 +7,7 @@
 //   with a guide button and a community button. Callers load it from the
 //   nib "TPHelpController" (`fromNib`), set its properties, then show it
 //   (usually with `showInPopover`). The machine's serial number goes out only with
-//   requests to the maker's own help site.
+//   requests to the maker's own help site, and follows no redirect off it.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -131,6 +131,89 @@ TEST_F(AuthTest, LogoutAfterTheAnonymousAccountBecameRealSignsUpANewOne) {
   EXPECT_TRUE(TDUser::sharedInstance()->isAnonymous());
 }
 
+// The service is told which token a logout drops; the local logout is done
+// before it answers, whatever it answers, and only the log hears of a failure.
+TEST_F(AuthTest, LogoutEndsTheDroppedTokenOnTheServiceWithoutWaitingForIt) {
+  struct Case {
+    const char* name;
+    int status;  // the service's answer; 0: the scripted server's own
+    bool logged;
+  } cases[] = {
+      {"ended", 0, false},
+      {"already ended", 401, false},
+      {"service failing", 503, true},
+  };
+  std::string anonymous = startAnonymous();
+  cloud.addAccount("ann@example.com", "secret");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(logIn("ann@example.com", "secret").error);
+    std::string real = client()->accessToken().value_or("");
+    posted.clear();
+    cloud.clearRequests();
+    HeldRoute held(cloud, "POST /logout", [&](const SeenRequest& r) {
+      if (c.status == 0) {
+        cloud.revokeToken(r.header("Authorization")->substr(4));
+        return Answer{204, "", "text/plain"};
+      }
+      return json(c.status, Value::dictOf({{"error", "no"}}));
+    });
+
+    client()->logout();
+    EXPECT_EQ(posted, std::vector<std::string>{kTDUserLoggedOutNotification});
+    EXPECT_NE(client()->accessToken(), real);
+    EXPECT_NE(client()->valueForHTTPHeader("Authorization"), "JWT " + real);
+    // The chain ends in the anonymous account while the service still holds its answer.
+    settle([&] { return TDUser::sharedInstance()->isLoaded(); });
+    EXPECT_TRUE(TDUser::sharedInstance()->isAnonymous());
+    EXPECT_EQ(client()->accessToken(), anonymous);
+    auto sent = cloud.requests("POST /logout");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("Authorization"), "JWT " + real);
+    EXPECT_EQ(sent[0].body, "");
+
+    held.release();
+    settle();
+    EXPECT_EQ(cloud.emailForToken(real).has_value(), c.status != 0);
+    EXPECT_EQ(client()->accessToken(), anonymous);
+    EXPECT_EQ(postedCount(kTDUserLoggedOutNotification), 1);
+    bool logged = false;
+    for (const auto& line : cloud.requests("POST /log/events/")) {
+      logged = logged || line.body.find("-[TPAPIClient logout]") != std::string::npos;
+      EXPECT_EQ(line.body.find(real), std::string::npos) << line.body;
+    }
+    EXPECT_EQ(logged, c.logged);
+    cloud.route("POST /logout", nullptr);
+  }
+}
+
+TEST_F(AuthTest, LogoutSendsNothingWithoutATokenNorForTheAnonymousAccountItReturnsTo) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+  } cases[] = {
+      {"no token stored", [] {}},
+      {"the anonymous account's token", [this] { startAnonymous(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ns::Keychain::shared().deletePasswordForService(kAccessTokenService, kTokenAccount);
+    ns::Keychain::shared().deletePasswordForService(kAnonymousTokenService, kTokenAccount);
+    TDUser::resetForTesting();
+    c.before();
+    auto before = client()->accessToken();
+    cloud.clearRequests();
+    client()->logout();
+    settle();
+    EXPECT_EQ(cloud.count("POST /logout"), 0u);
+    EXPECT_TRUE(TDUser::sharedInstance()->isAnonymous());
+    if (before) {
+      EXPECT_EQ(client()->accessToken(), before);
+      EXPECT_TRUE(cloud.emailForToken(*before));
+    }
+  }
+}
+
 TEST_F(AuthTest, UserFetchAnswering401LogsOutAndStillReportsTheError) {
   storeItem(kAccessTokenService, "revoked");
   Outcome fetched;

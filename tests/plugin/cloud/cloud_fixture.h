@@ -3,8 +3,9 @@
 // password store for each test of the cloud client.
 //
 // The server keeps accounts in memory: sign-up, log-in, update-anonymous,
-// users/me, one-time tokens and account recovery behave like the cloud's,
-// and a test can replace any route ("METHOD /path") with its own answer.
+// logout, users/me, one-time tokens and account recovery behave like the
+// cloud's, and a test can replace any route ("METHOD /path") with its own
+// answer.
 // Every request is recorded as it arrived on the wire.
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ struct Answer {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
-  std::vector<std::pair<std::string, std::string>> headers;  // extra ones, such as "Location"
+  std::vector<std::pair<std::string, std::string>> headers = {};  // extra ones, such as "Location"
 };
 
 inline Answer json(int status, const rt::Value& body) { return {status, *ns::toJSON(body), "application/json"}; }
@@ -156,6 +157,11 @@ class FakeCloud {
       for (auto& [token, owner] : tokens_)
         if (owner == *email) owner = newEmail;
       return json(200, rt::Value::dictOf({{"access_token", issueLocked(newEmail)}, {"email", newEmail}}));
+    }
+    if (key == "POST /logout") {
+      if (!caller(r)) return json(401, rt::Value::dictOf({{"error", "Unauthorized"}}));
+      tokens_.erase(r.header("Authorization")->substr(4));
+      return {204, "", "text/plain"};
     }
     if (key == "GET /users/me") {
       auto email = caller(r);

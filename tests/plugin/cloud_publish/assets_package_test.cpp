@@ -18,6 +18,7 @@
 #include "platform/foundation/digest.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
+#include "plugin/foundation/temp_lib.h"
 #include "tests/plugin/cloud_publish/zip_reader.h"
 #include "tests/support/local_server.h"
 #include "tests/support/test_env.h"

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/file_manager.h"
 #include "plugin/cloud/assets_package.h"
+#include "plugin/foundation/temp_lib.h"
 #include "plugin/model/app.h"
 #include "tests/plugin/cloud_publish/fake_cloud.h"
 

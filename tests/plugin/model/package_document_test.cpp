@@ -1,6 +1,8 @@
 // The app document package: asset types, names and scales, the asset index
 // of a package, opening (and refusing) packages, and safe saving.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -9,6 +11,7 @@
 #include "platform/foundation/notification_center.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
+#include "plugin/foundation/temp_lib.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/model/app_document.h"
 #include "plugin/model/decoder.h"
@@ -209,7 +212,15 @@ TEST_F(PackageDocumentTest, NewDocumentUsesATemporaryLibraryRemovedOnClose) {
     TDAppDocument document;
     library = document.tempAssetsLibPath;
     EXPECT_EQ(fs::path(library).filename(), "app.zelto.assets");
-    EXPECT_EQ(fs::path(library).parent_path().parent_path().filename(), "com.zeltoapp.zelto");
+    // In the user's own folder, never one the machine's users share.
+    const fs::path own = fs::path(library).parent_path().parent_path();
+    EXPECT_EQ(own.string(), tempLib());
+    EXPECT_EQ(own.filename(), "com.zeltoapp.zelto-" + std::to_string(::geteuid()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(document.pathToAssetsLibrary(), library);
     EXPECT_TRUE(fs::is_directory(library));
     EXPECT_TRUE(fs::is_empty(library));

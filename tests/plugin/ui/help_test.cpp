@@ -2,8 +2,12 @@
 // buttons open and report, and who receives the machine's serial number.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/appearance.h"
 #include "platform/appkit/control.h"
@@ -16,6 +20,7 @@
 #include "platform/runtime/exception.h"
 #include "plugin/ui/help_controller.h"
 #include "tests/plugin/host/host_fixture.h"
+#include "tests/support/local_server.h"
 
 namespace zelto {
 namespace {
@@ -179,6 +184,7 @@ TEST_F(HelpTest, SerialNumberGoesOnlyToTheHelpSite) {
     EXPECT_EQ(request->url, c.url.value_or(site + "/webview/popover"));
     EXPECT_EQ(headerValue(*request, "X-Mac-Serial-Number"), c.carriesSerial ? std::optional<std::string>(kSerial)
                                                                             : std::nullopt);
+    EXPECT_EQ(request->redirects, c.carriesSerial ? ns::RedirectPolicy::SameOrigin : ns::RedirectPolicy::Follow);
     help->dismissController(nullptr);
   }
 
@@ -186,6 +192,75 @@ TEST_F(HelpTest, SerialNumberGoesOnlyToTheHelpSite) {
   ns::ProcessInfo::setHardwareSerialNumber(std::nullopt);
   auto help = showHelp();
   EXPECT_EQ(headerValue(*help->webview()->mainFrame()->request(), "X-Mac-Serial-Number"), std::nullopt);
+}
+
+// The help site sends the page on: the serial number follows it on the
+// site, and another site is never asked at all.
+TEST_F(HelpTest, ARedirectOffTheHelpSiteIsNotFollowed) {
+  struct Seen {
+    std::string where;  // server name and path
+    std::optional<std::string> serial;
+    bool operator==(const Seen&) const = default;
+  };
+  std::mutex mutex;
+  std::vector<Seen> seen;
+  // Records every request, then redirects as `redirects` says or answers `page`.
+  auto serve = [&](test::LocalServer& server, const std::string& name, const std::string& page,
+                   const std::map<std::string, std::string>& redirects) {
+    server.http.Get(R"(/.*)", [&, name, page, redirects](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex);
+        seen.push_back({name + req.path, req.has_header(kSerialNumberHeader)
+                                             ? std::optional(req.get_header_value(kSerialNumberHeader))
+                                             : std::nullopt});
+      }
+      if (auto to = redirects.find(req.path); to != redirects.end())
+        res.set_redirect(to->second);
+      else
+        res.set_content(page, "text/html");
+    });
+    server.start();
+  };
+  test::LocalServer other, helpSite;
+  serve(other, "other", "another site", {});
+  serve(helpSite, "help", "help page", {{"/moved", "/here"}, {"/elsewhere", other.url("/page")}});
+  // The configured help site is `helpSite` until the test ends.
+  struct SiteSetting {
+    std::optional<std::string> saved;
+    explicit SiteSetting(const std::string& url) {
+      if (const char* old = std::getenv(config::kMakerSiteURL.env)) saved = old;
+      setenv(config::kMakerSiteURL.env, url.c_str(), 1);
+    }
+    ~SiteSetting() {
+      if (saved)
+        setenv(config::kMakerSiteURL.env, saved->c_str(), 1);
+      else
+        unsetenv(config::kMakerSiteURL.env);
+    }
+  } siteSetting(helpSite.url(""));
+
+  struct Case {
+    const char* path;
+    const char* page;
+    std::vector<Seen> seen;
+  };
+  const Case cases[] = {
+      {"/moved", "help page", {{"help/moved", kSerial}, {"help/here", kSerial}}},
+      {"/elsewhere", "", {{"help/elsewhere", kSerial}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    {
+      std::lock_guard lock(mutex);
+      seen.clear();
+    }
+    auto help = showHelp([&](TPHelpController& h) { h.setUrl(helpSite.url(c.path)); });
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return !help->webview()->mainFrame()->isLoading(); }));
+    EXPECT_EQ(help->webview()->mainFrame()->pageText(), c.page);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, c.seen);
+    help->dismissController(nullptr);
+  }
 }
 
 // ---- TPHelpController: the buttons ----
