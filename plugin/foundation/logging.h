@@ -125,16 +125,4 @@ auto tpProtect(const char* method, F&& body, CrashReport report = CrashReport::N
   }
 }
 
-// The same for a body whose type's default would claim something (say,
-// "may edit in place"): a caught exception answers `failure` instead.
-template <class R, class F>
-R tpProtectOr(const char* method, R failure, F&& body, SourceLine where = SourceLine::current()) {
-  try {
-    return body();
-  } catch (...) {
-    tpLogException(method, rt::describeCurrentException(), where);
-    return failure;
-  }
-}
-
 }  // namespace zelto

@@ -49,7 +49,6 @@ struct CachedSet {
 struct ConstraintsCache {
   StoredSets stored;  // what `sets` was last brought in line with
   std::map<int, CachedSet> sets;
-  StoredSets undecodable;  // stored sets already logged as unreadable
 };
 
 // Brings the entries in line with the stored sets. An entry whose stored
@@ -66,12 +65,6 @@ void sync(ConstraintsCache& cache, StoredSets stored) {
       sets[width] = std::move(kept->second);
     else if (auto decoded = decodeStored<TDModelViewConstraints>(value))
       sets[width] = {std::move(decoded), value};
-    else if (auto logged = cache.undecodable.find(width); logged == cache.undecodable.end() || logged->second != value) {
-      // The width then falls back to what it inherits; said once per value.
-      tpLogWarning("-[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:]",
-                   "Unreadable constraints stored for width " + std::to_string(width) + ": " + value.description());
-      cache.undecodable[width] = value;
-    }
   }
   cache.sets = std::move(sets);
   cache.stored = std::move(stored);
@@ -95,31 +88,26 @@ std::shared_ptr<ConstraintsCache> syncedCache(const std::shared_ptr<sketch::MSLa
 }  // namespace
 
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer) {
-  // A failed look-up must not invite an in-place edit of a set it never
-  // found.
-  const ConstraintsLookup failure{nullptr, false};
-  return tpProtectOr("-[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:]", failure,
-                     [&]() -> ConstraintsLookup {
+  return tpProtect("-[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:]", [&]() -> ConstraintsLookup {
     if (!layer) return {};
     auto cache = syncedCache(layer);
     int current = tp_screenEffectiveBreakpoint(layer);
-    // At a breakpoint only stored sets count: one never stored would make
-    // the layout follow what the document does not hold. The base layout's
-    // cached set carries the solver's aspect-ratio bookkeeping before any
-    // store, so it counts as it is.
-    auto storedAt = [&](int width) -> const CachedSet* {
-      auto found = cache->sets.find(width);
-      if (found == cache->sets.end() || (width > 0 && found->second.stored.isNull())) return nullptr;
-      return &found->second;
-    };
     if (auto artboard = breakpointArtboard(layer)) {
+      // The effective breakpoint is walked too, so a set cached there before
+      // one is stored is found again rather than replaced on every call.
+      std::vector<int> widths = tp_viewEnabledBreakpointsSorted(layer);
+      if (current > 0 && std::find(widths.begin(), widths.end(), current) == widths.end()) {
+        widths.push_back(current);
+        std::sort(widths.begin(), widths.end(), std::greater<>());
+      }
       float artboardWidth = static_cast<float>(artboard->frame().width);
-      for (int width : tp_viewEnabledBreakpointsSorted(layer)) {
+      for (int width : widths) {
         if (static_cast<float>(width) > artboardWidth) continue;
-        if (const CachedSet* set = storedAt(width)) return {set->constraints, width == current};
+        if (auto found = cache->sets.find(width); found != cache->sets.end())
+          return {found->second.constraints, width == current};
       }
     }
-    if (const CachedSet* base = storedAt(0)) return {base->constraints, current == 0};
+    if (auto base = cache->sets.find(0); base != cache->sets.end()) return {base->second.constraints, current == 0};
     return {};
   });
 }
@@ -130,10 +118,6 @@ std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_
 
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (auto constraints = tp_constraintsIfExist(layer)) return constraints;
-  // The set an editor was handed before: the same object until one is stored.
-  if (auto cache = layer ? existingCache(layer) : nullptr)
-    if (auto kept = cache->sets.find(tp_screenEffectiveBreakpoint(layer)); kept != cache->sets.end())
-      return kept->second.constraints;
   auto constraints = TDModel::create<TDModelViewConstraints>();
   tp_cacheConstraints(layer, constraints, false);
   return constraints;

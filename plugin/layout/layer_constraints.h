@@ -9,9 +9,7 @@
 // aspect-ratio bookkeeping rides along. The cache never outlives what it
 // mirrors: each read compares the entries with the stored dictionaries and
 // decodes afresh any that changed by whatever path (undo, another writer).
-// A set not stored yet lives only while the stored sets stay as they were;
-// at a breakpoint it never drives layout: the look-ups below see only the
-// stored sets of breakpoint widths.
+// A set not stored yet lives only while the stored sets stay as they were.
 #include <memory>
 
 namespace sketch {
@@ -23,14 +21,11 @@ namespace zelto {
 class TDModelViewConstraints;
 
 struct ConstraintsLookup {
-  // The set in force, or null when none is stored or it does not decode (an
-  // unreadable set at a width falls back to what that width inherits, and
-  // is logged once).
+  // The set in force, or null when none is stored or it does not decode.
   std::shared_ptr<TDModelViewConstraints> constraints;
   // Whether that set is the one held for the artboard's effective
   // breakpoint, so an editor may change it in place; one taken from another
-  // width must be copied first. True when there is no set; false when the
-  // look-up failed.
+  // width must be copied first. True when there is no set.
   bool isCurrentBreakpoint = true;
 };
 
@@ -39,9 +34,8 @@ struct ConstraintsLookup {
 // base set. Null layer: nothing.
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer);
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer);
-// The same, or the set this returned before for the effective breakpoint,
-// or a new empty one cached there; kept until a stored set changes; at a
-// breakpoint, never used for layout until stored. Nothing is stored.
+// The same, or a new empty set cached under the effective breakpoint, which
+// later reads return until a stored set changes. Nothing is stored.
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer);
 
 // Stores the set for the effective breakpoint (an empty or null set removes

@@ -224,15 +224,6 @@ TEST_F(LoggingTest, ProtectedBodyLogsAndAnswersTheEmptyValue) {
   EXPECT_EQ(zelto::tpProtect("-[TPSketch name]", [] { return std::string("ok"); }), "ok");
 }
 
-TEST_F(LoggingTest, AProtectedBodyWithAStatedFailureAnswersItWhenItThrows) {
-  const int line = __LINE__ + 1;
-  int got = zelto::tpProtectOr("-[TPSketch lookUp]", -1, []() -> int { throw rt::Exception("Lost"); });
-  EXPECT_EQ(got, -1);
-  std::string expected = "[ERROR] -[TPSketch lookUp] [Line " + std::to_string(line) + "] Exception: Lost";
-  EXPECT_TRUE(collector->waitFor("/collector/events/", [&](const Value& b) { return b["text"] == Value(expected); }));
-  EXPECT_EQ(zelto::tpProtectOr("-[TPSketch lookUp]", -1, [] { return 7; }), 7);
-}
-
 TEST_F(LoggingTest, WarningsAndReportedExceptionsReachTheCrashReporter) {
   auto client = std::dynamic_pointer_cast<ns::CrashReportClient>(zelto::TPRaven::zeltoRaven());
   ASSERT_TRUE(client);

@@ -1,6 +1,5 @@
 #include "plugin/layout/layer_constraints.h"
 
-#include "plugin/layout/apply.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/model/view_constraints.h"
@@ -178,43 +177,9 @@ TEST_F(LayerConstraintsTest, CachingAtABreakpointWithRemovalLeavesNoEntry) {
   tp_cacheConstraints(layer, leftAt(7), true);
   EXPECT_FALSE(tp_constraintsIfExist(layer));
   tp_cacheConstraints(layer, leftAt(7), false);
-  EXPECT_FALSE(tp_constraintsIfExist(layer)) << "a set never stored does not drive layout";
-  EXPECT_EQ(leftOf(tp_constraints(layer)), 7) << "but is what an editor gets back";
+  EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 7);
   tp_cacheConstraints(layer, nullptr, false);
   EXPECT_FALSE(tp_constraintsIfExist(layer));
-}
-
-TEST_F(LayerConstraintsTest, ASetEditedButNeverStoredAtABreakpointLeavesTheLayoutToTheDocument) {
-  {
-    auto layer = layerOn(800, k768);
-    layer->setFrame({10, 10, 20, 20});
-    tp_constraints(layer)->left->enabled = true;  // edited in memory only
-    tp_constraints(layer)->left->constant = 50;
-    EXPECT_FALSE(tp_constraintsIfExist(layer));
-    tp_applyModelConstraints(layer);
-    EXPECT_EQ(layer->frame(), gfx::Rect(10, 10, 20, 20)) << "laid out as the document holds it: no constraints";
-  }
-}
-
-TEST_F(LayerConstraintsTest, AnUnreadableOverrideFallsBackToTheBaseAndIsLoggedOnce) {
-  for (bool handedOutBefore : {false, true}) {
-    SCOPED_TRACE(handedOutBefore ? "after an editor asked" : "fresh");
-    auto layer = layerOn(800, k768);
-    TPHostAccess::setZeltoModelProperty("constraints", leftAt(4)->toDictionary(), layer);
-    if (handedOutBefore) tp_constraints(layer);
-    auto before = logLines().size();
-    TPHostAccess::setZeltoModelProperty(
-        "breakpoints",
-        rt::Value::dictOf({{"768", rt::Value::dictOf({{"constraints", rt::Value::dictOf({{"model_class", "Nope"}})}})}}),
-        layer);
-    for (int read = 0; read < 3; ++read) {
-      ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
-      EXPECT_EQ(leftOf(found.constraints), 4);
-      EXPECT_FALSE(found.isCurrentBreakpoint);
-    }
-    ASSERT_EQ(logLines().size(), before + 1);
-    EXPECT_NE(logLines().back().find("Unreadable constraints stored for width 768"), std::string::npos);
-  }
 }
 
 TEST_F(LayerConstraintsTest, UnreadableOrMissingLayersHaveNoConstraints) {
