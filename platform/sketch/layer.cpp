@@ -1,6 +1,7 @@
 #include "platform/sketch/layer.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/uuid.h"
 #include "platform/sketch/document.h"
@@ -139,8 +140,15 @@ void MSLayer::layerDidResizeFromInspector(int kind) {
 
 void MSLayer::setUserInfo(rt::Value userInfo) {
   if (userInfo == userInfo_) return;
-  userInfo_ = std::move(userInfo);
+  storeUserInfo(std::move(userInfo));
   markChanged();
+}
+
+void MSLayer::storeUserInfo(rt::Value userInfo) {
+  // Rendering threads make layers too.
+  static std::atomic<std::uint64_t> lastStamp{0};
+  userInfo_ = std::move(userInfo);
+  userInfoStamp_ = ++lastStamp;
 }
 
 void MSLayer::setHasClippingMask(bool mask) {

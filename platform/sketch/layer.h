@@ -40,6 +40,13 @@
 //   layers ("layers").
 // - `userInfo` is a dictionary where plug-ins keep data, keyed by plug-in
 //   identifier (see MSPluginCommand); null when nothing is kept.
+//   `userInfoStamp` changes with every write that changes it, whatever the
+//   path (the plug-in command, undo, a document load or copy): it is taken
+//   from one process-wide counter that only goes up, so a stamp is never
+//   seen twice, on this layer or any other. Equal stamps mean the userInfo
+//   is the one it was; a reader may keep what it derived until the stamp
+//   moves. 0 on a layer whose userInfo was never written.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +149,7 @@ class MSLayer : public rt::Object {
 
   const rt::Value& userInfo() const { return userInfo_; }
   void setUserInfo(rt::Value userInfo);
+  std::uint64_t userInfoStamp() const { return userInfoStamp_; }
 
   bool hasClippingMask() const { return hasClippingMask_; }
   void setHasClippingMask(bool mask);
@@ -162,6 +170,8 @@ class MSLayer : public rt::Object {
   // Registers `undo` on the document's undo manager (which marks the
   // document edited); outside a document, nothing happens.
   void registerUndo(const std::string& name, std::function<void()> undo) const;
+  // The only way userInfo_ is written, so the stamp cannot be forgotten.
+  void storeUserInfo(rt::Value userInfo);
 
  private:
   friend class MSLayerGroup;
@@ -176,6 +186,7 @@ class MSLayer : public rt::Object {
   bool locked_ = false;
   bool hasClippingMask_ = false;
   rt::Value userInfo_;
+  std::uint64_t userInfoStamp_ = 0;
   std::shared_ptr<MSStyle> style_;
   std::weak_ptr<MSLayerGroup> parent_;
 };

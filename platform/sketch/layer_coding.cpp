@@ -114,7 +114,7 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
            {"userInfo", [](const MSLayer& l) { return l.userInfo_; },
             [](MSLayer& l, const rt::Value& v) {
               if (!v.isDictionary() && !v.isNull()) fail(l, "\"userInfo\" must be a dictionary");
-              l.userInfo_ = v;
+              l.storeUserInfo(v);
             }},
            {"hasClippingMask", [](const MSLayer& l) { return l.hasClippingMask_ ? rt::Value(true) : rt::Value(); },
             [](MSLayer& l, const rt::Value& v) { l.hasClippingMask_ = needBool(l, v, "hasClippingMask"); }},

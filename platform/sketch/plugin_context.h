@@ -8,7 +8,8 @@
 // - MSPluginCommand's per-layer value storage keeps values in the layer's
 //   userInfo under the plug-in's identifier, then the key. Setting a null
 //   value removes the key (and the plug-in's dictionary when it empties);
-//   setting a value equal to the stored one changes nothing. Pages are
+//   setting a value equal to the stored one changes nothing (so the
+//   layer's `userInfoStamp` moves only with a real change). Pages are
 //   layers, so this works on pages too. A null layer is ignored (reads
 //   null). Both go through dispatch: "setValue:forKey:onLayer:" and
 //   "valueForKey:onLayer:"; either raises when a test asks (host_faults.h).

@@ -125,4 +125,16 @@ auto tpProtect(const char* method, F&& body, CrashReport report = CrashReport::N
   }
 }
 
+// The same for a body whose empty value would tell the caller something
+// untrue (YES, "may edit in place"): a failure answers `onFailure`, named at
+// the call.
+template <class F, class R = std::invoke_result_t<F>>
+  requires(!std::is_void_v<R>)
+R tpProtect(const char* method, std::type_identity_t<R> onFailure, F&& body, CrashReport report = CrashReport::No,
+            SourceLine where = SourceLine::current()) {
+  std::optional<R> result;
+  tpProtect(method, [&] { result.emplace(body()); }, report, where);
+  return result ? std::move(*result) : std::move(onFailure);
+}
+
 }  // namespace zelto

@@ -36,8 +36,18 @@ State& state() {
   return *s;
 }
 
+// Moves with every change of the plug-in context and never goes back, test
+// resets included, so a stamp taken under one context never matches under
+// another.
+std::uint64_t contextGeneration = 0;
+
 // The maker stays: the entry installs it once, at load.
-void resetState() { state() = State{.maker = std::move(state().maker)}; }
+void resetState() {
+  TPHostAccess::SharedMaker maker = std::move(state().maker);
+  state() = State{};
+  state().maker = std::move(maker);
+  ++contextGeneration;
+}
 [[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetState);
 
 std::shared_ptr<sketch::MSPluginCommand> command() {
@@ -91,6 +101,7 @@ void TPHostAccess::setPluginContextDictionary(const rt::Value& context) {
   tpProtect("+[TPSketch setPluginContextDictionary:]", [&] {
     state().staticContext = std::make_shared<STSketchPluginContext>(context);
     state().staticJSContext = context;
+    ++contextGeneration;
   });
 }
 
@@ -210,21 +221,31 @@ void TPHostAccess::setValue(const rt::Value& value, const std::string& key,
 }
 
 rt::Value TPHostAccess::valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer) {
-  return tpProtect("+[TPSketch valueForKey:onLayer:]", [&] {
-    auto c = command();
-    return c ? c->valueForKey(key, layer) : rt::Value();
-  });
+  return tpProtect("+[TPSketch valueForKey:onLayer:]", [&] { return valueForKeyUnprotected(key, layer); });
+}
+
+rt::Value TPHostAccess::valueForKeyUnprotected(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer) {
+  auto c = command();
+  return c ? c->valueForKey(key, layer) : rt::Value();
+}
+
+TPHostAccess::StoredValuesStamp TPHostAccess::storedValuesStamp(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return {layer ? layer->userInfoStamp() : 0, contextGeneration};
 }
 
 void TPHostAccess::setZeltoModelProperty(const std::string& key, const rt::Value& value,
                                          const std::shared_ptr<sketch::MSLayer>& layer) {
-  rt::Value properties = valueForKey(kModelPropertiesKey, layer);
-  if (!properties.isDictionary()) properties = rt::Value::dictOf();
-  if (value.isNull())
-    properties.erase(key);
-  else
-    properties.set(key, value);
-  setValue(properties, kModelPropertiesKey, layer);
+  tpProtect("+[TPSketch setZeltoModelProperty:value:layer:]", [&] {
+    // A dictionary the host cannot read is not written: read as empty, the
+    // write would drop every other entry.
+    rt::Value properties = valueForKeyUnprotected(kModelPropertiesKey, layer);
+    if (!properties.isDictionary()) properties = rt::Value::dictOf();
+    if (value.isNull())
+      properties.erase(key);
+    else
+      properties.set(key, value);
+    setValue(properties, kModelPropertiesKey, layer);
+  });
 }
 
 rt::Value TPHostAccess::getZeltoModelProperty(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer) {

@@ -8,6 +8,7 @@
 // reached as `TPHostAccess::…`; code below the entry names `TPHostAccess`.
 // The one shared instance owns the listener table; the entry makes it, and
 // making it installs the host hooks.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,9 +93,24 @@ class TPHostAccess : public rt::Object {
   // answers null (the write is lost).
   static void setValue(const rt::Value& value, const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
   static rt::Value valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
+  // The same read with a host exception passed to the caller, unlogged: for
+  // a reader that must not take a failed read for "nothing stored".
+  static rt::Value valueForKeyUnprotected(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
+  // What the reads above answer for the layer can have changed only when
+  // this did: it moves with every write of the layer's stored plug-in data
+  // (the host's userInfo stamp, whatever path wrote it) and with every new
+  // plug-in context. Costs no host call and copies nothing, so a mirror of a
+  // stored value checks it before it reads. Null layer: always the same.
+  struct StoredValuesStamp {
+    std::uint64_t userInfo = 0;
+    std::uint64_t context = 0;
+    bool operator==(const StoredValuesStamp&) const = default;
+  };
+  static StoredValuesStamp storedValuesStamp(const std::shared_ptr<sketch::MSLayer>& layer);
   // One entry of the layer's property dictionary (kModelPropertiesKey);
-  // null removes it. Storage knows nothing of what an entry means: the
-  // writers of layout data mark the page themselves.
+  // null removes it. When the host cannot read the dictionary nothing is
+  // written (the failure is logged). Storage knows nothing of what an entry
+  // means: the writers of layout data mark the page themselves.
   static void setZeltoModelProperty(const std::string& key, const rt::Value& value,
                                     const std::shared_ptr<sketch::MSLayer>& layer);
   static rt::Value getZeltoModelProperty(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);

@@ -75,6 +75,26 @@ void applyUnderPadding(const LayerPtr& layer, const LayerPtr& parent) {
   tp_applyModelConstraints(parent);
 }
 
+// The solver on the layer, with the proportion lock as given: while its
+// frame is written the lock counts as off, whether or not it had to be
+// switched yet.
+gfx::Rect solveOn(const LayerPtr& layer, TDModelViewConstraints& constraints, const gfx::Rect& start, bool locked,
+                  bool* didCalcWidth = nullptr, bool* didCalcHeight = nullptr) {
+  SolverInput input;
+  input.parent = tpParentSize(layer);
+  input.start = start;
+  input.constrainProportions = locked;
+  if (tp_heightDerivedFromWidth(layer))
+    input.heightForWidth = [layer](double width) { return tp_wantedHeightForWidth(layer, static_cast<float>(width)); };
+  if (tp_widthDerivedFromHeight(layer))
+    input.widthForHeight = [layer](double height) { return tp_wantedWidthForHeight(layer, static_cast<float>(height)); };
+  SolvedFrame solved = solveConstraints(constraints, input);
+  keepAspectRatio(constraints, solved);
+  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
+  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
+  return solved.frame;
+}
+
 // Solves the layer with `set` (none: an empty one) and writes the frame;
 // answers whether its children were laid out on the way.
 bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bool loadBreakpointData) {
@@ -98,29 +118,35 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
   bool childrenDone = false;
   {
     ProportionLockOff lock(layer);
+    // Keeps the size the layer has now, takes the origin the constraints give.
+    auto placeAtSolvedOrigin = [&] {
+      gfx::Rect frame = layer->frame();
+      lock.setFrame({solveOn(layer, *solving, frame, false).origin(), frame.size()});
+    };
     bool isStack = tp_isStackGroup(layer);
     if (!isStack || (calcWidth && calcHeight)) {
       if (hasPadding(layer) && !calcWidth && !calcHeight) {
         // The size comes from the padding around the content; only the
         // origin from the constraints.
         tp_applyPadding(layer);
-        layer->setOrigin(tp_frameForConstraints(layer, *solving, layer->frame()).origin());
+        placeAtSolvedOrigin();
         childrenDone = true;
       } else if (solved != current) {
-        layer->setRect(solved);
+        lock.setFrame(solved);
       }
     }
     if (isStack && (!calcWidth || !calcHeight)) {
       // The stack sizes itself around its items along what the constraints
       // left open.
+      gfx::Rect sized = layer->frame();
       if (!lock.wasOn()) {
-        if (calcWidth) layer->setWidth(solved.width);
-        if (calcHeight) layer->setHeight(solved.height);
+        if (calcWidth) lock.setFrame(sized = {sized.x, sized.y, solved.width, sized.height});
+        if (calcHeight) lock.setFrame({sized.x, sized.y, sized.width, solved.height});
       } else if (calcWidth || calcHeight) {
-        layer->setSize(solved.size());
+        lock.setFrame({sized.origin(), solved.size()});
       }
       tp_applyModelConstraintsForSublayers(layer);
-      layer->setOrigin(tp_frameForConstraints(layer, *solving, layer->frame()).origin());
+      placeAtSolvedOrigin();
       childrenDone = true;
     }
   }
@@ -178,19 +204,7 @@ bool tpMouseHoldsLayout() {
 
 gfx::Rect tp_frameForConstraints(const std::shared_ptr<sketch::MSLayer>& layer, TDModelViewConstraints& constraints,
                                  const gfx::Rect& start, bool* didCalcWidth, bool* didCalcHeight) {
-  SolverInput input;
-  input.parent = tpParentSize(layer);
-  input.start = start;
-  input.constrainProportions = layer->shouldConstrainProportions();
-  if (tp_heightDerivedFromWidth(layer))
-    input.heightForWidth = [layer](double width) { return tp_wantedHeightForWidth(layer, static_cast<float>(width)); };
-  if (tp_widthDerivedFromHeight(layer))
-    input.widthForHeight = [layer](double height) { return tp_wantedWidthForHeight(layer, static_cast<float>(height)); };
-  SolvedFrame solved = solveConstraints(constraints, input);
-  keepAspectRatio(constraints, solved);
-  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
-  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
-  return solved.frame;
+  return solveOn(layer, constraints, start, layer->shouldConstrainProportions(), didCalcWidth, didCalcHeight);
 }
 
 void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,

@@ -10,27 +10,14 @@
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
+#include "plugin/layout/stored_value_mirror.h"
 #include "plugin/model/view_constraints.h"
 
 namespace zelto {
 namespace {
 
-const char screenHasBreakpointsAssociationKey = 0;
-const char viewEnabledBreakpointsSortedAssociationKey = 0;
-
-// The flag together with the "enabledBreakpoints" it was decided for: once
-// the stored list differs (undo, another writer) the flag is decided anew.
-struct KeptHasBreakpoints {
-  rt::Value enabled;
-  bool has = false;
-};
-
-// The widths come from the keys of "breakpoints" alone, so the keys are
-// all a kept list needs to be checked against.
-struct KeptSortedWidths {
-  std::vector<std::string> keys;  // in the dictionary's order
-  std::vector<int> widths;        // largest first
-};
+const char enabledBreakpointsAssociationKey = 0;
+const char overridesAssociationKey = 0;
 
 // A list entry that is not a decimal integer counts as 0.
 int widthOf(const rt::Value& entry) { return static_cast<int>(entry.intValue()); }
@@ -43,41 +30,58 @@ std::shared_ptr<sketch::MSArtboardGroup> asArtboard(const std::shared_ptr<sketch
   return std::dynamic_pointer_cast<sketch::MSArtboardGroup>(layer);
 }
 
-rt::Value storedEnabledBreakpoints(const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
-  return TPHostAccess::getZeltoModelProperty("enabledBreakpoints", artboard);
+// An entry of the layer's property dictionary, read for a mirror: a host
+// failure passes through rather than reading as "nothing stored".
+rt::Value storedProperty(const std::shared_ptr<sketch::MSLayer>& layer, std::string_view key) {
+  return TPHostAccess::valueForKeyUnprotected(kModelPropertiesKey, layer)[key];
 }
 
-void keepHasBreakpoints(const std::shared_ptr<sketch::MSArtboardGroup>& artboard, rt::Value enabled, bool has) {
-  artboard->setAssociatedObject(&screenHasBreakpointsAssociationKey, KeptHasBreakpoints{std::move(enabled), has});
+// An artboard's "enabledBreakpoints", decoded. `has` starts as "the list is
+// not empty"; its setter changes it until the list changes.
+struct EnabledBreakpoints {
+  bool has = false;
+  std::vector<int> widths;  // in stored order, largest first
+};
+using EnabledMirror = StoredValueMirror<rt::Value, EnabledBreakpoints>;
+
+EnabledBreakpoints& enabledBreakpoints(const std::shared_ptr<EnabledMirror>& mirror,
+                                       const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
+  return mirror->value(
+      artboard, [&] { return storedProperty(artboard, "enabledBreakpoints"); },
+      [](const rt::Value& enabled) {
+        EnabledBreakpoints decoded;
+        decoded.has = !enabled.array().empty();
+        for (const auto& entry : enabled.array()) decoded.widths.push_back(widthOf(entry));
+        return decoded;
+      });
 }
 
-// `enabled` is the artboard's stored list, read by the caller.
-bool hasBreakpoints(const std::shared_ptr<sketch::MSArtboardGroup>& artboard, const rt::Value& enabled) {
-  if (const std::any* kept = artboard->associatedObject(&screenHasBreakpointsAssociationKey))
-    if (const auto* flag = std::any_cast<KeptHasBreakpoints>(kept); flag && flag->enabled == enabled) return flag->has;
-  bool has = !enabled.array().empty();
-  keepHasBreakpoints(artboard, enabled, has);
-  return has;
+std::shared_ptr<EnabledMirror> enabledMirror(const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
+  return tpLayerMirror<EnabledMirror>(artboard, &enabledBreakpointsAssociationKey);
 }
 
-std::vector<int> rebuildSortedWidths(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& breakpoints) {
-  KeptSortedWidths kept;
-  for (const auto& [key, entry] : breakpoints.dict()) {
-    kept.keys.push_back(key);
-    kept.widths.push_back(widthOf(rt::Value(key)));
-  }
-  std::sort(kept.widths.begin(), kept.widths.end(), std::greater<>());
-  std::vector<int> widths = kept.widths;
-  layer->setAssociatedObject(&viewEnabledBreakpointsSortedAssociationKey, std::move(kept));
+// A layer's "breakpoints" with its widths sorted largest first; the
+// overrides in force are read from the mirror's copy, not the host's.
+using OverridesMirror = StoredValueMirror<rt::Value, std::vector<int>>;
+
+std::vector<int> sortedWidths(const rt::Value& breakpoints) {
+  std::vector<int> widths;
+  for (const auto& [key, entry] : breakpoints.dict()) widths.push_back(widthOf(rt::Value(key)));
+  std::sort(widths.begin(), widths.end(), std::greater<>());
   return widths;
 }
 
-bool sameKeys(const std::vector<std::string>& keys, const rt::Value::Dictionary& dictionary) {
-  if (keys.size() != dictionary.size()) return false;
-  auto key = keys.begin();
-  for (const auto& entry : dictionary)
-    if (entry.first != *key++) return false;
-  return true;
+// The mirror's own values, valid while the layer's stored data stays.
+struct Overrides {
+  std::shared_ptr<OverridesMirror> mirror;  // keeps the two below
+  const std::vector<int>& widths;
+  const rt::Value& breakpoints;
+};
+
+Overrides overrides(const std::shared_ptr<sketch::MSLayer>& layer) {
+  auto mirror = tpLayerMirror<OverridesMirror>(layer, &overridesAssociationKey);
+  const auto& widths = mirror->value(layer, [&] { return storedProperty(layer, "breakpoints"); }, sortedWidths);
+  return {mirror, widths, *mirror->stored()};
 }
 
 // Stored numbers compare by value whatever their kind, booleans included:
@@ -111,12 +115,37 @@ std::optional<gfx::Rect> rectFromArray(const rt::Value& array) {
 
 bool isBreakpointArtboard(const std::shared_ptr<sketch::MSLayer>& layer) { return asArtboard(layer) != nullptr; }
 
+// Whether the frame now is what the layer gets at `width` anyway. A failure
+// passes through, so a store that asks leaves the stored frames alone.
+bool frameDerivedAt(const std::shared_ptr<sketch::MSLayer>& layer, int width) {
+  if (!layer || width == 0) return false;
+  // The set computing the frame: the widest override set in force at the
+  // width (the base set never counts); the frame to compare with: what the
+  // width inherits from below it.
+  std::shared_ptr<TDModelViewConstraints> computing;
+  if (auto at = tpOverrideWidthInForce(layer, "constraints", static_cast<float>(width),
+                                       [&](int w) { return tp_cachedConstraintsForWidth(layer, w) != nullptr; }))
+    computing = tp_cachedConstraintsForWidth(layer, *at);
+  // Nothing to compare with: nothing is derived.
+  std::optional<gfx::Rect> inherited =
+      rectFromArray(tpBreakpointValue(layer, "frameAsArray", static_cast<float>(width - 1)).value);
+  if (!inherited) return false;
+  const gfx::Rect& frame = layer->frame();
+  if (!computing) return frame == *inherited;
+  bool origin = false, computesWidth = false, computesHeight = false;
+  computing->affectsOrigin(origin, computesWidth, computesHeight);
+  return (computesWidth || frame.width == inherited->width) && (computesHeight || frame.height == inherited->height) &&
+         (origin || (frame.x == inherited->x && frame.y == inherited->y));
+}
+
 }  // namespace
 
 const std::vector<std::string>& tp_breakpointAffectedFields() {
   static const std::vector<std::string> fields = {"frameAsArray", "hidden", "constraints"};
   return fields;
 }
+
+// ---- the breakpoint in force ----
 
 std::shared_ptr<sketch::MSArtboardGroup> breakpointArtboard(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (auto artboard = asArtboard(layer)) return artboard;
@@ -126,15 +155,37 @@ std::shared_ptr<sketch::MSArtboardGroup> breakpointArtboard(const std::shared_pt
 int tp_screenEffectiveBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer) {
   auto artboard = breakpointArtboard(layer);
   if (!artboard) return 0;
-  rt::Value enabled = storedEnabledBreakpoints(artboard);
-  if (!hasBreakpoints(artboard, enabled)) return 0;
-  const auto& widths = enabled.array();
-  if (widths.empty()) return 0;
+  auto mirror = enabledMirror(artboard);
+  const EnabledBreakpoints& enabled = enabledBreakpoints(mirror, artboard);
+  if (!enabled.has || enabled.widths.empty()) return 0;
   float artboardWidth = static_cast<float>(artboard->frame().width);
-  if (artboardWidth < static_cast<float>(widthOf(widths.back()))) return 0;
-  for (const auto& entry : widths)
-    if (static_cast<float>(widthOf(entry)) <= artboardWidth) return widthOf(entry);
+  if (artboardWidth < static_cast<float>(enabled.widths.back())) return 0;
+  for (int width : enabled.widths)
+    if (static_cast<float>(width) <= artboardWidth) return width;
   return 0;
+}
+
+std::optional<int> tpOverrideWidthInForce(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key,
+                                          std::optional<float> ceiling, const std::function<bool(int width)>& usable) {
+  if (!layer) return std::nullopt;
+  if (!ceiling) {
+    auto artboard = breakpointArtboard(layer);
+    if (!artboard) return std::nullopt;
+    ceiling = static_cast<float>(artboard->frame().width);
+  }
+  Overrides stored = overrides(layer);
+  for (int width : stored.widths) {
+    if (static_cast<float>(width) > *ceiling) continue;
+    if (stored.breakpoints[std::to_string(width)].contains(key) && (!usable || usable(width))) return width;
+  }
+  return std::nullopt;
+}
+
+BreakpointValue tpBreakpointValue(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key,
+                                  std::optional<float> ceiling) {
+  std::optional<int> width = tpOverrideWidthInForce(layer, key, ceiling);
+  if (!width) return {storedProperty(layer, key), std::nullopt};
+  return {overrides(layer).breakpoints[std::to_string(*width)][key], width};
 }
 
 // ---- overrides on a layer ----
@@ -158,7 +209,6 @@ bool tp_addBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width, 
     }
     breakpoints = tp_cleanUpBreakpoints(layer, std::move(breakpoints), width);
     TPHostAccess::setZeltoModelProperty("breakpoints", breakpoints, layer);
-    tp_viewUpdateEnabledBreakpointsSorted(layer);
     return !field.empty() && breakpoints[key].contains(field);
   });
 }
@@ -167,20 +217,14 @@ rt::Value tp_cleanUpBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, r
   const std::string key = std::to_string(width);
   const rt::Value* entry = breakpoints.find(key);
   if (!entry || !entry->isDictionary()) return breakpoints;
-  rt::Value base = TPHostAccess::valueForKey(kModelPropertiesKey, layer);
-  // The widths as stored before this write; only those below `width` count.
-  std::vector<int> widths = tp_viewEnabledBreakpointsSorted(layer);
 
   rt::Value remaining = rt::Value::dictOf();
   bool dropped = false;
   for (const auto& [field, value] : entry->dict()) {
-    const rt::Value* lower = nullptr;
-    for (int w : widths) {
-      if (w >= width) continue;
-      if ((lower = breakpoints[std::to_string(w)].find(field))) break;
-    }
-    if (!lower) lower = base.find(field);
-    if (lower && !lower->isNull() && sameStoredValue(*lower, value))
+    // The overrides below the width are still as stored: only its own entry
+    // is being written.
+    rt::Value lower = tpBreakpointValue(layer, field, static_cast<float>(width - 1)).value;
+    if (!lower.isNull() && sameStoredValue(lower, value))
       dropped = true;
     else
       remaining.set(field, value);
@@ -203,28 +247,18 @@ void setTp_viewBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const 
 
 std::vector<int> tp_viewEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!layer) return {};
-  return tp_viewEnabledBreakpointsSorted(layer, tp_viewBreakpoints(layer));
-}
-
-std::vector<int> tp_viewEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer,
-                                                 const rt::Value& breakpoints) {
-  if (!layer) return {};
-  if (const std::any* kept = layer->associatedObject(&viewEnabledBreakpointsSortedAssociationKey))
-    if (const auto* sorted = std::any_cast<KeptSortedWidths>(kept); sorted && sameKeys(sorted->keys, breakpoints.dict()))
-      return sorted->widths;
-  return rebuildSortedWidths(layer, breakpoints);
+  return overrides(layer).widths;
 }
 
 std::vector<int> tp_viewUpdateEnabledBreakpointsSorted(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (!layer) return {};
-  return rebuildSortedWidths(layer, tp_viewBreakpoints(layer));
+  return tp_viewEnabledBreakpointsSorted(layer);
 }
 
 // ---- artboards ----
 
 rt::Value tp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) {
   auto artboard = breakpointArtboard(layer);
-  return artboard ? storedEnabledBreakpoints(artboard) : rt::Value();
+  return artboard ? TPHostAccess::getZeltoModelProperty("enabledBreakpoints", artboard) : rt::Value();
 }
 
 void setTp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& widths) {
@@ -238,11 +272,11 @@ void setTp_screenEnabledBreakpoints(const std::shared_ptr<sketch::MSLayer>& laye
 
 bool tp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) {
   auto artboard = breakpointArtboard(layer);
-  return artboard && hasBreakpoints(artboard, storedEnabledBreakpoints(artboard));
+  return artboard && enabledBreakpoints(enabledMirror(artboard), artboard).has;
 }
 
 void setTp_screenHasBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer, bool has) {
-  if (auto artboard = asArtboard(layer)) keepHasBreakpoints(artboard, storedEnabledBreakpoints(artboard), has);
+  if (auto artboard = asArtboard(layer)) enabledBreakpoints(enabledMirror(artboard), artboard).has = has;
 }
 
 std::vector<std::string> tp_effectiveBreakpoints(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -284,7 +318,6 @@ void tp_removeBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int widt
     if (breakpoints.contains(key)) {
       breakpoints.erase(key);
       setTp_viewBreakpoints(layer, breakpoints.size() == 0 ? rt::Value() : breakpoints);
-      tp_viewUpdateEnabledBreakpointsSorted(layer);
     }
     if (recursive)
       if (auto sublayers = tp_layers(layer))
@@ -336,13 +369,13 @@ void tp_viewStoreFrameIfRequired(const std::shared_ptr<sketch::MSLayer>& layer) 
   tpProtect("-[NSObject(MSLayerZelto) tp_viewStoreFrameIfRequired]", [&] {
     if (!layer || isBreakpointArtboard(layer) || !tp_screenHasBreakpoints(layer)) return;
     int effective = tp_screenEffectiveBreakpoint(layer);
-    bool hasBase = !TPHostAccess::getZeltoModelProperty("frameAsArray", layer).isNull();
+    bool hasBase = !storedProperty(layer, "frameAsArray").isNull();
     if (effective == 0 && !hasBase) return;
     if (!hasBase)
       // Met for the first time at a breakpoint: this frame is the default
       // layout's.
       setTp_viewFrame(layer, layer->frame(), true);
-    else if (tp_viewIsFrameDerivedForBreakpoint(layer, effective))
+    else if (frameDerivedAt(layer, effective))
       setTp_viewFrame(layer, std::nullopt, false);
     else
       setTp_viewFrame(layer, layer->frame(), effective == 0);
@@ -352,30 +385,7 @@ void tp_viewStoreFrameIfRequired(const std::shared_ptr<sketch::MSLayer>& layer) 
 
 bool tp_viewIsFrameDerivedForBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer, int width) {
   return tpProtect("-[NSObject(MSLayerZelto) tp_viewIsFrameDerivedForBreakpoint:]", [&] {
-    if (!layer || width == 0) return false;
-    rt::Value breakpoints = tp_viewBreakpoints(layer);
-    std::shared_ptr<TDModelViewConstraints> computing;
-    const rt::Value* lowerFrame = nullptr;
-    for (int w : tp_viewEnabledBreakpointsSorted(layer, breakpoints)) {
-      if (w > width) continue;
-      if (!computing) computing = tp_cachedConstraintsForWidth(layer, w);
-      if (!lowerFrame && w < width) lowerFrame = breakpoints[std::to_string(w)].find("frameAsArray");
-      if (computing && lowerFrame) break;
-    }
-    rt::Value base;
-    if (!lowerFrame) {
-      base = TPHostAccess::getZeltoModelProperty("frameAsArray", layer);
-      lowerFrame = &base;
-    }
-    // Nothing to compare with: nothing is derived.
-    std::optional<gfx::Rect> inherited = rectFromArray(*lowerFrame);
-    if (!inherited) return false;
-    const gfx::Rect& frame = layer->frame();
-    if (!computing) return frame == *inherited;
-    bool origin = false, computesWidth = false, computesHeight = false;
-    computing->affectsOrigin(origin, computesWidth, computesHeight);
-    return (computesWidth || frame.width == inherited->width) && (computesHeight || frame.height == inherited->height) &&
-           (origin || (frame.x == inherited->x && frame.y == inherited->y));
+    return frameDerivedAt(layer, width);
   });
 }
 
@@ -384,7 +394,7 @@ void tp_viewStoreBpPropertyIfRequired(const std::shared_ptr<sketch::MSLayer>& la
   tpProtect("-[NSObject(MSLayerZelto) tp_viewStoreBpPropertyIfRequired:value:]", [&] {
     if (!layer || isBreakpointArtboard(layer) || !tp_screenHasBreakpoints(layer)) return;
     int effective = tp_screenEffectiveBreakpoint(layer);
-    bool hasBase = !TPHostAccess::getZeltoModelProperty(field, layer).isNull();
+    bool hasBase = !storedProperty(layer, field).isNull();
     if (effective == 0 && !hasBase) return;
     if (effective > 0 && hasBase)
       tp_setProperty(layer, field, value);

@@ -1,9 +1,7 @@
 #include "plugin/layout/layer_constraints.h"
 
-#include <algorithm>
-#include <functional>
 #include <map>
-#include <vector>
+#include <string>
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
@@ -12,6 +10,7 @@
 #include "plugin/layout/layer_flags.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/layout/page_mark.h"
+#include "plugin/layout/stored_value_mirror.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 
@@ -22,94 +21,98 @@ const char constraintsAssociationKey = 0;
 const char isApplyingAssociationKey = 0;
 const char isApplyingSublayersAssociationKey = 0;
 
-template <class T>
-std::shared_ptr<T> decodeStored(const rt::Value& dictionary) {
-  return std::dynamic_pointer_cast<T>(TDModelDecoder::modelObjectFromDictionary(dictionary));
-}
+constexpr const char* kLookupMethod = "-[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:]";
 
-// The stored "constraints" dictionaries by width, 0 for the base one.
+// The stored "constraints" dictionaries by width, 0 for the base one; never
+// null.
 using StoredSets = std::map<int, rt::Value>;
 
+// One read of the layer's property dictionary; a host failure passes
+// through, so it is never taken for "no sets stored".
 StoredSets storedSets(const std::shared_ptr<sketch::MSLayer>& layer) {
   StoredSets stored;
-  rt::Value breakpoints = tp_viewBreakpoints(layer);
-  for (const auto& [width, entry] : breakpoints.dict())
-    if (const rt::Value* constraints = entry.find("constraints"))
-      stored[static_cast<int>(rt::Value(width).intValue())] = *constraints;
-  rt::Value base = TPHostAccess::getZeltoModelProperty("constraints", layer);
-  if (!base.isNull()) stored[0] = base;
+  rt::Value properties = TPHostAccess::valueForKeyUnprotected(kModelPropertiesKey, layer);
+  for (const auto& [width, entry] : properties["breakpoints"].dict())
+    if (const rt::Value& constraints = entry["constraints"]; !constraints.isNull())
+      stored[static_cast<int>(rt::Value(width).intValue())] = constraints;
+  if (const rt::Value& base = properties["constraints"]; !base.isNull()) stored[0] = base;
   return stored;
 }
 
 struct CachedSet {
+  // Null when `stored` does not decode: the width then inherits the set in
+  // force below it.
   std::shared_ptr<TDModelViewConstraints> constraints;
   rt::Value stored;  // the dictionary it mirrors; null for a set not stored
 };
+using CachedSets = std::map<int, CachedSet>;
+using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets>;
 
-struct ConstraintsCache {
-  StoredSets stored;  // what `sets` was last brought in line with
-  std::map<int, CachedSet> sets;
-};
 
-// Brings the entries in line with the stored sets. An entry whose stored
-// dictionary is unchanged stays the same object, with any in-memory change;
-// a changed or new one is decoded afresh (no entry when it does not
-// decode); sets that were never stored go once anything stored changed,
-// since they stood for "nothing stored applies".
-void sync(ConstraintsCache& cache, StoredSets stored) {
-  if (stored == cache.stored) return;
-  std::map<int, CachedSet> sets;
+// An entry whose stored dictionary is unchanged stays the same object, with
+// any in-memory change; a changed or new one is decoded afresh, and one
+// that does not decode is logged once, when it is met. Sets that were never
+// stored go once anything stored changed, since they stood for "nothing
+// stored applies".
+CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, CachedSets previous) {
+  CachedSets sets;
   for (const auto& [width, value] : stored) {
-    auto kept = cache.sets.find(width);
-    if (kept != cache.sets.end() && kept->second.stored == value)
+    if (auto kept = previous.find(width); kept != previous.end() && kept->second.stored == value) {
       sets[width] = std::move(kept->second);
-    else if (auto decoded = decodeStored<TDModelViewConstraints>(value))
-      sets[width] = {std::move(decoded), value};
+      continue;
+    }
+    auto decoded = std::dynamic_pointer_cast<TDModelViewConstraints>(TDModelDecoder::modelObjectFromDictionary(value));
+    if (!decoded)
+      tpLogWarning(kLookupMethod, width == 0 ? "The base constraints on layer " + layer->objectID() +
+                                                   " cannot be decoded; the layer has none"
+                                             : "The constraints stored for width " + std::to_string(width) +
+                                                   " on layer " + layer->objectID() +
+                                                   " cannot be decoded; the set it inherits applies");
+    sets[width] = {std::move(decoded), value};
   }
-  cache.sets = std::move(sets);
-  cache.stored = std::move(stored);
+  return sets;
 }
 
-std::shared_ptr<ConstraintsCache> existingCache(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return layer->associated<std::shared_ptr<ConstraintsCache>>(&constraintsAssociationKey);
+// The layer's sets in line with what is stored, owned by `mirror`; null
+// for a layer never read when `make` is false.
+CachedSets* syncedSets(const std::shared_ptr<sketch::MSLayer>& layer, std::shared_ptr<ConstraintsMirror>& mirror,
+                       bool make = true) {
+  mirror = tpLayerMirror<ConstraintsMirror>(layer, &constraintsAssociationKey, make);
+  if (!mirror) return nullptr;
+  return &mirror->value(
+      layer, [&] { return storedSets(layer); },
+      [&](const StoredSets& stored, CachedSets previous) { return decode(layer, stored, std::move(previous)); });
 }
 
-// The layer's cache, made on first use and in line with what is stored.
-std::shared_ptr<ConstraintsCache> syncedCache(const std::shared_ptr<sketch::MSLayer>& layer) {
-  auto cache = existingCache(layer);
-  if (!cache) {
-    cache = std::make_shared<ConstraintsCache>();
-    layer->setAssociatedObject(&constraintsAssociationKey, cache);
-  }
-  sync(*cache, storedSets(layer));
-  return cache;
+// The set cached at the width; `storedOnly`: only one standing for what is
+// stored there, not one only cached.
+std::shared_ptr<TDModelViewConstraints> setAt(const CachedSets& sets, int width, bool storedOnly = false) {
+  auto found = sets.find(width);
+  if (found == sets.end() || (storedOnly && found->second.stored.isNull())) return nullptr;
+  return found->second.constraints;
+}
+
+// Every failure reaches the caller: a half-read answer could let an editor
+// change in place a set that is not the current breakpoint's.
+ConstraintsLookup lookup(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (!layer) return {};
+  std::shared_ptr<ConstraintsMirror> mirror;
+  const CachedSets& sets = *syncedSets(layer, mirror);
+  int current = tp_screenEffectiveBreakpoint(layer);
+  // A set never stored at a breakpoint does not drive layout.
+  if (auto width = tpOverrideWidthInForce(layer, "constraints", std::nullopt,
+                                          [&](int w) { return setAt(sets, w, true) != nullptr; }))
+    return {setAt(sets, *width, true), *width == current};
+  if (auto base = setAt(sets, 0)) return {base, current == 0};
+  return {};
 }
 
 }  // namespace
 
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return tpProtect("-[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:]", [&]() -> ConstraintsLookup {
-    if (!layer) return {};
-    auto cache = syncedCache(layer);
-    int current = tp_screenEffectiveBreakpoint(layer);
-    if (auto artboard = breakpointArtboard(layer)) {
-      // The effective breakpoint is walked too, so a set cached there before
-      // one is stored is found again rather than replaced on every call.
-      std::vector<int> widths = tp_viewEnabledBreakpointsSorted(layer);
-      if (current > 0 && std::find(widths.begin(), widths.end(), current) == widths.end()) {
-        widths.push_back(current);
-        std::sort(widths.begin(), widths.end(), std::greater<>());
-      }
-      float artboardWidth = static_cast<float>(artboard->frame().width);
-      for (int width : widths) {
-        if (static_cast<float>(width) > artboardWidth) continue;
-        if (auto found = cache->sets.find(width); found != cache->sets.end())
-          return {found->second.constraints, width == current};
-      }
-    }
-    if (auto base = cache->sets.find(0); base != cache->sets.end()) return {base->second.constraints, current == 0};
-    return {};
-  });
+  // A failure must not answer the default "may edit in place".
+  return tpProtect(kLookupMethod, ConstraintsLookup{.constraints = nullptr, .isCurrentBreakpoint = false},
+                   [&] { return lookup(layer); });
 }
 
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -118,9 +121,8 @@ std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_
 
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (auto constraints = tp_constraintsIfExist(layer)) return constraints;
-  auto constraints = TDModel::create<TDModelViewConstraints>();
-  tp_cacheConstraints(layer, constraints, false);
-  return constraints;
+  // Never cached: a set only an editor holds must not drive layout.
+  return TDModel::create<TDModelViewConstraints>();
 }
 
 void setTp_constraints(const std::shared_ptr<sketch::MSLayer>& layer,
@@ -146,14 +148,21 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                          const std::shared_ptr<TDModelViewConstraints>& constraints, bool removeFromCache) {
   tpProtect("-[NSObject(MSLayerZelto) tp_cacheConstraints:removeFromCache:]", [&] {
     if (!layer) return;
-    auto cache = syncedCache(layer);
+    std::shared_ptr<ConstraintsMirror> mirror;
+    CachedSets& sets = *syncedSets(layer, mirror);
     int current = tp_screenEffectiveBreakpoint(layer);
-    if (!constraints || (removeFromCache && current > 0)) {
-      cache->sets.erase(current);
+    // An entry standing for a stored set changes only with that set: the
+    // caller's object takes its place when it is what is stored.
+    auto entry = sets.find(current);
+    if (entry != sets.end() && !entry->second.stored.isNull()) {
+      if (constraints && !(removeFromCache && current > 0) && entry->second.stored == constraints->toDictionary())
+        entry->second.constraints = constraints;
       return;
     }
-    auto stored = cache->stored.find(current);
-    cache->sets[current] = {constraints, stored != cache->stored.end() ? stored->second : rt::Value()};
+    if (!constraints || (removeFromCache && current > 0))
+      sets.erase(current);
+    else
+      sets[current] = {constraints, rt::Value()};
   });
 }
 
@@ -163,19 +172,17 @@ void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer) {
 
 std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
                                                                      int width) {
-  auto cache = layer ? existingCache(layer) : nullptr;
-  if (!cache) return nullptr;
-  sync(*cache, storedSets(layer));
-  auto found = cache->sets.find(width);
-  return found != cache->sets.end() ? found->second.constraints : nullptr;
+  std::shared_ptr<ConstraintsMirror> mirror;
+  const CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
+  return sets ? setAt(*sets, width) : nullptr;
 }
 
 bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return tpProtect("-[NSObject(MSLayerZelto) tp_shouldCopyConstraintsOnChange]", [&] {
-    auto cache = layer ? existingCache(layer) : nullptr;
-    if (!cache) return true;
-    sync(*cache, storedSets(layer));
-    return !cache->sets.contains(tp_screenEffectiveBreakpoint(layer));
+  // A failure answers "copy first", the answer that cannot harm a set.
+  return tpProtect("-[NSObject(MSLayerZelto) tp_shouldCopyConstraintsOnChange]", true, [&] {
+    std::shared_ptr<ConstraintsMirror> mirror;
+    const CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
+    return !sets || !sets->contains(tp_screenEffectiveBreakpoint(layer));
   });
 }
 

@@ -6,10 +6,13 @@
 // Constraint sets are cached on the layer per breakpoint width (0 for the
 // base layout), so every reader and editor shares one object per layer and
 // width: editors change it in place and then store it, and the solver's
-// aspect-ratio bookkeeping rides along. The cache never outlives what it
-// mirrors: each read compares the entries with the stored dictionaries and
-// decodes afresh any that changed by whatever path (undo, another writer).
-// A set not stored yet lives only while the stored sets stay as they were.
+// aspect-ratio bookkeeping rides along. The cache is a mirror of the stored
+// sets (stored_value_mirror.h): an entry is decoded afresh when, and only
+// when, its stored dictionary changed by whatever path. Only stored sets
+// drive layout: a set not stored (a new one, or one the store dropped) is
+// never the one in force at a breakpoint, so layout follows only what the
+// document holds. A stored set that does not decode is logged once and
+// passed over: its width inherits the set in force below it.
 #include <memory>
 
 namespace sketch {
@@ -29,13 +32,13 @@ struct ConstraintsLookup {
   bool isCurrentBreakpoint = true;
 };
 
-// The set of the widest of the layer's override widths and the effective
-// breakpoint that is not wider than its artboard and holds one, else the
-// base set. Null layer: nothing.
+// The set in force (tpOverrideWidthInForce among the stored sets that
+// decode), else the base set. Null layer: nothing. A failure answers no set
+// and "not current", so no editor changes a set in place on a guess.
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer);
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer);
-// The same, or a new empty set cached under the effective breakpoint, which
-// later reads return until a stored set changes. Nothing is stored.
+// The same, or a new empty set of the caller's own on every call: nothing
+// is stored or cached until the caller stores it.
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer);
 
 // Stores the set for the effective breakpoint (an empty or null set removes
@@ -46,7 +49,8 @@ void setTp_constraints(const std::shared_ptr<sketch::MSLayer>& layer,
                        const std::shared_ptr<TDModelViewConstraints>& constraints);
 // Puts the set (null removes the entry) under the effective breakpoint,
 // then drops that entry again when `removeFromCache` and the breakpoint is
-// above 0.
+// above 0. An entry standing for a stored set is only ever that set: the
+// given object takes its place when it is what is stored there.
 void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                          const std::shared_ptr<TDModelViewConstraints>& constraints, bool removeFromCache);
 void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer);
@@ -56,6 +60,7 @@ std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::
                                                                      int width);
 // True unless the cache holds a set under the effective breakpoint (a
 // layer never read has none): the set in use then comes from another width.
+// A failure answers true.
 bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& layer);
 
 // Set while the apply pass lays out the layer / its children (on an

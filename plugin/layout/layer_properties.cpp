@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sketch/layer.h"
+#include "plugin/foundation/logging.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/layer_breakpoints.h"
 
@@ -18,25 +18,17 @@ bool isBreakpointAffected(const std::string& key) {
 
 rt::Value tp_getProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key) {
   if (!isBreakpointAffected(key)) return TPHostAccess::getZeltoModelProperty(key, layer);
-  rt::Value breakpoints = tp_viewBreakpoints(layer);
-  auto artboard = breakpointArtboard(layer);
-  if (breakpoints.size() > 0 && artboard) {
-    float artboardWidth = static_cast<float>(artboard->frame().width);
-    for (int width : tp_viewEnabledBreakpointsSorted(layer)) {
-      if (static_cast<float>(width) > artboardWidth) continue;
-      if (const rt::Value* value = breakpoints[std::to_string(width)].find(key)) return *value;
-    }
-  }
-  return TPHostAccess::getZeltoModelProperty(key, layer);
+  return tpProtect("-[NSObject(MSLayerZelto) tp_getProperty:]", [&] { return tpBreakpointValue(layer, key).value; });
 }
 
 bool tp_setProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key, const rt::Value& value) {
-  if (isBreakpointAffected(key)) {
-    int breakpoint = tp_screenEffectiveBreakpoint(layer);
-    if (breakpoint > 0) return tp_addBreakpoint(layer, breakpoint, key, value);
-  }
-  TPHostAccess::setZeltoModelProperty(key, value, layer);
-  return true;
+  return tpProtect("-[NSObject(MSLayerZelto) tp_setProperty:value:]", [&] {
+    if (isBreakpointAffected(key))
+      if (int breakpoint = tp_screenEffectiveBreakpoint(layer); breakpoint > 0)
+        return tp_addBreakpoint(layer, breakpoint, key, value);
+    TPHostAccess::setZeltoModelProperty(key, value, layer);
+    return true;
+  });
 }
 
 }  // namespace zelto

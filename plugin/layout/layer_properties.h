@@ -13,13 +13,13 @@ class MSLayer;
 
 namespace zelto {
 
-// The value in force: for an affected field, the entry of the largest
-// breakpoint width not wider than the artboard that holds it, then smaller
-// ones, then the base value.
+// The value in force (tpBreakpointValue for an affected field, else the
+// base value). A host failure reads as null.
 rt::Value tp_getProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key);
 // Stores an affected field for the artboard's effective breakpoint only
 // when that is above 0, answering whether it is stored there afterwards;
-// otherwise stores the base value (null removes it) and answers true.
+// otherwise stores the base value (null removes it) and answers true. When
+// the breakpoint cannot be read nothing is stored and the answer is false.
 bool tp_setProperty(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& key, const rt::Value& value);
 
 }  // namespace zelto

@@ -13,6 +13,7 @@
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/page_mark.h"
 #include "plugin/layout/stack_settings.h"
+#include "plugin/layout/stored_value_mirror.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
@@ -23,14 +24,9 @@ namespace {
 
 const char paddingAssociationKey = 0;
 
-// The decoded padding together with the stored dictionary it mirrors: a
-// different stored value (undo, another writer) is decoded afresh, an
-// unchanged one keeps handing out the same object, in-memory fields and
-// in-place edits included.
-struct CachedPadding {
-  rt::Value stored;
-  std::shared_ptr<TDModelViewPadding> padding;
-};
+// The decoded padding: an unchanged stored value keeps handing out the same
+// object, in-memory fields and in-place edits included.
+using PaddingMirror = StoredValueMirror<rt::Value, std::shared_ptr<TDModelViewPadding>>;
 
 using LayerBlock = std::function<void(const std::shared_ptr<sketch::MSLayer>&)>;
 
@@ -92,14 +88,13 @@ void enumerate(const std::shared_ptr<sketch::MSLayer>& layer, int depth, const L
 std::shared_ptr<TDModelViewPadding> tp_padding(const std::shared_ptr<sketch::MSLayer>& layer) {
   return tpProtect("-[NSObject(MSLayerZelto) tp_padding]", [&]() -> std::shared_ptr<TDModelViewPadding> {
     if (!layer) return nullptr;
-    rt::Value stored = TPHostAccess::getZeltoModelProperty("padding", layer);
-    if (stored.isNull()) return nullptr;
-    if (const std::any* kept = layer->associatedObject(&paddingAssociationKey))
-      if (const auto* cached = std::any_cast<CachedPadding>(kept); cached && cached->stored == stored)
-        return cached->padding;
-    auto padding = std::dynamic_pointer_cast<TDModelViewPadding>(TDModelDecoder::modelObjectFromDictionary(stored));
-    layer->setAssociatedObject(&paddingAssociationKey, CachedPadding{std::move(stored), padding});
-    return padding;
+    return tpLayerMirror<PaddingMirror>(layer, &paddingAssociationKey)
+        ->value(
+            layer,
+            [&] { return TPHostAccess::valueForKeyUnprotected(kModelPropertiesKey, layer)["padding"]; },
+            [](const rt::Value& stored) {
+              return std::dynamic_pointer_cast<TDModelViewPadding>(TDModelDecoder::modelObjectFromDictionary(stored));
+            });
   });
 }
 
@@ -107,8 +102,8 @@ void setTp_padding(const std::shared_ptr<sketch::MSLayer>& layer, const std::sha
   tpProtect("-[NSObject(MSLayerZelto) setTp_padding:]", [&] {
     if (!layer) return;
     rt::Value stored = padding ? padding->toDictionary() : rt::Value();
-    layer->setAssociatedObject(&paddingAssociationKey, CachedPadding{stored, padding});
     TPHostAccess::setZeltoModelProperty("padding", stored, layer);
+    tpLayerMirror<PaddingMirror>(layer, &paddingAssociationKey)->keep(std::move(stored), padding);
     tp_markPageIfLayoutData(layer);
   });
 }

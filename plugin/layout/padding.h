@@ -3,10 +3,10 @@
 // keeps sized around the other layers, grown by four padding values. Also
 // the tree walks other topics share and the removal of all layout data.
 //
-// The decoded padding is cached on the layer; the cache never outlives the
-// stored "padding" it mirrors (a change by undo or another writer is seen
-// by the next read). Readers get the cached object: change it in place,
-// then store it with setTp_padding.
+// The decoded padding is a mirror of the stored "padding"
+// (stored_value_mirror.h): a change by undo or another writer is seen by
+// the next read. Readers get the mirrored object: change it in place, then
+// store it with setTp_padding.
 #include <functional>
 #include <memory>
 

@@ -25,24 +25,36 @@ class LayerFlagScope {
   Setter set_;
 };
 
-// The host's proportion lock off while frames are written, so a new size is
-// taken as given; back on afterwards if it was on.
+// The host's proportion lock off while the layer's frame is written, so a
+// new size is taken as given. The lock is stored in the document: it is
+// switched off only just before a write that changes the frame, and back on
+// when the scope ends, so a scope that changes no frame leaves the lock, and
+// the document, untouched. Fitting a group to its layers ignores the lock,
+// so only the writes made through `setFrame` switch it.
 class ProportionLockOff {
  public:
   explicit ProportionLockOff(std::shared_ptr<sketch::MSLayer> layer)
-      : layer_(std::move(layer)), wasOn_(layer_->shouldConstrainProportions()) {
-    if (wasOn_) layer_->setConstrainProportions(false);
-  }
+      : layer_(std::move(layer)), wasOn_(layer_->shouldConstrainProportions()) {}
   ~ProportionLockOff() {
-    if (wasOn_) layer_->setConstrainProportions(true);
+    if (switched_) layer_->setConstrainProportions(true);
   }
   ProportionLockOff(const ProportionLockOff&) = delete;
   ProportionLockOff& operator=(const ProportionLockOff&) = delete;
   bool wasOn() const { return wasOn_; }
 
+  void setFrame(const gfx::Rect& frame) {
+    if (frame == layer_->frame()) return;
+    if (wasOn_ && !switched_) {
+      layer_->setConstrainProportions(false);
+      switched_ = true;
+    }
+    layer_->setRect(frame);
+  }
+
  private:
   std::shared_ptr<sketch::MSLayer> layer_;
   bool wasOn_;
+  bool switched_ = false;
 };
 
 }  // namespace zelto

@@ -164,10 +164,7 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const LayerList& 
                        tpWholeLength(static_cast<float>(size.height)));
   if (rect == child->frame() && !renderingSymbol()) return;
 
-  {
-    ProportionLockOff lock(child);
-    child->setRect(rect);
-  }
+  ProportionLockOff(child).setFrame(rect);
   tp_applyModelConstraintsForSublayers(child);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sketch/document_file.h"
+#include "platform/sketch/plugin_context.h"
 #include "tests/platform/sketch/document_builder.h"
 
 namespace {
@@ -118,6 +119,59 @@ TEST_F(LayoutContractTest, SelectedMeansInTheDocumentsSelection) {
   EXPECT_TRUE(layer->isSelected());
   EXPECT_FALSE(artboard->isSelected());
   EXPECT_FALSE(std::make_shared<MSLayer>()->isSelected());
+}
+
+TEST_F(LayoutContractTest, TheUserInfoStampMovesWithEveryChangeWhateverThePath) {
+  DocumentBuilder b;
+  auto layer = b.add("Layer", {0, 0, 10, 10});
+  auto other = b.add("Other", {0, 0, 10, 10});
+  auto command = std::make_shared<MSPluginCommand>(
+      std::make_shared<MSPluginBundle>("/nowhere", rt::Value::dictOf({{"identifier", "p"}})), "c", "C");
+  EXPECT_EQ(layer->userInfoStamp(), 0u) << "never written";
+
+  rt::Value before;
+  std::uint64_t highest = 0;  // the highest stamp seen on any layer
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool moves;
+  };
+  for (const auto& c : {
+           Case{"the plug-in command stores a value", [&] { command->setValue(1, "k", layer); }, true},
+           Case{"the same value again", [&] { command->setValue(1, "k", layer); }, false},
+           Case{"removing a key that is not there", [&] { command->setValue(rt::Value(), "x", layer); }, false},
+           Case{"an equal dictionary", [&] { layer->setUserInfo(layer->userInfo()); }, false},
+           Case{"another layer written", [&] { command->setValue(2, "k", other); }, false},
+           Case{"undone: the dictionary of before",
+                [&] {
+                  before = layer->userInfo();
+                  command->setValue(3, "k", layer);
+                  highest = std::max(highest, layer->userInfoStamp());
+                  layer->setUserInfo(before);
+                },
+                true},
+       }) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t was = layer->userInfoStamp();
+    c.act();
+    if (c.moves) {
+      EXPECT_GT(layer->userInfoStamp(), highest) << "a stamp is never seen twice";
+    } else {
+      EXPECT_EQ(layer->userInfoStamp(), was);
+    }
+    highest = std::max({highest, layer->userInfoStamp(), other->userInfoStamp()});
+  }
+
+  // Copies and loaded documents write the userInfo too: their layers get
+  // stamps no reader has seen.
+  auto copy = layer->copy();
+  EXPECT_EQ(copy->userInfo(), layer->userInfo());
+  EXPECT_GT(copy->userInfoStamp(), highest);
+  highest = copy->userInfoStamp();
+  auto loaded = DocumentFile::decode(DocumentFile::encode(*b.doc()->documentData()))->layerWithID(layer->objectID());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->userInfo(), layer->userInfo());
+  EXPECT_GT(loaded->userInfoStamp(), highest);
 }
 
 }  // namespace

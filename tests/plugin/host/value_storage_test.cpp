@@ -151,6 +151,20 @@ TEST_F(ValueStorageTest, AHostFailureIsLoggedAndTheReadAnswersNull) {
   EXPECT_TRUE(TPSketch::valueForKey(kViewTypeKey, box).isNull());
 }
 
+TEST_F(ValueStorageTest, AnEntryIsNotWrittenIntoADictionaryTheHostCannotRead) {
+  TPSketch::setZeltoModelProperty("variableID", "hero", box);
+  TPSketch::setZeltoModelProperty("hidden", 1, box);
+  writes.clear();
+  posts.clear();
+  sketch::setRaiseOnCall("valueForKey:onLayer:", true);
+  TPHostAccess::setZeltoModelProperty("hidden", 0, box);
+  sketch::setRaiseOnCall("valueForKey:onLayer:", false);
+  EXPECT_TRUE(writes.empty()) << "read as empty, the write would have dropped the other entries";
+  ASSERT_EQ(logLines().size(), 1u);
+  EXPECT_EQ(logLines()[0].rfind("[ERROR] +[TPSketch setZeltoModelProperty:value:layer:] [Line ", 0), 0u);
+  EXPECT_EQ(TPSketch::valueForKey(kModelPropertiesKey, box), rt::Value::dictOf({{"variableID", "hero"}, {"hidden", 1}}));
+}
+
 TEST_F(ValueStorageTest, WithoutAPluginContextReadsAnswerNullAndWritesDoNothing) {
   TPSketch::resetForTesting();
   posts.clear();

@@ -1,5 +1,6 @@
 #include "plugin/layout/apply.h"
 
+#include <functional>
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
@@ -153,6 +154,56 @@ TEST_F(ApplyTest, TheProportionLockIsOnAgainAfterThePass) {
   tp_applyModelConstraints(layer);
   EXPECT_TRUE(layer->shouldConstrainProportions());
   EXPECT_EQ(layer->frame(), gfx::Rect(16, 0, 343, 172));
+}
+
+TEST_F(ApplyTest, LayingOutAnUnchangedPageAgainLeavesTheDocumentClean) {
+  using Layer = std::shared_ptr<MSLayer>;
+  using Screen = std::shared_ptr<sketch::MSArtboardGroup>;
+  struct Case {
+    const char* name;
+    // The layer with its proportion lock on, built on the artboard.
+    std::function<Layer(const Screen&)> build;
+  };
+  for (const auto& c : {
+           Case{"a constrained layer",
+                [&](const Screen& screen) {
+                  auto layer = add(screen, "Layer", {0, 0, 200, 100});
+                  constrain(layer, {{&Set::left, 0, 16}, {&Set::right, 0, 16}});
+                  return layer;
+                }},
+           Case{"a padded group placed by its constraints",
+                [&](const Screen& screen) -> Layer {
+                  auto group = paddedGroup(screen, {20, 20, 100, 60});
+                  add(group, "Content", {10, 10, 80, 40});
+                  constrain(group, {{&Set::left, 0, 30}});
+                  return group;
+                }},
+           Case{"a stack sized by its items",
+                [&](const Screen& screen) -> Layer {
+                  auto stack = add<MSLayerGroup>(screen, "Stack", {0, 0, 100, 200});
+                  TPHostAccess::setValue("TDModelStackView", kViewTypeKey, stack);
+                  setTp_stackGroupType(stack, 0);
+                  add(stack, "Item", {0, 0, 100, 20});
+                  add(stack, "Item", {0, 50, 100, 30});
+                  constrain(stack, {{&Set::left, 0, 10}});
+                  return stack;
+                }},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto screen = artboardOfWidth(375);
+    Layer locked = c.build(screen);
+    locked->setConstrainProportions(true);
+    for (int pass = 0; pass < 3; ++pass) tp_applyModelConstraintsForSublayers(screen);
+    const gfx::Rect settled = locked->frame();
+    document->undoManager()->removeAllActions();
+    document->clearChangeCount();
+
+    tp_applyModelConstraintsForSublayers(screen);
+    EXPECT_EQ(locked->frame(), settled);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_TRUE(locked->shouldConstrainProportions());
+  }
 }
 
 TEST_F(ApplyTest, TextWithAutomaticWidthGetsItBackWhenTheWidthIsNotConstrained) {

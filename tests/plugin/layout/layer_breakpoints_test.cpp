@@ -166,6 +166,75 @@ TEST_F(LayerBreakpointsTest, ValuesResolveFieldByFieldFromTheWidestOverrideThatF
   EXPECT_EQ(tp_viewHidden(layer), V(1));
 }
 
+TEST_F(LayerBreakpointsTest, TheValueInForceAndTheWidthItComesFrom) {
+  // On an artboard 1000 wide: frames at 1024 and 768, "hidden" only at 1024.
+  auto layer = layerOn(1000, kBoth);
+  const V base = frameArray(0, 0, 1, 1), at768 = frameArray(7, 6, 8, 1), at1024 = frameArray(1, 0, 2, 4);
+  TPHostAccess::setZeltoModelProperty("frameAsArray", base, layer);
+  TPHostAccess::setZeltoModelProperty("hidden", 0, layer);
+  setTp_viewBreakpoints(layer, V::dictOf({{"1024", V::dictOf({{"frameAsArray", at1024}, {"hidden", 1}})},
+                                          {"768", V::dictOf({{"frameAsArray", at768}})}}));
+  struct Case {
+    const char* name;
+    const char* key;
+    std::optional<float> ceiling;  // none: the artboard's width
+    std::optional<int> width;
+    V value;
+  };
+  for (const auto& c : {
+           Case{"at the artboard's width", "frameAsArray", std::nullopt, 768, at768},
+           Case{"held only wider than the artboard: the base", "hidden", std::nullopt, std::nullopt, V(0)},
+           Case{"at 1024", "hidden", 1024.0f, 1024, V(1)},
+           Case{"below 1024: what it inherits", "frameAsArray", 1023.0f, 768, at768},
+           Case{"below every override", "frameAsArray", 767.0f, std::nullopt, base},
+           Case{"held nowhere", "constraints", std::nullopt, std::nullopt, V()},
+       }) {
+    SCOPED_TRACE(c.name);
+    BreakpointValue found = tpBreakpointValue(layer, c.key, c.ceiling);
+    EXPECT_EQ(found.width, c.width);
+    EXPECT_EQ(found.value, c.value);
+    EXPECT_EQ(tpOverrideWidthInForce(layer, c.key, c.ceiling), c.width);
+  }
+  // An entry the caller cannot use passes on what is in force below it.
+  EXPECT_EQ(tpOverrideWidthInForce(layer, "frameAsArray", 2000.0f, [](int width) { return width != 1024; }), 768);
+  // Without an artboard only the base counts.
+  auto loose = add(page, "On the page");
+  setTp_viewBreakpoints(loose, V::dictOf({{"768", V::dictOf({{"hidden", 1}})}}));
+  EXPECT_EQ(tpBreakpointValue(loose, "hidden").width, std::nullopt);
+  EXPECT_EQ(tpBreakpointValue(loose, "hidden", 2000.0f).width, 768);
+}
+
+TEST_F(LayerBreakpointsTest, TheBreakpointInForceIsAnsweredWithoutReadingTheHostAgain) {
+  auto layer = layerOn(800, kBoth);
+  auto set = pinnedLeft();
+  setTp_constraints(layer, set);  // stored at 768
+  int reads = 0;
+  auto hook = sketch::MSPluginCommand::staticClass().hookSelector(
+      "valueForKey:onLayer:", rt::HookPosition::After, [&](rt::HookInfo&) { ++reads; });
+  auto ask = [&] {
+    EXPECT_EQ(tp_screenEffectiveBreakpoint(layer), 768);
+    EXPECT_TRUE(tp_screenHasBreakpoints(layer));
+    EXPECT_EQ(tp_viewEnabledBreakpointsSorted(layer), std::vector<int>{768});
+    EXPECT_EQ(tpOverrideWidthInForce(layer, "constraints"), 768);
+    EXPECT_EQ(tp_getProperty(layer, "constraints"), set->toDictionary());
+    ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+    EXPECT_EQ(found.constraints, set);
+    EXPECT_TRUE(found.isCurrentBreakpoint);
+  };
+  ask();
+  reads = 0;
+  ask();
+  EXPECT_EQ(reads, 0) << "nothing stored changed";
+
+  // Another writer: each mirror of the written layer reads it once.
+  TPHostAccess::setZeltoModelProperty("variableID", "hero", layer);
+  reads = 0;
+  ask();
+  ask();
+  EXPECT_EQ(reads, 2) << "the overrides and the constraint sets";
+  rt::Class::removeHook(hook);
+}
+
 TEST_F(LayerBreakpointsTest, AFrameIsFourNumbersOrNone) {
   struct Case {
     const char* name;

@@ -1,5 +1,10 @@
 #include "plugin/layout/layer_constraints.h"
 
+#include <functional>
+
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document_file.h"
+#include "plugin/layout/apply.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/model/view_constraints.h"
@@ -139,7 +144,7 @@ TEST_F(LayerConstraintsTest, ALayerOutsideAnyArtboardStoresAndCachesUnderTheBase
   EXPECT_TRUE(found.isCurrentBreakpoint);
 }
 
-TEST_F(LayerConstraintsTest, ANewSetIsKeptUntilOneIsStored) {
+TEST_F(LayerConstraintsTest, ANewSetIsTheCallersOwnUntilItIsStored) {
   struct Case {
     const char* name;
     rt::Value enabled;
@@ -150,13 +155,136 @@ TEST_F(LayerConstraintsTest, ANewSetIsKeptUntilOneIsStored) {
     writes.clear();
     auto made = tp_constraints(layer);
     EXPECT_TRUE(made->isEmpty());
-    EXPECT_EQ(tp_constraints(layer), made);
-    EXPECT_TRUE(tp_constraintsIfExistAndIsCurrentBp(layer).isCurrentBreakpoint);
-    EXPECT_FALSE(tp_shouldCopyConstraintsOnChange(layer));
+    EXPECT_NE(tp_constraints(layer), made) << "every caller gets its own";
+    ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+    EXPECT_FALSE(found.constraints);
+    EXPECT_TRUE(found.isCurrentBreakpoint);
+    EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
     EXPECT_TRUE(writes.empty());
-    // A set stored by another writer takes its place.
-    TPHostAccess::setZeltoModelProperty("constraints", leftAt(3)->toDictionary(), layer);
+    // Stored, it is the set in force.
+    setTp_constraints(layer, leftAt(3));
     EXPECT_EQ(leftOf(tp_constraints(layer)), 3);
+  }
+}
+
+TEST_F(LayerConstraintsTest, ASetNotStoredNeverDrivesLayout) {
+  // Laid out from a set an editor holds but never stored, the document
+  // would lay out otherwise once reopened.
+  struct Case {
+    const char* name;
+    rt::Value enabled;
+  };
+  for (const auto& c : {Case{"at a breakpoint", k768}, Case{"at the base layout", rt::Value()}}) {
+    SCOPED_TRACE(c.name);
+    auto layer = layerOn(800, c.enabled);
+    layer->setFrame({10, 20, 30, 40});
+    auto edited = tp_constraints(layer);
+    edited->left->enabled = true;
+    edited->left->constant = 50;
+    EXPECT_FALSE(tp_constraintsIfExist(layer));
+    tp_applyModelConstraints(layer);
+    EXPECT_EQ(layer->frame(), gfx::Rect(10, 20, 30, 40));
+
+    auto reopened = sketch::DocumentFile::decode(sketch::DocumentFile::encode(*document->documentData()));
+    auto again = reopened->layerWithID(layer->objectID());
+    ASSERT_TRUE(again);
+    tp_applyModelConstraints(again);
+    EXPECT_EQ(again->frame(), layer->frame()) << "the same layout after a reopen";
+  }
+}
+
+TEST_F(LayerConstraintsTest, AHostFailureAnswersNoSetAndNotCurrent) {
+  using Layer = std::shared_ptr<sketch::MSLayer>;
+  struct Case {
+    const char* name;
+    // The layer whose stored values the host cannot read.
+    std::function<Layer(const Layer& layer)> failing;
+  };
+  for (const auto& c : {
+           Case{"the layer's", [](const Layer& layer) { return layer; }},
+           Case{"its artboard's, which decide the breakpoint",
+                [](const Layer& layer) -> Layer { return layer->parentArtboard(); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    // At 768 the base set is not the current breakpoint's: an editor must
+    // copy it. Both layers were just written, so both are read.
+    auto layer = layerOn(800, k768);
+    TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
+    Layer failing = c.failing(layer);
+    auto hook = sketch::MSPluginCommand::staticClass().hookSelector(
+        "valueForKey:onLayer:", rt::HookPosition::Instead, [&](rt::HookInfo& info) {
+          if (info.arguments.at(1).object() == failing) throw rt::Exception(rt::kInternalInconsistencyException, "unreadable");
+          info.originalInvocation->invoke();
+        });
+    posts.clear();
+    ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+    EXPECT_FALSE(found.constraints);
+    EXPECT_FALSE(found.isCurrentBreakpoint) << "never \"edit in place\" on a failure";
+    EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
+    ASSERT_FALSE(logLines().empty());
+    EXPECT_EQ(logLines()[0].rfind("[ERROR] -[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:] [Line ", 0),
+              0u);
+    EXPECT_NE(logLines()[0].find("Exception: unreadable"), std::string::npos);
+    rt::Class::removeHook(hook);
+
+    // The failure was not kept: the host answers, the set is read.
+    found = tp_constraintsIfExistAndIsCurrentBp(layer);
+    EXPECT_EQ(leftOf(found.constraints), 1);
+    EXPECT_FALSE(found.isCurrentBreakpoint);
+  }
+}
+
+TEST_F(LayerConstraintsTest, AnUndecodableOverrideIsLoggedOnceAndInheritsWhateverTheCacheHeld) {
+  using Layer = std::shared_ptr<sketch::MSLayer>;
+  const rt::Value unreadable = rt::Value::dictOf({{"model_class", "NoSuchClass"}});
+  struct Case {
+    const char* name;
+    // Runs `spoil`, which stores the undecodable set at 768, when it likes.
+    std::function<void(const Layer&, const std::function<void()>& spoil)> history;
+  };
+  for (const auto& c : {
+           Case{"nothing read before", [](const Layer&, const auto& spoil) { spoil(); }},
+           Case{"a set decoded there before",
+                [](const Layer& layer, const auto& spoil) {
+                  setTp_constraints(layer, leftAt(768));
+                  tp_constraintsIfExist(layer)->right->enabled = true;
+                  spoil();
+                }},
+           Case{"a set handed out to an editor",
+                [](const Layer& layer, const auto& spoil) {
+                  spoil();
+                  tp_constraints(layer);
+                }},
+           Case{"a set cached there",
+                [](const Layer& layer, const auto& spoil) {
+                  spoil();
+                  tp_cacheConstraints(layer, leftAt(7), false);
+                }},
+           Case{"a cache cleared",
+                [](const Layer& layer, const auto& spoil) {
+                  tp_constraintsIfExist(layer);
+                  tp_clearConstraintsCache(layer);
+                  spoil();
+                }},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto layer = layerOn(800, k768);
+    TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
+    posts.clear();
+    c.history(layer, [&] {
+      setTp_viewBreakpoints(layer, rt::Value::dictOf({{"768", rt::Value::dictOf({{"constraints", unreadable}})}}));
+    });
+    for (int read = 0; read < 2; ++read) {
+      ConstraintsLookup found = tp_constraintsIfExistAndIsCurrentBp(layer);
+      EXPECT_EQ(leftOf(found.constraints), 1) << "the base set, which 768 inherits";
+      EXPECT_FALSE(found.isCurrentBreakpoint);
+    }
+    int warnings = 0;
+    for (const auto& line : logLines())
+      if (line.find("Warning -[NSObject(MSLayerZelto) tp_constraintsIfExistAndIsCurrentBp:]") != std::string::npos &&
+          line.find("width 768 on layer " + layer->objectID() + " cannot be decoded") != std::string::npos)
+        ++warnings;
+    EXPECT_EQ(warnings, 1);
   }
 }
 
@@ -175,11 +303,12 @@ TEST_F(LayerConstraintsTest, ACacheIsRebuiltAfterItIsCleared) {
 TEST_F(LayerConstraintsTest, CachingAtABreakpointWithRemovalLeavesNoEntry) {
   auto layer = layerOn(800, k768);
   tp_cacheConstraints(layer, leftAt(7), true);
-  EXPECT_FALSE(tp_constraintsIfExist(layer));
+  EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
   tp_cacheConstraints(layer, leftAt(7), false);
-  EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 7);
+  EXPECT_FALSE(tp_shouldCopyConstraintsOnChange(layer));
+  EXPECT_FALSE(tp_constraintsIfExist(layer)) << "cached, never stored: not in force";
   tp_cacheConstraints(layer, nullptr, false);
-  EXPECT_FALSE(tp_constraintsIfExist(layer));
+  EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
 }
 
 TEST_F(LayerConstraintsTest, UnreadableOrMissingLayersHaveNoConstraints) {

@@ -249,7 +249,7 @@ TEST_F(StackPassTest, NothingMovesWhileExportingOrDetachingSymbols) {
   }
 }
 
-TEST_F(StackPassTest, ChildrenInPlaceAreLeftAloneUnlessASymbolRenders) {
+TEST_F(StackPassTest, ChildrenInPlaceAreLeftAloneEvenWhileASymbolRenders) {
   auto s = stack({0, 0, 100, 200}, 0, 10);
   auto child = item(s, {0, 0, 100, 20});
   item(s, {0, 50, 100, 20});
@@ -260,11 +260,13 @@ TEST_F(StackPassTest, ChildrenInPlaceAreLeftAloneUnlessASymbolRenders) {
   layOut(s);
   EXPECT_FALSE(document->isDocumentEdited()) << "nothing written the second time";
 
+  // A render places every child again; one already in place keeps its
+  // frame and its proportion lock, so the document stays clean.
   tp_isRenderingSymbol = 1;
   layOut(s);
   tp_isRenderingSymbol = 0;
-  EXPECT_TRUE(document->isDocumentEdited()) << "rendering writes every child again";
-  EXPECT_TRUE(child->shouldConstrainProportions()) << "the lock comes back after the write";
+  EXPECT_FALSE(document->isDocumentEdited());
+  EXPECT_TRUE(child->shouldConstrainProportions());
   EXPECT_EQ(child->frame(), gfx::Rect(0, 0, 100, 20));
 }
 

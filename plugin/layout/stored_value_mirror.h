@@ -1,0 +1,81 @@
+#pragma once
+// A per-layer mirror of a stored value: what a topic decodes from the
+// layer's stored plug-in data, kept on the layer object so that every
+// reader shares one decoded value.
+//
+// Coherence, the one rule every mirror keeps: the decoded value is re-made
+// when, and only when, the stored value it mirrors changed, by whatever
+// path (the plug-in, undo, another writer, a document load). A use first
+// compares the layer's stored-values stamp with the one the mirror was
+// made at: the same, and the decoded value is answered with no host call
+// and no copy; different, and the stored value is read through the host,
+// whose hooks and injected faults see the read, then compared, and decoded
+// afresh only when it differs. A read that raises passes through and leaves
+// the mirror as it was, so a host failure is never kept as "nothing
+// stored". In-memory state of the decoded value (in-place edits, the
+// solver's bookkeeping) lives until the stored value changes.
+#include <any>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "platform/sketch/layer.h"
+#include "plugin/host/host_access.h"
+
+namespace zelto {
+
+template <class Stored, class Decoded>
+class StoredValueMirror {
+ public:
+  // `read()` answers the stored value. `decode(stored)` makes the decoded
+  // value; a `decode(stored, previous)` may take over parts of the previous
+  // one. The reference is the mirror's own: use it before the next call.
+  template <class Read, class Decode>
+  Decoded& value(const std::shared_ptr<sketch::MSLayer>& layer, Read&& read, Decode&& decode) {
+    const TPHostAccess::StoredValuesStamp stamp = TPHostAccess::storedValuesStamp(layer);
+    if (stamp_ == stamp) return decoded_;
+    Stored stored = read();
+    if (!stored_ || !(*stored_ == stored)) {
+      if constexpr (std::is_invocable_v<Decode, const Stored&, Decoded&&>)
+        decoded_ = decode(stored, std::move(decoded_));
+      else
+        decoded_ = decode(stored);
+      stored_ = std::move(stored);
+    }
+    stamp_ = stamp;
+    return decoded_;
+  }
+
+  // The owner wrote `stored` itself and hands out `decoded` for it. The
+  // next use still reads once: a write the host skipped or lost is seen.
+  void keep(Stored stored, Decoded decoded) {
+    stored_ = std::move(stored);
+    decoded_ = std::move(decoded);
+    stamp_.reset();
+  }
+
+  // The stored value the decoded one stands for; null before the first use.
+  const Stored* stored() const { return stored_ ? &*stored_ : nullptr; }
+
+ private:
+  std::optional<TPHostAccess::StoredValuesStamp> stamp_;
+  std::optional<Stored> stored_;
+  Decoded decoded_{};
+};
+
+// The layer's mirror under `key` (the address of a constant of the
+// caller's own), made empty on first use; null when the layer has none and
+// `make` is false. Shared, so a caller keeps it while the layer drops it.
+template <class Mirror>
+std::shared_ptr<Mirror> tpLayerMirror(const std::shared_ptr<sketch::MSLayer>& layer, const char* key,
+                                      bool make = true) {
+  if (const std::any* kept = layer->associatedObject(key))
+    if (const auto* mirror = std::any_cast<std::shared_ptr<Mirror>>(kept)) return *mirror;
+  if (!make) return nullptr;
+  auto mirror = std::make_shared<Mirror>();
+  layer->setAssociatedObject(key, mirror);
+  return mirror;
+}
+
+}  // namespace zelto
