@@ -267,6 +267,13 @@ ns::Error badServerResponseError(const std::string& url, const std::string& reas
   return error;
 }
 
+std::optional<ns::Error> answerOutcome(const std::optional<ns::Error>& error, std::optional<std::string> whyUnusable,
+                                       const std::optional<ns::HTTPResponse>& response, const std::string& url) {
+  if (error) return error;
+  if (whyUnusable) return badServerResponseError(answerURL(response, url), *whyUnusable);
+  return std::nullopt;
+}
+
 std::string answerURL(const std::optional<ns::HTTPResponse>& response, const std::string& fallback) {
   return response && !response->url.empty() ? response->url : fallback;
 }

@@ -78,6 +78,10 @@ struct TPRequestOptions {
 ns::Error badServerResponseError(const std::string& url, const std::string& reason = {});
 // The address a completion's answer came from, else `fallback`.
 std::string answerURL(const std::optional<ns::HTTPResponse>& response, const std::string& fallback);
+// What a call reports for an answer: the client's error, else, when
+// `whyUnusable` finds the success's body unusable, "Bad Server Response".
+std::optional<ns::Error> answerOutcome(const std::optional<ns::Error>& error, std::optional<std::string> whyUnusable,
+                                       const std::optional<ns::HTTPResponse>& response, const std::string& url);
 
 // A queued request. Cancelling stops the transfer and drops its completion.
 class TPAPIRequest {

@@ -156,10 +156,7 @@ void SharePublishing::requestRelease() {
                                        const std::optional<ns::Error>& error) {
         // A success status with a body that is no release is the
         // server's failure: no link is written or marked valid.
-        std::optional<ns::Error> outcome = error;
-        if (!outcome)
-          if (auto why = unusableRelease(answer)) outcome = badServerResponseError(answerURL(response, url), *why);
-        self->releaseAnswered(answer, outcome);
+        self->releaseAnswered(answer, answerOutcome(error, error ? std::nullopt : unusableRelease(answer), response, url));
       },
       jsonBody());
 }

@@ -145,9 +145,7 @@ void Publishing::requestRelease() {
                                        const std::optional<ns::Error>& error) {
         // A success status with a body that is no release is the
         // server's failure: nothing of it is taken.
-        std::optional<ns::Error> outcome = error;
-        if (!outcome)
-          if (auto why = unusableRelease(answer)) outcome = badServerResponseError(answerURL(response, url), *why);
+        auto outcome = answerOutcome(error, error ? std::nullopt : unusableRelease(answer), response, url);
         self->releaseAnswered(outcome ? rt::Value() : answer, outcome);
       },
       TPRequestOptions{TPBodyEncoding::JSON, true});
