@@ -9,7 +9,15 @@ import pathlib
 import re
 import sys
 
-RUNGS = [["foundation"], ["model"], ["host"], ["layout"], ["ui", "panel", "cloud", "fonts", "export"], ["entry"]]
+RUNGS = [
+    ["foundation"], ["model"], ["host"], ["layout"],
+    ["ui", "fonts"],
+    ["cloud", "preview"],
+    ["export"],
+    ["panel"],
+    ["interactions"], ["timeline"], ["links"],
+    ["entry"],
+]
 LEVEL = {folder: i for i, rung in enumerate(RUNGS) for folder in rung}
 INCLUDE = re.compile(r'#include "plugin/([a-z_]+)/')
 
