@@ -9,7 +9,6 @@
 //      stored, no orphan left, the database intact.
 //   bench_cloud_load [--seconds 60] [--stress-seconds 30] [--clients 50] [--crashes 100]
 #include <httplib.h>
-#include <minizip/zip.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 
 #include "apps/zelto-cloud/security.h"
 #include "tests/apps/zelto-cloud/raw_connection.h"
+#include "tests/apps/zelto-cloud/zip_bytes.h"
 #include "tests/support/cloud_process.h"
 
 namespace {
@@ -188,26 +188,17 @@ void report(const char* title, Results& results) {
   std::printf("\n");
 }
 
+// 1 GiB of zeros in about 1 MiB.
 std::string zipBomb(const std::string& folder) {
-  std::string path = folder + "/bomb.zip";
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  std::string zeros(1 << 20, '\0');
-  for (int entry = 0; entry < 4; ++entry) {
-    zip_fileinfo info{};
-    std::string name = "zeros-" + std::to_string(entry) + ".bin";
-    zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
-    for (int i = 0; i < 256; ++i) zipWriteInFileInZip(zf, zeros.data(), static_cast<unsigned>(zeros.size()));
-    zipCloseFileInZip(zf);
-  }
-  zipClose(zf, nullptr);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::vector<zelto::test::ZipEntry> entries;
+  for (int entry = 0; entry < 4; ++entry)
+    entries.push_back({"zeros-" + std::to_string(entry) + ".bin", std::string(1 << 20, '\0'), 256});
+  return zelto::test::zipBytes(folder + "/bomb.zip", entries);
 }
 
-// The attackers of the stressed phase, until `until`.
-void attack(int port, Clock::time_point until, const std::string& folder, std::atomic<int>& emails,
+// The attackers of the stressed phase, until `until`. Their material (the
+// bomb) is made beforehand: making it is not part of the attack.
+void attack(int port, Clock::time_point until, const std::string& bomb, std::atomic<int>& emails,
             std::map<std::string, int>& counts, std::mutex& countsMutex) {
   auto count = [&](const char* what) {
     std::lock_guard lock(countsMutex);
@@ -249,7 +240,6 @@ void attack(int port, Clock::time_point until, const std::string& folder, std::a
     http.set_read_timeout(120, 0);
     std::string token = account(http);
     httplib::Headers auth{{"Authorization", "JWT " + token}};
-    std::string bomb = zipBomb(folder);
     auto project = http.Post("/v2/users/me/projects", auth, R"({"name":"Bomb"})", "application/json");
     if (!project || project->status != 201) return;
     std::string projectId = json::parse(project->body)["id"];
@@ -407,6 +397,7 @@ int main(int argc, char** argv) {
   std::atomic<int> emails{0};
   bool pass = true;
   {
+    std::string bomb = zipBomb(folder);
     CloudProcess process(ZELTO_CLOUD_BINARY, folder + "/data");
     long startKiB = process.residentKiB();
     Results warm;
@@ -440,7 +431,7 @@ int main(int argc, char** argv) {
     std::map<std::string, int> counts;
     std::mutex countsMutex;
     auto until = Clock::now() + std::chrono::seconds(settings.stressSeconds);
-    std::thread attackers([&] { attack(process.port(), until, folder, emails, counts, countsMutex); });
+    std::thread attackers([&] { attack(process.port(), until, bomb, emails, counts, countsMutex); });
     runClients(process.port(), settings, settings.stressSeconds, stressed, emails);
     attackers.join();
     sampling = false;

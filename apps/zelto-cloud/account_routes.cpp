@@ -65,7 +65,8 @@ SignedUp CloudServer::Impl::signUp(Database& db, const std::string& email, const
   // Checked before the costly hash, and again inside the transaction.
   if (emailTaken(db, email, "")) throw HttpError{400, "An account with this e-mail already exists"};
   std::optional<std::string> hash;
-  if (password && !password->empty()) hash = hashPassword(*password, options.passwordIterations);
+  if (password && !password->empty())
+    hash = passwords->run([&] { return hashPassword(*password, options.passwordIterations); });
   std::string id = randomId();
   Database::Transaction tx(db);
   if (emailTaken(db, email, "")) throw HttpError{400, "An account with this e-mail already exists"};
@@ -97,8 +98,10 @@ void addAccountRoutes(CloudServer::Impl& s) {
       hash = row.optionalText(1);
     }
     // An unknown name costs the same hashing as a wrong password.
-    static const std::string kDecoy = hashPassword("decoy", s.options.passwordIterations);
-    bool ok = verifyPassword(*password, hash.value_or(kDecoy)) && hash.has_value();
+    bool ok = s.passwords->run([&] {
+      static const std::string kDecoy = hashPassword("decoy", s.options.passwordIterations);
+      return verifyPassword(*password, hash.value_or(kDecoy));
+    }) && hash.has_value();
     if (!ok) throw HttpError{401, "Incorrect e-mail or password"};
     Database::Transaction tx(c.db);
     std::string token = s.issueToken(c.db, *id);
@@ -115,7 +118,7 @@ void addAccountRoutes(CloudServer::Impl& s) {
     checkEmail(email);
     if (isAnonymousEmail(email)) throw HttpError{400, "Enter a valid e-mail address"};
     if (emailTaken(c.db, email, account.id)) throw HttpError{400, "An account with this e-mail already exists"};
-    std::string hash = hashPassword(password, s.options.passwordIterations);
+    std::string hash = s.passwords->run([&] { return hashPassword(password, s.options.passwordIterations); });
     Database::Transaction tx(c.db);
     if (emailTaken(c.db, email, account.id)) throw HttpError{400, "An account with this e-mail already exists"};
     c.db.run("UPDATE accounts SET email = ?, password_hash = ?, is_anonymous = 0 WHERE id = ?", email, hash,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <ctime>
@@ -476,6 +477,11 @@ void CloudServer::start() {
   std::string dbPath = (data / "cloud.sqlite3").string();
   if (int fd = open(dbPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) close(fd);
   s.connections = std::make_unique<Connections>(dbPath);
+  // Hashing is what signing in costs, at the usual weight; an archive's
+  // size is the uploader's choice.
+  s.passwords = std::make_unique<BackgroundWork>(std::max<std::size_t>(2, usableProcessors()),
+                                                 BackgroundWork::Weight::Usual);
+  s.archives = std::make_unique<BackgroundWork>(2, BackgroundWork::Weight::Low);
   recoverFromLastRun(s);
   if (s.options.controlRoutes && s.options.controlSecret.empty()) s.options.controlSecret = randomHex(24);
   if (!s.options.controlRoutes) s.options.controlSecret.clear();

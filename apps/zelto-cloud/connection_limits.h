@@ -6,7 +6,10 @@
 namespace zelto::cloud {
 
 struct ConnectionLimits {
-  std::size_t workers = 32;
+  // Workers mostly wait (on the database's write lock, on hashing or on a
+  // client), so there are more of them than busy clients: a request waiting
+  // must not keep a quick one from starting.
+  std::size_t workers = 128;
   // From connecting (or the previous answer) to a whole request head.
   std::chrono::milliseconds headTimeout{10'000};
   // The longest wait for more bytes once a worker runs the request, and for
@@ -20,6 +23,11 @@ struct ConnectionLimits {
   std::size_t maxHead = 16 * 1024;
   // Bodies of a declared length up to this are awaited with the head.
   std::size_t smallBody = 64 * 1024;
+  // Requests whose body is declared larger than this, or comes in chunks,
+  // are served by `bulkWorkers` threads of their own at a lower CPU weight:
+  // huge bodies neither hold the other workers nor take their processor.
+  std::size_t bulkBody = 16u << 20;
+  std::size_t bulkWorkers = 4;
   std::size_t maxConnections = 1024;
 };
 

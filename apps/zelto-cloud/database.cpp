@@ -5,6 +5,9 @@
 namespace zelto::cloud {
 namespace {
 
+// The log's size that asks for a checkpoint (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+
 [[noreturn]] void fail(sqlite3* db, const char* what) {
   throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
@@ -229,7 +232,52 @@ void Database::Transaction::commit() {
   done_ = true;
 }
 
-Connections::Connections(std::string path) : path_(std::move(path)) { acquire()->prepareSchema(); }
+void Database::checkpoint() {
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+    fail(db_, "checkpoint");
+}
+
+Connections::Connections(std::string path) : path_(std::move(path)) {
+  acquire()->prepareSchema();
+  checkpointer_ = std::thread([this] { checkpoints(); });
+}
+
+Connections::~Connections() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWanted_.notify_all();
+  checkpointer_.join();
+}
+
+int Connections::committed(void* self, sqlite3*, const char*, int pages) {
+  if (pages < kCheckpointPages) return SQLITE_OK;
+  auto& pool = *static_cast<Connections*>(self);
+  {
+    std::lock_guard lock(pool.checkpointMutex_);
+    pool.wanted_ = true;
+  }
+  pool.checkpointWanted_.notify_one();
+  return SQLITE_OK;
+}
+
+void Connections::checkpoints() {
+  Database db(path_, writeLock_);
+  std::unique_lock lock(checkpointMutex_);
+  for (;;) {
+    checkpointWanted_.wait(lock, [this] { return stopping_ || wanted_; });
+    if (stopping_) return;
+    wanted_ = false;
+    lock.unlock();
+    try {
+      db.checkpoint();
+    } catch (const std::exception&) {
+      // Tried again after the next commits; the log only grows meanwhile.
+    }
+    lock.lock();
+  }
+}
 
 Connections::Lease Connections::acquire() {
   {
@@ -240,7 +288,9 @@ Connections::Lease Connections::acquire() {
       return Lease(*this, std::move(db));
     }
   }
-  return Lease(*this, std::make_unique<Database>(path_, writeLock_));
+  auto db = std::make_unique<Database>(path_, writeLock_);
+  db->onCommit(&Connections::committed, this);
+  return Lease(*this, std::move(db));
 }
 
 Connections::Lease::~Lease() {

@@ -3,12 +3,14 @@
 // bound parameter; only the constant schema text is executed directly.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zelto::cloud {
@@ -70,6 +72,14 @@ class Database {
     query(sql, std::forward<Args>(args)...).run();
   }
   std::int64_t changes() const { return sqlite3_changes(db_); }
+  // Called after each commit with the pages in the log; replaces SQLite's
+  // own checkpoints after commits.
+  void onCommit(int (*hook)(void*, sqlite3*, const char*, int), void* context) {
+    sqlite3_wal_hook(db_, hook, context);
+  }
+  // Copies the log into the database file as far as readers allow, without
+  // waiting for writers; syncs both files.
+  void checkpoint();
 
   // The schema, made or brought up to date; once, before any other use.
   void prepareSchema();
@@ -97,9 +107,17 @@ class Database {
 
 // One connection per thread that needs one at a time; a lease gives one
 // back when it ends. Connections are made on demand and kept for reuse.
+//
+// Checkpoints run on a thread of their own. A checkpoint syncs the files,
+// which on a busy disk can wait for every other file's pending writes (an
+// upload's 200 MiB, say); run by a commit it would do so holding the write
+// lock, and every writer would wait with it.
 class Connections {
  public:
   explicit Connections(std::string path);
+  ~Connections();
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
 
   class Lease {
    public:
@@ -116,10 +134,19 @@ class Connections {
   Lease acquire();
 
  private:
+  static int committed(void* self, sqlite3*, const char*, int pages);
+  void checkpoints();
+
   std::string path_;
   std::mutex writeLock_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Database>> idle_;
+
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool wanted_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace zelto::cloud

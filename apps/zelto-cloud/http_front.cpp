@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "apps/zelto-cloud/background_work.h"
+
 namespace zelto::cloud {
 namespace {
 
@@ -245,7 +247,9 @@ void HttpFront::start() {
   router_->startIdleLoop();
   running_ = true;
   receiver_ = std::thread([this] { receive(); });
-  for (std::size_t i = 0; i < std::max<std::size_t>(limits_.workers, 1); ++i) workers_.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < std::max<std::size_t>(limits_.workers, 1); ++i) workers_.emplace_back([this] { work(Usual); });
+  for (std::size_t i = 0; i < std::max<std::size_t>(limits_.bulkWorkers, 1); ++i)
+    workers_.emplace_back([this] { work(Bulk); });
 }
 
 void HttpFront::shutdown() {
@@ -258,13 +262,15 @@ void HttpFront::shutdown() {
   }
   std::uint64_t one = 1;
   [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
-  ready_.notify_all();
+  for (Queue& queue : queues_) queue.ready.notify_all();
   receiver_.join();
   for (auto& worker : workers_) worker.join();
   workers_.clear();
-  for (int fd : queue_) drop(fd);
+  for (Queue& queue : queues_) {
+    for (int fd : queue.fds) drop(fd);
+    queue.fds.clear();
+  }
   for (int fd : returned_) drop(fd);
-  queue_.clear();
   returned_.clear();
   router_->stopIdleLoop();
   close(epoll_);
@@ -309,15 +315,17 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   std::string_view head = seen.substr(0, end + 2);
   // A small body is awaited here too, unless the client waits to be told
   // to go on or sends it in chunks.
-  if (headerIn(head, "Expect") || headerIn(head, "Transfer-Encoding")) return Head::Ready;
+  if (headerIn(head, "Transfer-Encoding")) return Head::ReadyBulk;
   auto length = headerIn(head, "Content-Length");
   if (!length) return Head::Ready;
   std::size_t declared = 0;
   for (char c : *length) {
-    if (c < '0' || c > '9' || declared > limits_.smallBody) return Head::Ready;
+    if (c < '0' || c > '9') return Head::Ready;
+    if (declared > limits_.bulkBody) return Head::ReadyBulk;
     declared = declared * 10 + static_cast<std::size_t>(c - '0');
   }
-  if (declared > limits_.smallBody || seen.size() >= end + 4 + declared) return Head::Ready;
+  if (declared > limits_.bulkBody) return Head::ReadyBulk;
+  if (declared > limits_.smallBody || headerIn(head, "Expect") || seen.size() >= end + 4 + declared) return Head::Ready;
   return Head::Incomplete;
 }
 
@@ -366,11 +374,12 @@ void HttpFront::receive() {
           drop(fd);
           continue;
         }
+        Queue& queue = queues_[state == Head::ReadyBulk ? Bulk : Usual];
         {
           std::lock_guard lock(mutex_);
-          queue_.push_back(fd);
+          queue.fds.push_back(fd);
         }
-        ready_.notify_one();
+        queue.ready.notify_one();
       }
     }
     auto now = Clock::now();
@@ -393,15 +402,17 @@ void HttpFront::receive() {
   waiting_.clear();
 }
 
-void HttpFront::work() {
+void HttpFront::work(Lane lane) {
+  if (lane == Bulk) lowerThreadWeight();
+  Queue& queue = queues_[lane];
   for (;;) {
     int fd;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      queue.ready.wait(lock, [&] { return stopping_ || !queue.fds.empty(); });
       if (stopping_) return;
-      fd = queue_.front();
-      queue_.pop_front();
+      fd = queue.fds.front();
+      queue.fds.pop_front();
       serving_.insert(fd);
     }
     serve(fd);

@@ -8,7 +8,9 @@
 // grace period the transfer must keep a minimum average rate.
 //
 // After each answer the connection goes back to the waiting thread, so a
-// kept-alive connection holds no worker between requests either.
+// kept-alive connection holds no worker between requests either. Requests
+// with a huge or chunked body go to a small pool of their own (see
+// ConnectionLimits::bulkBody).
 #include <httplib.h>
 
 #include <atomic>
@@ -55,12 +57,19 @@ class HttpFront {
     std::chrono::steady_clock::time_point deadline;
   };
 
+  // The two pools: requests with a body of any size, and huge bodies.
+  enum Lane { Usual, Bulk };
+  struct Queue {
+    std::deque<int> fds;  // heads arrived, waiting for a worker
+    std::condition_variable ready;
+  };
+
   void receive();
-  void work();
+  void work(Lane lane);
   void serve(int fd);
   // Whether the head (and a small declared body) is all buffered in `fd`;
   // false with `fd` closed when the client gave up or sent too much head.
-  enum class Head { Incomplete, Ready, Closed };
+  enum class Head { Incomplete, Ready, ReadyBulk, Closed };
   Head peekHead(int fd);
   void wait(int fd);
   void drop(int fd);
@@ -81,8 +90,7 @@ class HttpFront {
   std::vector<Waiting> waiting_;
 
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<int> queue_;            // heads arrived, waiting for a worker
+  Queue queues_[2];
   std::vector<int> returned_;        // answered, waiting for the next head
   std::unordered_set<int> serving_;  // in a worker now
 };

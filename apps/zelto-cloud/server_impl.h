@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "apps/zelto-cloud/background_work.h"
 #include "apps/zelto-cloud/cloud_server.h"
 #include "apps/zelto-cloud/database.h"
 #include "apps/zelto-cloud/failure_rules.h"
@@ -116,6 +117,10 @@ struct CloudServer::Impl {
 
   Options options;
   std::unique_ptr<HttpFront> front;
+  // Password hashing and archive reading, each on threads of its own
+  // (see background_work.h), so that neither waits behind the other.
+  std::unique_ptr<BackgroundWork> passwords;
+  std::unique_ptr<BackgroundWork> archives;
   std::unique_ptr<Connections> connections;
   std::string secret;
   std::string storageFolder;

@@ -88,6 +88,12 @@ std::size_t removeOrphans(const std::string& storageFolder, const std::string& i
   return removed;
 }
 
+bool isArchive(const std::string& path) {
+  unzFile zip = unzOpen64(path.c_str());
+  if (zip) unzClose(zip);
+  return zip != nullptr;
+}
+
 std::optional<std::vector<PackageEntry>> readPackage(const std::string& path, const PackageLimits& limits) {
   unzFile zip = unzOpen64(path.c_str());
   if (!zip) return std::nullopt;

@@ -55,6 +55,9 @@ struct PackageEntry {
   std::string filename;
 };
 
+// Whether the file is a zip archive; cheap (its directory is not read).
+bool isArchive(const std::string& path);
+
 // The digest and name of each file of a zip archive, named as its
 // "release-registry.json" names it when it does. Nothing when the file is
 // not a zip or expands past the limits: a bomb teaches the registry nothing.

@@ -104,7 +104,9 @@ void addStorageRoutes(CloudServer::Impl& s) {
     std::string md5 = file.md5();
     // An archive is read now, outside any transaction, so that releasing
     // it later only copies what it holds.
-    auto entries = readPackage(file.path(), {s.options.packageExpansionLimit});
+    std::optional<std::vector<PackageEntry>> entries;
+    if (isArchive(file.path()))
+      entries = s.archives->run([&] { return readPackage(file.path(), {s.options.packageExpansionLimit}); });
     if (!file.keep(s.storagePath(key))) throw std::runtime_error("cannot store " + key);
     Database::Transaction tx(c.db);
     c.db.run("UPDATE uploads SET stored = 1, size = ?, md5 = ? WHERE key = ?", static_cast<std::int64_t>(file.size()),

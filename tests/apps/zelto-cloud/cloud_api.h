@@ -2,14 +2,12 @@
 // Plain HTTP calls to the local cloud for these tests: JSON in, the status
 // and the parsed JSON (when it is JSON) out.
 #include <httplib.h>
-#include <minizip/zip.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "tests/apps/zelto-cloud/zip_bytes.h"
 #include "tests/support/cloud_server.h"
 
 namespace zelto::test {
@@ -78,23 +76,5 @@ class CloudAPI {
   httplib::Headers control_;
   httplib::Client client_;
 };
-
-// The bytes of a zip of these entries (name, contents), made in `folder`.
-inline std::string zipOf(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string path = folder + "/package.zip";
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  for (const auto& [name, bytes] : entries) {
-    zip_fileinfo info{};
-    zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                          0);
-    zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size()));
-    zipCloseFileInZip(zf);
-  }
-  zipClose(zf, nullptr);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 }  // namespace zelto::test

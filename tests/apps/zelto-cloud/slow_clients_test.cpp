@@ -1,6 +1,7 @@
 // Slow clients and slow work hold up nobody else: heads are awaited off the
-// workers and cut off at their deadline, stalled bodies end, and password
-// hashing runs outside the database's write lock.
+// workers and cut off at their deadline, stalled bodies end, huge bodies
+// have workers of their own, and password hashing runs outside the
+// database's write lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,42 @@ TEST(CloudSlowClients, StalledRequestsAreCutOff) {
     bool closed = false;
     connection.receive(std::chrono::seconds(20), &closed);
     EXPECT_TRUE(closed) << c.what;
+  }
+}
+
+TEST(CloudSlowClients, HugeBodiesHoldNoUsualWorker) {
+  auto options = LocalCloud::testOptions();
+  options.connections.workers = 1;
+  options.connections.bulkWorkers = 2;
+  options.connections.bulkBody = 1 << 20;
+  // A stalled body would hold its worker far longer than the calls below wait.
+  options.connections.ioTimeout = std::chrono::seconds(100);
+  options.connections.rateGrace = std::chrono::seconds(100);
+  LocalCloud cloud(options);
+  CloudAPI api(cloud);
+  std::string token = cloud.signUp("ann@example.com");
+  struct Case {
+    const char* what;
+    std::string framing, firstBytes;
+  } cases[] = {
+      {"declared huge", "Content-Length: " + std::to_string(64 << 20), "abcd"},
+      {"chunked", "Transfer-Encoding: chunked", "4\r\nabcd\r\n"},
+  };
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  for (const auto& c : cases) {
+    std::string address = api.post("/generate_upload_url", {{"filename", c.what}}, token).body["signed_url"];
+    std::string target = address.substr(address.find("/storage/"));
+    stalled.push_back(std::make_unique<RawConnection>(cloud.port()));
+    ASSERT_TRUE(stalled.back()->send("PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.framing + "\r\n\r\n" +
+                                     c.firstBytes))
+        << c.what;
+  }
+  httplib::Client client("127.0.0.1", cloud.port());
+  client.set_read_timeout(20, 0);
+  for (int i = 0; i < 3; ++i) {
+    auto r = client.Get("/users/me", {{"Authorization", "JWT " + token}});
+    ASSERT_TRUE(r) << "the only usual worker is held by a huge body";
+    EXPECT_EQ(r->status, 200);
   }
 }
 
