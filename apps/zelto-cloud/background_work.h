@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -35,9 +36,10 @@ class BackgroundWork {
   // exception comes back here.
   template <class Work>
   std::invoke_result_t<Work> run(Work&& work) {
-    std::packaged_task<std::invoke_result_t<Work>()> task(std::forward<Work>(work));
-    auto result = task.get_future();
-    post([&task] { task(); });
+    // Shared, so that the thread may still hold it when this call returns.
+    auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Work>()>>(std::forward<Work>(work));
+    auto result = task->get_future();
+    post([task] { (*task)(); });
     return result.get();
   }
 

@@ -341,7 +341,7 @@ void CloudServer::Impl::on(const std::string& method, const std::string& pattern
 
 void CloudServer::Impl::dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader* reader, const Handler& handler, Mode mode) {
-  RequestBody body{reader};
+  RequestBody body{reader, false, {}, {}};
   // A body left unread would be taken for the next request: it is read
   // and dropped when small, else the connection ends with this answer.
   struct Finish {
