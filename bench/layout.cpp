@@ -6,9 +6,12 @@
 //                          layout (runs first, on a fresh heap);
 //   FullLayout/N           every artboard's width toggled, every artboard
 //                          laid out;
-//   DeepLeafResize/N       the anchor's probe leaf resized by 10 points and
-//   DeepLeafMove/N         moved by one, each with the document observer's
-//                          reaction, as after the user's edit;
+//   DeepLeafResize/N       a probe leaf resized by 10 points and moved by
+//   DeepLeafMove/N         one, each with the document observer's reaction,
+//                          as after the user's edit: chosen as the anchor
+//                          chooses its probe, among the leaves with a stack
+//                          within two levels (where the observer looks), so
+//                          the reaction lays a stack out at every size;
 //   StackItemResize/N      the same resize of the deepest stack item nearest
 //                          the middle.
 // Counters: ns_per_layer and reaction_us are medians of the iterations (as
@@ -100,6 +103,7 @@ class Tree {
  public:
   std::vector<Node> nodes;  // pre-order, the root first
   int probe = -1;      // the anchor's probe
+  int reactionProbe = -1;  // the same choice among leaves with a stack within two levels
   int stackItem = -1;  // the same choice among leaves whose parent is a stack
 
   explicit Tree(int n, std::uint64_t seed = 1) : rng_{seed} {
@@ -122,6 +126,12 @@ class Tree {
       fill(add(0, s), budget, levels - 1);
     }
     probe = deepestNearMiddle([](const Node& d) { return !d.insets && !d.widthPercent; });
+    // The observer lays out the nearest stack among the edited layer, its
+    // parent and its grandparent: the probe it reacts to has one there.
+    reactionProbe = deepestNearMiddle([this](const Node& d) {
+      return !d.insets && !d.widthPercent && ((*this)[d.parent].kind == Kind::Stack ||
+                                              (*this)[(*this)[d.parent].parent].kind == Kind::Stack);
+    });
     stackItem = deepestNearMiddle([this](const Node& d) { return (*this)[d.parent].kind == Kind::Stack; });
   }
 
@@ -290,7 +300,7 @@ void addLayers(const Tree& t, const Node& node, const Group& group, Document& d)
     }
     layer->setFrame(frame);
     group->addLayer(layer);
-    if (id == t.probe) d.probe = layer;
+    if (id == t.reactionProbe) d.probe = layer;
     if (id == t.stackItem) d.stackItem = layer;
     if (c.kind != Kind::Leaf) addLayers(t, c, std::static_pointer_cast<sketch::MSLayerGroup>(layer), d);
   }
@@ -394,6 +404,8 @@ bool reportTree(const Tree& t, const Document& d) {
                          {"max_depth", t.maxDepth()},
                          {"probe", t.probe},
                          {"probe_depth", t[t.probe].depth},
+                         {"reaction_probe", t.reactionProbe},
+                         {"reaction_probe_depth", t[t.reactionProbe].depth},
                          {"stack_item", t.stackItem},
                          {"stack_item_depth", t[t.stackItem].depth},
                          {"checksum", checksum(d)}};

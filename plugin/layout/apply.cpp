@@ -20,6 +20,7 @@
 #include "plugin/layout/solver.h"
 #include "plugin/layout/stack_pass.h"
 #include "plugin/layout/stack_sizes.h"
+#include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
 
@@ -59,7 +60,7 @@ bool loadsBreakpointData(const LayerPtr& layer) {
 // its own content ready and hands the request up.
 void applyUnderStack(const LayerPtr& layer, const LayerPtr& parent) {
   if (hasPadding(layer)) tp_applyPadding(layer);
-  if (tp_isStackGroup(layer)) {
+  if (tpIsStack(layer)) {
     LayerFlagScope busy(layer, setTp_isApplyingConstraints);
     tp_stackGroupApplyModelConstraintsForSublayers(layer);
   }
@@ -67,7 +68,7 @@ void applyUnderStack(const LayerPtr& layer, const LayerPtr& parent) {
 }
 
 void applyUnderPadding(const LayerPtr& layer, const LayerPtr& parent) {
-  if (tp_isStackGroup(layer) && !tpMouseHoldsLayout()) tp_applyModelConstraintsForSublayers(layer);
+  if (tpIsStack(layer) && !tpMouseHoldsLayout()) tp_applyModelConstraintsForSublayers(layer);
   if (hasPadding(layer) && !tpMouseHoldsLayout()) {
     LayerFlagScope busy(layer, setTp_isApplyingConstraints);
     tp_applyPadding(layer);
@@ -77,7 +78,8 @@ void applyUnderPadding(const LayerPtr& layer, const LayerPtr& parent) {
 
 // The solver on the layer, with the proportion lock as given: while its
 // frame is written the lock counts as off, whether or not it had to be
-// switched yet.
+// switched yet. The content lengths hold the layer by reference, small
+// enough for the function objects to need no allocation.
 gfx::Rect solveOn(const LayerPtr& layer, TDModelViewConstraints& constraints, const gfx::Rect& start, bool locked,
                   bool* didCalcWidth = nullptr, bool* didCalcHeight = nullptr) {
   SolverInput input;
@@ -85,9 +87,9 @@ gfx::Rect solveOn(const LayerPtr& layer, TDModelViewConstraints& constraints, co
   input.start = start;
   input.constrainProportions = locked;
   if (tp_heightDerivedFromWidth(layer))
-    input.heightForWidth = [layer](double width) { return tp_wantedHeightForWidth(layer, static_cast<float>(width)); };
+    input.heightForWidth = [&layer](double width) { return tp_wantedHeightForWidth(layer, static_cast<float>(width)); };
   if (tp_widthDerivedFromHeight(layer))
-    input.widthForHeight = [layer](double height) { return tp_wantedWidthForHeight(layer, static_cast<float>(height)); };
+    input.widthForHeight = [&layer](double height) { return tp_wantedWidthForHeight(layer, static_cast<float>(height)); };
   SolvedFrame solved = solveConstraints(constraints, input);
   keepAspectRatio(constraints, solved);
   if (didCalcWidth) *didCalcWidth = solved.widthComputed;
@@ -123,7 +125,7 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
       gfx::Rect frame = layer->frame();
       lock.setFrame({solveOn(layer, *solving, frame, false).origin(), frame.size()});
     };
-    bool isStack = tp_isStackGroup(layer);
+    bool isStack = tpIsStack(layer);
     if (!isStack || (calcWidth && calcHeight)) {
       if (hasPadding(layer) && !calcWidth && !calcHeight) {
         // The size comes from the padding around the content; only the
@@ -213,7 +215,7 @@ void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     if (!layer || !layer->isKindOfClass("MSLayer") || tp_isDetachingOrCreatingSymbol || tp_isApplyingConstraints(layer))
       return;
     LayerPtr parent = layer->parentGroup();
-    if (parent && tp_isStackGroup(parent)) return applyUnderStack(layer, parent);
+    if (parent && tpIsStack(parent)) return applyUnderStack(layer, parent);
     if (hasPadding(parent)) return applyUnderPadding(layer, parent);
 
     LayerFlagScope busy(layer, setTp_isApplyingConstraints);
@@ -236,7 +238,7 @@ void tp_applyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>
   tpProtect("-[NSObject(MSLayerZelto) tp_applyModelConstraintsForSublayers]", [&] {
     if (!layer || tp_isDetachingOrCreatingSymbol || tp_isApplyingSublayersConstraints(layer)) return;
     LayerFlagScope busy(layer, setTp_isApplyingSublayersConstraints);
-    if (tp_isStackGroup(layer)) {
+    if (tpIsStack(layer)) {
       tp_stackGroupApplyModelConstraintsForSublayers(layer);
       return;
     }

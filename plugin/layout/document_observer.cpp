@@ -24,13 +24,16 @@ namespace {
 bool mouseIsDown() { return appkit::NSEvent::pressedMouseButtons() != 0; }
 
 bool isStackOrPadded(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return layer && (tp_isStackGroup(layer) || tp_padding(layer));
+  return layer && (tpIsStack(layer) || tp_padding(layer));
 }
 
 bool hasConstraints(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_constraintsIfExist(layer) != nullptr; }
 
-void protect(const char* name, const std::function<void()>& block) {
-  tpProtect((std::string("-[TPDocumentObserver ") + name + "]").c_str(), block);
+// The method's name is spelt out in full where it is called, so nothing is
+// built for the protected block on every event.
+template <class Block>
+void protect(const char* method, Block&& block) {
+  tpProtect(method, std::forward<Block>(block));
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ LayerList TPDocumentObserver::selectedLayers() const {
 // ---- host events ----
 
 void TPDocumentObserver::currentArtboardDidChange() {
-  protect("currentArtboardDidChange", [&] {
+  protect("-[TPDocumentObserver currentArtboardDidChange]", [&] {
     updateSelectionParent();
     if (mouseIsDown()) {
       TPHostAccess::notifyMouseUp();
@@ -88,11 +91,11 @@ void TPDocumentObserver::currentArtboardDidChange() {
 }
 
 void TPDocumentObserver::currentArtboardUnselected() {
-  protect("currentArtboardUnselected", [&] { updateSelectionParent(); });
+  protect("-[TPDocumentObserver currentArtboardUnselected]", [&] { updateSelectionParent(); });
 }
 
 void TPDocumentObserver::currentDocumentUpdated() {
-  protect("currentDocumentUpdated", [&] {
+  protect("-[TPDocumentObserver currentDocumentUpdated]", [&] {
     updateSelectionParent();
     storeBreakpointData();
     if (mouseIsDown()) {
@@ -107,7 +110,7 @@ void TPDocumentObserver::currentDocumentUpdated() {
 }
 
 void TPDocumentObserver::currentSelectionUpdated() {
-  protect("currentSelectionUpdated", [&] {
+  protect("-[TPDocumentObserver currentSelectionUpdated]", [&] {
     handleParentChange(handleDragInOutOfTable());
     updateSelectionParent();
     storeBreakpointData();
@@ -125,7 +128,7 @@ void TPDocumentObserver::currentSelectionUpdated() {
 }
 
 void TPDocumentObserver::layerVisabillityUpdated(const rt::ObjectPtr& object) {
-  protect("layerVisabillityUpdated:", [&] {
+  protect("-[TPDocumentObserver layerVisabillityUpdated:]", [&] {
     auto layer = std::dynamic_pointer_cast<sketch::MSLayer>(object);
     if (!layer) return;
     tp_viewStoreHiddenIfRequired(layer);
@@ -136,7 +139,7 @@ void TPDocumentObserver::layerVisabillityUpdated(const rt::ObjectPtr& object) {
 // ---- notifications ----
 
 void TPDocumentObserver::inspectorValueUpdated() {
-  protect("inspectorValueUpdated:", [&] {
+  protect("-[TPDocumentObserver inspectorValueUpdated:]", [&] {
     if (!observesCurrentDocument()) return;
     if (mouseIsDown()) {
       TPHostAccess::notifyMouseUp();
@@ -148,7 +151,7 @@ void TPDocumentObserver::inspectorValueUpdated() {
 }
 
 void TPDocumentObserver::mouseUp() {
-  protect("mouseUp:", [&] {
+  protect("-[TPDocumentObserver mouseUp:]", [&] {
     if (!observesCurrentDocument()) return;
     if (updateStacksDirtyFlag_) {
       updateStacksDirtyFlag_ = false;
@@ -159,7 +162,7 @@ void TPDocumentObserver::mouseUp() {
 }
 
 void TPDocumentObserver::paddingChaned(const ns::Notification& notification) {
-  protect("paddingChaned:", [&] {
+  protect("-[TPDocumentObserver paddingChaned:]", [&] {
     auto document = document_.lock();
     if (notification.object && (!document || notification.object != document->window())) return;
     updateParentStacksAndPadding();

@@ -76,7 +76,7 @@ std::shared_ptr<TDModelViewConstraints> tp_updateConstraintsFromFrame(const std:
     if (refreshed(set->right)) refreshEdge(*set->right, pw - x - w, pw, false);
 
     auto parent = layer->parentGroup();
-    const bool inStack = parent && tp_isStackGroup(parent);
+    const bool inStack = parent && tpIsStack(parent);
     const bool horizontalStack = inStack && tp_stackGroupType(parent) == 1;
     auto refreshSize = [&](const Member& member, double value, double parentLength, bool horizontal) {
       if (!refreshed(member)) return;

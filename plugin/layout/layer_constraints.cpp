@@ -40,10 +40,12 @@ StoredSets storedSets(const std::shared_ptr<sketch::MSLayer>& layer) {
 }
 
 struct CachedSet {
-  // Null when `stored` does not decode: the width then inherits the set in
-  // force below it.
+  // Null when the stored dictionary does not decode: the width then
+  // inherits the set in force below it.
   std::shared_ptr<TDModelViewConstraints> constraints;
-  rt::Value stored;  // the dictionary it mirrors; null for a set not stored
+  // It mirrors the dictionary the mirror's stored sets hold at its width
+  // (kept there only, not copied again here); false for a set not stored.
+  bool stored = false;
 };
 using CachedSets = std::map<int, CachedSet>;
 using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets>;
@@ -54,10 +56,14 @@ using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets>;
 // that does not decode is logged once, when it is met. Sets that were never
 // stored go once anything stored changed, since they stood for "nothing
 // stored applies".
-CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, CachedSets previous) {
+// `before`: the stored sets `previous` mirrors, if any.
+CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, const StoredSets* before,
+                  CachedSets previous) {
   CachedSets sets;
   for (const auto& [width, value] : stored) {
-    if (auto kept = previous.find(width); kept != previous.end() && kept->second.stored == value) {
+    auto kept = previous.find(width);
+    auto was = before ? before->find(width) : StoredSets::const_iterator{};
+    if (kept != previous.end() && kept->second.stored && before && was != before->end() && was->second == value) {
       sets[width] = std::move(kept->second);
       continue;
     }
@@ -68,7 +74,7 @@ CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSet
                                              : "The constraints stored for width " + std::to_string(width) +
                                                    " on layer " + layer->objectID() +
                                                    " cannot be decoded; the set it inherits applies");
-    sets[width] = {std::move(decoded), value};
+    sets[width] = {std::move(decoded), true};
   }
   return sets;
 }
@@ -81,14 +87,16 @@ CachedSets* syncedSets(const std::shared_ptr<sketch::MSLayer>& layer, std::share
   if (!mirror) return nullptr;
   return &mirror->value(
       layer, [&] { return storedSets(layer); },
-      [&](const StoredSets& stored, CachedSets previous) { return decode(layer, stored, std::move(previous)); });
+      [&](const StoredSets& stored, CachedSets previous) {
+        return decode(layer, stored, mirror->stored(), std::move(previous));
+      });
 }
 
 // The set cached at the width; `storedOnly`: only one standing for what is
 // stored there, not one only cached.
 std::shared_ptr<TDModelViewConstraints> setAt(const CachedSets& sets, int width, bool storedOnly = false) {
   auto found = sets.find(width);
-  if (found == sets.end() || (storedOnly && found->second.stored.isNull())) return nullptr;
+  if (found == sets.end() || (storedOnly && !found->second.stored)) return nullptr;
   return found->second.constraints;
 }
 
@@ -154,15 +162,15 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     // An entry standing for a stored set changes only with that set: the
     // caller's object takes its place when it is what is stored.
     auto entry = sets.find(current);
-    if (entry != sets.end() && !entry->second.stored.isNull()) {
-      if (constraints && !(removeFromCache && current > 0) && entry->second.stored == constraints->toDictionary())
+    if (entry != sets.end() && entry->second.stored) {
+      if (constraints && !(removeFromCache && current > 0) && mirror->stored()->at(current) == constraints->toDictionary())
         entry->second.constraints = constraints;
       return;
     }
     if (!constraints || (removeFromCache && current > 0))
       sets.erase(current);
     else
-      sets[current] = {constraints, rt::Value()};
+      sets[current] = {constraints, false};
   });
 }
 

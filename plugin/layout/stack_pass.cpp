@@ -281,11 +281,11 @@ void zeltoUpdateFrameRecursive(const std::shared_ptr<sketch::MSLayer>& layer, La
     return std::any_of(visited.begin(), visited.end(), [&](const auto& v) { return v.get() == candidate.get(); });
   };
   // Directly nested stacks are refreshed from the outermost one down.
-  if (auto parent = layer->parentGroup(); parent && tp_isStackGroup(parent) && !seen(parent)) {
+  if (auto parent = layer->parentGroup(); parent && tpIsStack(parent) && !seen(parent)) {
     zeltoUpdateFrameRecursive(parent, visited);
     return;
   }
-  if (tp_isStackGroup(layer)) tp_applyModelConstraintsForSublayers(layer);
+  if (tpIsStack(layer)) tp_applyModelConstraintsForSublayers(layer);
   if (tp_isGroup(layer)) tpGroupResizeToFitChildren(layer);
   if (tp_isTextLayer(layer))
     if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) text->adjustFrameToFit();

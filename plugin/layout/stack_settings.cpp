@@ -10,6 +10,7 @@
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_flags.h"
 #include "plugin/layout/page_mark.h"
+#include "plugin/layout/stored_value_mirror.h"
 #include "plugin/model/constraint.h"
 #include "plugin/model/decoder.h"
 
@@ -26,6 +27,38 @@ const char calculatingSizeKey = 0;
 
 rt::Value stored(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
   return TPHostAccess::getZeltoModelProperty(key, layer);
+}
+
+// What the engine reads of a stack's kind and settings, mirrored on the
+// layer: it reads them many times in a pass, and a read through the host
+// copies the layer's whole property dictionary.
+struct StoredSettings {
+  rt::Value viewType;
+  rt::Value stackType, type, align, spacing, isCollapsing, resizesContainer;
+  bool operator==(const StoredSettings&) const = default;
+};
+using SettingsMirror = StoredValueMirror<StoredSettings, StoredSettings>;
+const char settingsMirrorKey = 0;
+
+StoredSettings readSettings(const std::shared_ptr<sketch::MSLayer>& layer) {
+  const rt::Value properties = TPHostAccess::valueForKeyUnprotected(kModelPropertiesKey, layer);
+  return {TPHostAccess::valueForKeyUnprotected(kViewTypeKey, layer),
+          properties["stackType"],
+          properties["type"],
+          properties["align"],
+          properties["spacing"],
+          properties["isCollapsing"],
+          properties["resizesContainer"]};
+}
+
+// A failed read answers nothing stored, as a failed read of one key does,
+// and is not kept.
+StoredSettings settings(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (!layer) return {};
+  return tpProtect("+[TPSketch valueForKey:onLayer:]", [&] {
+    return tpLayerMirror<SettingsMirror>(layer, &settingsMirrorKey)
+        ->value(layer, [&] { return readSettings(layer); }, [](const StoredSettings& read) { return read; });
+  });
 }
 
 void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const rt::Value& value) {
@@ -78,9 +111,15 @@ std::vector<std::shared_ptr<TDModelConstraint>> storedConstraints(const std::sha
 
 }  // namespace
 
+bool tpIsStack(const std::shared_ptr<sketch::MSLayer>& layer) {
+  static const rt::Value kStack(kStackViewType);
+  return settings(layer).viewType == kStack;
+}
+
 std::int32_t tp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  rt::Value type = stored(layer, "stackType");
-  if (type.isNull()) type = stored(layer, "type");
+  const StoredSettings kept = settings(layer);
+  rt::Value type = kept.stackType;
+  if (type.isNull()) type = kept.type;
   if (type.isNull()) return tp_stackGroupGuessIsVertical(layer) ? 0 : 1;
   return codeOf(type);
 }
@@ -89,28 +128,28 @@ void setTp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer, std::in
 }
 
 std::int32_t tp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return codeOf(stored(layer, "align"));
+  return codeOf(settings(layer).align);
 }
 void setTp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t align) {
   store(layer, "align", codeValue(align));
 }
 
 float tp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return stored(layer, "spacing").floatValue();
+  return settings(layer).spacing.floatValue();
 }
 void setTp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing) {
   store(layer, "spacing", rt::Value(spacing));
 }
 
 bool tp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return stored(layer, "isCollapsing").boolValue();
+  return settings(layer).isCollapsing.boolValue();
 }
 void setTp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer, bool collapsing) {
   store(layer, "isCollapsing", rt::Value(collapsing));
 }
 
 bool tp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return stored(layer, "resizesContainer").boolValue();
+  return settings(layer).resizesContainer.boolValue();
 }
 void setTp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer, bool resizes) {
   store(layer, "resizesContainer", rt::Value(resizes));

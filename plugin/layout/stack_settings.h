@@ -18,6 +18,10 @@ namespace zelto {
 
 class TDModelConstraint;
 
+// What tp_isStackGroup answers, read through the mirror of the stack's
+// settings (the engine asks it of every layer it lays out).
+bool tpIsStack(const std::shared_ptr<sketch::MSLayer>& layer);
+
 // "stackType", else the legacy "type", else the guess from the children.
 std::int32_t tp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer);
 void setTp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type);

@@ -104,7 +104,7 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
   if (text) text->adjustFrameToFit();
 
   auto parent = layer->parentGroup();
-  bool inStack = parent && tp_isStackGroup(parent);
+  bool inStack = parent && tpIsStack(parent);
   bool inH = inStack && tp_stackGroupType(parent) == 1;
   bool inV = inStack && !inH;
 
@@ -302,7 +302,7 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
 bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!layer) return false;
   auto parent = layer->parentGroup();
-  if (parent && tp_isStackGroup(parent) && tp_layerHasWidthConstraints(parent)) return true;
+  if (parent && tpIsStack(parent) && tp_layerHasWidthConstraints(parent)) return true;
   SetPtr c = tp_constraintsIfExist(layer);
   bool left = member(c, &Set::left).enabled, right = member(c, &Set::right).enabled;
   bool centre = member(c, &Set::centerHorizontally).enabled;
@@ -312,7 +312,7 @@ bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer) 
 bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!layer) return false;
   auto parent = layer->parentGroup();
-  if (parent && tp_isStackGroup(parent) && tp_layerHasHeightConstraints(parent)) return true;
+  if (parent && tpIsStack(parent) && tp_layerHasHeightConstraints(parent)) return true;
   SetPtr c = tp_constraintsIfExist(layer);
   bool top = member(c, &Set::top).enabled, bottom = member(c, &Set::bottom).enabled;
   bool centre = member(c, &Set::centerVertically).enabled;
@@ -320,11 +320,11 @@ bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer)
 }
 
 bool tp_heightDerivedFromWidth(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return layer && tp_isStackGroup(layer) && tp_stackGroupType(layer) == 0 && !tp_layerHasHeightConstraints(layer);
+  return layer && tpIsStack(layer) && tp_stackGroupType(layer) == 0 && !tp_layerHasHeightConstraints(layer);
 }
 
 bool tp_widthDerivedFromHeight(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return layer && tp_isStackGroup(layer) && tp_stackGroupType(layer) == 1 && !tp_layerHasWidthConstraints(layer);
+  return layer && tpIsStack(layer) && tp_stackGroupType(layer) == 1 && !tp_layerHasWidthConstraints(layer);
 }
 
 namespace {
@@ -348,7 +348,7 @@ float spacingTotal(const std::shared_ptr<sketch::MSLayer>& stack, std::size_t co
 
 float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, float height) {
   if (!layer) return 1;
-  if (tp_isStackGroup(layer) && tp_stackGroupType(layer) == 1) {
+  if (tpIsStack(layer) && tp_stackGroupType(layer) == 1) {
     // Widths fixed by constraints are the solver's; weights only matter
     // while the user is resizing the stack itself.
     std::optional<StackSizes> sizes;
@@ -369,7 +369,7 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
 
 float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width) {
   if (!layer) return 1;
-  if (tp_isStackGroup(layer) && tp_stackGroupType(layer) == 0) {
+  if (tpIsStack(layer) && tp_stackGroupType(layer) == 0) {
     LayerList layers = tpChildren(layer);
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) wanted += tp_wantedHeightForWidth(child, width);

@@ -10,7 +10,8 @@
 // made at: the same, and the decoded value is answered with no host call
 // and no copy; different, and the stored value is read through the host,
 // whose hooks and injected faults see the read, then compared, and decoded
-// afresh only when it differs. A read that raises passes through and leaves
+// afresh only when it differs (with the engine's shortcuts off, every use
+// reads and compares). A read that raises passes through and leaves
 // the mirror as it was, so a host failure is never kept as "nothing
 // stored". In-memory state of the decoded value (in-place edits, the
 // solver's bookkeeping) lives until the stored value changes.
@@ -22,6 +23,7 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/host/host_access.h"
+#include "plugin/layout/layout_shortcuts.h"
 
 namespace zelto {
 
@@ -34,7 +36,7 @@ class StoredValueMirror {
   template <class Read, class Decode>
   Decoded& value(const std::shared_ptr<sketch::MSLayer>& layer, Read&& read, Decode&& decode) {
     const TPHostAccess::StoredValuesStamp stamp = TPHostAccess::storedValuesStamp(layer);
-    if (stamp_ == stamp) return decoded_;
+    if (stamp_ == stamp && tpLayoutShortcuts()) return decoded_;
     Stored stored = read();
     if (!stored_ || !(*stored_ == stored)) {
       if constexpr (std::is_invocable_v<Decode, const Stored&, Decoded&&>)
