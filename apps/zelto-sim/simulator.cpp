@@ -90,10 +90,17 @@ struct Simulator::Impl final : Scene {
   std::atomic<int> postsReceived{0};
   std::shared_ptr<TraceListener> listener;
   std::string tempFolder;
+  ns::NotificationCenter::Token notificationToken{};
 
   Impl(Options o, std::ostream& out) : options(std::move(o)), trace_(out) {}
 
   ~Impl() {
+    // The taps capture this simulator; a later one in the same process must not reach it.
+    ns::NotificationCenter::defaultCenter().removeObserver(notificationToken);
+    ns::URLSession::shared().setRequestTap(nullptr);
+    appkit::ScriptedResponder::shared().setObserver(nullptr);
+    ns::Workspace::shared().setLauncher(nullptr);
+    ns::Workspace::shared().setTerminator(nullptr);
     ns::URLSession::shared().waitUntilIdle(10);
     if (cloud) cloud->stop();
     collector.stop();
@@ -158,7 +165,7 @@ struct Simulator::Impl final : Scene {
       auto url = request.url.substr(request.url.find('/', request.url.find("//") + 2));
       trace_.emit("post", rt::Value::dictOf({{"path", url}, {"body", ns::parseJSON(body).value_or(body)}}));
     });
-    ns::NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const ns::Notification& n) {
+    notificationToken = ns::NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const ns::Notification& n) {
       trace_.emit("notification", rt::Value::dictOf({{"name", n.name}}));
     });
     appkit::ScriptedResponder::shared().setObserver([this](const appkit::AlertRecord& alert) {
