@@ -64,12 +64,25 @@ void finish(Animation& a) {
   }
 }
 
+// Where the animation shows its property at `now`.
+AnimationValues presentation(const Animation& a, double now) {
+  double t = a.duration <= 0 ? 1 : std::clamp((now - a.start) / a.duration, 0.0, 1.0);
+  double f = a.timing ? a.timing->valueAt(t) : t;
+  AnimationValues v(a.to.size());
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = a.from[i] + (a.to[i] - a.from[i]) * f;
+  return v;
+}
+
 void tick() {
   auto& s = state();
   double now = ns::Clock::now();
-  // Writers may start animations (a resize re-laying out children): walk a
-  // snapshot and leave the new ones for the next step.
-  for (const auto& a : std::vector(s.running)) {
+  // Writers may start animations (a resize laying out children again). One
+  // that replaces a running animation is stepped in this same pass, so the
+  // property shows where the replaced one had got to; the bound stops a
+  // writer that restarts its own property from looping.
+  std::size_t bound = s.running.size() * 64 + 64;
+  for (std::size_t i = 0; i < s.running.size() && i < bound; ++i) {
+    auto a = s.running[i];
     if (!a->alive) continue;
     auto view = a->view.lock();
     if (!view) {
@@ -84,10 +97,7 @@ void tick() {
       finish(*a);
       continue;
     }
-    double f = a->timing ? a->timing->valueAt(t) : t;
-    AnimationValues v(a->to.size());
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = a->from[i] + (a->to[i] - a->from[i]) * f;
-    a->write(*view, v);
+    a->write(*view, presentation(*a, now));
   }
   std::erase_if(s.running, [](const auto& a) { return !a->alive; });
   if (s.running.empty())
@@ -108,9 +118,14 @@ void animateProperty(const std::shared_ptr<NSView>& view, const std::string& key
   if (!view || !write) return;
   auto& context = NSAnimationContext::currentContext();
   auto& s = state();
+  double now = ns::Clock::now();
   for (const auto& a : std::vector(s.running))
-    if (a->alive && a->viewAddress == view.get() && a->key == key) finish(*a);
-  std::erase_if(s.running, [](const auto& a) { return !a->alive; });
+    if (a->alive && a->viewAddress == view.get() && a->key == key) {
+      // The new animation takes over from where the old one shows the
+      // property now, even when no step has written it yet.
+      if (a->to.size() == from.size()) from = presentation(*a, now);
+      finish(*a);
+    }
   double duration = stored ? stored->duration : context.duration();
   bool animated = duration > 0 && (stored || !s.groups.empty() || context.allowsImplicitAnimation());
   if (!animated || from.size() != to.size()) {
@@ -118,7 +133,7 @@ void animateProperty(const std::shared_ptr<NSView>& view, const std::string& key
     return;
   }
   auto a = std::make_shared<Animation>(Animation{view, view.get(), key, std::move(from), std::move(to),
-                                                 ns::Clock::now(), duration,
+                                                 now, duration,
                                                  stored ? stored->timingFunction : context.timingFunction(),
                                                  std::move(write), context.record_});
   if (a->group) ++a->group->pending;
