@@ -1,5 +1,6 @@
 #include "platform/appkit/view_animator.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/appkit/media_timing.h"
@@ -19,7 +20,13 @@ std::shared_ptr<NSAnimator> NSAnimator::animatorFor(const std::shared_ptr<NSView
     animator = std::make_shared<NSAnimator>(view);
     entry = animator;
   }
-  if (table->size() > 256) std::erase_if(*table, [](const auto& e) { return e.second.expired(); });
+  // Sweep gone entries only when the table has doubled, so a large tree of
+  // views does not pay a scan per call.
+  static std::size_t nextSweep = 256;
+  if (table->size() > nextSweep) {
+    std::erase_if(*table, [](const auto& e) { return e.second.expired(); });
+    nextSweep = std::max<std::size_t>(256, table->size() * 2);
+  }
   return animator;
 }
 

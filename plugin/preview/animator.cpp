@@ -17,7 +17,6 @@ RT_DEFINE_CLASS(TDAnimator, rt::Object, "setFrame:", "setFrameIgnoringRotation:"
 
 namespace {
 
-constexpr double kIntervalSince1970 = 978307200;
 constexpr const char* kFrameKey = "recordableAnimatedFrame";
 constexpr const char* kRotationKey = "recordableAnimatedRotation";
 constexpr const char* kRotationXKey = "recordableAnimatedRotationX";
@@ -100,7 +99,7 @@ std::shared_ptr<TDAnimator> TDAnimator::proxyForAnimator(std::shared_ptr<appkit:
   return std::make_shared<TDAnimator>(std::move(animator));
 }
 
-double TDAnimator::lastAnimationTime() { return gLastAnimationTime + kIntervalSince1970; }
+double TDAnimator::lastAnimationTime() { return gLastAnimationTime + kTimeIntervalSince1970; }
 
 void TDAnimator::addAnimationByContextParamsAndKey(const std::string& key) {
   auto& context = appkit::NSAnimationContext::currentContext();

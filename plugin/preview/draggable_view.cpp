@@ -23,7 +23,6 @@ using appkit::NSEventModifierFlagShift;
 
 namespace {
 
-constexpr double kIntervalSince1970 = 978307200;
 constexpr double kHandle = 10;
 
 // A diagonal double arrow, 16 × 16 points: from the top-left to the
@@ -61,7 +60,7 @@ bool isNoLimit(double bound) { return bound == TDDraggableView::kNoLimit; }
 
 }  // namespace
 
-double absoluteTimeNow() { return ns::Clock::now() - kIntervalSince1970; }
+double absoluteTimeNow() { return ns::Clock::now() - kTimeIntervalSince1970; }
 
 TDDraggableView::TDDraggableView(gfx::Rect frame) : NSView(frame) {
   setWantsLayer(true);

@@ -71,7 +71,9 @@ enum TDResizeCorner : std::int32_t {
   kTDNoCorner = 8,
 };
 
-// Seconds of absolute time (since 2001-01-01 UTC) on the run loop's clock.
+// Seconds from 1970 to the reference date of absolute time, 2001-01-01 UTC.
+inline constexpr double kTimeIntervalSince1970 = 978307200;
+// Seconds of absolute time on the run loop's clock.
 double absoluteTimeNow();
 
 class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDelegate {

@@ -230,7 +230,7 @@ rt::Value TDUIView::relevantData() const {
 
 void TDUIView::viewDidMoveToSuperview() {
   TDDraggableView::viewDidMoveToSuperview();
-  if (constraintsAndYNeedsUpdate_ && superview()) updateFromModel();
+  if (constraintsAndYNeedsUpdate_) updateFromModel();
 }
 
 void TDUIView::viewDidChangeSize() {
