@@ -1,31 +1,41 @@
 #include "platform/appkit/animation.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
+#include "platform/appkit/media_timing.h"
 #include "platform/appkit/view.h"
 #include "platform/foundation/run_loop.h"
 
 namespace appkit {
 
-namespace {
+// What a group waits for before its completion runs.
+struct AnimationGroupRecord {
+  int pending = 0;
+  bool closed = false;
+  bool fired = false;
+  std::function<void()> completion;
+};
 
-enum class Property { Alpha, Frame };
-using Values = std::array<double, 4>;
+namespace {
 
 struct Animation {
   std::weak_ptr<NSView> view;
-  Property property;
-  Values from;
-  Values to;
+  const NSView* viewAddress;
+  std::string key;
+  AnimationValues from;
+  AnimationValues to;
   double start;
   double duration;
+  std::shared_ptr<CAMediaTimingFunction> timing;
+  AnimationWriter write;
+  std::shared_ptr<AnimationGroupRecord> group;
+  bool alive = true;
 };
 
 struct State {
   std::vector<NSAnimationContext*> groups;
-  std::vector<Animation> running;
+  std::vector<std::shared_ptr<Animation>> running;
   std::weak_ptr<ns::Timer> timer;
   unsigned generation = 0;
 };
@@ -35,55 +45,103 @@ State& state() {
   return *s;
 }
 
-Values read(const NSView& view, Property p) {
-  if (p == Property::Alpha) return {view.alphaValue(), 0, 0, 0};
-  gfx::Rect f = view.unrotatedFrame();
-  return {f.x, f.y, f.width, f.height};
+void fireIfDone(const std::shared_ptr<AnimationGroupRecord>& group) {
+  if (!group || !group->closed || group->pending > 0 || group->fired || !group->completion) return;
+  group->fired = true;
+  unsigned generation = state().generation;
+  ns::RunLoop::main().async([generation, completion = std::move(group->completion)] {
+    if (state().generation == generation) completion();
+  });
 }
 
-void write(NSView& view, Property p, const Values& v) {
-  if (p == Property::Alpha)
-    view.setAlphaValue(v[0]);
-  else
-    view.setFrame({v[0], v[1], v[2], v[3]});
+// The animation is over (ended, replaced or its view gone).
+void finish(Animation& a) {
+  if (!a.alive) return;
+  a.alive = false;
+  if (a.group) {
+    --a.group->pending;
+    fireIfDone(a.group);
+  }
+}
+
+// Where the animation shows its property at `now`.
+AnimationValues presentation(const Animation& a, double now) {
+  double t = a.duration <= 0 ? 1 : std::clamp((now - a.start) / a.duration, 0.0, 1.0);
+  double f = a.timing ? a.timing->valueAt(t) : t;
+  AnimationValues v(a.to.size());
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = a.from[i] + (a.to[i] - a.from[i]) * f;
+  return v;
 }
 
 void tick() {
   auto& s = state();
   double now = ns::Clock::now();
-  auto running = std::move(s.running);
-  s.running.clear();
-  for (auto& a : running) {
-    auto view = a.view.lock();
-    if (!view) continue;
-    double t = a.duration <= 0 ? 1 : std::clamp((now - a.start) / a.duration, 0.0, 1.0);
-    Values v;
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = a.from[i] + (a.to[i] - a.from[i]) * t;
-    write(*view, a.property, t >= 1 ? a.to : v);
-    if (t < 1) s.running.push_back(a);
+  // Writers may start animations (a resize laying out children again). One
+  // that replaces a running animation is stepped in this same pass, so the
+  // property shows where the replaced one had got to; the bound stops a
+  // writer that restarts its own property from looping.
+  std::size_t bound = s.running.size() * 64 + 64;
+  for (std::size_t i = 0; i < s.running.size() && i < bound; ++i) {
+    auto a = s.running[i];
+    if (!a->alive) continue;
+    auto view = a->view.lock();
+    if (!view) {
+      finish(*a);
+      continue;
+    }
+    double t = a->duration <= 0 ? 1 : std::clamp((now - a->start) / a->duration, 0.0, 1.0);
+    if (t >= 1) {
+      a->alive = false;  // before writing: a writer may replace this very key
+      a->write(*view, a->to);
+      a->alive = true;
+      finish(*a);
+      continue;
+    }
+    a->write(*view, presentation(*a, now));
   }
+  std::erase_if(s.running, [](const auto& a) { return !a->alive; });
   if (s.running.empty())
     if (auto timer = s.timer.lock()) timer->invalidate();
 }
 
-void animate(const std::shared_ptr<NSView>& view, Property property, const Values& to) {
-  if (!view) return;
+void writeBuiltIn(NSView& view, const std::string& key, const AnimationValues& v) {
+  if (key == "alphaValue")
+    view.setAlphaValue(v[0]);
+  else
+    view.setFrame({v[0], v[1], v[2], v[3]});
+}
+
+}  // namespace
+
+void animateProperty(const std::shared_ptr<NSView>& view, const std::string& key, AnimationValues from,
+                     AnimationValues to, AnimationWriter write, const std::shared_ptr<CABasicAnimation>& stored) {
+  if (!view || !write) return;
   auto& context = NSAnimationContext::currentContext();
   auto& s = state();
-  // A running animation of this property gives way, from where it got to.
-  std::erase_if(s.running, [&](const Animation& a) { return a.view.lock() == view && a.property == property; });
-  bool animated = context.duration() > 0 && (!s.groups.empty() || context.allowsImplicitAnimation());
-  if (!animated) {
-    write(*view, property, to);
+  double now = ns::Clock::now();
+  for (const auto& a : std::vector(s.running))
+    if (a->alive && a->viewAddress == view.get() && a->key == key) {
+      // The new animation takes over from where the old one shows the
+      // property now, even when no step has written it yet.
+      if (a->to.size() == from.size()) from = presentation(*a, now);
+      finish(*a);
+    }
+  double duration = stored ? stored->duration : context.duration();
+  bool animated = duration > 0 && (stored || !s.groups.empty() || context.allowsImplicitAnimation());
+  if (!animated || from.size() != to.size()) {
+    write(*view, to);
     return;
   }
-  s.running.push_back({view, property, read(*view, property), to, ns::Clock::now(), context.duration()});
+  auto a = std::make_shared<Animation>(Animation{view, view.get(), key, std::move(from), std::move(to),
+                                                 now, duration,
+                                                 stored ? stored->timingFunction : context.timingFunction(),
+                                                 std::move(write), context.record_});
+  if (a->group) ++a->group->pending;
+  s.running.push_back(a);
   auto timer = s.timer.lock();
   if (!timer || !timer->isValid())
     s.timer = ns::RunLoop::main().scheduleTimer(1.0 / 60, true, [](ns::Timer&) { tick(); });
 }
-
-}  // namespace
 
 NSAnimationContext& NSAnimationContext::currentContext() {
   auto& s = state();
@@ -97,21 +155,31 @@ void NSAnimationContext::runAnimationGroup(const std::function<void(NSAnimationC
   auto& s = state();
   NSAnimationContext group;
   group.inGroup_ = true;
+  group.record_ = std::make_shared<AnimationGroupRecord>();
   s.groups.push_back(&group);
-  struct Pop {
-    ~Pop() { state().groups.pop_back(); }
-  } pop;
-  if (changes) changes(group);
+  {
+    struct Pop {
+      ~Pop() { state().groups.pop_back(); }
+    } pop;
+    if (changes) changes(group);
+  }
+  auto record = group.record_;
+  record->closed = true;
   if (!completion) return;
+  if (record->pending > 0) {
+    record->completion = std::move(completion);
+    return;
+  }
   unsigned generation = s.generation;
   ns::RunLoop::main().after(group.duration(), [generation, completion = std::move(completion)] {
-    if (state().generation != generation) return;
-    tick();  // values due by now are final before the completion reads them
-    completion();
+    if (state().generation == generation) completion();
   });
 }
 
-std::size_t NSAnimationContext::runningAnimations() { return state().running.size(); }
+std::size_t NSAnimationContext::runningAnimations() {
+  auto& s = state();
+  return std::count_if(s.running.begin(), s.running.end(), [](const auto& a) { return a->alive; });
+}
 
 void NSAnimationContext::reset() {
   auto& s = state();
@@ -120,10 +188,17 @@ void NSAnimationContext::reset() {
   if (auto timer = s.timer.lock()) timer->invalidate();
 }
 
-void NSViewAnimator::setAlphaValue(double alpha) { animate(view_, Property::Alpha, {alpha, 0, 0, 0}); }
+void NSViewAnimator::setAlphaValue(double alpha) {
+  if (view_)
+    animateProperty(view_, "alphaValue", {view_->alphaValue()}, {alpha},
+                    [](NSView& v, const AnimationValues& x) { writeBuiltIn(v, "alphaValue", x); });
+}
 
 void NSViewAnimator::setFrame(const gfx::Rect& frame) {
-  animate(view_, Property::Frame, {frame.x, frame.y, frame.width, frame.height});
+  if (!view_) return;
+  gfx::Rect f = view_->unrotatedFrame();
+  animateProperty(view_, "frame", {f.x, f.y, f.width, f.height}, {frame.x, frame.y, frame.width, frame.height},
+                  [](NSView& v, const AnimationValues& x) { writeBuiltIn(v, "frame", x); });
 }
 
 void NSViewAnimator::setFrameOrigin(gfx::Point origin) {

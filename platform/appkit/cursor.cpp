@@ -41,3 +41,9 @@ NSTrackingArea::NSTrackingArea(gfx::Rect rect, NSTrackingAreaOptions options,
     : rect_(rect), options_(options), owner_(owner), userInfo_(std::move(userInfo)), inside_(options & NSTrackingAssumeInside) {}
 
 }  // namespace appkit
+
+#include "platform/appkit/image_cursor.h"
+
+namespace appkit {
+RT_DEFINE_CLASS(NSImageCursor, NSCursor, "image", "hotSpot")
+}  // namespace appkit

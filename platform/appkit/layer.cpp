@@ -72,3 +72,25 @@ void CAGradientLayer::drawInContext(gfx::Context& context, const gfx::Rect& boun
 }
 
 }  // namespace appkit
+
+namespace appkit {
+
+rt::Value CALayer::valueForKeyPath(std::string_view keyPath) const {
+  if (keyPath == "transform.rotation.x") return transformRotationX;
+  if (keyPath == "transform.rotation.y") return transformRotationY;
+  return {};
+}
+
+void CALayer::setValueForKeyPath(const rt::Value& value, std::string_view keyPath) {
+  if (!value.isNumber()) return;
+  if (keyPath == "transform.rotation.x") transformRotationX = value.doubleValue();
+  if (keyPath == "transform.rotation.y") transformRotationY = value.doubleValue();
+}
+
+}  // namespace appkit
+
+#include "platform/appkit/shape_layer.h"
+
+namespace appkit {
+RT_DEFINE_CLASS(CAShapeLayer, CALayer, "path", "setPath:")
+}  // namespace appkit

@@ -31,6 +31,17 @@ class CALayer : public rt::Object {
   double opacity = 1;
   gfx::Rect frame;  // in the superlayer (the view's bounds for a view's layer)
   std::string contentsGravity = kCAGravityResize;
+  // Rotations of the layer's transform about x and y, in radians: the key
+  // paths "transform.rotation.x" and "transform.rotation.y".
+  double transformRotationX = 0;
+  double transformRotationY = 0;
+  // Only what the mask covers shows (shape_layer.h).
+  std::shared_ptr<CALayer> mask;
+
+  // "transform.rotation.x" / ".y" as numbers; other key paths read null and
+  // are not written.
+  rt::Value valueForKeyPath(std::string_view keyPath) const;
+  void setValueForKeyPath(const rt::Value& value, std::string_view keyPath);
 
   const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
   void addSublayer(const std::shared_ptr<CALayer>& layer);

@@ -7,6 +7,7 @@
 #include "platform/appkit/color.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/event.h"
+#include "platform/appkit/event_monitor.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/popover.h"
 #include "platform/appkit/text_view.h"
@@ -173,6 +174,8 @@ bool NSWindow::performKeyEquivalent(NSEvent& event) {
 void NSWindow::sendEvent(NSEvent& event) {
   auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (!event.window()) event.setWindow(self);
+  if (auto shared = std::static_pointer_cast<NSEvent>(event.weak_from_this().lock()))
+    if (!NSEventMonitor::runLocalMonitors(shared)) return;  // a monitor swallowed it
   if (contentView_) contentView_->layoutSubtreeIfNeeded();
   gfx::Point location = event.locationInWindow();
   auto hit = [&]() -> std::shared_ptr<NSView> { return contentView_ ? contentView_->hitTest(location) : nullptr; };

@@ -1,0 +1,247 @@
+#pragma once
+// TDUIView: the live view of one model view. It shows the model's frame,
+// rotation, colours, border, opacity and corner radius; updates itself when
+// told the model changed; writes mouse and keyboard edits back into the
+// model and announces them (exactly one type-5 update per posting
+// write-back); and answers the model's questions about its parent, root and
+// app. TDUIBuilder builds a tree of them from a model; TDUIContentView is a
+// plain container that may stand between live views.
+//
+// Coordinates: y grows upwards here, while the model keeps y from the
+// parent's top edge down: view y = parent height − model y − height.
+//
+// Animation switch: while the delegate asks for animation every setter of
+// the update goes through the recording-aware animator (`selfOrAnimator`).
+//
+// Transition playback (ui_view_animations.cpp) and the constraint solver
+// (ui_view_constraints.cpp) are parts of this class too.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin/model/app.h"
+#include "plugin/model/assets_library.h"
+#include "plugin/model/related_ui_element.h"
+#include "plugin/model/timeline.h"
+#include "plugin/model/view.h"
+#include "plugin/preview/animator.h"
+#include "plugin/preview/draggable_view.h"
+
+namespace appkit {
+class NSColor;
+}
+
+namespace zelto {
+
+class TDUIView;
+using TDUIViewPtr = std::shared_ptr<TDUIView>;
+
+// What a tree of live views asks of its owner (the editor's canvas or the
+// component recorder).
+class TDUIViewDelegate : public TDDraggableViewDelegate {
+ public:
+  virtual std::optional<std::string> pathToAssetsLibraryForView(TDUIView& view) = 0;
+  virtual std::optional<std::string> pathToAssetWithName(const std::string& name, TDAssetType type) = 0;
+  virtual std::vector<TDAssetPtr> availableAssetsForView(TDUIView& view, TDAssetType type) = 0;
+  virtual void viewDidChangeSuperview(TDUIView& view) = 0;
+  virtual void viewDidChangeHierarchy(TDUIView& view) = 0;
+  virtual std::shared_ptr<TDModelApp> ownerAppForView(TDUIView& view) = 0;
+  virtual bool shouldUseAnimatorForView(TDUIView& view) = 0;
+  virtual bool hierarchyChangeAllowedForView(TDUIView& view) = 0;
+  virtual void viewDidSelectAction(TDUIView& view, const TDModelActionPtr& action) = 0;
+  virtual void viewSelected(TDUIView& view) = 0;
+  virtual TDUIViewPtr viewForModel(const TDModelViewPtr& model) = 0;
+  virtual void visibleRectUpdatedForView(TDUIView& view) = 0;
+  virtual void viewWantsToAddModel(TDUIView& view, const TDModelViewPtr& model, TDUIView& container) = 0;
+  virtual bool viewRequiresImageSize(TDUIView& view, gfx::Size size, const std::string& existingImage) = 0;
+  // Optional: a tree whose owner leaves it out is never interactive.
+  virtual bool shouldRespondToInteractions(TDUIView& view) {
+    (void)view;
+    return false;
+  }
+};
+
+// Interaction codes.
+enum TDInteraction : std::uint64_t {
+  kTDInteractionTap = 1,
+  kTDInteractionMouseEnter = 2,
+  kTDInteractionMouseLeave = 4,
+  kTDInteractionPointerMoved = 8,
+};
+
+class TDUIViewInteractionsDelegate {
+ public:
+  virtual ~TDUIViewInteractionsDelegate() = default;
+  virtual void viewDidReceiveEventForInteraction(TDUIView& view, std::uint64_t interaction) = 0;
+};
+
+// Every walk down a tree descends only into subviews that adopt this.
+class TDUIViewContainer {
+ public:
+  virtual ~TDUIViewContainer() = default;
+  virtual std::shared_ptr<TDDraggableView> containerView() const = 0;
+  virtual std::shared_ptr<TDDraggableView> rootContainerView() const = 0;
+  virtual void updateFromModelRecursive() = 0;
+  virtual void updateFromModel() = 0;
+  virtual void applyModelConstraints() = 0;
+  virtual void updateFromDataRecursive() = 0;
+};
+
+// Where the update's setters go: the view itself, or its animator.
+class TDViewSetterTarget {
+ public:
+  TDViewSetterTarget(TDUIView& view, std::shared_ptr<TDAnimator> animator)
+      : view_(view), animator_(std::move(animator)) {}
+  bool isAnimator() const { return animator_ != nullptr; }
+  void setFrame(const gfx::Rect& frame);
+  void setFrameIgnoringRotation(const gfx::Rect& frame);
+  void setFrameCenterRotation(double degrees);
+  void setRecordableAnimatedRotationX(double degrees);
+  void setRecordableAnimatedRotationY(double degrees);
+  void setAlphaValue(double alpha);
+  void setTdBackgroundColor(const std::shared_ptr<appkit::NSColor>& color);
+  void setCornerRadius(float radius);
+
+ private:
+  template <class F>
+  void other(F&& message);
+  TDUIView& view_;
+  std::shared_ptr<TDAnimator> animator_;
+};
+
+class TDUIView : public TDDraggableView,
+                 public TDUIViewContainer,
+                 public TDModelViewRelatedUIElement,
+                 public TDUIViewInteractionsDelegate {
+  RT_CLASS(TDUIView)
+ public:
+  // Frame (0, 0, 100, 100), bound to `model` (one detached update).
+  static TDUIViewPtr make(const TDModelViewPtr& model);
+  TDUIView();
+  virtual void initWithModel(const TDModelViewPtr& model);
+
+  // ---- fields ----
+  bool constraintsAndYNeedsUpdate() const { return constraintsAndYNeedsUpdate_; }
+  float cornerRadius() const { return cornerRadius_; }
+  std::shared_ptr<TDUIViewDelegate> uiDelegate() const;
+  const TDModelViewPtr& representedModel() const { return representedModel_; }
+  rt::Value viewData;
+  bool isInteractive() const { return isInteractive_; }
+  std::uint64_t interactionsMask = 0;
+  std::weak_ptr<TDUIViewInteractionsDelegate> interactionsDelegate;
+  bool nestedViewSelected = false;
+
+  // ---- tree ----
+  std::shared_ptr<TDDraggableView> containerView() const override;
+  std::shared_ptr<TDDraggableView> rootContainerView() const override;
+  // The container as a live view (null at a root).
+  TDUIViewPtr uiContainer() const;
+  TDModelViewPtr modelViewOfSuperView(const TDModelViewPtr& model) override;
+  TDModelViewPtr modelViewOfRootView(const TDModelViewPtr& model) override;
+  std::shared_ptr<TDModelApp> ownerAppModelViewOfView(const TDModelViewPtr& model) override;
+  void modelViewUpdatedSubviewsOrder(const TDModelViewPtr& model) override;
+  void applySubviewsModelZOrder();
+  // "<state name>-><view path>".
+  std::string path();
+  std::string description() const override;
+
+  // ---- keeping up to date ----
+  void setRepresentedModel(const TDModelViewPtr& model);
+  void updateFromModel() override;
+  void updateFromModelRecursive() override;
+  void applyDefaultState();
+  virtual void updateFromData() {}
+  void updateFromDataRecursive() override;
+  rt::Value relevantData() const;
+  void viewDidMoveToSuperview() override;
+  void viewDidChangeSize() override;
+
+  // ---- writing back ----
+  void updateModelFrameAndPostNotification(bool post);
+  virtual void updateModelAndPostNotification();
+  void changeOriginWithOffset(gfx::Size offset);
+
+  // ---- geometry and looks ----
+  double convertedModelY() const;
+  float convertedFrameY();
+  void setFrame(const gfx::Rect& frame) override;
+  void setCornerRadius(float radius);
+  void updateCornersMask();
+  void setSelected(bool selected) override;
+
+  // ---- animation switch ----
+  bool shouldUseAnimator();
+  TDViewSetterTarget selfOrAnimator();
+  std::shared_ptr<TDAnimator> tdAnimator();
+
+  void viewDidReceiveEventForInteraction(TDUIView& view, std::uint64_t interaction) override;
+
+  // ---- constraints (ui_view_constraints.cpp) ----
+  gfx::Rect frameForConstratins(const std::shared_ptr<TDModelViewConstraints>& constraints, bool* didCalcWidthPtr,
+                                bool* didCalcHeightPtr, const gfx::Rect& startFromFrame);
+  void applyModelConstraints() override;
+  void applyModelConstraintsForSubviews();
+  void updateConstraintsFromFrame();
+
+  // ---- playback (ui_view_animations.cpp) ----
+  using Completion = std::function<void()>;
+  float currentTime = 0;
+  rt::ObjectPtr playStartTime;  // a token compared by identity
+  float playFactor = 1;
+  TDModelActionScriptAnimationPtr runningAnimation;
+  bool isPlaying = false;
+  bool isAnimatingConstraints = false;
+  void playAllAnimations(Completion completion);
+  double playAnimation(const TDModelActionScriptAnimationPtr& transition, Completion completion);
+  void applyAnimation(const std::shared_ptr<TDModelAnimation>& keyframe, const TDUIViewPtr& view,
+                      const rt::ObjectPtr& playStartTime, Completion completion);
+  static std::shared_ptr<appkit::CAMediaTimingFunction> timingFunctionForAnimation(const TDModelAnimation& keyframe);
+  // A named curve (kCAMediaTimingFunction…) for the keyframe curve's name.
+  static const char* curveNameForCurve(const std::optional<std::string>& curve);
+  double totalAnimationsDuration() const;
+
+ protected:
+  TDUIViewPtr uiSelf() { return std::static_pointer_cast<TDUIView>(shared_from_this()); }
+  // The subviews that adopt the container protocol, from a copy of the list.
+  std::vector<std::pair<std::shared_ptr<appkit::NSView>, TDUIViewContainer*>> containerSubviews() const;
+
+ private:
+  bool constraintsAndYNeedsUpdate_ = false;
+  float cornerRadius_ = 0;
+  std::shared_ptr<TDAnimator> tdAnimator_;
+  TDModelViewPtr representedModel_;
+  bool isInteractive_ = false;
+};
+
+class TDUIContentView : public appkit::NSView, public TDUIViewContainer {
+  RT_CLASS(TDUIContentView)
+ public:
+  using NSView::NSView;
+  // The nearest live view above.
+  std::shared_ptr<TDDraggableView> containerView() const override;
+  std::shared_ptr<TDDraggableView> rootContainerView() const override;
+  void updateFromModelRecursive() override;
+  void updateFromModel() override;
+  void applyModelConstraints() override;
+  void updateFromDataRecursive() override;
+
+ private:
+  void each(void (TDUIViewContainer::*operation)());
+};
+
+class TDUIBuilder {
+ public:
+  using Factory = TDUIViewPtr (*)();
+  // The root of a new tree, not in any superview yet.
+  static TDUIViewPtr viewForModel(const TDModelViewPtr& model, const std::shared_ptr<TDUIViewDelegate>& delegate);
+  // The live view class for the model's exact class.
+  static Factory classForModel(const TDModelView& model);
+};
+
+// The container-protocol side of a view, when it adopts it.
+TDUIViewContainer* asUIViewContainer(appkit::NSView* view);
+
+}  // namespace zelto

@@ -1,0 +1,134 @@
+#include "plugin/preview/interactions_services.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "plugin/foundation/test_reset.h"
+#include "plugin/model/decoder.h"
+#include "tests/support/test_env.h"
+
+namespace zelto {
+
+// Answers only the selection news.
+class SelectionSubscriber : public rt::Object, public TDWindowContextSubscriber {
+  RT_CLASS(SelectionSubscriber)
+ public:
+  int selections = 0, zooms = 0;
+  void windowContextSelectedViewsUpdated(TDWindowContext&) override { ++selections; }
+  void windowContextZoomUpdated(TDWindowContext&) override { ++zooms; }
+};
+RT_DEFINE_CLASS(SelectionSubscriber, rt::Object, "windowContextSelectedViewsUpdated:")
+
+class SharperRenderer : public TDWindowContextDelegate {
+ public:
+  bool answer = false;
+  std::string askedPath;
+  bool renderImageForViewPath(const std::string& path, gfx::Size) override {
+    askedPath = path;
+    return answer;
+  }
+};
+
+class InteractionsServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPluginStateForTesting();
+    TDModel::setMapping(TDModelDecoder::sharedInstance());
+    context = TDWindowContext::make();
+    canvas = std::make_shared<TPInteractionsCanvasController>(context);
+    auto model = TDModel::create<TDModelView>();
+    model->variableID = "card";
+    auto root = TDModel::create<TDModelView>();
+    root->subviews = {model};
+    tree = TDUIBuilder::viewForModel(root, canvas);
+    card = std::dynamic_pointer_cast<TDUIView>(tree->subviews().at(0));
+  }
+  std::shared_ptr<TDWindowContext> context;
+  std::shared_ptr<TPInteractionsCanvasController> canvas;
+  TDUIViewPtr tree, card;
+};
+
+TEST_F(InteractionsServicesTest, SubscribersAreHeldWeaklyAndHearWhatTheyAnswer) {
+  auto subscriber = std::make_shared<SelectionSubscriber>();
+  context->addSubscriber(subscriber);
+  context->addSubscriber(subscriber);
+  context->setSelectedViews({tree, card});
+  context->setZoom(2);
+  EXPECT_EQ(subscriber->selections, 1);
+  EXPECT_EQ(subscriber->zooms, 0);
+  EXPECT_EQ(context->selectedView(), card);
+  EXPECT_EQ(context->multipleSelectedViews().size(), 2u);
+  std::weak_ptr<SelectionSubscriber> weak = subscriber;
+  subscriber.reset();
+  EXPECT_TRUE(weak.expired());
+  context->setSelectedViews({});
+  EXPECT_EQ(context->selectedView(), nullptr);
+}
+
+TEST_F(InteractionsServicesTest, AComponentActionNeedsComponentModeAndOneVisibleTarget) {
+  auto state = TPStateView::make(tree->representedModel(), nullptr, canvas);
+  struct Case {
+    int mode;
+    std::vector<TDUIViewPtr> views;
+    bool stateSelected;
+    double alpha;
+    bool can;
+  };
+  for (const auto& c : std::vector<Case>{{1, {card}, false, 1, true},
+                                         {1, {card}, false, 0, false},
+                                         {0, {card}, false, 1, false},
+                                         {1, {card, tree}, false, 1, false},
+                                         {1, {}, true, 1, true},
+                                         {1, {}, false, 1, false}}) {
+    context->mode = c.mode;
+    card->setAlphaValue(c.alpha);
+    context->setSelectedViews(c.views);
+    context->setSelectedStateViews(c.stateSelected ? std::vector{state} : std::vector<std::shared_ptr<TPStateView>>{});
+    EXPECT_EQ(context->actions()->canAddComponentAction(), c.can);
+  }
+  context->setSelectedStateViews({state});
+  context->actions()->addComponentAction();
+  context->setSelectedViews({card});
+  context->actions()->addComponentAction();
+  EXPECT_EQ(context->actions()->componentActionRequests(), (std::vector<rt::ObjectPtr>{state, card}));
+}
+
+TEST_F(InteractionsServicesTest, TheCanvasAnswersFromTheContext) {
+  EXPECT_FALSE(canvas->shouldUseAnimatorForView(*card));
+  EXPECT_FALSE(canvas->shouldRespondToInteractions(*card));
+  context->isPlayingAnimation = context->isRunningComponent = true;
+  EXPECT_TRUE(canvas->shouldUseAnimatorForView(*card));
+  tree->updateFromModelRecursive();
+  EXPECT_TRUE(card->isInteractive());
+  EXPECT_FALSE(canvas->hierarchyChangeAllowedForView(*card));
+  auto built = canvas->viewForModel(card->representedModel());
+  EXPECT_EQ(built->delegate(), canvas);
+}
+
+TEST_F(InteractionsServicesTest, AssetsAreFoundOnlyByTheirIndexedName) {
+  auto folder = test::makeTempDir("preview-assets");
+  for (const char* name : {"logo.png", "logo@2x.png", "logo@3x.png"}) std::ofstream(folder + "/" + name) << "x";
+  std::ofstream(std::filesystem::path(folder).parent_path() / "secret.png") << "x";
+  context->assetsPath = folder;
+  EXPECT_EQ(canvas->pathToAssetWithName("logo", TDAssetType::Image), folder + "/logo@2x.png");
+  EXPECT_EQ(canvas->pathToAssetWithName("../secret", TDAssetType::Image), std::nullopt);
+  EXPECT_EQ(canvas->pathToAssetWithName("missing", TDAssetType::Image), std::nullopt);
+  EXPECT_EQ(canvas->pathToAssetsLibraryForView(*card), folder);
+
+  // A sharper rendering made on request is found after the library is read again.
+  auto renderer = std::make_shared<SharperRenderer>();
+  context->delegate = renderer;
+  EXPECT_FALSE(canvas->viewRequiresImageSize(*card, {10, 10}, ""));
+  std::ofstream(folder + "/new@2x.png") << "x";
+  EXPECT_EQ(canvas->pathToAssetWithName("new", TDAssetType::Image), std::nullopt);
+  renderer->answer = true;
+  EXPECT_TRUE(canvas->viewRequiresImageSize(*card, {10, 10}, ""));
+  EXPECT_EQ(renderer->askedPath, "(null)->card");
+  EXPECT_EQ(canvas->pathToAssetWithName("new", TDAssetType::Image), folder + "/new@2x.png");
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove(std::filesystem::path(folder).parent_path() / "secret.png");
+}
+
+}  // namespace zelto
