@@ -157,6 +157,12 @@ void MSLayer::setHasClippingMask(bool mask) {
   markChanged();
 }
 
+void MSLayer::setAttributes(rt::Value attributes) {
+  if (attributes == attributes_) return;
+  attributes_ = std::move(attributes);
+  markChanged();
+}
+
 const std::shared_ptr<MSStyle>& MSLayer::style() const {
   raiseIfAsked("style");
   return style_;

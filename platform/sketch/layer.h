@@ -153,6 +153,11 @@ class MSLayer : public rt::Object {
 
   bool hasClippingMask() const { return hasClippingMask_; }
   void setHasClippingMask(bool mask);
+  // Host attributes the export reads (rotation, flips, shadows, borders,
+  // export options, prototype link...): a dictionary persisted and copied
+  // with the layer, read and written through export_host.h.
+  const rt::Value& attributes() const { return attributes_; }
+  void setAttributes(rt::Value attributes);
   const std::shared_ptr<MSStyle>& style() const;
 
   std::shared_ptr<MSLayerGroup> parentGroup() const { return parent_.lock(); }
@@ -187,6 +192,7 @@ class MSLayer : public rt::Object {
   bool hasClippingMask_ = false;
   rt::Value userInfo_;
   std::uint64_t userInfoStamp_ = 0;
+  rt::Value attributes_;
   std::shared_ptr<MSStyle> style_;
   std::weak_ptr<MSLayerGroup> parent_;
 };

@@ -127,6 +127,11 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
               if (pins < 0 || pins > 63) fail(l, "\"resizingPins\" must lie in 0...63");
               l.pins_ = static_cast<unsigned>(pins);
             }},
+           {"attributes", [](const MSLayer& l) { return l.attributes_; },
+            [](MSLayer& l, const rt::Value& v) {
+              if (!v.isDictionary() && !v.isNull()) fail(l, "\"attributes\" must be a dictionary");
+              l.attributes_ = v;
+            }},
            {"fills", [](const MSLayer& l) { return encodeFills(*l.style_); },
             [](MSLayer& l, const rt::Value& v) { decodeFills(l, *l.style_, v); }},
        }},

@@ -1,3 +1,4 @@
+#include "platform/sketch/export_host.h"
 #include "platform/sketch/register_classes.h"
 
 #include "platform/appkit/alert.h"
@@ -49,6 +50,7 @@ void registerClasses() {
 }
 
 void resetHostForTesting() {
+  resetExportHost();
   rt::resetRuntimeForTesting();
   resetHostFaults();
   DocumentController::shared().reset();

@@ -5,6 +5,7 @@
 #include "platform/sketch/application.h"
 #include "plugin/entry/tp_sketch.h"
 #include "plugin/export/tp_co_script.h"
+#include "plugin/export/tp_export.h"
 #include "plugin/export/zelto_api.h"
 #include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
@@ -38,6 +39,7 @@ void loadBundle() {
   // Other plug-ins find this class by name from the moment the bundle is in.
   ZeltoAPI::staticClass();
   TPCOScript::load();
+  TPExport::load();
   TPFontManager::load();
   TPSketch::load();
 }

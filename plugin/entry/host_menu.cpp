@@ -24,6 +24,8 @@
 #include "platform/sketch/installed_plugins.h"
 #include "plugin/cloud/plugin_updater.h"
 #include "plugin/entry/tp_sketch.h"
+#include "plugin/export/prepare_third_party.h"
+#include "plugin/export/tp_export.h"
 #include "plugin/export/zelto_api.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
@@ -47,9 +49,17 @@ ThirdPartyPreparer& preparerSlot() {
 void prepareCopy(const std::shared_ptr<sketch::MSDocument>& document, const std::string& outputPath,
                  const rt::Value& artboardIDs,
                  std::function<void(const std::shared_ptr<sketch::MSDocument>&, const std::optional<ns::Error>&)>
-                     completion) {
+                     completion,
+                 bool keepOpen = false) {
   if (preparerSlot()) return preparerSlot()(document, outputPath, artboardIDs, std::move(completion));
-  ZeltoAPI::prepareForExportWithInputDocument(document, outputPath, artboardIDs, completion);
+  if (!keepOpen) return ZeltoAPI::prepareForExportWithInputDocument(document, outputPath, artboardIDs, completion);
+  // The other plug-in's exporter works on the copy: it becomes the file at
+  // the path and stays open.
+  std::vector<std::string> ids;
+  for (const auto& id : artboardIDs.isArray() ? artboardIDs.array() : rt::Value::Array{})
+    if (id.isString()) ids.push_back(id.string());
+  TPPrepareForThirdPartyExport::prepareForExportWithInputDocument(document, outputPath, ids, false, true,
+                                                                  std::move(completion));
 }
 
 // A new folder only this process can reach, under the temporary directory:
@@ -197,6 +207,12 @@ void arrangeArtboards() {
   });
 }
 
+void clearExportCache() {
+  tpProtect("+[TPSketch clearExportCache]", [] {
+    TPExport::clearExportCache();
+  });
+}
+
 void prepareForExportIfNeeded() {
   tpProtect("+[TPSketch prepareForExportIfNeeded:]", [] {
     if (!rt::NSClassFromString("ZeltoAPI")) return;
@@ -278,7 +294,8 @@ void runZeplinExport(const rt::Value& context) {
                     scheduleCleanUp(folder, outputPath);
                     runExporterOnCopy(context, copy, ids);
                   });
-                });
+                },
+                true);
   });
 }
 
@@ -305,6 +322,7 @@ void registerMenuCommands() {
   entry("removeAutolayoutData", removeAutolayoutData);
   entry("arrangeArtboards", arrangeArtboards);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
+  entry("clearExportCache", clearExportCache);
   entry("updateZeplinItem", updateZeplinItem);
   cls.addClassMethod("runZeplinExport:", [](const std::vector<rt::Value>& args) {
     runZeplinExport(args.empty() ? rt::Value() : args[0]);

@@ -46,6 +46,8 @@ void arrangeArtboards();
 // copy of it for other plug-ins, into a folder of its own. A preparation
 // that fails or saves nothing is logged and leaves no folder behind.
 void prepareForExportIfNeeded();
+// Deletes the current page's export package.
+void clearExportCache();
 
 // The class methods above, by selector, on TPSketch's runtime class.
 void registerMenuCommands();

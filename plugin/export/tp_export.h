@@ -1,39 +1,147 @@
 #pragma once
 // The export façade: its entry points start an export run of the embedded
-// script through the script runner and keep the caller's completion for
-// the run's result.
+// script through the script runner and keep the caller's completion; the
+// script calls back with the run's result and for the services below.
+// Every page is exported into a package folder of its own, which is also
+// the page's export cache: unchanged artboards are skipped and their
+// screens merged back from the previous package.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/graphics/geometry.h"
 #include "platform/runtime/object.h"
+#include "plugin/foundation/config.h"
+
+namespace sketch {
+class MSArtboardGroup;
+class MSDocument;
+class MSLayer;
+class MSPage;
+}  // namespace sketch
 
 namespace zelto {
+
+class TDAppDocument;
+class TDModelScreen;
+
+namespace config {
+inline constexpr Setting kSupportEmail{"ZELTO_SUPPORT_EMAIL", "supportEmail", "support@zeltoapp.com"};
+}
+
+inline constexpr const char* kTPExportErrorDomain = "TPExport";
+inline constexpr long kExportCancelledCode = -999;
+inline constexpr long kExportMergeFailedCode = 1;
+// A run that ended without reporting, or a start while a run is under way.
+inline constexpr long kExportNoResultCode = 2;
+inline constexpr const char* kExportNoResultText = "The export ended without a result";
+inline constexpr const char* kSingleLayerErrorDomain = "com.zeltoapp.Export";
+inline constexpr const char* kPluginTempFolderName = "com.zeltoapp.ZeltoSketchPlugin";
 
 class TPExport : public rt::Object {
   RT_CLASS(TPExport)
  public:
-  // A page run's result: the export package document, or an error.
-  using DocCompletion = std::function<void(const rt::ObjectPtr& appDocument, const std::optional<ns::Error>& error)>;
-  // A single-layer run's result: the package folder, or an error.
+  using DocCompletion =
+      std::function<void(const std::shared_ptr<TDAppDocument>& document, const std::optional<ns::Error>& error)>;
   using FileCompletion = std::function<void(const std::string& path, const std::optional<ns::Error>& error)>;
 
   static std::shared_ptr<TPExport> sharedInstance();
+  // Class load: the host's export classes, the script's entry points by
+  // name, and the manual detach of the plug-in menu.
+  static void load();
 
-  // Each returns when the script's run has ended.
+  // ---- entry points: each returns when the script's run has ended, and
+  // its completion has then been called exactly once ----
   static void createPreviewWithCompletion(DocCompletion completion);
   static void exportHTMLForEmail(bool email, DocCompletion completion);
   static void exportSpecsWithCompletion(DocCompletion completion);
   static void exportSelectionForInteractionsWithCompletion(FileCompletion completion);
 
+  // ---- results, called by the script ----
+  static void exportCompletedWithPath(const std::string& path, bool shouldPublish = false, bool shouldDownload = false,
+                                      bool isExportCodeForPreview = false, bool email = false, bool handoff = false);
+  static void exportCancelled();
+  static void exportFailedWithError(const ns::Error& error);
+  static void exportSingleLayerCompletedWithPath(const std::string& path);
+
+  // ---- services for the script ----
+  std::shared_ptr<sketch::MSPage> exportedPage() const;
+  static std::shared_ptr<sketch::MSLayer> layerForExport();
+  // Pretty JSON of the model dictionary without its top-level bridged host
+  // objects; nothing when it cannot be serialised (the user is told).
+  std::optional<std::string> dataWithJSONObject(const rt::Value& dictionary) const;
+  static void createDirectoryAtURL(const std::string& path);
+  static void updateConstraintsFromFrame(const std::shared_ptr<sketch::MSLayer>& layer);
+  static bool shouldShowCloudAlertForPage(const std::shared_ptr<sketch::MSPage>& page) { return false; }
+  static void didShowCloudAlertForPage(const std::shared_ptr<sketch::MSPage>& page);
+  void cacheRect(const gfx::Rect& rect, const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& absoluteRect);
+  gfx::Rect cachedRectForLayer(const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& absoluteRect) const;
+  // The key the screen of this artboard is stored with: the one worked out
+  // before the run changed anything, else a fresh one.
+  std::string exportCacheKeyForArtboard(const std::shared_ptr<sketch::MSLayer>& artboard) const;
+
+  // ---- services for the rest of the plug-in ----
+  static bool exportLayer(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path, float scale);
+  static gfx::Rect exportLRectForLayer(const std::shared_ptr<sketch::MSLayer>& layer);
+  // The artboard rendered to "artboardPreviewImage.png" in the plug-in
+  // folder; the path of that file, or nothing.
+  static std::optional<std::string> exportArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, float scale);
+  // The plug-in's folder in the user's own temporary folder ($TMPDIR, else
+  // a private folder under /tmp); with `unique`, a fresh folder inside it.
+  static std::string pluginTempFolderWithUniqueFolder(bool unique);
+
+  // ---- the package and the cache ----
+  static std::string exportPathForSelectedPageOf(const std::shared_ptr<sketch::MSDocument>& document);
+  static std::string exportPathForSelectedPageOf(const std::shared_ptr<sketch::MSDocument>& document,
+                                                 const std::optional<std::string>& layerName);
+  // One safe folder name for a name taken from the document.
+  static std::string safePathComponent(const std::string& name);
+  static void cacheDocWithThumbsLinks(TDAppDocument& document);
+  static void clearExportCache();
+
+  void loadCachedOldAppForCurrentPage();
+  std::vector<std::shared_ptr<sketch::MSArtboardGroup>> artboardsForExport();
+  void addLinkedArtboardsToArray(std::vector<std::shared_ptr<sketch::MSArtboardGroup>>& list,
+                                 const std::vector<std::shared_ptr<sketch::MSArtboardGroup>>& startingFrom) const;
+  void filterCachedArtboards(std::vector<std::shared_ptr<sketch::MSArtboardGroup>>& list);
+  bool cacheContainsArtboard(const std::shared_ptr<sketch::MSArtboardGroup>& artboard);
+  std::map<std::string, std::shared_ptr<TDModelScreen>> cachedScreens() const;
+  std::vector<std::string> takenImageNamesByCache() const;
+  std::shared_ptr<TDAppDocument> loadDocAndMergeCacheOnPath(const std::string& path);
+  static void removeUnusedImagesForDoc(TDAppDocument& document);
+
+  // ---- state ----
+  std::int32_t platform = 1;
+  std::shared_ptr<sketch::MSDocument> exportedDocument;
+  std::shared_ptr<TDAppDocument> cachedOldAppDoc;
+  std::vector<std::string> cachedArtboardIDs;
+  std::vector<std::string> sortedArtboardIDs;
+  std::optional<std::map<std::string, gfx::Rect>> exportRectCache;
+  std::optional<std::map<std::string, gfx::Point>> exportRectCacheOffset;
+
   const DocCompletion& docCompletionBlock() const { return docCompletionBlock_; }
   const FileCompletion& fileCompletionBlock() const { return fileCompletionBlock_; }
+  bool isRunning() const { return running_; }
+
+  // Tests: the instance as at load.
+  void resetForTesting();
 
  private:
+  enum class Kind { Page, Layer };
+  static void runExport(Kind kind, const std::function<void(TPExport&)>& before, void (*runner)(),
+                        const std::function<void(TPExport&)>& after);
+  void clearRunState();
+
   DocCompletion docCompletionBlock_;
   FileCompletion fileCompletionBlock_;
+  bool running_ = false;
+  // Keys of the run's candidate artboards as the filter worked them out.
+  std::unordered_map<std::string, std::string> preRunCacheKeys_;
 };
 
 }  // namespace zelto

@@ -1,12 +1,24 @@
 #include "plugin/export/zelto_api.h"
 
+#include "platform/appkit/control.h"
+#include "platform/appkit/image_view.h"
+#include "platform/appkit/text_field.h"
 #include "platform/sketch/co_script.h"
 #include "platform/sketch/document.h"
-#include "platform/sketch/layer.h"
+#include "platform/sketch/symbol.h"
+#include "plugin/export/prepare_third_party.h"
+#include "plugin/foundation/html_text.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/host_access.h"
+#include "plugin/host/layer_predicates.h"
+#include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/padding.h"
+#include "plugin/model/view_constraints.h"
 
 namespace zelto {
+
+RT_DEFINE_CLASS(TDEmailPreviewController, TDDialogController, "sendPressed:")
+
 namespace {
 
 rt::Value errorValue(const std::optional<ns::Error>& error) {
@@ -16,12 +28,6 @@ rt::Value errorValue(const std::optional<ns::Error>& error) {
                             {"localizedDescription", error->localizedDescription()}});
 }
 
-// A kind or a property dictionary: what the layout stores on a layer.
-bool hasStoredLayout(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return TPHostAccess::valueForKey(kModelPropertiesKey, layer).size() > 0 ||
-         !TPHostAccess::valueForKey(kViewTypeKey, layer).string().empty();
-}
-
 }  // namespace
 
 const rt::Class& ZeltoAPI::staticClass() {
@@ -29,6 +35,9 @@ const rt::Class& ZeltoAPI::staticClass() {
     auto& c = rt::Class::define("ZeltoAPI", &rt::Object::staticClass());
     c.addClassMethod("doesDocumentHaveZeltoProperties:", [](const std::vector<rt::Value>& args) {
       return rt::Value(doesDocumentHaveZeltoProperties(args.at(0).as<sketch::MSDocument>()));
+    });
+    c.addClassMethod("doesLayerHaveZeltoProperties:", [](const std::vector<rt::Value>& args) {
+      return rt::Value(doesLayerHaveZeltoProperties(args.at(0).as<sketch::MSLayer>()));
     });
     c.addClassMethod("prepareForExportWithInputDocument:outputPath:artboardIDs:completionBlock:",
                      [](const std::vector<rt::Value>& args) {
@@ -52,22 +61,68 @@ bool ZeltoAPI::doesDocumentHaveZeltoProperties(const std::shared_ptr<sketch::MSD
     for (const auto& page : document->pages())
       if (TPHostAccess::isPageUsingAutolayout(page)) return true;
     for (const auto& page : document->pages())
-      for (const auto& child : page->layers()) {
-        if (!child->isKindOfClass("MSArtboardGroup")) continue;
-        for (const auto& layer : std::static_pointer_cast<sketch::MSLayerGroup>(child)->allDescendants())
-          if (hasStoredLayout(layer)) {
+      for (const auto& artboard : page->artboards())
+        for (const auto& layer : artboard->layers())
+          if (doesLayerHaveZeltoProperties(layer)) {
             // Remembered, so the next question about this page is cheap.
             TPHostAccess::setPageUsesAutolayout(page);
             return true;
           }
-      }
     return false;
   });
 }
 
-void ZeltoAPI::prepareForExportWithInputDocument(const std::shared_ptr<sketch::MSDocument>&, const std::string&,
-                                                 const rt::Value&, const Completion& completion) {
-  if (completion) completion(nullptr, ns::Error::withDescription("ZeltoAPI", 1, "not available"));
+bool ZeltoAPI::doesLayerHaveZeltoProperties(const std::shared_ptr<sketch::MSLayer>& given) {
+  return tpProtect("+[ZeltoAPI doesLayerHaveZeltoProperties:]", [&] {
+    std::shared_ptr<sketch::MSLayer> layer = given;
+    if (tp_isSymbolInstance(layer))
+      layer = std::static_pointer_cast<sketch::MSSymbolInstance>(layer)->symbolMaster();
+    if (!layer) return false;
+    if (auto constraints = tp_constraintsIfExist(layer); constraints && !constraints->isEmpty()) return true;
+    if (tp_isStackGroup(layer) || tp_padding(layer)) return true;
+    if (auto children = tp_layers(layer))
+      for (const auto& child : *children)
+        if (doesLayerHaveZeltoProperties(child)) return true;
+    return false;
+  });
+}
+
+void ZeltoAPI::prepareForExportWithInputDocument(const std::shared_ptr<sketch::MSDocument>& document,
+                                                 const std::string& outputPath, const rt::Value& artboardIDs,
+                                                 const Completion& completion) {
+  std::optional<std::vector<std::string>> ids;
+  if (artboardIDs.isArray()) {
+    ids.emplace();
+    for (const auto& id : artboardIDs.array())
+      if (id.isString()) ids->push_back(id.string());
+  }
+  TPPrepareForThirdPartyExport::prepareForExportWithInputDocument(document, outputPath, ids, true, false, completion);
+}
+
+// ---- e-mail preview sheet ----
+
+void TDEmailPreviewController::viewDidLoad() {
+  TDDialogController::viewDidLoad();
+  if (auto field = label()) {
+    field->setAttributedStringValue(stringFromHTML(
+        std::string("Please use our <a href=\"") + kViewerAppStoreAddress +
+            "\">Zelto Viewer iOS app</a> to preview a live version of your exported code",
+        field->font()));
+  }
+  if (auto field = textField()) field->setStringValue("");
+}
+
+void TDEmailPreviewController::sendPressed(const rt::ObjectPtr&) {
+  if (activityIndicator()) {
+    activityIndicator()->setHidden(false);
+    activityIndicator()->startAnimation(nullptr);
+  }
+  if (auto button = performButton()) button->setEnabled(false);
+}
+
+void TDEmailPreviewController::dismissPressed(const rt::ObjectPtr& sender) {
+  if (activityIndicator()) activityIndicator()->stopAnimation(nullptr);
+  dismissController(sender);
 }
 
 }  // namespace zelto

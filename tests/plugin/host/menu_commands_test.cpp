@@ -6,6 +6,7 @@
 #include "platform/appkit/menu.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/sketch/document_file.h"
+#include "platform/sketch/export_host.h"
 #include "platform/sketch/installed_plugins.h"
 #include "plugin/cloud/plugin_updater.h"
 #include "plugin/entry/host_menu.h"
@@ -159,7 +160,11 @@ TEST_F(MenuCommandsTest, PrepareForOtherPlugInsOnlyForDocumentsWithLayoutAndNeve
   TPSketch::setZeltoModelProperty("padding", rt::Value::dictOf({{"model_class", "TDModelViewPadding"}, {"top", 8}}),
                                   box);
   TPSketch::staticClass().performClassSelector("prepareForExportIfNeeded:", {rt::Value()});
-  EXPECT_TRUE(tmpEntries().empty()) << "a preparation that made nothing leaves nothing";
+  ns::RunLoop::main().runUntilIdle();
+  auto prepared = tmpEntries();
+  ASSERT_EQ(prepared.size(), 1u) << "a prepared copy in a folder of its own";
+  EXPECT_TRUE(ns::fileExists(tmp + prepared[0] + "/1.sketch"));
+  fs::remove_all(tmp + prepared[0]);
 
   setThirdPartyPreparerForTesting([](const std::shared_ptr<sketch::MSDocument>&, const std::string& path,
                                      const rt::Value&, auto completion) {
@@ -332,7 +337,8 @@ TEST_F(ZeplinItemTest, AFailedPreparationRunsNothingAndLeavesNothingBehind) {
   document->documentData()->changeSelectionTo(rt::Value(box));
   rt::Value context = TPSketch::staticJSContext();
   context.set("document", rt::Value(document));
-  runZeplinExport(context);  // the plug-in's own preparation is not available yet
+  sketch::setFailsToDuplicate(true);
+  runZeplinExport(context);
   EXPECT_TRUE(sketch::AppController::shared()->runs().empty());
   ASSERT_EQ(logLines().size(), 1u);
   EXPECT_NE(logLines()[0].find("Preparing the copy failed"), std::string::npos);

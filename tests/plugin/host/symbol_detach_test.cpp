@@ -95,7 +95,10 @@ TEST_F(SymbolDetachTest, AHostThatCannotReadStoredValuesStillDetachesAndClearsTh
 
 TEST_F(SymbolDetachTest, DetachHookGoesOnTheFirstSelectorTheHostAnswers) {
   EXPECT_STREQ(tp_symbolDetachSelector(), "detachByReplacingWithGroup");
-  const_cast<rt::Class&>(MSSymbolInstance::staticClass()).removeInstanceSelector("detachByReplacingWithGroup");
+  auto& cls = const_cast<rt::Class&>(MSSymbolInstance::staticClass());
+  cls.removeInstanceSelector("detachByReplacingWithGroup");
+  EXPECT_STREQ(tp_symbolDetachSelector(), "detachByReplacingWithGroupRecursively:");
+  cls.removeInstanceSelector("detachByReplacingWithGroupRecursively:");
   EXPECT_STREQ(tp_symbolDetachSelector(), "detachByReplacingWithGroupRecursively:withDocument:visitedSymbols:");
 }
 

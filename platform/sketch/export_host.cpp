@@ -1,0 +1,362 @@
+#include "platform/sketch/export_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/image_io.h"
+#include "platform/sketch/document_file.h"
+#include "platform/sketch/layer_coding.h"
+
+namespace sketch {
+
+RT_DEFINE_CLASS(MSExportOptions, rt::Object, "exportFormats")
+
+namespace {
+
+struct HostState {
+  bool failsToDuplicate = false;
+  std::vector<std::string> openedFiles;
+};
+HostState& state() {
+  static HostState s;
+  return s;
+}
+
+const char kClosedKey = 0;
+
+// The selectors this file adds to the host's classes, once.
+[[maybe_unused]] const bool gSelectorsAdded = [] {
+  auto& layer = const_cast<rt::Class&>(MSLayer::staticClass());
+  for (auto s : {"exportOptionsGeneric", "exportOptions", "rotation", "setRotation:", "duplicate", "treeAsDictionary",
+                 "flow", "setFlow:", "isFixedToViewport", "setIsFixedToViewport:"})
+    layer.addInstanceSelector(s);
+  auto& instance = const_cast<rt::Class&>(MSSymbolInstance::staticClass());
+  instance.addInstanceSelector("detachByReplacingWithGroupRecursively:");
+  instance.addInstanceSelector("detachByReplacingWithGroupRecursively:withDocument:visitedSymbols:");
+  auto& artboard = const_cast<rt::Class&>(MSArtboardGroup::staticClass());
+  for (auto s : {"backgroundColor", "includeBackgroundColorInInstance", "allSymbolInstancesInChildren"})
+    artboard.addInstanceSelector(s);
+  // The export classes the plug-in looks up by name.
+  for (auto name : {"MSExportRequest", "MSSliceTrimming", "MSImmutableLayerAncestry"})
+    rt::Class::define(name, &rt::Object::staticClass());
+  return true;
+}();
+
+rt::Value attribute(const MSLayer& layer, const char* key) { return layer.attributes()[key]; }
+void setAttribute(MSLayer& layer, const char* key, rt::Value value) {
+  rt::Value attributes = layer.attributes().isDictionary() ? layer.attributes() : rt::Value(rt::Value::Dictionary{});
+  if (value.isNull())
+    attributes.erase(key);
+  else
+    attributes.set(key, std::move(value));
+  layer.setAttributes(attributes.size() ? attributes : rt::Value());
+}
+double number(const rt::Value& value, double fallback = 0) {
+  return value.isInt() || value.isDouble() ? value.doubleValue() : fallback;
+}
+bool flag(const rt::Value& value, bool fallback = false) { return value.isBool() ? value.boolValue() : fallback; }
+
+void appendTo(MSLayer& layer, const char* key, rt::Value entry) {
+  rt::Value list = attribute(layer, key);
+  if (!list.isArray()) list = rt::Value::Array{};
+  list.mutableArray().push_back(std::move(entry));
+  setAttribute(layer, key, list);
+}
+
+void describe(const rt::Value& value, std::string& out) {
+  auto quoted = [&out](const std::string& text) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : text) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += char(c);
+      } else if (c < 0x20 || c >= 0x80) {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else {
+        out += char(c);
+      }
+    }
+    out += '"';
+  };
+  if (value.isNull()) {
+    out += "null";
+  } else if (value.isBool()) {
+    out += value.boolValue() ? "1" : "0";
+  } else if (value.isInt()) {
+    out += std::to_string(value.intValue());
+  } else if (value.isDouble()) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value.doubleValue());
+    out += buffer;
+  } else if (value.isString()) {
+    quoted(value.string());
+  } else if (value.isArray()) {
+    out += '(';
+    for (const auto& item : value.array()) {
+      describe(item, out);
+      out += ',';
+    }
+    out += ')';
+  } else if (value.isDictionary()) {
+    out += '{';
+    for (const auto& [key, item] : value.dict()) {  // a map: keys come sorted
+      quoted(key);
+      out += '=';
+      describe(item, out);
+      out += ';';
+    }
+    out += '}';
+  } else {
+    out += "<object>";
+  }
+}
+
+gfx::Rect unite(const gfx::Rect& a, const gfx::Rect& b) {
+  double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+rt::Value detachSame(MSSymbolInstance& instance) { return instance.detachByReplacingWithGroup(); }
+
+}  // namespace
+
+// ---- attributes ----
+
+double rotation(const MSLayer& layer) { return number(attribute(layer, "rotation")); }
+void setRotation(MSLayer& layer, double degrees) { setAttribute(layer, "rotation", degrees == 0 ? rt::Value() : rt::Value(degrees)); }
+bool isFlippedHorizontal(const MSLayer& layer) { return flag(attribute(layer, "isFlippedHorizontal")); }
+bool isFlippedVertical(const MSLayer& layer) { return flag(attribute(layer, "isFlippedVertical")); }
+void setFlipped(MSLayer& layer, bool horizontal, bool vertical) {
+  setAttribute(layer, "isFlippedHorizontal", horizontal ? rt::Value(true) : rt::Value());
+  setAttribute(layer, "isFlippedVertical", vertical ? rt::Value(true) : rt::Value());
+}
+
+std::vector<Shadow> shadows(const MSLayer& layer) {
+  std::vector<Shadow> result;
+  const rt::Value list = attribute(layer, "shadows");
+  if (list.isArray())
+    for (const auto& s : list.array())
+      result.push_back({flag(s["enabled"], true), number(s["x"]), number(s["y"]), number(s["blur"]), number(s["spread"])});
+  return result;
+}
+std::vector<Shadow> enabledShadows(const MSLayer& layer) {
+  auto all = shadows(layer);
+  std::erase_if(all, [](const Shadow& s) { return !s.enabled; });
+  return all;
+}
+void addShadow(MSLayer& layer, const Shadow& s) {
+  appendTo(layer, "shadows",
+           rt::Value::dictOf({{"enabled", s.enabled}, {"x", s.x}, {"y", s.y}, {"blur", s.blur}, {"spread", s.spread}}));
+}
+
+std::vector<Border> borders(const MSLayer& layer) {
+  std::vector<Border> result;
+  const rt::Value list = attribute(layer, "borders");
+  if (list.isArray())
+    for (const auto& b : list.array())
+      result.push_back({flag(b["enabled"], true), number(b["thickness"], 1), int(number(b["position"]))});
+  return result;
+}
+std::vector<Border> enabledBorders(const MSLayer& layer) {
+  auto all = borders(layer);
+  std::erase_if(all, [](const Border& b) { return !b.enabled; });
+  return all;
+}
+void addBorder(MSLayer& layer, const Border& b) {
+  appendTo(layer, "borders", rt::Value::dictOf({{"enabled", b.enabled},
+                                                {"thickness", b.thickness},
+                                                {"position", std::int64_t(b.position)}}));
+}
+
+double opacity(const MSLayer& layer) { return layer.style()->opacity(); }
+void setOpacity(MSLayer& layer, double value) {
+  layer.style()->setOpacity(value);
+  setAttribute(layer, "opacity", value == 1 ? rt::Value() : rt::Value(value));
+}
+
+std::vector<ExportFormat> exportFormats(const MSLayer& layer) {
+  std::vector<ExportFormat> result;
+  const rt::Value list = attribute(layer, "exportFormats");
+  if (list.isArray())
+    for (const auto& f : list.array()) result.push_back({f["fileFormat"].string(), number(f["scale"], 1)});
+  return result;
+}
+void setExportFormats(MSLayer& layer, const std::vector<ExportFormat>& formats) {
+  rt::Value list = rt::Value::Array{};
+  for (const auto& f : formats)
+    list.mutableArray().push_back(rt::Value::dictOf({{"fileFormat", f.fileFormat}, {"scale", f.scale}}));
+  setAttribute(layer, "exportFormats", formats.empty() ? rt::Value() : list);
+}
+
+std::optional<Flow> flow(const MSLayer& layer) {
+  const rt::Value f = attribute(layer, "flow");
+  if (!f.isDictionary()) return std::nullopt;
+  return Flow{f["destination"].string(), flag(f["isBack"])};
+}
+void setFlow(MSLayer& layer, const std::optional<Flow>& f) {
+  setAttribute(layer, "flow", f ? rt::Value::dictOf({{"destination", f->destination}, {"isBack", f->isBack}}) : rt::Value());
+}
+bool isFixedToViewport(const MSLayer& layer) { return flag(attribute(layer, "isFixedToViewport")); }
+void setIsFixedToViewport(MSLayer& layer, bool fixed) {
+  setAttribute(layer, "isFixedToViewport", fixed ? rt::Value(true) : rt::Value());
+}
+
+std::optional<gfx::Color> backgroundColor(const MSLayer& artboard) {
+  const rt::Value c = attribute(artboard, "backgroundColor");
+  if (!c.isDictionary()) return std::nullopt;
+  return gfx::Color{number(c["red"]), number(c["green"]), number(c["blue"]), number(c["alpha"], 1)};
+}
+bool includeBackgroundColorInInstance(const MSLayer& artboard) {
+  return flag(attribute(artboard, "includeBackgroundColorInInstance"));
+}
+void setBackgroundColor(MSLayer& artboard, const std::optional<gfx::Color>& color, bool includeInInstance) {
+  setAttribute(artboard, "backgroundColor",
+               color ? rt::Value::dictOf({{"red", color->red}, {"green", color->green}, {"blue", color->blue},
+                                          {"alpha", color->alpha}})
+                     : rt::Value());
+  setAttribute(artboard, "includeBackgroundColorInInstance", includeInInstance ? rt::Value(true) : rt::Value());
+}
+
+std::shared_ptr<MSExportOptions> exportOptionsGeneric(const MSLayer& layer) {
+  if (!layer.respondsToSelector("exportOptionsGeneric") && !layer.respondsToSelector("exportOptions")) return nullptr;
+  return std::make_shared<MSExportOptions>(exportFormats(layer));
+}
+
+// ---- layers ----
+
+std::shared_ptr<MSLayer> duplicate(const std::shared_ptr<MSLayer>& layer) {
+  auto copy = layer->copy();
+  if (auto parent = layer->parentGroup()) {
+    long index = parent->indexOfLayer(*layer);
+    parent->insertLayer(copy, static_cast<std::size_t>(index + 1));
+  }
+  return copy;
+}
+
+std::string treeAsDictionaryDescription(const MSLayer& layer) {
+  std::string out;
+  describe(LayerCoding::encode(layer), out);
+  return out;
+}
+
+std::vector<std::shared_ptr<MSSymbolInstance>> allSymbolInstancesInChildren(const MSLayerGroup& group) {
+  std::vector<std::shared_ptr<MSSymbolInstance>> result;
+  for (const auto& layer : group.allDescendants())
+    if (auto instance = std::dynamic_pointer_cast<MSSymbolInstance>(layer)) result.push_back(instance);
+  return result;
+}
+
+rt::Value detachByReplacingWithGroupRecursively(MSSymbolInstance& instance, bool) { return detachSame(instance); }
+rt::Value detachByReplacingWithGroupRecursively(MSSymbolInstance& instance, bool, const std::shared_ptr<MSDocumentData>&) {
+  return detachSame(instance);
+}
+
+// ---- rendering ----
+
+bool saveArtboardOrSlice(const gfx::Rect& rect, double scale, const std::string& path) {
+  int width = static_cast<int>(std::lround(rect.width * scale));
+  int height = static_cast<int>(std::lround(rect.height * scale));
+  if (width <= 0 || height <= 0) return false;
+  std::string extension = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+  std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+  if (extension == ".svg") {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height << "\"/>\n";
+    return bool(out);
+  }
+  gfx::Bitmap bitmap(width, height);
+  if (bitmap.isEmpty()) return false;
+  if (extension == ".jpg" || extension == ".jpeg") {
+    auto bytes = gfx::encodeJPEG(bitmap);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bool(out);
+  }
+  return gfx::writePNG(bitmap, path);
+}
+
+gfx::Rect trimmedRectForLayerAncestry(const MSLayer& layer) {
+  gfx::Rect rect = layer.absoluteRect();
+  gfx::Rect result = rect;
+  for (const auto& s : enabledShadows(layer)) {
+    double grow = s.blur + s.spread;
+    result = unite(result, {rect.x + s.x - grow, rect.y + s.y - grow, rect.width + 2 * grow, rect.height + 2 * grow});
+  }
+  for (const auto& b : enabledBorders(layer)) {
+    double grow = b.position == Border::Outside ? b.thickness : b.position == Border::Centre ? b.thickness / 2 : 0;
+    result = unite(result, {rect.x - grow, rect.y - grow, rect.width + 2 * grow, rect.height + 2 * grow});
+  }
+  if (auto group = dynamic_cast<const MSLayerGroup*>(&layer))
+    for (const auto& child : group->layers()) result = unite(result, trimmedRectForLayerAncestry(*child));
+  return result;
+}
+
+// ---- documents ----
+
+namespace {
+std::shared_ptr<MSDocument> copyOf(const std::shared_ptr<MSDocument>& document) {
+  auto data = DocumentFile::decode(DocumentFile::encode(*document->documentData()));
+  return MSDocument::make(data);
+}
+}  // namespace
+
+void duplicateDocumentWithDelegate(const std::shared_ptr<MSDocument>& document, DuplicateCallback callback) {
+  bool fails = state().failsToDuplicate;
+  ns::RunLoop::main().async([document, callback = std::move(callback), fails] {
+    std::shared_ptr<MSDocument> copy;
+    if (!fails && document) {
+      copy = copyOf(document);
+      DocumentController::shared().addDocument(copy, true);
+    }
+    if (callback) callback(copy);
+  });
+}
+
+std::shared_ptr<MSDocument> duplicateAndReturnError(const std::shared_ptr<MSDocument>& document, ns::Error* error) {
+  if (state().failsToDuplicate || !document) {
+    if (error) *error = ns::Error::withDescription("NSCocoaErrorDomain", kFileWriteUnknownError, "The document could not be duplicated.");
+    return nullptr;
+  }
+  auto copy = copyOf(document);
+  DocumentController::shared().addDocument(copy, false);
+  return copy;
+}
+
+void saveToURL(const std::shared_ptr<MSDocument>& document, const std::string& path, SaveOperation operation,
+               SaveCompletion completion) {
+  ns::RunLoop::main().async([document, path, operation, completion = std::move(completion)] {
+    std::optional<ns::Error> failure;
+    ns::Error error;
+    if (isClosed(*document)) {
+      failure = ns::Error::withDescription("NSCocoaErrorDomain", kFileWriteUnknownError,
+                                           "The document was closed before it was saved.");
+    } else if (operation == SaveOperation::SaveAs ? !document->saveToPath(path, &error)
+                                                  : !DocumentFile::write(*document->documentData(), path, &error)) {
+      failure = error;
+    }
+    if (completion) completion(failure);
+  });
+}
+
+bool isClosed(const MSDocument& document) { return document.associated<bool>(&kClosedKey, false); }
+
+void close(const std::shared_ptr<MSDocument>& document) {
+  if (!document) return;
+  document->setAssociatedObject(&kClosedKey, true);
+  DocumentController::shared().closeDocument(document);
+}
+
+void setFailsToDuplicate(bool fails) { state().failsToDuplicate = fails; }
+
+void openFileInDefaultApplication(const std::string& path) { state().openedFiles.push_back(path); }
+const std::vector<std::string>& openedFiles() { return state().openedFiles; }
+
+void resetExportHost() { state() = HostState{}; }
+
+}  // namespace sketch
