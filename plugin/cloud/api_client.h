@@ -57,6 +57,7 @@ inline constexpr std::size_t kTPAPIClientMaxAnswerBytes = 4u << 20;
 enum class TPBodyEncoding {
   JSON,  // "application/json"
   Form,  // "application/x-www-form-urlencoded", or multipart when a value is data
+  Multipart,  // "multipart/form-data" whatever the values
 };
 
 struct TPRequestOptions {
