@@ -493,6 +493,7 @@ void CloudServer::start() {
   addStorageRoutes(s);
   addAppRoutes(s);
   addProjectRoutes(s);
+  addFeedbackRoutes(s);
   addFallbackRoutes(s);
   try {
     s.port = s.front->open(s.options.port);

@@ -175,5 +175,6 @@ void addStorageRoutes(CloudServer::Impl& server);
 void addAppRoutes(CloudServer::Impl& server);
 void addProjectRoutes(CloudServer::Impl& server);
 void addControlRoutes(CloudServer::Impl& server);
+void addFeedbackRoutes(CloudServer::Impl& server);
 
 }  // namespace zelto::cloud

@@ -8,6 +8,7 @@
 #include "platform/appkit/color.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/image.h"
+#include "platform/foundation/notification_center.h"
 
 namespace appkit {
 
@@ -140,9 +141,15 @@ bool NSButton::togglesState() const {
 void NSButton::performClick(const rt::ObjectPtr&) {
   if (!isEnabled()) return;
   if (togglesState()) {
-    if (type_ == NSButtonType::Radio)
+    if (type_ == NSButtonType::Radio) {
       setState(NSControlStateValueOn);
-    else if (state_ == NSControlStateValueOff)
+      // Radios of one superview sharing an action are one group.
+      if (auto parent = superview())
+        for (const auto& sibling : parent->subviews())
+          if (auto radio = std::dynamic_pointer_cast<NSButton>(sibling);
+              radio && radio.get() != this && radio->type_ == NSButtonType::Radio && radio->action() == action())
+            radio->setState(NSControlStateValueOff);
+    } else if (state_ == NSControlStateValueOff)
       setState(NSControlStateValueOn);
     else if (state_ == NSControlStateValueOn && allowsMixedState_)
       setState(NSControlStateValueMixed);
@@ -161,8 +168,19 @@ bool NSButton::performKeyEquivalent(NSEvent& event) {
   return true;
 }
 
+std::uint64_t NSButton::sendActionOn(std::uint64_t mask) {
+  std::uint64_t old = sendActionMask_;
+  sendActionMask_ = mask;
+  return old;
+}
+
 void NSButton::mouseDown(NSEvent&) {
-  if (isEnabled()) setHighlighted(true);
+  if (!isEnabled()) return;
+  if (sendActionMask_ & NSEventMaskLeftMouseDown) {
+    performClick(nullptr);
+    return;
+  }
+  setHighlighted(true);
 }
 
 void NSButton::mouseUp(NSEvent& event) {
@@ -367,7 +385,9 @@ void NSPopUpButton::setTitle(std::string title) {
 }
 
 void NSPopUpButton::performClick(const rt::ObjectPtr&) {
-  if (isEnabled()) ++menuOpens_;
+  if (!isEnabled()) return;
+  ns::NotificationCenter::defaultCenter().post(NSPopUpButtonWillPopUpNotification, shared_from_this());
+  ++menuOpens_;
 }
 
 void NSPopUpButton::mouseDown(NSEvent&) { performClick(nullptr); }

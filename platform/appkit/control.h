@@ -35,6 +35,10 @@ class NSImage;
 class NSColor;
 
 inline constexpr int NSControlStateValueMixed = -1;
+inline constexpr std::uint64_t NSEventMaskLeftMouseDown = 1u << 1;
+inline constexpr std::uint64_t NSEventMaskLeftMouseUp = 1u << 2;
+// Posted (object: the pop-up button) just before its menu opens.
+inline constexpr const char* NSPopUpButtonWillPopUpNotification = "NSPopUpButtonWillPopUpNotification";
 
 class NSControl : public NSView {
   RT_CLASS(NSControl)
@@ -145,6 +149,10 @@ class NSButton : public NSControl {
   void setStringValue(const std::string& value) override;
   void performClick(const rt::ObjectPtr& sender) override;
   bool performKeyEquivalent(NSEvent& event) override;
+  // The events that fire the action: by default the mouse going up inside;
+  // with NSEventMaskLeftMouseDown, the mouse going down.
+  std::uint64_t sendActionOn(std::uint64_t mask);
+  std::uint64_t sendActionMask() const { return sendActionMask_; }
   void mouseDown(NSEvent& event) override;
   void mouseUp(NSEvent& event) override;
   gfx::Size intrinsicContentSize() const override;
@@ -169,6 +177,7 @@ class NSButton : public NSControl {
   bool bordered_ = true;
   std::string keyEquivalent_;
   std::uint64_t keyModifiers_ = 0;
+  std::uint64_t sendActionMask_ = NSEventMaskLeftMouseUp;
 };
 
 class NSPopUpButton : public NSButton {

@@ -97,6 +97,9 @@ class NSView : public NSResponder {
   void setAlphaValue(double alpha) { alpha_ = alpha; }
   long tag() const { return tag_; }
   void setTag(long tag) { tag_ = tag; }
+  // The key-view loop: the view Tab moves to (weak).
+  std::shared_ptr<NSView> nextKeyView() const { return nextKeyView_.lock(); }
+  void setNextKeyView(const std::shared_ptr<NSView>& view) { nextKeyView_ = view; }
   const std::string& identifier() const { return identifier_; }
   void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
   const std::string& toolTip() const { return toolTip_; }
@@ -235,6 +238,7 @@ class NSView : public NSResponder {
   bool clipsToBounds_ = false;
   std::vector<std::shared_ptr<NSView>> subviews_;
   std::weak_ptr<NSView> superview_;
+  std::weak_ptr<NSView> nextKeyView_;
   std::weak_ptr<NSWindow> window_;  // set on a window's content view only
   std::weak_ptr<NSViewController> viewController_;
   std::vector<std::shared_ptr<NSLayoutConstraint>> constraints_;

@@ -132,7 +132,8 @@ void encodeBody(ns::URLRequest& request, const rt::Value& parameters, TPBodyEnco
     return;
   }
   auto pairs = flatParameters(parameters);
-  bool multipart = std::any_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.second.isData(); });
+  bool multipart = encoding == TPBodyEncoding::Multipart ||
+                   std::any_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.second.isData(); });
   if (!multipart) {
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setBody(queryString(pairs));

@@ -57,6 +57,7 @@ inline constexpr std::size_t kTPAPIClientMaxAnswerBytes = 4u << 20;
 enum class TPBodyEncoding {
   JSON,  // "application/json"
   Form,  // "application/x-www-form-urlencoded", or multipart when a value is data
+  Multipart,  // "multipart/form-data" whatever the values
 };
 
 struct TPRequestOptions {
@@ -162,6 +163,10 @@ class TPAPIClient : public rt::Object {
   void logout();
   void updateAnonymousWithEmail(const std::string& email, const std::string& pass, ResultCompletion completion);
   void signupWithEmail(const std::string& email, const std::optional<std::string>& pass, ResultCompletion completion);
+  // The same; `dropped` runs instead of `completion` when the answer is
+  // dropped because a real account is loaded by then.
+  void signupWithEmail(const std::string& email, const std::optional<std::string>& pass, ResultCompletion completion,
+                       std::function<void()> dropped);
   void loginWithUser(const std::optional<std::string>& user, const std::optional<std::string>& pass,
                      ResultCompletion completion);
   void recoverAccountWithEmail(const std::string& email, std::function<void(const std::optional<ns::Error>&)> completion);

@@ -244,6 +244,11 @@ void TPAPIClient::signupWithEmail(const std::string& email, const std::optional<
   signup(*this, email, pass, std::move(completion), nullptr);
 }
 
+void TPAPIClient::signupWithEmail(const std::string& email, const std::optional<std::string>& pass,
+                                  ResultCompletion completion, std::function<void()> dropped) {
+  signup(*this, email, pass, std::move(completion), std::move(dropped));
+}
+
 void TPAPIClient::loginWithUser(const std::optional<std::string>& user, const std::optional<std::string>& pass,
                                 ResultCompletion completion) {
   if (!user || !pass) {

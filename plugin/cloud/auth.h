@@ -16,6 +16,7 @@ inline constexpr const char* kTokenAccount = "user";
 inline constexpr long kTPAPIClientLoginInProgress = 1;       // "Login in progress"
 inline constexpr long kTPAPIClientMissingCredentials = 2;    // a login without user name or password
 inline constexpr long kTPAPIClientMissingAccessToken = 3;    // an account answer without "access_token"
+inline constexpr long kTPAPIClientAccountLoaded = 4;        // a sign-up answered while a real account is loaded
 
 // Whether `token` can go into a header and a link as it is: one or more of
 // [0-9A-Za-z._~+/=-] (the characters of JWTs and of base64 and URL-safe

@@ -32,12 +32,13 @@ std::optional<std::string> unusableObject(const rt::Value& object, Expect expect
 // Server Response" (its callers store what it holds: a page's project
 // link, the project list); the body is handed on also with an error.
 TPAPIClient::Completion objectHandler(ObjectCompletion completion, bool mapServerMessage, const std::string& url,
-                                      Expect expect = Expect::Object) {
-  return [completion = std::move(completion), mapServerMessage, url, expect](
+                                      Expect expect = Expect::Object,
+                                      ns::Error missingPayload = projectsError("Missing payload")) {
+  return [completion = std::move(completion), mapServerMessage, url, expect, missingPayload = std::move(missingPayload)](
              const rt::Value& object, const std::optional<ns::HTTPResponse>& response,
              const std::optional<ns::Error>& error) {
     std::optional<ns::Error> outcome = error;
-    if (!outcome && isEmptyPayload(object)) outcome = projectsError("Missing payload");
+    if (!outcome && isEmptyPayload(object)) outcome = missingPayload;
     if (!outcome)
       if (auto why = unusableObject(object, expect)) outcome = badServerResponseError(answerURL(response, url), *why);
     if (outcome && mapServerMessage) outcome = errorWithResponse(*outcome, object);
@@ -103,20 +104,8 @@ void syncRelease(TPAPIClient& client, const rt::Value& release, ObjectCompletion
         rt::Value live = rt::Value::dictOf(
             {{"live_project_release", rt::Value::dictOf({{"type", "project_releases"}, {"id", object["id"]}})}});
         const std::string url = TPAPIClient::apiURL("/v2/projects/" + projectId);
-        owner->PUT(
-            url, live,
-            [completion, url](const rt::Value& project, const std::optional<ns::HTTPResponse>& response,
-                              const std::optional<ns::Error>& putError) {
-              std::optional<ns::Error> outcome = putError;
-              if (!outcome && isEmptyPayload(project)) outcome = projectsError();
-              // The project object its caller reads the links from.
-              if (!outcome)
-                if (auto why = unusableObject(project, Expect::Object))
-                  outcome = badServerResponseError(answerURL(response, url), *why);
-              if (outcome) outcome = errorWithResponse(*outcome, project);
-              if (completion) completion(project, outcome);
-            },
-            jsonBody());
+        // The project object its caller reads the links from.
+        owner->PUT(url, live, objectHandler(completion, true, url, Expect::Object, projectsError()), jsonBody());
       },
       jsonBody());
 }

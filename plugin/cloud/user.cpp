@@ -140,16 +140,26 @@ void TDUser::signupOrUpdateAnonymousWithEmail(const std::string& email, const st
           });
       return;
     }
-    client->signupWithEmail(email, pass, [guard, completion](const rt::Value& answer, const std::optional<ns::Error>& error) {
-      if (error) {
-        if (completion) completion(rt::Value(), error);
-      } else {
-        sharedInstance()->fillWithDictionary(answer);
-        if (completion) completion(answer, std::nullopt);
-        postLoggedIn();
-      }
-      endLoginGuard(guard);
-    });
+    client->signupWithEmail(
+        email, pass,
+        [guard, completion](const rt::Value& answer, const std::optional<ns::Error>& error) {
+          if (error) {
+            if (completion) completion(rt::Value(), error);
+          } else {
+            sharedInstance()->fillWithDictionary(answer);
+            if (completion) completion(answer, std::nullopt);
+            postLoggedIn();
+          }
+          endLoginGuard(guard);
+        },
+        // The answer came while a real account is loaded and was dropped;
+        // the caller still hears back, so its sheet does not stay busy.
+        [guard, completion] {
+          endLoginGuard(guard);
+          if (completion)
+            completion(rt::Value(), ns::Error::withDescription(kTPAPIClientErrorDomain, kTPAPIClientAccountLoaded,
+                                                               "An account is already signed in."));
+        });
   });
 }
 

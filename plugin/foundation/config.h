@@ -22,6 +22,8 @@ inline constexpr Setting kAPIBaseURL{"ZELTO_API_URL", "apiBaseURL", "https://api
 inline constexpr Setting kChatServerURL{"ZELTO_CHAT_URL", "chatServerURL", "https://chat.zeltoapp.com"};
 inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "https://zelto.site"};
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
+// The support mailbox behind the feedback sheet's address label.
+inline constexpr Setting kSupportEmail{"ZELTO_SUPPORT_EMAIL", "supportEmail", "support@zeltoapp.com"};
 
 std::string value(const Setting& setting);
 // An address on the maker's site, which serves the help pages, the
