@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Answer;
 
-constexpr const char* kReleaseAnswer =
+constexpr const char* kProjectReleaseAnswer =
     R"({"id":"R1","project":"P1","short_id":"abc","web_url":"https://sites.test/preview/abc",)"
     R"("code_generation_id":"CG1","original_app":{"id":"APP1","slug":"my-site","name":"Site"}})";
 
@@ -57,7 +57,7 @@ class ReleaseTest : public test::PublishTest {
       return Answer{200, "{\"assets_registry_url\":\"" + cloud.server.url("/registries/P1.json") + "\"}"};
     });
     cloud.on("GET", "/registries/P1.json", Answer{200, "{\"" + ns::md5Hex(std::string_view("known")) + "\":{}}"});
-    cloud.on("POST", "/v2/projects/P1/releases/", Answer{201, kReleaseAnswer});
+    cloud.on("POST", "/v2/projects/P1/releases/", Answer{201, kProjectReleaseAnswer});
   }
   void TearDown() override {
     PublishTest::TearDown();

@@ -7,10 +7,10 @@
 namespace zelto {
 namespace {
 
-const std::string kFixtureFont = std::string(ZELTO_TEST_DATA) + "/fonts/DejaVuSansMono-BoldOblique.ttf";
+const std::string kFontFile = std::string(ZELTO_TEST_DATA) + "/fonts/DejaVuSansMono-BoldOblique.ttf";
 
 TEST(FontconfigInstalledFonts, FindsByPostScriptOrFullNameExactly) {
-  auto fonts = FontconfigInstalledFonts::withFontFiles({kFixtureFont});
+  auto fonts = FontconfigInstalledFonts::withFontFiles({kFontFile});
   ASSERT_TRUE(fonts);
   struct Case {
     const char* name;
@@ -31,7 +31,7 @@ TEST(FontconfigInstalledFonts, FindsByPostScriptOrFullNameExactly) {
     if (!font) continue;
     EXPECT_EQ(font->postScriptName, "DejaVuSansMono-BoldOblique");
     EXPECT_EQ(font->pointSize, 16);
-    EXPECT_EQ(fonts->fontFilePath(*font), kFixtureFont);
+    EXPECT_EQ(fonts->fontFilePath(*font), kFontFile);
   }
   EXPECT_FALSE(fonts->fontFilePath(InstalledFont{"Missing-Regular", 16}));
 }
@@ -55,7 +55,7 @@ TEST(FontconfigInstalledFonts, AFileThatIsNoFontIsRefused) {
 TEST(FontconfigInstalledFonts, SharedResolverCanBeReplacedAndRestored) {
   auto original = InstalledFonts::shared();
   ASSERT_TRUE(original);
-  auto mine = FontconfigInstalledFonts::withFontFiles({kFixtureFont});
+  auto mine = FontconfigInstalledFonts::withFontFiles({kFontFile});
   EXPECT_EQ(InstalledFonts::setShared(mine), original);
   EXPECT_EQ(InstalledFonts::shared(), mine);
   EXPECT_EQ(InstalledFonts::setShared(original), mine);

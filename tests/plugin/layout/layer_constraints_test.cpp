@@ -29,8 +29,8 @@ class LayerConstraintsTest : public StoredValuesTest {
   }
 };
 
-const rt::Value kBoth = rt::Value::arrayOf({"1024", "768"});
-const rt::Value k768 = rt::Value::arrayOf({"768"});
+const rt::Value kBothWidths = rt::Value::arrayOf({"1024", "768"});
+const rt::Value kWidth768 = rt::Value::arrayOf({"768"});
 
 TEST_F(LayerConstraintsTest, TheSetInForceAndWhetherItBelongsToTheCurrentBreakpoint) {
   // Stored sets: the base one has left 1, an override at width w has left w.
@@ -45,14 +45,14 @@ TEST_F(LayerConstraintsTest, TheSetInForceAndWhetherItBelongsToTheCurrentBreakpo
   };
   for (const auto& c : {
            Case{"only a base set, at the base layout", 800, rt::Value(), {0}, {}, 1, true},
-           Case{"only a base set, at a breakpoint", 800, k768, {0}, {}, 1, false},
-           Case{"a set at 1024 only, artboard 800 at 768", 800, kBoth, {0, 1024}, {768}, 1, false},
+           Case{"only a base set, at a breakpoint", 800, kWidth768, {0}, {}, 1, false},
+           Case{"a set at 1024 only, artboard 800 at 768", 800, kBothWidths, {0, 1024}, {768}, 1, false},
            Case{"a set at 1024 only, artboard 800 without breakpoints", 800, rt::Value(), {0, 1024}, {768}, 1, true},
-           Case{"an artboard as wide as the override", 768, kBoth, {0, 768, 1024}, {}, 768, true},
-           Case{"an artboard one point narrower", 767, kBoth, {0, 768}, {}, 1, true},
-           Case{"the widest override that fits", 1024, kBoth, {0, 768, 1024}, {}, 1024, true},
-           Case{"an override in force at a width no longer enabled", 1100, k768, {0, 1024}, {}, 1024, false},
-           Case{"nothing stored", 800, kBoth, {}, {768}, -1, true},
+           Case{"an artboard as wide as the override", 768, kBothWidths, {0, 768, 1024}, {}, 768, true},
+           Case{"an artboard one point narrower", 767, kBothWidths, {0, 768}, {}, 1, true},
+           Case{"the widest override that fits", 1024, kBothWidths, {0, 768, 1024}, {}, 1024, true},
+           Case{"an override in force at a width no longer enabled", 1100, kWidth768, {0, 1024}, {}, 1024, false},
+           Case{"nothing stored", 800, kBothWidths, {}, {768}, -1, true},
        }) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(c.artboardWidth, c.enabled);
@@ -99,7 +99,7 @@ TEST_F(LayerConstraintsTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
 }
 
 TEST_F(LayerConstraintsTest, AStoredSetIsCachedAsTheSameObject) {
-  auto layer = layerOn(800, k768);
+  auto layer = layerOn(800, kWidth768);
   auto set = leftAt(24);
   setTp_constraints(layer, set);
   EXPECT_EQ(tp_viewBreakpoints(layer)["768"]["constraints"], set->toDictionary());
@@ -110,7 +110,7 @@ TEST_F(LayerConstraintsTest, AStoredSetIsCachedAsTheSameObject) {
 }
 
 TEST_F(LayerConstraintsTest, StoringAnEmptySetAtABreakpointFallsBackToTheStoredOnes) {
-  auto layer = layerOn(800, k768);
+  auto layer = layerOn(800, kWidth768);
   TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
   setTp_constraints(layer, leftAt(768));
   EXPECT_EQ(leftOf(tp_constraintsIfExist(layer)), 768);
@@ -149,7 +149,7 @@ TEST_F(LayerConstraintsTest, ANewSetIsTheCallersOwnUntilItIsStored) {
     const char* name;
     rt::Value enabled;
   };
-  for (const auto& c : {Case{"at the base layout", rt::Value()}, Case{"at a breakpoint", k768}}) {
+  for (const auto& c : {Case{"at the base layout", rt::Value()}, Case{"at a breakpoint", kWidth768}}) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(800, c.enabled);
     writes.clear();
@@ -174,7 +174,7 @@ TEST_F(LayerConstraintsTest, ASetNotStoredNeverDrivesLayout) {
     const char* name;
     rt::Value enabled;
   };
-  for (const auto& c : {Case{"at a breakpoint", k768}, Case{"at the base layout", rt::Value()}}) {
+  for (const auto& c : {Case{"at a breakpoint", kWidth768}, Case{"at the base layout", rt::Value()}}) {
     SCOPED_TRACE(c.name);
     auto layer = layerOn(800, c.enabled);
     layer->setFrame({10, 20, 30, 40});
@@ -208,7 +208,7 @@ TEST_F(LayerConstraintsTest, AHostFailureAnswersNoSetAndNotCurrent) {
     SCOPED_TRACE(c.name);
     // At 768 the base set is not the current breakpoint's: an editor must
     // copy it. Both layers were just written, so both are read.
-    auto layer = layerOn(800, k768);
+    auto layer = layerOn(800, kWidth768);
     TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
     Layer failing = c.failing(layer);
     auto hook = sketch::MSPluginCommand::staticClass().hookSelector(
@@ -268,7 +268,7 @@ TEST_F(LayerConstraintsTest, AnUndecodableOverrideIsLoggedOnceAndInheritsWhateve
                 }},
        }) {
     SCOPED_TRACE(c.name);
-    auto layer = layerOn(800, k768);
+    auto layer = layerOn(800, kWidth768);
     TPHostAccess::setZeltoModelProperty("constraints", leftAt(1)->toDictionary(), layer);
     posts.clear();
     c.history(layer, [&] {
@@ -301,7 +301,7 @@ TEST_F(LayerConstraintsTest, ACacheIsRebuiltAfterItIsCleared) {
 }
 
 TEST_F(LayerConstraintsTest, CachingAtABreakpointWithRemovalLeavesNoEntry) {
-  auto layer = layerOn(800, k768);
+  auto layer = layerOn(800, kWidth768);
   tp_cacheConstraints(layer, leftAt(7), true);
   EXPECT_TRUE(tp_shouldCopyConstraintsOnChange(layer));
   tp_cacheConstraints(layer, leftAt(7), false);

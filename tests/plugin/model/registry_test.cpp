@@ -12,7 +12,7 @@
 namespace zelto {
 namespace {
 
-std::set<std::string> keysOf(const rt::Value& d) {
+std::set<std::string> storedKeys(const rt::Value& d) {
   std::set<std::string> out;
   for (const auto& [k, v] : d.dict()) out.insert(k);
   return out;
@@ -69,11 +69,11 @@ TEST_P(RegisteredModelClass, ResolvesByItsNameAndMakesObjectsOfItself) {
 TEST_P(RegisteredModelClass, NewObjectEncodesExactlyItsPresentFields) {
   ModelPtr object = GetParam()->make();
   rt::Value light = object->toDictionary();
-  EXPECT_EQ(keysOf(light), presentFields(*object, object->lightFieldNames()));
+  EXPECT_EQ(storedKeys(light), presentFields(*object, object->lightFieldNames()));
   EXPECT_EQ(light["model_class"], rt::Value(GetParam()->name()));
   EXPECT_EQ(light["model_version"], rt::Value(0.1));
   rt::Value all = object->toDictionaryWithAllFields();
-  EXPECT_EQ(keysOf(all), presentFields(*object, object->fieldNames()));
+  EXPECT_EQ(storedKeys(all), presentFields(*object, object->fieldNames()));
 }
 
 TEST_P(RegisteredModelClass, DecodingTheDictionaryGivesAnEqualObject) {

@@ -20,7 +20,7 @@ class TableStackTest : public ::testing::Test {
 };
 
 template <class T>
-std::shared_ptr<T> decoded(const rt::Value& dictionary) {
+std::shared_ptr<T> decodedAs(const rt::Value& dictionary) {
   return std::dynamic_pointer_cast<T>(TDModelDecoder::modelObjectFromDictionary(dictionary));
 }
 
@@ -106,7 +106,7 @@ TEST_F(TableStackTest, DictionaryHoldsDerivedChildrenAndDecodesFromTheParts) {
   ASSERT_EQ(d["subviews"].size(), 4u);
   EXPECT_EQ(d["subviews"].at(0)["variableID"], rt::Value("header"));
   EXPECT_EQ(d["cells"].size(), 2u);
-  auto back = decoded<TDModelTableView>(d);
+  auto back = decodedAs<TDModelTableView>(d);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->TDModelView::subviews.empty());
   ASSERT_EQ(back->currentSubviews().size(), 4u);
@@ -216,7 +216,7 @@ TEST_F(TableStackTest, DecodedStackTakesItsDirectionFromTheNewerKey) {
     d.erase("stackType");
     if (!c.type.isNull()) d.set("type", c.type);
     if (!c.stackType.isNull()) d.set("stackType", c.stackType);
-    auto stack = decoded<TDModelStackView>(d);
+    auto stack = decodedAs<TDModelStackView>(d);
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->stackType, c.direction);
     EXPECT_EQ(stack->type(), c.direction);

@@ -276,7 +276,7 @@ TEST_F(DialogsTest, LoaderWithoutAWindowDoesNothing) {
 
 // ---- TPProgressHUD ----
 
-class ClickRecorder : public NSView {
+class ClickCountingView : public NSView {
  public:
   using NSView::NSView;
   void mouseDown(appkit::NSEvent&) override { ++downs; }
@@ -284,7 +284,7 @@ class ClickRecorder : public NSView {
 };
 
 TEST_F(DialogsTest, ClicksPassThroughTheProgressHUDToTheViewBelow) {
-  auto below = std::make_shared<ClickRecorder>(gfx::Rect{0, 0, 800, 600});
+  auto below = std::make_shared<ClickCountingView>(gfx::Rect{0, 0, 800, 600});
   window->contentView()->addSubview(below);
   auto hud = ProgressHUDView::showHUDAddedTo<TPProgressHUD>(window->contentView());
   hud->setMode(ProgressHUDView::Mode::Text);
