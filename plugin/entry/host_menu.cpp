@@ -32,6 +32,7 @@
 #include "plugin/layout/padding.h"
 #include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
+#include "plugin/panel/breakpoints_bar.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {
@@ -286,6 +287,10 @@ void setThirdPartyPreparerForTesting(ThirdPartyPreparer preparer) { preparerSlot
 
 // ---- registration ----
 
+void showBreakpointsBar() {
+  tpProtect("+[TPSketch showBreakpointsBar]", [] { TPBreakpointsBar::toggleBarForCurrentWindow(); });
+}
+
 void registerMenuCommands() {
   auto& cls = const_cast<rt::Class&>(TPSketch::staticClass());
   auto entry = [&cls](const char* selector, void (*command)()) {
@@ -304,6 +309,7 @@ void registerMenuCommands() {
   entry("detachSymbolPreservingOverridesRecursive", detachSymbolPreservingOverridesRecursive);
   entry("removeAutolayoutData", removeAutolayoutData);
   entry("arrangeArtboards", arrangeArtboards);
+  entry("showBreakpointsBar", showBreakpointsBar);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
   entry("updateZeplinItem", updateZeplinItem);
   cls.addClassMethod("runZeplinExport:", [](const std::vector<rt::Value>& args) {
