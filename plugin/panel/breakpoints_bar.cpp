@@ -93,6 +93,7 @@ std::shared_ptr<TPBreakpointSegment> TPBreakpointSegment::make(gfx::Rect frame, 
 void TPBreakpointSegment::awakeFromNib() {
   selectionBackground_->setWantsLayer(true);
   setTnCornerRadius(*selectionBackground_, 4);
+  setTnBgColor(*selectionBackground_, appkit::NSColor::colorWithWhite(90.0 / 255.0, 1));
   selectionBackground_->setClipsToBounds(true);
   selectionBackground_->setHidden(true);
   overlayButton_->setTarget(shared_from_this());
