@@ -8,12 +8,18 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/constraint.h"
 #include "platform/appkit/cursor.h"
+#include "platform/appkit/key_value_observing.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/context.h"
 
 namespace appkit {
+
+namespace {
+// Main thread only, like the views.
+int superviewChangeMuted = 0;
+}  // namespace
 
 RT_DEFINE_CLASS(NSView, NSResponder, "frame", "setFrame:", "bounds", "setBoundsOrigin:", "isFlipped", "isHidden",
                 "setHidden:", "alphaValue", "setAlphaValue:", "tag", "setTag:", "identifier", "setIdentifier:",
@@ -109,7 +115,12 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view) { addSubview(view, 
 void NSView::addSubview(const std::shared_ptr<NSView>& view, Ordered place, const std::shared_ptr<NSView>& relativeTo) {
   if (!view || view.get() == this || isDescendantOf(*view)) return;
   auto keep = view;
-  view->removeFromSuperview();
+  {
+    // The move announces one change of superview, below.
+    ++superviewChangeMuted;
+    view->removeFromSuperview();
+    --superviewChangeMuted;
+  }
   view->superview_ = std::static_pointer_cast<NSView>(shared_from_this());
   auto at = std::find(subviews_.begin(), subviews_.end(), relativeTo);
   if (!relativeTo || at == subviews_.end())
@@ -118,6 +129,7 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view, Ordered place, cons
     subviews_.insert(place == Ordered::Above ? at + 1 : at, view);
   view->viewDidMoveToSuperview();
   view->notifyMovedToWindow();
+  didChangeValueForKey(*view, "superview");
 }
 
 void NSView::removeFromSuperview() {
@@ -130,6 +142,7 @@ void NSView::removeFromSuperview() {
   std::erase_if(parent->subviews_, [&](const std::shared_ptr<NSView>& v) { return v.get() == this; });
   viewDidMoveToSuperview();
   notifyMovedToWindow();
+  if (superviewChangeMuted == 0) didChangeValueForKey(*this, "superview");
 }
 
 void NSView::notifyMovedToWindow() {

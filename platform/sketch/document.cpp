@@ -7,6 +7,7 @@
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/hook_points.h"
 #include "platform/sketch/symbol.h"
+#include "platform/sketch/window_views.h"
 
 namespace sketch {
 
@@ -125,6 +126,7 @@ std::shared_ptr<MSDocument> MSDocument::make(std::shared_ptr<MSDocumentData> dat
   });
   doc->window_ = appkit::NSWindow::make({0, 0, 1280, 800}, doc->displayName());
   doc->window_->setDelegate(doc);
+  doc->exportStackView_ = installDocumentWindowViews(*doc->window_);
   doc->changeCount_ = 0;
   return doc;
 }
@@ -198,7 +200,7 @@ std::shared_ptr<MSExportStackView> MSDocument::exportStackView() {
   if (!exportStackView_) {
     exportStackView_ = std::make_shared<MSExportStackView>();
     exportStackView_->setIdentifier("exportStackView");
-    window_->contentView()->addSubview(exportStackView_);
+    window_->contentView()->addSubview(exportStackView_);  // a document whose window was replaced
   }
   return exportStackView_;
 }

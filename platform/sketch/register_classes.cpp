@@ -4,6 +4,7 @@
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
+#include "platform/appkit/key_value_observing.h"
 #include "platform/appkit/register_classes.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/sketch/application.h"
@@ -14,6 +15,7 @@
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/undo_manager.h"
+#include "platform/sketch/window_views.h"
 
 namespace sketch {
 
@@ -37,6 +39,11 @@ void registerClasses() {
   DocumentController::staticClass();
   UndoManager::staticClass();
   MSExportStackView::staticClass();
+  MSSplitView::staticClass();
+  MSContentDrawView::staticClass();
+  MSInspectorStackView::staticClass();
+  MSAlignmentBackgroundView::staticClass();
+  MSStackViewScrollView::staticClass();
   MSTogglePresentationModeAction::staticClass();
   MSInsertArtboardEventHandler::staticClass();
   MSCreateSymbolNamingSheet::staticClass();
@@ -59,6 +66,7 @@ void resetHostForTesting() {
   appkit::ScriptedResponder::shared().reset();
   appkit::NSEvent::setPressedMouseButtons(0);
   ns::NotificationCenter::defaultCenter().reset();
+  appkit::resetKeyValueObserving();
 }
 
 }  // namespace sketch

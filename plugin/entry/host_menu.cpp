@@ -34,6 +34,7 @@
 #include "plugin/layout/padding.h"
 #include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
+#include "plugin/panel/breakpoints_bar.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {
@@ -303,6 +304,10 @@ void setThirdPartyPreparerForTesting(ThirdPartyPreparer preparer) { preparerSlot
 
 // ---- registration ----
 
+void showBreakpointsBar() {
+  tpProtect("+[TPSketch showBreakpointsBar]", [] { TPBreakpointsBar::toggleBarForCurrentWindow(); });
+}
+
 void registerMenuCommands() {
   auto& cls = const_cast<rt::Class&>(TPSketch::staticClass());
   auto entry = [&cls](const char* selector, void (*command)()) {
@@ -321,6 +326,7 @@ void registerMenuCommands() {
   entry("detachSymbolPreservingOverridesRecursive", detachSymbolPreservingOverridesRecursive);
   entry("removeAutolayoutData", removeAutolayoutData);
   entry("arrangeArtboards", arrangeArtboards);
+  entry("showBreakpointsBar", showBreakpointsBar);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
   entry("clearExportCache", clearExportCache);
   entry("updateZeplinItem", updateZeplinItem);

@@ -42,6 +42,8 @@ void myAccount();
 void removeAutolayoutData();
 // The current page's artboards in rows 100 points apart.
 void arrangeArtboards();
+// Shows the current window's breakpoints bar when hidden, hides it when shown.
+void showBreakpointsBar();
 // When the current document holds plug-in layout data, saves a prepared
 // copy of it for other plug-ins, into a folder of its own. A preparation
 // that fails or saves nothing is logged and leaves no folder behind.

@@ -30,10 +30,6 @@ namespace zelto {
 class TDAppDocument;
 class TDModelScreen;
 
-namespace config {
-inline constexpr Setting kSupportEmail{"ZELTO_SUPPORT_EMAIL", "supportEmail", "support@zeltoapp.com"};
-}
-
 inline constexpr const char* kTPExportErrorDomain = "TPExport";
 inline constexpr long kExportCancelledCode = -999;
 inline constexpr long kExportMergeFailedCode = 1;

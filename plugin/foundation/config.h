@@ -22,7 +22,7 @@ inline constexpr Setting kAPIBaseURL{"ZELTO_API_URL", "apiBaseURL", "https://api
 inline constexpr Setting kChatServerURL{"ZELTO_CHAT_URL", "chatServerURL", "https://chat.zeltoapp.com"};
 inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "https://zelto.site"};
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
-// The support mailbox behind the feedback sheet's address label.
+// The support mailbox: the feedback sheet's address and e-mail previews.
 inline constexpr Setting kSupportEmail{"ZELTO_SUPPORT_EMAIL", "supportEmail", "support@zeltoapp.com"};
 
 std::string value(const Setting& setting);

@@ -1,60 +1,225 @@
 #pragma once
-// The side panel of a document window. One per window, attached to it and
-// found from it; it listens to the host events and forwards them to its
-// document observer.
+// The side panel of a document window. Every window has at most one,
+// attached to the window (which owns it) and made from the nib
+// "TPAutoLayoutPanelController" the first time anybody asks for it. It
+// places itself in the host's inspector column or floats over the window
+// (panel_placement.cpp), hands the selection to its sections and forwards
+// every host event to its document observer (panel_selection.cpp), and
+// carries the core actions of its buttons (panel_actions.cpp).
+//
+// A theme change replaces the panel with a fresh one in the same window;
+// the old one is retired at once: from then on it answers no event, no
+// notification and no pending block, whoever still holds it.
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/foundation/notification_center.h"
 #include "plugin/host/listener.h"
+#include "plugin/ui/properties_view.h"
 
 namespace appkit {
+class NSButton;
+class NSImageView;
+class NSMenuItem;
+class NSPopUpButton;
+class NSStackView;
 class NSView;
 class NSWindow;
 }  // namespace appkit
+namespace sketch {
+class MSDocument;
+class MSLayer;
+}  // namespace sketch
 
 namespace zelto {
 
 class TPDocumentObserver;
+class TDConstraintsPropertiesCell;
+class TPPinPanel;
+class TPBreakpointsHeader;
+class TPStackPanel;
+class TPPaddingPanel;
+class TPStarlaneMoreButton;
+class TPLinksPanel;
+class TPStarlaneObjectButton;
+class TPPanelSetHomeRow;
+class TPSimilarArtboardsButton;
+class TPSmartLayersPanelHeader;
+class TPFlowPanelHeader;
+class TPPanelAnimationHeader;
 
-class TPPanelController : public SketchNotificationsListener {
+inline constexpr const char* kHideAutoLayoutKey = "com.zeltoapp.hideAutoLayout";
+inline constexpr const char* kHideStarlaneKey = "com.zeltoapp.hideStarlane";
+inline constexpr const char* kShowOutsideInspectorKey = "com.zeltoapp.showOutsideInspector";
+inline constexpr const char* kDidShowUpdateIndicatorKey = "com.zeltoapp.did_show_update_indicator.0.3.18";
+inline constexpr const char* kPanelNibName = "TPAutoLayoutPanelController";
+inline constexpr double kPanelWidth = 240;
+inline constexpr double kPanelSectionAnimation = 0.12;
+
+// The panel's views, as its nib connects them.
+struct TPPanelOutlets {
+  std::shared_ptr<appkit::NSView> view;
+  std::shared_ptr<appkit::NSStackView> stackView;
+  std::shared_ptr<appkit::NSView> subpanel, panelPreviewFooter;
+  std::shared_ptr<appkit::NSView> titleAutolayout, buttonsAutoLayout, advancedAutoLayout;
+  std::shared_ptr<appkit::NSView> titleStarlane, buttonsStarlane;
+  std::shared_ptr<TDConstraintsPropertiesCell> constraintsView;
+  std::shared_ptr<TPPinPanel> pinPanel;
+  std::shared_ptr<TPStackPanel> stackPanel;
+  std::shared_ptr<TPPaddingPanel> paddingPanel;
+  std::shared_ptr<TPBreakpointsHeader> breakpointsHeader;
+  std::shared_ptr<TPPanelSetHomeRow> setHomeRow;
+  std::shared_ptr<TPFlowPanelHeader> flowHeader;
+  std::shared_ptr<TPSmartLayersPanelHeader> smartLayersHeader;
+  std::shared_ptr<TPLinksPanel> linksPanel;
+  std::shared_ptr<TPSimilarArtboardsButton> addSimilarScreenButton;
+  std::shared_ptr<TPStarlaneMoreButton> moreButton;
+  std::shared_ptr<TPStarlaneObjectButton> starlaneVideoButton, starlaneFormsButton, starlaneWidgetButton;
+  std::shared_ptr<appkit::NSButton> unstackGroupButton, animationsButton, hoverButton, fixedButton;
+  std::shared_ptr<TPPanelAnimationHeader> interactionHeader;
+  std::shared_ptr<appkit::NSPopUpButton> viewTypePopup;
+  std::shared_ptr<appkit::NSButton> showOutsideInspectorButton;
+  std::shared_ptr<appkit::NSButton> previewInBrowserButton, syncSpecsButton, exportCodeButton;
+  std::shared_ptr<appkit::NSImageView> logoImageView, updateIndicator;
+  std::shared_ptr<appkit::NSPopUpButton> menuPopupButton;
+  std::shared_ptr<appkit::NSMenuItem> loginMenuItemLogo, loginMenuItemCog;
+  std::shared_ptr<appkit::NSButton> updateButton, restartButton, breakpointsButton, keyboardShortcutsButton;
+};
+
+class TPPanelController : public SketchNotificationsListener,
+                          public TPPropertiesViewBaseDelegate {
   RT_CLASS(TPPanelController)
  public:
-  // The class methods act on the current document's window; sent to
-  // TPAutoLayoutPanelController they do the same.
-  static bool currentWindowHasPanel();
+  // ---- finding and making the panel of a window ----
+  static std::shared_ptr<TPPanelController> panelForWindow(const std::shared_ptr<appkit::NSWindow>& window);
   static std::shared_ptr<TPPanelController> panelForCurrentWindow();
+  // Never makes a panel.
+  static bool currentWindowHasPanel();
+  static std::shared_ptr<TPPanelController> panelOfWindow(const std::shared_ptr<appkit::NSWindow>& window);
   static void showPanelForCurrentWindow();
   static void hidePanelForCurrentWindow();
   static void togglePanelForCurrentWindow();
-  // The panel attached to `window`, if any.
-  static std::shared_ptr<TPPanelController> panelOfWindow(const std::shared_ptr<appkit::NSWindow>& window);
+  static std::shared_ptr<TPPanelController> instantiate();
+  static std::shared_ptr<TPPanelController> instantiateFromNib(const std::string& nibName);
 
-  const std::shared_ptr<appkit::NSView>& view() const { return view_; }
-  bool isViewVisible() const;
-  bool showOnLocationChange() const { return showOnLocationChange_; }
-  void setShowOnLocationChange(bool show) { showOnLocationChange_ = show; }
-  const std::shared_ptr<TPDocumentObserver>& documentObserver() const { return documentObserver_; }
+  // ---- lifecycle (panel_controller.cpp) ----
+  void awakeFromNib();
+  void show();
+  void minimize(bool flag);
+  void adjustFrameToContent();
+  void hidePanelsByUserSelection();
+  void togglePlugin(long section);
+  void toggleAutoLayoutPanel(const rt::ObjectPtr& sender);
+  void reloadPanelForThemeUpdate();
+  void propertiesViewDidResize(TPPropertiesViewBase& view) override;
+  void propertiesViewShouldHide(TPPropertiesViewBase& view) override;
+  // Whether the panel was replaced (a theme change) and answers nothing.
+  bool isRetired() const { return retired_; }
 
+  // ---- placement in the host window (panel_placement.cpp) ----
+  void updateFrame();
+  void updateFrameWithNoSelection();
+  void updatePropertiesTableFrame();
+  void updatePropertiesTableFrameLessThan44();
+  void toggleShowOutsideInspector(const rt::ObjectPtr& sender);
+  void updateShowInInspectorButton();
+  void setNeedsBringToFront(bool needs);
+  void observeInspectorSuperview();
+
+  // ---- host events and the selection (panel_selection.cpp) ----
   void currentArtboardDidChange() override;
   void currentArtboardUnselected() override;
   void currentDocumentUpdated() override;
   void currentSelectionUpdated() override;
   void layerVisabillityUpdated(const rt::ObjectPtr& layer) override;
   void exportFrameUpdated() override;
+  void updateForSelection();
+  void updateForSelectionWithDelay();
+  void updateTimelineButtonForSelection();
+  void setupConstraintsView();
+  std::vector<std::shared_ptr<sketch::MSLayer>> selectedLayers() const;
 
-  TPPanelController();
+  // ---- actions and notifications (panel_actions.cpp) ----
+  void applicationDidBecomeActive();
+  void userDidLogin();
+  void updateAvailable();
+  void performedUpdate();
+  void refreshUser();
+  void menuWillOpen();
+  void enablePreviewAndSync(bool flag);
+  // The nib's controls send their actions here by selector name.
+  bool performAction(std::string_view action, const rt::ObjectPtr& sender);
+
+  // ---- state ----
+  const TPPanelOutlets& outlets() const { return outlets_; }
+  TPPanelOutlets& mutableOutlets() { return outlets_; }
+  const std::shared_ptr<appkit::NSView>& view() const { return outlets_.view; }
+  bool isViewVisible() const;
+  std::shared_ptr<sketch::MSDocument> relatedDocument() const { return relatedDocument_.lock(); }
+  void setRelatedDocument(const std::shared_ptr<sketch::MSDocument>& document) { relatedDocument_ = document; }
+  const std::shared_ptr<TPDocumentObserver>& docObserver() const { return docObserver_; }
+  const std::shared_ptr<TPDocumentObserver>& documentObserver() const { return docObserver_; }
+  bool isMinimized() const { return isMinimized_; }
+  bool showOutsideInspector() const { return showOutsideInspector_; }
+  bool showOnLocationChange() const { return showOnLocationChange_; }
+  void setShowOnLocationChange(bool show) { showOnLocationChange_ = show; }
+  bool needsBringToFront() const { return needsBringToFront_; }
+  bool didFixExportableFrame() const { return didFixExportableFrame_; }
+  double panelOriginalHeight() const { return panelOriginalHeight_; }
+  std::shared_ptr<appkit::NSView> inspectorView() const { return inspectorView_; }
+  std::shared_ptr<appkit::NSView> exportStackView() const { return exportStackView_.lock(); }
+  std::shared_ptr<appkit::NSView> propertiesContentView() const { return propertiesContentView_.lock(); }
+
+  TPPanelController() = default;
+  ~TPPanelController() override;
 
  private:
-  void show();
-  void place();
+  std::shared_ptr<TPPanelController> self();
+  std::shared_ptr<appkit::NSWindow> viewWindow() const;
+  bool documentIsCurrent() const;
+  void observeNotifications();
+  void stopObserving();
+  void resizeToFitAnimated();
+  void clearSections(bool secondStackCall);
 
-  std::shared_ptr<appkit::NSView> view_;
-  std::weak_ptr<appkit::NSWindow> window_;
-  std::shared_ptr<TPDocumentObserver> documentObserver_;
+  TPPanelOutlets outlets_;
+  std::weak_ptr<sketch::MSDocument> relatedDocument_;
+  std::shared_ptr<TPDocumentObserver> docObserver_;
+  std::shared_ptr<appkit::NSView> inspectorView_;
+  std::weak_ptr<appkit::NSView> exportStackView_;
+  std::weak_ptr<appkit::NSView> propertiesContentView_;
+  std::vector<ns::NotificationCenter::Token> observers_;
+  std::uint64_t inspectorObservation_ = 0;
+  double panelOriginalHeight_ = 0;
+  bool isMinimized_ = false;
+  bool showOutsideInspector_ = false;
   bool showOnLocationChange_ = false;
+  bool needsBringToFront_ = false;
+  bool isUpdatingPropertiesFrame_ = false;
+  bool didFixExportableFrame_ = false;
+  bool retired_ = false;
 };
 
 class TPAutoLayoutPanelController : public TPPanelController {
   RT_CLASS(TPAutoLayoutPanelController)
+};
+
+// The root view of the panel's nib: the target of the panel's controls,
+// passing their actions to its controller (held weakly).
+class TPPanelView : public appkit::NSView {
+  RT_CLASS(TPPanelView)
+ public:
+  using NSView::NSView;
+  void setController(const std::shared_ptr<TPPanelController>& controller) { controller_ = controller; }
+  std::shared_ptr<TPPanelController> controller() const { return controller_.lock(); }
+
+ protected:
+  bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
+
+ private:
+  std::weak_ptr<TPPanelController> controller_;
 };
 
 }  // namespace zelto

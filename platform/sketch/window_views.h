@@ -1,0 +1,80 @@
+#pragma once
+// The views of a document window as the plug-in searches them by class:
+//
+//   content view
+//   └ MSSplitView (the whole window)
+//     ├ layer list column (from x 0)
+//     ├ canvas holder └ canvas container └ MSContentDrawView
+//     └ inspector column (the right-most 240 points)
+//       └ NSStackView, the inspector content stack (fills the column)
+//         └ inspector container, its bottom held to the stack's bottom by
+//           a layout constraint installed on the stack (constant 0)
+//           ├ MSAlignmentBackgroundView (the top 30 points)
+//           ├ MSStackViewScrollView └ MSInspectorStackView
+//           │                         └ MSLayerInspectorViewController's view
+//           └ MSExportStackView (the bottom 40 points)
+//
+// Every host version has this tree; what each version's plug-in reads of it
+// is the plug-in's affair. The document makes it with its window.
+#include <memory>
+
+#include "platform/appkit/view.h"
+#include "platform/sketch/hook_points.h"
+
+namespace appkit {
+class NSStackView;
+}
+
+namespace sketch {
+
+class MSDocument;
+
+class MSSplitView : public appkit::NSView {
+  RT_CLASS(MSSplitView)
+ public:
+  using NSView::NSView;
+};
+class MSContentDrawView : public appkit::NSView {
+  RT_CLASS(MSContentDrawView)
+ public:
+  using NSView::NSView;
+};
+class MSInspectorStackView : public appkit::NSView {
+  RT_CLASS(MSInspectorStackView)
+ public:
+  using NSView::NSView;
+};
+class MSAlignmentBackgroundView : public appkit::NSView {
+  RT_CLASS(MSAlignmentBackgroundView)
+ public:
+  using NSView::NSView;
+};
+class MSStackViewScrollView : public appkit::NSView {
+  RT_CLASS(MSStackViewScrollView)
+ public:
+  using NSView::NSView;
+};
+
+// The views of one window, found again by identifier.
+struct DocumentWindowViews {
+  std::shared_ptr<MSSplitView> splitView;
+  std::shared_ptr<appkit::NSView> canvasContainer;
+  std::shared_ptr<MSContentDrawView> contentDrawView;
+  std::shared_ptr<appkit::NSView> inspectorColumn;
+  std::shared_ptr<appkit::NSStackView> inspectorContentStack;
+  std::shared_ptr<appkit::NSView> inspectorContainer;
+  std::shared_ptr<MSInspectorStackView> inspectorStackView;
+  std::shared_ptr<MSExportStackView> exportStackView;
+};
+
+inline constexpr double kInspectorColumnWidth = 240;
+
+// Builds the tree in the window's content view; answers its export stack.
+std::shared_ptr<MSExportStackView> installDocumentWindowViews(appkit::NSWindow& window);
+// The views of the document's window (members null where the tree lacks them).
+DocumentWindowViews documentWindowViews(const MSDocument& document);
+// The host moves its inspector column into a new holder view of the split
+// view (its superview changes; its frame stays).
+void moveInspectorColumn(const MSDocument& document);
+
+}  // namespace sketch

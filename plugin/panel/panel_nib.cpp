@@ -1,0 +1,123 @@
+#include "plugin/panel/panel_nib.h"
+
+#include "platform/appkit/control.h"
+#include "platform/appkit/image_view.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/nib.h"
+#include "platform/appkit/stack_view.h"
+#include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/panel_controller.h"
+#include "plugin/panel/panel_sections.h"
+
+namespace zelto {
+namespace {
+
+constexpr double kRowHeight = 28;
+
+template <class T>
+std::shared_ptr<T> named(const char* identifier, double height = kRowHeight) {
+  auto view = std::make_shared<T>(gfx::Rect{0, 0, kPanelWidth, height});
+  view->setIdentifier(identifier);
+  return view;
+}
+
+std::shared_ptr<appkit::NSButton> button(const char* identifier, const char* title, const char* action,
+                                         const std::shared_ptr<appkit::NSView>& target) {
+  auto b = appkit::NSButton::buttonWithTitle(title, target, action);
+  b->setIdentifier(identifier);
+  return b;
+}
+
+std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
+  auto panel = std::make_shared<TPAutoLayoutPanelController>();
+  auto& o = panel->mutableOutlets();
+  auto root = std::make_shared<TPPanelView>(gfx::Rect{0, 0, kPanelWidth, 600});
+  root->setIdentifier("TPPanelView");
+  root->setWantsLayer(true);
+  o.view = root;
+  o.stackView = named<appkit::NSStackView>("stackView", 600);
+  o.stackView->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
+  o.stackView->setSpacing(0);
+  o.stackView->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
+  root->addSubview(o.stackView);
+
+  auto header = named<appkit::NSView>("panelHeader");
+  o.logoImageView = named<appkit::NSImageView>("logoImageView", 20);
+  o.menuPopupButton = named<appkit::NSPopUpButton>("menuPopupButton", 20);
+  o.loginMenuItemLogo = appkit::NSMenuItem::make("Signup or Login");
+  o.loginMenuItemCog = appkit::NSMenuItem::make("Signup or Login");
+  o.menuPopupButton->menu()->addItem(o.loginMenuItemLogo);
+  o.updateIndicator = named<appkit::NSImageView>("updateIndicator", 8);
+  o.updateIndicator->setHidden(true);
+  o.showOutsideInspectorButton = button("showOutsideInspectorButton", "", "toggleShowOutsideInspector:", root);
+  o.updateButton = button("updateButton", "Update", "performUpdated:", root);
+  o.updateButton->setHidden(true);
+  o.restartButton = button("restartButton", "Restart", "performRestart:", root);
+  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{o.logoImageView, o.menuPopupButton,
+                                                                     o.updateIndicator, o.showOutsideInspectorButton,
+                                                                     o.updateButton, o.restartButton})
+    header->addSubview(v);
+
+  o.subpanel = named<appkit::NSStackView>("subpanel", 400);
+  auto body = std::static_pointer_cast<appkit::NSStackView>(o.subpanel);
+  body->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
+  body->setSpacing(0);
+  o.titleAutolayout = named<appkit::NSView>("titleAutolayout");
+  o.buttonsAutoLayout = named<appkit::NSView>("buttonsAutoLayout");
+  o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
+  o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
+  o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
+  for (const auto& v : {o.unstackGroupButton, o.breakpointsButton, o.keyboardShortcutsButton})
+    o.buttonsAutoLayout->addSubview(v);
+  o.advancedAutoLayout = named<appkit::NSView>("advancedAutoLayout");
+  o.pinPanel = named<TPPinPanel>("pinPanel", 90);
+  o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
+  o.constraintsView->setIdentifier("constraintsView");
+  o.stackPanel = named<TPStackPanel>("stackPanel", 60);
+  o.paddingPanel = named<TPPaddingPanel>("paddingPanel", 40);
+  o.viewTypePopup = named<appkit::NSPopUpButton>("viewTypePopup", 22);
+  o.titleStarlane = named<appkit::NSView>("titleStarlane");
+  o.buttonsStarlane = named<appkit::NSView>("buttonsStarlane");
+  o.moreButton = named<TPStarlaneMoreButton>("moreButton", 22);
+  o.starlaneFormsButton = named<TPStarlaneObjectButton>("starlaneFormsButton", 22);
+  o.starlaneVideoButton = named<TPStarlaneObjectButton>("starlaneVideoButton", 22);
+  o.starlaneWidgetButton = named<TPStarlaneObjectButton>("starlaneWidgetButton", 22);
+  o.animationsButton = button("animationsButton", "Animation", "", root);
+  o.hoverButton = button("hoverButton", "Hover", "", root);
+  o.fixedButton = button("fixedButton", "Fixed", "", root);
+  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
+           o.moreButton, o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton, o.animationsButton,
+           o.hoverButton, o.fixedButton})
+    o.buttonsStarlane->addSubview(v);
+  o.flowHeader = named<TPFlowPanelHeader>("flowHeader");
+  o.linksPanel = named<TPLinksPanel>("linksPanel", 40);
+  o.breakpointsHeader = named<TPBreakpointsHeader>("breakpointsHeader");
+  o.setHomeRow = named<TPPanelSetHomeRow>("setHomeRow");
+  o.addSimilarScreenButton = named<TPSimilarArtboardsButton>("addSimilarScreenButton", 22);
+  o.smartLayersHeader = named<TPSmartLayersPanelHeader>("smartLayersHeader");
+  o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
+  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
+           o.titleAutolayout, o.buttonsAutoLayout, o.pinPanel, o.advancedAutoLayout, o.constraintsView,
+           o.stackPanel, o.paddingPanel, o.viewTypePopup, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
+           o.linksPanel, o.breakpointsHeader, o.setHomeRow, o.addSimilarScreenButton, o.smartLayersHeader,
+           o.interactionHeader})
+    body->addArrangedSubview(v);
+
+  o.panelPreviewFooter = named<appkit::NSView>("panelPreviewFooter", 36);
+  o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "", root);
+  o.syncSpecsButton = button("syncSpecsButton", "Sync", "", root);
+  o.exportCodeButton = button("exportCodeButton", "Export", "", root);
+  for (const auto& v : {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton})
+    o.panelPreviewFooter->addSubview(v);
+
+  for (const auto& v : {header, o.subpanel, o.panelPreviewFooter}) o.stackView->addArrangedSubview(v);
+  return {panel, root};
+}
+
+}  // namespace
+
+void registerPanelNibsIfNeeded() {
+  if (!appkit::NSNib::nibNamed(kPanelNibName)) appkit::NSNib::registerNib(kPanelNibName, buildPanel);
+}
+
+}  // namespace zelto
