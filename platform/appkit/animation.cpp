@@ -89,8 +89,9 @@ void tick() {
       finish(*a);
       continue;
     }
-    double t = a->duration <= 0 ? 1 : std::clamp((now - a->start) / a->duration, 0.0, 1.0);
-    if (t >= 1) {
+    // The end is compared as the run loop schedules it (start + duration), so
+    // the end step lands exactly even where now − start rounds below duration.
+    if (now >= a->start + a->duration) {
       a->alive = false;  // before writing: a writer may replace this very key
       a->write(*view, a->to);
       a->alive = true;
@@ -141,6 +142,12 @@ void animateProperty(const std::shared_ptr<NSView>& view, const std::string& key
   auto timer = s.timer.lock();
   if (!timer || !timer->isValid())
     s.timer = ns::RunLoop::main().scheduleTimer(1.0 / 60, true, [](ns::Timer&) { tick(); });
+  // Frame steps need not land on the end: one more step there ends the
+  // animation, and completes its group, exactly at its duration.
+  unsigned generation = s.generation;
+  ns::RunLoop::main().after(duration, [generation] {
+    if (state().generation == generation) tick();
+  });
 }
 
 NSAnimationContext& NSAnimationContext::currentContext() {
