@@ -356,7 +356,8 @@ void TPSelectProjectController::restoreLegacyProject() {
 
 void TPSelectProjectController::restoreCurrentProject() {
   auto projectId = tp_pageProjectId(TPHostAccess::currentPage());
-  if (!projectId || isValidProjectId(projectId)) return;
+  if (!projectId || isValidProjectId(projectId) || restoringProjectId_ == projectId) return;
+  restoringProjectId_ = projectId;
   if (auto b = actionButton()) b->setEnabled(false);
   auto self = std::static_pointer_cast<TPSelectProjectController>(shared_from_this());
   getObject(*TPAPIClient::sharedClient(), *projectId, "projects",
@@ -365,6 +366,7 @@ void TPSelectProjectController::restoreCurrentProject() {
 
 void TPSelectProjectController::restored(const rt::Value& record, const std::optional<ns::Error>& error) {
   tpProtect("-[TPSelectProjectController restored:]", [&] {
+    restoringProjectId_.reset();
     if (auto b = actionButton()) b->setEnabled(true);
     auto projectId = objectIdText(record["id"]);
     if (error || !projectId) return;

@@ -132,6 +132,7 @@ class TPSelectProjectController : public appkit::NSViewController {
   std::weak_ptr<appkit::NSButton> refreshButton_;
   std::weak_ptr<appkit::NSPopUpButton> projectsDropdown_;
   rt::Value restoredProject_;
+  std::optional<std::string> restoringProjectId_;  // a fetch in flight is not sent again
   rt::Value projects_;
   rt::Value teams_;
   std::weak_ptr<appkit::NSButton> actionButton_;

@@ -164,7 +164,7 @@ TEST_F(AuthTest, LogoutEndsTheDroppedTokenOnTheServiceWithoutWaitingForIt) {
     EXPECT_NE(client()->accessToken(), real);
     EXPECT_NE(client()->valueForHTTPHeader("Authorization"), "JWT " + real);
     // The chain ends in the anonymous account while the service still holds its answer.
-    settle([&] { return TDUser::sharedInstance()->isLoaded(); });
+    settle([&] { return TDUser::sharedInstance()->isLoaded() && cloud.count("POST /logout") > 0; });
     EXPECT_TRUE(TDUser::sharedInstance()->isAnonymous());
     EXPECT_EQ(client()->accessToken(), anonymous);
     auto sent = cloud.requests("POST /logout");
