@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
 #include "apps/zelto-sim/simulator.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/graphics/image_io.h"
 #include "tests/platform/graphics/pixels.h"
@@ -102,6 +104,39 @@ TEST(SimulatorTest, TheControlsScenarioPicturesThePanelControlsInBothLooks) {
     EXPECT_TRUE(gfx::testing::near(picture->pixel(16, 64), selected));
     EXPECT_FALSE(gfx::testing::near(picture->pixel(140, 109), look.background));
   }
+}
+
+TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsTheyWere) {
+  std::string dir = ::testing::TempDir() + "/export-scenario";
+  ns::createDirectory(dir, true);
+  setenv("TMPDIR", dir.c_str(), 1);  // the package lands in the test's own folder
+  int status = -1;
+  auto trace = play(ZELTO_SOURCE_DIR "/examples/export-cache.json", &status, dir);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  std::vector<rt::Value> exports, packages;
+  for (const auto& line : trace) {
+    if (line["kind"] == rt::Value("export")) exports.push_back(line);
+    if (line["kind"] == rt::Value("package")) packages.push_back(line);
+  }
+  ASSERT_EQ(exports.size(), 2u);
+  ASSERT_EQ(packages.size(), 2u);
+  for (const auto& e : exports) {
+    EXPECT_TRUE(e["path"].isString()) << e.description();
+    EXPECT_EQ(e["mastersAsBefore"], rt::Value(true));
+  }
+  const auto& before = packages[0]["screens"].array();
+  const auto& after = packages[1]["screens"].array();
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 4u);
+  const char* ids[] = {"AB-W", "AB-X", "AB-Y", "AB-Z"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(ids[i]);
+    EXPECT_EQ(before[i]["modelID"], rt::Value(ids[i]));
+    EXPECT_EQ(after[i]["modelID"], rt::Value(ids[i]));
+    // Only the screen whose text was edited is exported again.
+    EXPECT_EQ(before[i]["exportCacheKey"] == after[i]["exportCacheKey"], i != 0);
+  }
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "prepare-for-other-tools"}, {"prepared", true}})), 1);
 }
 
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
