@@ -239,15 +239,19 @@ void TDUIView::viewDidChangeSize() {
 
 // ---- writing back ----
 
+void TDUIView::writeFrameToModel(TDModelView& m) {
+  gfx::Rect f = frameIgnoringRotation(*this);
+  m.x = static_cast<float>(f.x);
+  m.y = convertedFrameY();
+  m.width = static_cast<float>(f.width);
+  m.height = static_cast<float>(f.height);
+}
+
 void TDUIView::updateModelFrameAndPostNotification(bool post) {
   tpProtect("-[TDUIView updateModelFrameAndPostNotification:]", [&] {
     auto m = representedModel_;
     if (!m) return;
-    gfx::Rect f = frameIgnoringRotation(*this);
-    m->x = static_cast<float>(f.x);
-    m->y = convertedFrameY();
-    m->width = static_cast<float>(f.width);
-    m->height = static_cast<float>(f.height);
+    writeFrameToModel(*m);
     updateConstraintsFromFrame();
     if (post) m->postUpdateNotification();
   });
@@ -257,11 +261,7 @@ void TDUIView::updateModelAndPostNotification() {
   tpProtect("-[TDUIView updateModelAndPostNotification]", [&] {
     auto m = representedModel_;
     if (!m) return;
-    gfx::Rect f = frameIgnoringRotation(*this);
-    m->x = static_cast<float>(f.x);
-    m->y = convertedFrameY();
-    m->width = static_cast<float>(f.width);
-    m->height = static_cast<float>(f.height);
+    writeFrameToModel(*m);
     if (layer() && layer()->backgroundColor) m->color = modelColor(*layer()->backgroundColor);
     if (containerView()) m->alpha = static_cast<float>(alphaValue());
     updateConstraintsFromFrame();

@@ -167,6 +167,7 @@ class TDUIView : public TDDraggableView,
   // ---- geometry and looks ----
   double convertedModelY() const;
   float convertedFrameY();
+  void writeFrameToModel(TDModelView& m);
   void setFrame(const gfx::Rect& frame) override;
   void setCornerRadius(float radius);
   void updateCornersMask();
