@@ -26,7 +26,7 @@ namespace sketch {
 class MSExportStackView : public appkit::NSView {
   RT_CLASS(MSExportStackView)
  public:
-  void layout();  // hookable "layout"
+  void layout() override;  // hookable "layout"
   int layoutCount() const { return layoutCount_; }
 
  private:

@@ -73,7 +73,7 @@ class TPExport : public rt::Object {
   std::optional<std::string> dataWithJSONObject(const rt::Value& dictionary) const;
   static void createDirectoryAtURL(const std::string& path);
   static void updateConstraintsFromFrame(const std::shared_ptr<sketch::MSLayer>& layer);
-  static bool shouldShowCloudAlertForPage(const std::shared_ptr<sketch::MSPage>& page) { return false; }
+  static bool shouldShowCloudAlertForPage(const std::shared_ptr<sketch::MSPage>& /*page*/) { return false; }
   static void didShowCloudAlertForPage(const std::shared_ptr<sketch::MSPage>& page);
   void cacheRect(const gfx::Rect& rect, const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& absoluteRect);
   gfx::Rect cachedRectForLayer(const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& absoluteRect) const;

@@ -140,7 +140,7 @@ TEST_P(UserActionHooks, FireInOrder) {
     const rt::Class* found = rt::NSClassFromString(cls);
     ASSERT_NE(found, nullptr) << cls;
     if (!found->instancesRespondToSelector(sel)) continue;  // a case may take one away
-    found->hookSelector(sel, rt::HookPosition::After, [&seen, sel](rt::HookInfo&) { seen.push_back(sel); });
+    found->hookSelector(sel, rt::HookPosition::After, [&seen, sel = sel](rt::HookInfo&) { seen.push_back(sel); });
   }
   c.act(f);
   EXPECT_EQ(seen, c.expected);

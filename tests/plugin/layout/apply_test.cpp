@@ -82,8 +82,8 @@ TEST_F(ApplyTest, ALayerWithoutConstraintsKeepsItsFrameAndLaysOutItsChildren) {
 
   tp_applyModelConstraints(group);
 
-  EXPECT_EQ(group->frame(), gfx::Rect(10, 20, 200, 100));
-  EXPECT_EQ(child->frame(), gfx::Rect(16, 4, 168, 50));
+  EXPECT_EQ(group->frame(), (gfx::Rect{10, 20, 200, 100}));
+  EXPECT_EQ(child->frame(), (gfx::Rect{16, 4, 168, 50}));
   expectNotBusy({group, child});
   EXPECT_TRUE(notifications.empty());
 }
@@ -126,19 +126,19 @@ TEST_F(ApplyTest, TheSolverOnAHostLayerReadsItsParentAndLockAndKeepsTheRatio) {
   bool width = false, height = true;
 
   // The first solve under the lock records the shape to keep.
-  EXPECT_EQ(tp_frameForConstraints(layer, *set, layer->frame(), &width, &height), gfx::Rect(16, 0, 343, 100));
+  EXPECT_EQ(tp_frameForConstraints(layer, *set, layer->frame(), &width, &height), (gfx::Rect{16, 0, 343, 100}));
   EXPECT_TRUE(width);
   EXPECT_FALSE(height);
   EXPECT_TRUE(set->aspectRatio->enabled);
   EXPECT_EQ(set->aspectRatio->multiplier, 200);
   EXPECT_EQ(set->aspectRatio->constant, 100);
-  EXPECT_EQ(tp_frameForConstraints(layer, *set, layer->frame()), gfx::Rect(16, 0, 343, 172));
+  EXPECT_EQ(tp_frameForConstraints(layer, *set, layer->frame()), (gfx::Rect{16, 0, 343, 172}));
 
   // Without a parent group the parent counts as zero sized.
   auto loose = std::make_shared<MSLayer>();
   loose->setFrame({5, 5, 50, 50});
   auto both = setOf({{&Set::left, 0, 10}, {&Set::right, 0, 10}});
-  EXPECT_EQ(tp_frameForConstraints(loose, *both, loose->frame()), gfx::Rect(10, 5, 1, 50));
+  EXPECT_EQ(tp_frameForConstraints(loose, *both, loose->frame()), (gfx::Rect{10, 5, 1, 50}));
 }
 
 TEST_F(ApplyTest, TheProportionLockIsOnAgainAfterThePass) {
@@ -149,11 +149,11 @@ TEST_F(ApplyTest, TheProportionLockIsOnAgainAfterThePass) {
 
   tp_applyModelConstraints(layer);
   EXPECT_TRUE(layer->shouldConstrainProportions());
-  EXPECT_EQ(layer->frame(), gfx::Rect(16, 0, 343, 100));
+  EXPECT_EQ(layer->frame(), (gfx::Rect{16, 0, 343, 100}));
   // The ratio recorded by the first pass rides on the cached set.
   tp_applyModelConstraints(layer);
   EXPECT_TRUE(layer->shouldConstrainProportions());
-  EXPECT_EQ(layer->frame(), gfx::Rect(16, 0, 343, 172));
+  EXPECT_EQ(layer->frame(), (gfx::Rect{16, 0, 343, 172}));
 }
 
 TEST_F(ApplyTest, LayingOutAnUnchangedPageAgainLeavesTheDocumentClean) {
@@ -332,7 +332,7 @@ TEST_F(ApplyTest, ThePassRepairsAChildThatItsGroupContradictsButNotInsideAnArtbo
   auto child = add(group, "Child", {0, 0, 40, 50});
   constrain(child, members);
   tp_applyModelConstraints(child);
-  EXPECT_EQ(child->frame(), gfx::Rect(0, 0, 100, 50));
+  EXPECT_EQ(child->frame(), (gfx::Rect{0, 0, 100, 50}));
   ASSERT_EQ(notifications.size(), 1u);
   EXPECT_EQ(notifications[0].object, child);
   EXPECT_FALSE(tp_constraintsIfExist(child)->width->enabled);
@@ -342,7 +342,7 @@ TEST_F(ApplyTest, ThePassRepairsAChildThatItsGroupContradictsButNotInsideAnArtbo
   auto onScreen = add(screen, "On screen", {0, 0, 40, 50});
   constrain(onScreen, members);
   tp_applyModelConstraints(onScreen);
-  EXPECT_EQ(onScreen->frame(), gfx::Rect(0, 0, 100, 50));
+  EXPECT_EQ(onScreen->frame(), (gfx::Rect{0, 0, 100, 50}));
   EXPECT_TRUE(notifications.empty());
   EXPECT_TRUE(tp_constraintsIfExist(onScreen)->width->enabled);
 }
@@ -354,8 +354,8 @@ TEST_F(ApplyTest, APaddedGroupPlacedOnlyTakesItsSizeFromItsPadding) {
   constrain(card, {{&Set::left, 0, 16}, {&Set::top, 0, 8}});
 
   tp_applyModelConstraints(card);
-  EXPECT_EQ(card->frame(), gfx::Rect(16, 8, 70, 50));
-  EXPECT_EQ(content->frame(), gfx::Rect(10, 10, 50, 30));
+  EXPECT_EQ(card->frame(), (gfx::Rect{16, 8, 70, 50}));
+  EXPECT_EQ(content->frame(), (gfx::Rect{10, 10, 50, 30}));
   expectNotBusy({card, content});
 }
 
@@ -412,19 +412,19 @@ TEST_F(ApplyTest, TheBreakpointsFrameAndVisibilityLoadDuringAWholeArtboardLayout
 
   // A layer laid out on its own loads nothing.
   tp_applyModelConstraints(plain);
-  EXPECT_EQ(plain->frame(), gfx::Rect(0, 0, 100, 100));
+  EXPECT_EQ(plain->frame(), (gfx::Rect{0, 0, 100, 100}));
   EXPECT_TRUE(plain->isVisible());
 
   tp_applyModelConstraintsForSublayers(screen);
-  EXPECT_EQ(plain->frame(), gfx::Rect(10, 20, 30, 40));
+  EXPECT_EQ(plain->frame(), (gfx::Rect{10, 20, 30, 40}));
   EXPECT_FALSE(plain->isVisible());
   // A constrained layer starts from the stored frame; only its visibility
   // is loaded as such.
-  EXPECT_EQ(placed->frame(), gfx::Rect(5, 20, 30, 40));
+  EXPECT_EQ(placed->frame(), (gfx::Rect{5, 20, 30, 40}));
   EXPECT_FALSE(placed->isVisible());
   // A group takes its stored frame, then fits its children.
-  EXPECT_EQ(group->frame(), gfx::Rect(60, 70, 20, 20));
-  EXPECT_EQ(inGroup->frame(), gfx::Rect(0, 0, 20, 20));
+  EXPECT_EQ(group->frame(), (gfx::Rect{60, 70, 20, 20}));
+  EXPECT_EQ(inGroup->frame(), (gfx::Rect{0, 0, 20, 20}));
   EXPECT_FALSE(tp_ignoreUpdates);
   expectNotBusy({screen, plain, placed, group, inGroup});
 }
@@ -483,7 +483,7 @@ TEST_F(ApplyTest, AHostFailureMidPassLeavesNoLayerMarkedBusy) {
   raiseOn(MSTextLayer::staticClass(), "setTextBehaviour:");
 
   tp_applyModelConstraints(group);
-  EXPECT_EQ(text->frame().origin(), gfx::Point(10, 10));
+  EXPECT_EQ(text->frame().origin(), (gfx::Point{10, 10}));
   expectNotBusy({group, text});
   EXPECT_TRUE(text->shouldConstrainProportions());
 
@@ -498,7 +498,7 @@ TEST_F(ApplyTest, AHostFailureMidPassLeavesNoLayerMarkedBusy) {
   text->setTextBehaviour(1);
   constrain(text, {{&Set::left, 0, 20}, {&Set::top, 0, 10}});
   tp_applyModelConstraints(group);
-  EXPECT_EQ(text->frame().origin(), gfx::Point(20, 10));
+  EXPECT_EQ(text->frame().origin(), (gfx::Point{20, 10}));
   EXPECT_EQ(text->textBehaviour(), 0);
 }
 
@@ -517,22 +517,22 @@ TEST_F(ApplyTest, RemovingConstraintsClearsTheLayerAndItsDescendants) {
     auto set = tp_constraintsIfExist(layer);
     EXPECT_TRUE(!set || set->isEmpty());
   }
-  EXPECT_EQ(child->frame(), gfx::Rect(20, 30, 40, 50));
+  EXPECT_EQ(child->frame(), (gfx::Rect{20, 30, 40, 50}));
 }
 
 TEST_F(ApplyTest, StoringBreakpointFramesFitsPlainGroupsOnly) {
   auto group = add<MSLayerGroup>(artboard, "Group", {0, 0, 500, 500});
   auto child = add(group, "Child", {10, 10, 20, 20});
   tp_storeGroupBreakpointFramesAfterLayout(group, false);
-  EXPECT_EQ(group->frame(), gfx::Rect(0, 0, 500, 500));
+  EXPECT_EQ(group->frame(), (gfx::Rect{0, 0, 500, 500}));
   tp_storeGroupBreakpointFramesAfterLayout(group, true);
-  EXPECT_EQ(group->frame(), gfx::Rect(10, 10, 20, 20));
-  EXPECT_EQ(child->frame(), gfx::Rect(0, 0, 20, 20));
+  EXPECT_EQ(group->frame(), (gfx::Rect{10, 10, 20, 20}));
+  EXPECT_EQ(child->frame(), (gfx::Rect{0, 0, 20, 20}));
 
   auto screen = artboardOfWidth(300);
   add(screen, "On screen", {10, 10, 20, 20});
   tp_storeGroupBreakpointFramesAfterLayout(screen, true);
-  EXPECT_EQ(screen->frame().size(), gfx::Size(300, 600));
+  EXPECT_EQ(screen->frame().size(), (gfx::Size{300, 600}));
 }
 
 TEST_F(ApplyTest, SmallQueriesAboutLayers) {

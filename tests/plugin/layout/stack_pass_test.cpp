@@ -48,9 +48,9 @@ TEST_F(StackPassTest, ChildrenFollowOneAnotherWithTheSpacing) {
     auto a = item(s, {0, 0, 100, 20});
     auto b = item(s, {0, 50, 50, 30});
     layOut(s);
-    EXPECT_EQ(a->frame(), gfx::Rect(0, 0, 100, 20));
-    EXPECT_EQ(b->frame(), gfx::Rect(25, c.secondY, 50, 30));
-    EXPECT_EQ(s->frame(), gfx::Rect(10, 10, 100, c.secondY + 30)) << "fitted to its children";
+    EXPECT_EQ(a->frame(), (gfx::Rect{0, 0, 100, 20}));
+    EXPECT_EQ(b->frame(), (gfx::Rect{25, c.secondY, 50, 30}));
+    EXPECT_EQ(s->frame(), (gfx::Rect{10, 10, 100, c.secondY + 30})) << "fitted to its children";
     EXPECT_EQ(tp_stackGroupLastCalculatedFrame(s), s->absoluteRect());
   }
 }
@@ -114,10 +114,10 @@ TEST_F(StackPassTest, CrossPositionsRoundHalvesToEven) {
        }) {
     SCOPED_TRACE(c.name);
     bool horizontal = c.type == 1;
-    auto s = stack(horizontal ? gfx::Rect(0, 0, 500, c.crossLength) : gfx::Rect(0, 0, c.crossLength, 500), c.type, 10,
+    auto s = stack(horizontal ? (gfx::Rect{0, 0, 500, c.crossLength}) : (gfx::Rect{0, 0, c.crossLength, 500}), c.type, 10,
                    c.align);
-    item(s, horizontal ? gfx::Rect(0, 0, 20, c.crossLength) : gfx::Rect(0, 0, c.crossLength, 20));
-    auto placed = item(s, horizontal ? gfx::Rect(100, 0, 20, c.length) : gfx::Rect(0, 100, c.length, 20));
+    item(s, horizontal ? (gfx::Rect{0, 0, 20, c.crossLength}) : (gfx::Rect{0, 0, c.crossLength, 20}));
+    auto placed = item(s, horizontal ? (gfx::Rect{100, 0, 20, c.length}) : (gfx::Rect{0, 100, c.length, 20}));
     layOut(s);
     EXPECT_EQ(horizontal ? placed->frame().y : placed->frame().x, c.expected);
   }
@@ -223,14 +223,14 @@ TEST_F(StackPassTest, AStackDrivingItsSymbolMasterResizesIt) {
     text->setStringValue("ab");
     layOut(s);
 
-    EXPECT_EQ(s->frame().size(), gfx::Size(100, 47));
+    EXPECT_EQ(s->frame().size(), (gfx::Size{100, 47}));
     EXPECT_EQ(box->hasFixedWidth() && box->hasFixedHeight(), resizes);
     EXPECT_FALSE(text->hasFixedWidth() || text->hasFixedHeight()) << "text keeps its own sizing";
     if (resizes) {
-      EXPECT_EQ(master->frame(), gfx::Rect(500, 500, 100, 47)) << "fitted, keeping its origin";
-      EXPECT_EQ(s->frame().origin(), gfx::Point(0, 0));
+      EXPECT_EQ(master->frame(), (gfx::Rect{500, 500, 100, 47})) << "fitted, keeping its origin";
+      EXPECT_EQ(s->frame().origin(), (gfx::Point{0, 0}));
     } else {
-      EXPECT_EQ(master->frame(), gfx::Rect(500, 500, 300, 300));
+      EXPECT_EQ(master->frame(), (gfx::Rect{500, 500, 300, 300}));
     }
   }
 }
@@ -244,8 +244,8 @@ TEST_F(StackPassTest, NothingMovesWhileExportingOrDetachingSymbols) {
     tp_stackGroupApplyModelConstraintsForSublayers(s);
     *flag = false;
     EXPECT_EQ(framesOf({a, b}), Rects({{0, 0, 100, 20}, {3, 100, 50, 30}}));
-    EXPECT_EQ(s->frame(), gfx::Rect(0, 0, 100, 200));
-    EXPECT_EQ(tp_stackGroupLastCalculatedFrame(s), gfx::Rect());
+    EXPECT_EQ(s->frame(), (gfx::Rect{0, 0, 100, 200}));
+    EXPECT_EQ(tp_stackGroupLastCalculatedFrame(s), (gfx::Rect{}));
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(StackPassTest, ChildrenInPlaceAreLeftAloneEvenWhileASymbolRenders) {
   tp_isRenderingSymbol = 0;
   EXPECT_FALSE(document->isDocumentEdited());
   EXPECT_TRUE(child->shouldConstrainProportions());
-  EXPECT_EQ(child->frame(), gfx::Rect(0, 0, 100, 20));
+  EXPECT_EQ(child->frame(), (gfx::Rect{0, 0, 100, 20}));
 }
 
 TEST_F(StackPassTest, RenderingOffThePageDropsInstancesOfNoSymbol) {
@@ -300,8 +300,8 @@ TEST_F(StackPassTest, TheStackIsLaidOutFromItsOwnConstraintsUnlessTheUserWorksOn
     item(s, {0, 0, 100, 20});
     if (selected) select({s});
     layOut(s);
-    EXPECT_EQ(s->frame().origin(), selected ? gfx::Point(0, 0) : gfx::Point(20, 30));
-    EXPECT_EQ(s->frame().size(), gfx::Size(100, 20));
+    EXPECT_EQ(s->frame().origin(), selected ? (gfx::Point{0, 0}) : (gfx::Point{20, 30}));
+    EXPECT_EQ(s->frame().size(), (gfx::Size{100, 20}));
   }
 }
 
@@ -311,8 +311,8 @@ TEST_F(StackPassTest, AncestorsAreFittedAfterTheStack) {
   item(s, {0, 0, 100, 20});
   item(s, {0, 40, 80, 20});
   layOut(s);
-  EXPECT_EQ(s->frame(), gfx::Rect(0, 0, 100, 50));
-  EXPECT_EQ(group->frame(), gfx::Rect(60, 60, 100, 50));
+  EXPECT_EQ(s->frame(), (gfx::Rect{0, 0, 100, 50}));
+  EXPECT_EQ(group->frame(), (gfx::Rect{60, 60, 100, 50}));
   EXPECT_EQ(tp_stackGroupLastCalculatedFrame(s), s->absoluteRect());
 }
 
@@ -324,7 +324,7 @@ TEST_F(StackPassTest, NestedStacksAreLaidOutThroughTheirItems) {
   auto below = item(outer, {0, 200, 50, 20});
   layOut(outer);
   EXPECT_EQ(right->frame().x - left->frame().x, 45) << "the inner row was laid out";
-  EXPECT_EQ(inner->frame().size(), gfx::Size(85, 20));
+  EXPECT_EQ(inner->frame().size(), (gfx::Size{85, 20}));
   EXPECT_EQ(below->frame().y, 30);
 }
 
@@ -357,12 +357,12 @@ TEST_F(StackPassTest, CrossPositionByAlignmentCode) {
 
 TEST_F(StackPassTest, LargestChildFromTheSizesOrTheChildren) {
   auto s = stack({0, 0, 300, 300}, 0);
-  EXPECT_EQ(tp_stackGroupMaxSublayerSize(s, nullptr), gfx::Size(0, 0));
+  EXPECT_EQ(tp_stackGroupMaxSublayerSize(s, nullptr), (gfx::Size{0, 0}));
   item(s, {0, 0, 100, 20});
   item(s, {0, 30, 40.5, 60});
-  EXPECT_EQ(tp_stackGroupMaxSublayerSize(s, nullptr), gfx::Size(100, 60));
+  EXPECT_EQ(tp_stackGroupMaxSublayerSize(s, nullptr), (gfx::Size{100, 60}));
   StackSizes sizes{{"a", {10, 200}}, {"b", {30, 5}}};
-  EXPECT_EQ(tp_stackGroupMaxSublayerSize(s, &sizes), gfx::Size(30, 200));
+  EXPECT_EQ(tp_stackGroupMaxSublayerSize(s, &sizes), (gfx::Size{30, 200}));
 }
 
 TEST_F(StackPassTest, OnlyTheOneLayerOfAMasterOnAPageMayResizeIt) {
@@ -407,8 +407,8 @@ TEST_F(StackPassTest, RecursiveRefreshStartsAtTheOutermostOfNestedStacks) {
   text->setFrame({0, 0, 100, 17});
 
   zeltoUpdateFrameRecursive(deep);
-  EXPECT_EQ(deep->frame().size(), gfx::Size(30, 30));
-  EXPECT_EQ(sibling->frame().size(), gfx::Size(100, 50)) << "reached from the outer stack";
+  EXPECT_EQ(deep->frame().size(), (gfx::Size{30, 30}));
+  EXPECT_EQ(sibling->frame().size(), (gfx::Size{100, 50})) << "reached from the outer stack";
 
   LayerList visited;
   zeltoUpdateFrameRecursive(deep, visited);

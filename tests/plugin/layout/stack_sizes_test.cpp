@@ -143,7 +143,7 @@ TEST_F(StackSizesTest, ChildSizeIsAWholeNumberWhenTheRatioIsDegenerate) {
   child->setConstrainProportions(true);
   gfx::Size size = tp_layerSize(child, offer(0, 0));
   EXPECT_TRUE(std::isfinite(size.width) && std::isfinite(size.height));
-  EXPECT_EQ(size, gfx::Size(1, 1));
+  EXPECT_EQ(size, (gfx::Size{1, 1}));
 }
 
 TEST_F(StackSizesTest, WeightDivisionSharesTheFreeLength) {
@@ -300,7 +300,7 @@ TEST_F(StackSizesTest, ManualResizeTurnsTheNewLengthIntoAWeight) {
     SCOPED_TRACE(c.name);
     bool horizontal = c.type == 1;
     auto parent = stack({0, 0, 400, 400}, c.type);
-    auto frame = [&](double length) { return horizontal ? gfx::Rect(0, 0, length, 20) : gfx::Rect(0, 0, 20, length); };
+    auto frame = [&](double length) { return horizontal ? (gfx::Rect{0, 0, length, 20}) : (gfx::Rect{0, 0, 20, length}); };
     Set::Slot size = horizontal ? &Set::width : &Set::height;
     auto child = item(parent, frame(c.own), {{size, 1, 0}});
     for (int i = 0; i < 2; ++i)
