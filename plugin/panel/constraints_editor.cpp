@@ -324,6 +324,7 @@ void TDConstraintsPropertiesCell::updateTextFieldsForMultipleConstraints(
     return true;
   };
   for (const auto& r : rows_) {
+    if (!r.constantField) continue;
     if (shared(r.slot, true)) processTextFieldSharedConstant(*r.constantField, constantOf(*sets[0], r.slot));
     if (r.multiplierField && shared(r.slot, false))
       processTextFieldSharedMultiplier(*r.multiplierField, multiplierOf(*sets[0], r.slot));

@@ -70,7 +70,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   for (const auto& v : {o.unstackGroupButton, o.breakpointsButton, o.keyboardShortcutsButton})
     o.buttonsAutoLayout->addSubview(v);
   o.advancedAutoLayout = named<appkit::NSView>("advancedAutoLayout");
-  o.pinPanel = named<TPPinPanel>("pinPanel", 90);
+  o.pinPanel = TPPinPanel::make({0, 0, kPanelWidth, 96});
+  o.pinPanel->setIdentifier("pinPanel");
   o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
   o.constraintsView->setIdentifier("constraintsView");
   o.stackPanel = named<TPStackPanel>("stackPanel", 60);
@@ -91,7 +92,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
     o.buttonsStarlane->addSubview(v);
   o.flowHeader = named<TPFlowPanelHeader>("flowHeader");
   o.linksPanel = named<TPLinksPanel>("linksPanel", 40);
-  o.breakpointsHeader = named<TPBreakpointsHeader>("breakpointsHeader");
+  o.breakpointsHeader = TPBreakpointsHeader::make({0, 0, kPanelWidth, 0});
+  o.breakpointsHeader->setIdentifier("breakpointsHeader");
   o.setHomeRow = named<TPPanelSetHomeRow>("setHomeRow");
   o.addSimilarScreenButton = named<TPSimilarArtboardsButton>("addSimilarScreenButton", 22);
   o.smartLayersHeader = named<TPSmartLayersPanelHeader>("smartLayersHeader");

@@ -6,7 +6,6 @@
 namespace zelto {
 
 RT_DEFINE_CLASS(TPSelectionSectionView, TPPropertiesViewBase, "setSelectedLayers:")
-RT_DEFINE_CLASS(TPPinPanel, TPSelectionSectionView)
 RT_DEFINE_CLASS(TPStackPanel, TPSelectionSectionView)
 RT_DEFINE_CLASS(TPPaddingPanel, TPSelectionSectionView)
 RT_DEFINE_CLASS(TPLinksPanel, TPSelectionSectionView, "hasContent")
@@ -16,7 +15,6 @@ RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton)
 RT_DEFINE_CLASS(TPSingleLayerSection, appkit::NSView, "setSelectedLayer:")
 RT_DEFINE_CLASS(TPPanelSetHomeRow, TPSingleLayerSection)
 RT_DEFINE_CLASS(TPSimilarArtboardsButton, TPSingleLayerSection)
-RT_DEFINE_CLASS(TPBreakpointsHeader, TPPanelHeader, "setSelectedLayer:", "hasContent")
 RT_DEFINE_CLASS(TPSmartLayersPanelHeader, TPPanelHeader, "updateForButtonsWithSelection:")
 RT_DEFINE_CLASS(TPFlowPanelHeader, TPPanelHeader, "updateForPanels")
 RT_DEFINE_CLASS(TPPanelAnimationHeader, appkit::NSView, "showCreate", "showEdit", "setMode:")
@@ -57,11 +55,6 @@ SectionLayers TPSelectionButton::selectedLayers() const {
 }
 
 void TPSingleLayerSection::setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
-  layer_ = layer;
-  noteSectionCall(*this, std::string("setSelectedLayer:") + (layer ? layer->name() : "nil"));
-}
-
-void TPBreakpointsHeader::setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
   layer_ = layer;
   noteSectionCall(*this, std::string("setSelectedLayer:") + (layer ? layer->name() : "nil"));
 }

@@ -9,7 +9,9 @@
 
 #include "platform/appkit/control.h"
 #include "plugin/ui/panel_header.h"
+#include "plugin/panel/breakpoints_header.h"
 #include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/pin_panel.h"
 #include "plugin/ui/properties_view.h"
 
 namespace sketch {
@@ -32,11 +34,6 @@ class TPSelectionSectionView : public TPPropertiesViewBase {
   void setSelectedLayers(const SectionLayers& layers) override;
 };
 
-class TPPinPanel : public TPSelectionSectionView {
-  RT_CLASS(TPPinPanel)
- public:
-  using TPSelectionSectionView::TPSelectionSectionView;
-};
 class TPStackPanel : public TPSelectionSectionView {
   RT_CLASS(TPStackPanel)
  public:
@@ -96,19 +93,6 @@ class TPSimilarArtboardsButton : public TPSingleLayerSection {
   RT_CLASS(TPSimilarArtboardsButton)
  public:
   using TPSingleLayerSection::TPSingleLayerSection;
-};
-
-class TPBreakpointsHeader : public TPPanelHeader {
-  RT_CLASS(TPBreakpointsHeader)
- public:
-  using TPPanelHeader::TPPanelHeader;
-  void setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer);
-  std::shared_ptr<sketch::MSLayer> selectedLayer() const { return layer_.lock(); }
-  bool hasContent() const { return hasContent_; }
-
- private:
-  std::weak_ptr<sketch::MSLayer> layer_;
-  bool hasContent_ = false;
 };
 
 class TPSmartLayersPanelHeader : public TPPanelHeader {
