@@ -8,18 +8,33 @@
 //                                  "segment1024", "segmentDefault")
 //   bar {action}                   show or hide the current window's bar
 //   printPanel, printBar           the panel's / bar's state as a trace line
+//   pinClick {outlet, shift?}      a user's click (with Shift held when asked)
+//                                  through the window on a control of the
+//                                  pin panel: "topCheckbox", "rightCheckbox",
+//                                  "bottomCheckbox", "leftCheckbox",
+//                                  "centerHorizontallyCheckbox",
+//                                  "centerVerticallyCheckbox", "clearPinsButton"
+//   samePageClick {row | outlet}   clicks the check box of the same-page row
+//                                  of that artboard name, or the section's
+//                                  "breakpointsAddButton" / "breakpointsTrashButton"
+//   printPins, printSamePage       the pins' / same-page rows' state as a trace line
+//   printStored {layer, keys}      the layer's stored model properties of those keys
 #include <functional>
 #include <map>
 
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/window.h"
 #include "platform/appkit/stack_view.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 #include "plugin/panel/breakpoints_bar.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/ui/theme.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto::sim {
@@ -114,12 +129,96 @@ void printBar(Scene& scene, const rt::Value&) {
                                                {"deleteHidden", b->deleteButton->isHidden()}}));
 }
 
+// A click as the user makes it: down and up at the control's centre,
+// delivered by the window to whatever answers there.
+void clickThroughWindow(appkit::NSView& control, appkit::NSEventModifierFlags flags) {
+  auto window = control.window();
+  if (!window) throw rt::Exception("\"" + control.identifier() + "\" is in no window");
+  const gfx::Rect b = control.bounds();
+  const gfx::Point at = control.convertPointToView({b.x + b.width / 2, b.y + b.height / 2}, nullptr);
+  for (auto type : {appkit::NSEventType::LeftMouseDown, appkit::NSEventType::LeftMouseUp})
+    window->sendEvent(*appkit::NSEvent::mouseEvent(type, at, flags, 1, window));
+  // The keys are let go again.
+  appkit::NSEvent::mouseEvent(appkit::NSEventType::MouseMoved, at, 0, 0, window);
+}
+
+void pinClick(Scene& scene, const rt::Value& step) {
+  const std::string outlet = step["outlet"].string();
+  auto pins = panelOf(scene)->outlets().pinPanel;
+  auto view = pins ? pins->viewWithIdentifier(outlet) : nullptr;
+  if (!view) throw rt::Exception("no control \"" + outlet + "\" in the pin panel");
+  const bool shift = step["shift"].boolValue();
+  clickThroughWindow(*view, shift ? appkit::NSEventModifierFlagShift : 0);
+  scene.trace().emit("pinClick", rt::Value::dictOf({{"outlet", outlet}, {"shift", shift}}));
+}
+
+void printPins(Scene& scene, const rt::Value&) {
+  auto pins = panelOf(scene)->outlets().pinPanel;
+  if (!pins) throw rt::Exception("the panel has no pin panel");
+  rt::Value::Dictionary states;
+  bool enabled = false;
+  for (const auto& control : pins->allInteractiveViews()) {
+    auto pin = std::static_pointer_cast<TPPinButton>(control);
+    std::string name = pin->identifier();
+    states[name.substr(0, name.size() - std::string("Checkbox").size())] = pin->pinState();
+    enabled = enabled || pin->isEnabled();
+  }
+  scene.trace().emit("pins", rt::Value::dictOf({{"states", rt::Value(states)},
+                                                {"enabled", enabled},
+                                                {"alpha", pins->sidePinsImage->alphaValue()}}));
+}
+
+void samePageClick(Scene& scene, const rt::Value& step) {
+  auto header = panelOf(scene)->outlets().breakpointsHeader;
+  if (!header) throw rt::Exception("the panel has no same-page section");
+  std::shared_ptr<appkit::NSControl> control;
+  if (step.contains("row")) {
+    const std::string name = step["row"].string();
+    for (const auto& row : header->visibleRows())
+      if (row->artboardNameLabel()->stringValue() == name) control = row->checkbox();
+    if (!control) throw rt::Exception("no same-page row \"" + name + "\"");
+  } else {
+    control = std::dynamic_pointer_cast<appkit::NSControl>(header->viewWithIdentifier(step["outlet"].string()));
+    if (!control) throw rt::Exception("no control \"" + step["outlet"].string() + "\" in the same-page section");
+  }
+  control->performClick(nullptr);
+  scene.trace().emit("samePageClick", rt::Value::dictOf({{"row", step["row"]}, {"outlet", step["outlet"]}}));
+}
+
+void printSamePage(Scene& scene, const rt::Value&) {
+  auto header = panelOf(scene)->outlets().breakpointsHeader;
+  if (!header) throw rt::Exception("the panel has no same-page section");
+  const auto highlight = TPUITheme::sharedInstance()->panelSelectedIconTint();
+  rt::Value::Array rows;
+  for (const auto& row : header->visibleRows())
+    rows.push_back(rt::Value::dictOf({{"name", row->artboardNameLabel()->stringValue()},
+                                      {"width", row->artboardWidthLabel()->stringValue()},
+                                      {"highlighted", row->artboardNameLabel()->textColor() == highlight},
+                                      {"checked", row->checkbox()->state() == appkit::NSControlStateValueOn}}));
+  scene.trace().emit("samePage", rt::Value::dictOf({{"rows", rows},
+                                                    {"hasContent", header->hasContent()},
+                                                    {"trashHidden", header->trashButton()->isHidden()}}));
+}
+
+void printStored(Scene& scene, const rt::Value& step) {
+  auto layer = scene.layer(step["layer"]);
+  rt::Value::Dictionary values;
+  for (const auto& key : step["keys"].array())
+    values[key.string()] = TPHostAccess::getZeltoModelProperty(key.string(), layer);
+  scene.trace().emit("stored", rt::Value::dictOf({{"layer", step["layer"]}, {"values", rt::Value(values)}}));
+}
+
 [[maybe_unused]] const bool kRows = addSteps({{"hostVersion", hostVersion},
                                               {"panel", panel},
                                               {"bar", bar},
                                               {"click", click},
                                               {"printPanel", printPanel},
-                                              {"printBar", printBar}});
+                                              {"printBar", printBar},
+                                              {"pinClick", pinClick},
+                                              {"printPins", printPins},
+                                              {"samePageClick", samePageClick},
+                                              {"printSamePage", printSamePage},
+                                              {"printStored", printStored}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -1,8 +1,14 @@
 #include "platform/sketch/window_views.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/appkit/constraint.h"
 #include "platform/appkit/stack_view.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/text.h"
 #include "platform/sketch/document.h"
+#include "platform/sketch/layer.h"
 
 namespace sketch {
 
@@ -23,7 +29,91 @@ std::shared_ptr<T> named(const std::shared_ptr<appkit::NSView>& root, const char
   return root ? std::dynamic_pointer_cast<T>(root->viewWithIdentifier(identifier)) : nullptr;
 }
 
+constexpr double kCanvasMargin = 40;
+constexpr double kArtboardTitleSize = 11;
+
+std::shared_ptr<MSDocument> documentOfWindow(const appkit::NSWindow* window) {
+  if (!window) return nullptr;
+  for (const auto& document : DocumentController::shared().documents())
+    if (document->window().get() == window) return document;
+  return nullptr;
+}
+
+// A layer's first fill, if its style can be read.
+std::optional<gfx::Color> firstFill(const MSLayer& layer) {
+  try {
+    const auto& fills = layer.style()->fills();
+    if (!fills.empty() && fills.front()->color()) return fills.front()->color()->color();
+  } catch (...) {
+    // A style the host fails to hand out draws as no fill.
+  }
+  return std::nullopt;
+}
+
+// Draws the layer at its frame in the parent's space (already set up).
+void drawLayer(gfx::Context& context, const MSLayer& layer) {
+  if (!layer.isVisible()) return;
+  const gfx::Rect f = layer.frame();
+  if (auto text = dynamic_cast<const MSTextLayer*>(&layer)) {
+    gfx::TextAttributes attributes;
+    attributes.size = 12;
+    attributes.color = firstFill(layer).value_or(gfx::Color{0.2, 0.2, 0.2, 1});
+    context.drawText(text->stringValue(), attributes, f);
+    return;
+  }
+  if (auto group = dynamic_cast<const MSLayerGroup*>(&layer)) {
+    if (auto fill = firstFill(layer)) {
+      context.setFillColor(*fill);
+      context.fillRect(f);
+    }
+    gfx::Context::State state(context);
+    context.translate(f.x, f.y);
+    for (const auto& child : group->layers()) drawLayer(context, *child);
+    return;
+  }
+  context.setFillColor(firstFill(layer).value_or(gfx::Color{0.78, 0.82, 0.88, 1}));
+  context.fillRect(f);
+}
+
 }  // namespace
+
+void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
+  const gfx::Rect b = bounds();
+  context.setFillColor({0.93, 0.93, 0.93, 1});
+  context.fillRect(b);
+  auto document = documentOfWindow(window().get());
+  auto page = document ? document->currentPage() : nullptr;
+  if (!page) return;
+  const auto artboards = page->artboards();
+  if (artboards.empty()) return;
+  gfx::Rect all = artboards.front()->frame();
+  for (const auto& artboard : artboards) {
+    const gfx::Rect f = artboard->frame();
+    const double x0 = std::min(all.x, f.x), y0 = std::min(all.y, f.y);
+    all = {x0, y0, std::max(all.maxX(), f.maxX()) - x0, std::max(all.maxY(), f.maxY()) - y0};
+  }
+  const double title = kArtboardTitleSize + 6;
+  const double zoom = std::min({1.0, (b.width - 2 * kCanvasMargin) / std::max(all.width, 1.0),
+                                (b.height - 2 * kCanvasMargin - title) / std::max(all.height, 1.0)});
+  if (zoom <= 0) return;
+  gfx::Context::State state(context);
+  context.translate(kCanvasMargin, kCanvasMargin + title);
+  context.scale(zoom, zoom);
+  context.translate(-all.x, -all.y);
+  gfx::TextAttributes name;
+  name.size = kArtboardTitleSize / zoom;
+  name.color = {0.45, 0.45, 0.45, 1};
+  for (const auto& artboard : artboards) {
+    const gfx::Rect f = artboard->frame();
+    context.drawText(artboard->name(), name, {f.x, f.y - title / zoom, std::max(f.width, 200 / zoom), title / zoom});
+    context.setFillColor(gfx::Color::white());
+    context.fillRect(f);
+    gfx::Context::State inside(context);
+    context.clipToRect(f);
+    context.translate(f.x, f.y);
+    for (const auto& layer : artboard->layers()) drawLayer(context, *layer);
+  }
+}
 
 std::shared_ptr<MSExportStackView> installDocumentWindowViews(appkit::NSWindow& window) {
   using appkit::NSView;

@@ -34,10 +34,16 @@ class MSSplitView : public appkit::NSView {
  public:
   using NSView::NSView;
 };
+// The canvas: draws the current page of its window's document, every
+// artboard zoomed (never above 100%) to fit the view, with its name above
+// it, and the visible layers inside as their frames filled with their first
+// fill (text layers as their text).
 class MSContentDrawView : public appkit::NSView {
   RT_CLASS(MSContentDrawView)
  public:
   using NSView::NSView;
+  bool isFlipped() const override { return true; }
+  void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
 };
 class MSInspectorStackView : public appkit::NSView {
   RT_CLASS(MSInspectorStackView)

@@ -239,6 +239,7 @@ void TPBreakpointsHeader::updateContainingStacks() {
   for (auto stack = std::dynamic_pointer_cast<appkit::NSStackView>(superview()); stack;
        stack = std::dynamic_pointer_cast<appkit::NSStackView>(stack->superview()))
     stack->layout();
+  if (expantionDelegate_) expantionDelegate_();
 }
 
 void TPBreakpointsHeader::breakpointRowCheckboxPressed(TPPanelBreakpointRow& row) {

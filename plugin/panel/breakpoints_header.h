@@ -6,6 +6,7 @@
 // unchecked rows from the list and the add button opens the canvas overlay
 // that connects artboards. The header keeps no copy of the groups: every
 // reload reads the page again.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ class TPBreakpointsHeader : public TPPanelHeader, public TPPanelBreakpointRowDel
   const std::vector<std::shared_ptr<TPPanelBreakpointRow>>& rowsToRecycle() const { return rowsToRecycle_; }
   std::shared_ptr<appkit::NSStackView> breakpointRowsContainer() const { return rowsContainer_.lock(); }
   void setBreakpointRowsContainer(const std::shared_ptr<appkit::NSStackView>& container) { rowsContainer_ = container; }
+  // Told after the section's height changed, so the panel can fit it
+  // (the nib connects the panel).
+  void setExpantionDelegate(std::function<void()> didResize) { expantionDelegate_ = std::move(didResize); }
   // The title bar above the rows and the rows container's fitting height.
   gfx::Size fittingSize() const override;
 
@@ -98,6 +102,7 @@ class TPBreakpointsHeader : public TPPanelHeader, public TPPanelBreakpointRowDel
   std::weak_ptr<appkit::NSStackView> rowsContainer_;
   std::vector<std::shared_ptr<TPPanelBreakpointRow>> visibleRows_;
   std::vector<std::shared_ptr<TPPanelBreakpointRow>> rowsToRecycle_;
+  std::function<void()> expantionDelegate_;
   bool hasContent_ = false;
   ns::NotificationCenter::Token observer_ = 0;
 };

@@ -5,9 +5,11 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/nib.h"
 #include "platform/appkit/stack_view.h"
+#include "platform/appkit/text_field.h"
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 namespace {
@@ -28,12 +30,44 @@ std::shared_ptr<appkit::NSButton> button(const char* identifier, const char* tit
   return b;
 }
 
+// Places the views left to right at their natural sizes, wrapping to a new
+// line below when the row is full, and makes the row as tall as its lines.
+void lineUp(appkit::NSView& row, const std::vector<std::shared_ptr<appkit::NSView>>& views) {
+  constexpr double kInset = 8, kGap = 6, kLine = 26;
+  std::vector<std::pair<std::shared_ptr<appkit::NSView>, gfx::Rect>> placed;
+  double x = kInset, line = 0;
+  for (const auto& view : views) {
+    gfx::Size size = view->intrinsicContentSize();
+    if (size.width <= 0 || size.height <= 0) size = view->frame().size();
+    if (x > kInset && x + size.width > row.frame().width - kInset) {
+      x = kInset;
+      ++line;
+    }
+    placed.push_back({view, {x, line * kLine + (kLine - size.height) / 2, size.width, size.height}});
+    x += size.width + kGap;
+  }
+  const double height = (line + 1) * kLine + 2;
+  row.setFrame({row.frame().x, row.frame().y, row.frame().width, height});
+  // y runs up in the row: the first line is the top one.
+  for (auto& [view, frame] : placed) {
+    view->setFrame({frame.x, height - 1 - frame.y - frame.height, frame.width, frame.height});
+    row.addSubview(view);
+  }
+}
+
+std::shared_ptr<appkit::NSTextField> sectionTitle(const char* text) {
+  auto title = appkit::NSTextField::labelWithString(text);
+  title->setFrame({12, 6, kPanelWidth - 24, 16});
+  return title;
+}
+
 std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   auto panel = std::make_shared<TPAutoLayoutPanelController>();
   auto& o = panel->mutableOutlets();
   auto root = std::make_shared<TPPanelView>(gfx::Rect{0, 0, kPanelWidth, 600});
   root->setIdentifier("TPPanelView");
   root->setWantsLayer(true);
+  setTnThemeColorName(*root, "panelBackground");
   o.view = root;
   o.stackView = named<appkit::NSStackView>("stackView", 600);
   o.stackView->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
@@ -53,10 +87,12 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.updateButton = button("updateButton", "Update", "performUpdated:", root);
   o.updateButton->setHidden(true);
   o.restartButton = button("restartButton", "Restart", "performRestart:", root);
-  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{o.logoImageView, o.menuPopupButton,
-                                                                     o.updateIndicator, o.showOutsideInspectorButton,
-                                                                     o.updateButton, o.restartButton})
-    header->addSubview(v);
+  o.logoImageView->setFrame({0, 0, 20, 20});
+  o.menuPopupButton->setFrame({0, 0, 44, 20});
+  o.updateIndicator->setFrame({0, 0, 8, 8});
+  o.showOutsideInspectorButton->setFrame({0, 0, 22, 20});
+  lineUp(*header, {o.logoImageView, o.menuPopupButton, o.updateIndicator, o.showOutsideInspectorButton,
+                   o.updateButton, o.restartButton});
 
   o.subpanel = named<appkit::NSStackView>("subpanel", 400);
   auto body = std::static_pointer_cast<appkit::NSStackView>(o.subpanel);
@@ -67,8 +103,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
   o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
   o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
-  for (const auto& v : {o.unstackGroupButton, o.breakpointsButton, o.keyboardShortcutsButton})
-    o.buttonsAutoLayout->addSubview(v);
+  o.titleAutolayout->addSubview(sectionTitle("Layout"));
+  lineUp(*o.buttonsAutoLayout, {o.unstackGroupButton, o.breakpointsButton, o.keyboardShortcutsButton});
   o.advancedAutoLayout = named<appkit::NSView>("advancedAutoLayout");
   o.pinPanel = TPPinPanel::make({0, 0, kPanelWidth, 96});
   o.pinPanel->setIdentifier("pinPanel");
@@ -86,18 +122,27 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.animationsButton = button("animationsButton", "Animation", "", root);
   o.hoverButton = button("hoverButton", "Hover", "", root);
   o.fixedButton = button("fixedButton", "Fixed", "", root);
-  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
-           o.moreButton, o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton, o.animationsButton,
-           o.hoverButton, o.fixedButton})
-    o.buttonsStarlane->addSubview(v);
+  o.titleStarlane->addSubview(sectionTitle("Website"));
+  o.moreButton->setTitle("More");
+  o.starlaneFormsButton->setTitle("Form");
+  o.starlaneVideoButton->setTitle("Video");
+  o.starlaneWidgetButton->setTitle("Widget");
+  lineUp(*o.buttonsStarlane, {o.moreButton, o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton,
+                              o.animationsButton, o.hoverButton, o.fixedButton});
   o.flowHeader = named<TPFlowPanelHeader>("flowHeader");
   o.linksPanel = named<TPLinksPanel>("linksPanel", 40);
   o.breakpointsHeader = TPBreakpointsHeader::make({0, 0, kPanelWidth, 0});
   o.breakpointsHeader->setIdentifier("breakpointsHeader");
+  o.breakpointsHeader->setExpantionDelegate([weak = std::weak_ptr<TPPanelController>(panel)] {
+    if (auto p = weak.lock()) p->adjustFrameToContent();
+  });
   o.setHomeRow = named<TPPanelSetHomeRow>("setHomeRow");
   o.addSimilarScreenButton = named<TPSimilarArtboardsButton>("addSimilarScreenButton", 22);
   o.smartLayersHeader = named<TPSmartLayersPanelHeader>("smartLayersHeader");
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
+  o.interactionHeader->modeButton()->setFrame({0, 0, 60, 20});
+  lineUp(*o.interactionHeader, {o.interactionHeader->createButton(), o.interactionHeader->editButton(),
+                                o.interactionHeader->trashButton(), o.interactionHeader->modeButton()});
   for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
            o.titleAutolayout, o.buttonsAutoLayout, o.pinPanel, o.advancedAutoLayout, o.constraintsView,
            o.stackPanel, o.paddingPanel, o.viewTypePopup, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
@@ -109,8 +154,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "", root);
   o.syncSpecsButton = button("syncSpecsButton", "Sync", "", root);
   o.exportCodeButton = button("exportCodeButton", "Export", "", root);
-  for (const auto& v : {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton})
-    o.panelPreviewFooter->addSubview(v);
+  lineUp(*o.panelPreviewFooter, {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton});
 
   for (const auto& v : {header, o.subpanel, o.panelPreviewFooter}) o.stackView->addArrangedSubview(v);
   return {panel, root};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -150,6 +151,105 @@ TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(trace.back()["kind"], rt::Value("error"));
   EXPECT_EQ(trace.back()["message"], rt::Value("no document is open"));
+}
+
+// ---- the pin and same-page verbs ----
+
+std::vector<rt::Value> linesOf(const std::vector<rt::Value>& trace, const char* kind) {
+  std::vector<rt::Value> out;
+  for (const auto& line : trace)
+    if (line["kind"] == rt::Value(kind)) out.push_back(line);
+  return out;
+}
+
+// The frame of the layer in the n-th "frames" line.
+rt::Value frameOf(const std::vector<rt::Value>& trace, int n, const std::string& layer) {
+  const auto lines = linesOf(trace, "frames");
+  for (const auto& f : lines.at(n)["frames"].array())
+    if (f["layer"] == rt::Value(layer)) return f["frame"];
+  return {};
+}
+
+TEST(SimulatorTest, APinClickAtAPendingBreakpointEnablesItAndPinsOnlyThere) {
+  std::string dir = ::testing::TempDir();
+  int status = -1;
+  auto trace = play(ZELTO_SOURCE_DIR "/examples/breakpoints-bar.json", &status, dir);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  auto bars = linesOf(trace, "bar");
+  auto pins = linesOf(trace, "pins");
+  // 1024 chosen: the banner follows the wider screen and 1024 waits.
+  EXPECT_EQ(frameOf(trace, 0, "Banner"), rect(16, 40, 992, 60));
+  EXPECT_EQ(bars.at(1)["pending"], rt::Value(1024));
+  // The top pin enables it and is stored in its entry only.
+  auto stored = linesOf(trace, "stored");
+  EXPECT_EQ(stored.at(0)["values"]["enabledBreakpoints"], rt::Value::arrayOf({"1024"}));
+  const auto& banner = stored.at(1)["values"];
+  EXPECT_EQ(banner["breakpoints"]["1024"]["constraints"]["top"]["enabled"], rt::Value(true));
+  EXPECT_NE(banner["constraints"]["top"]["enabled"], rt::Value(true));
+  EXPECT_EQ(pins.at(1)["states"]["top"], rt::Value(1));
+  EXPECT_TRUE(bars.at(2)["pending"].isNull());
+  // Back at the default layout the pin is off and 1024 stays enabled.
+  EXPECT_EQ(frameOf(trace, 1, "Banner"), rect(16, 40, 343, 60));
+  EXPECT_EQ(pins.at(2)["states"]["top"], rt::Value(0));
+  bool lit = false;
+  for (const auto& s : bars.at(3)["segments"].array())
+    if (s["width"] == rt::Value(1024)) lit = s["led"] == rt::Value(1);
+  EXPECT_TRUE(lit);
+  // 1024 again brings its layout back.
+  EXPECT_EQ(frameOf(trace, 2, "Banner"), rect(16, 40, 992, 60));
+  EXPECT_EQ(pins.at(3)["states"]["top"], rt::Value(1));
+  // Each bar choice and pin click is one undo step.
+  std::vector<int> groups;
+  for (const auto& line : trace) {
+    if (line["kind"] == rt::Value("step"))
+      groups.push_back(line["do"] == rt::Value("click") || line["do"] == rt::Value("pinClick") ? 0 : -1);
+    else if (line["kind"] == rt::Value("undo") && line["event"] == rt::Value("groupOpened") && !groups.empty() &&
+             groups.back() >= 0)
+      ++groups.back();
+  }
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), 1), 4);
+  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](int n) { return n > 1 || n == 0; }), 0);
+  auto picture = gfx::readImageFile(dir + "/breakpoints-1024.png");
+  ASSERT_TRUE(picture);
+}
+
+TEST(SimulatorTest, ShiftClickSnapsAPinAndSamePageRowsReadTheGroup) {
+  std::string dir = ::testing::TempDir();
+  std::string path = dir + "/pins-scenario.json";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(R"({"hostVersion": "99.0", "steps": [
+    {"do": "answer", "button": "Disable"},
+    {"do": "open", "path": ")" ZELTO_SOURCE_DIR R"(/examples/breakpoints-page.json"},
+    {"do": "hostVersion", "version": 52},
+    {"do": "menu", "title": "Show / Hide Panel"},
+    {"do": "pin", "layer": "Banner", "top": 40, "width": 100, "height": 60},
+    {"do": "select", "layers": ["Banner"]},
+    {"do": "pinClick", "outlet": "leftCheckbox", "shift": true},
+    {"do": "frames", "layer": "Banner"},
+    {"do": "printPins"},
+    {"do": "select", "layers": []},
+    {"do": "printPins"},
+    {"do": "select", "layers": ["Screen"]},
+    {"do": "printSamePage"},
+    {"do": "samePageClick", "row": "Screen"},
+    {"do": "printSamePage"}
+  ]})",
+             f);
+  std::fclose(f);
+  int status = -1;
+  auto trace = play(path, &status);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  EXPECT_EQ(frameOf(trace, 0, "Banner"), rect(0, 40, 100, 60));
+  auto pins = linesOf(trace, "pins");
+  EXPECT_EQ(pins.at(0)["states"]["left"], rt::Value(1));
+  EXPECT_EQ(pins.at(1)["states"]["left"], rt::Value(0));
+  EXPECT_EQ(pins.at(1)["alpha"], rt::Value(0.3));
+  auto rows = linesOf(trace, "samePage");
+  ASSERT_EQ(rows.at(0)["rows"].array().size(), 1u);
+  EXPECT_EQ(rows.at(0)["rows"].array()[0]["width"], rt::Value("375px"));
+  EXPECT_EQ(rows.at(0)["rows"].array()[0]["highlighted"], rt::Value(true));
+  EXPECT_EQ(rows.at(1)["rows"].array()[0]["checked"], rt::Value(false));
+  EXPECT_EQ(rows.at(1)["trashHidden"], rt::Value(false));
 }
 
 }  // namespace
