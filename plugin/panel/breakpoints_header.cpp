@@ -152,20 +152,22 @@ gfx::Size TPBreakpointsHeader::fittingSize() const {
 void TPBreakpointsHeader::setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
   selectedLayer_ = layer;
   noteSectionCall(*this, std::string("setSelectedLayer:") + (layer ? layer->name() : "nil"));
-  tpProtect("-[TPBreakpointsHeader setSelectedLayer:]", [&] { updateForLayer(); });
+  tpProtect("-[TPBreakpointsHeader setSelectedLayer:]", [&] { reload(); });
 }
 
 void TPBreakpointsHeader::updateForLayer() {
-  tpProtect("-[TPBreakpointsHeader updateForLayer]", [&] {
-    hasContent_ = false;
-    const std::size_t shown = visibleRows_.size();
-    removeAllRows();
-    showAddOnly();
-    auto layer = selectedLayer();
-    if (layer && tp_isArtboard(layer)) loadRowsForArtboard(layer);
-    if (visibleRows_.size() != shown) updateContainingStacks();
-    hasContent_ = !visibleRows_.empty();
-  });
+  tpProtect("-[TPBreakpointsHeader updateForLayer]", [&] { reload(); });
+}
+
+void TPBreakpointsHeader::reload() {
+  hasContent_ = false;
+  const std::size_t shown = visibleRows_.size();
+  removeAllRows();
+  showAddOnly();
+  auto layer = selectedLayer();
+  if (layer && tp_isArtboard(layer)) loadRowsForArtboard(layer);
+  if (visibleRows_.size() != shown) updateContainingStacks();
+  hasContent_ = !visibleRows_.empty();
 }
 
 void TPBreakpointsHeader::removeAllRows() {

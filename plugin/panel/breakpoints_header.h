@@ -98,6 +98,9 @@ class TPBreakpointsHeader : public TPPanelHeader, public TPPanelBreakpointRowDel
   gfx::Size fittingSize() const override;
 
  private:
+  // The refresh itself; its callers' protected blocks log a failure under
+  // their own names.
+  void reload();
   std::weak_ptr<sketch::MSLayer> selectedLayer_;
   std::weak_ptr<appkit::NSStackView> rowsContainer_;
   std::vector<std::shared_ptr<TPPanelBreakpointRow>> visibleRows_;
