@@ -5,6 +5,7 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/nib.h"
 #include "platform/appkit/stack_view.h"
+#include "platform/appkit/text_field.h"
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
@@ -53,9 +54,12 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.updateButton = button("updateButton", "Update", "performUpdated:", root);
   o.updateButton->setHidden(true);
   o.restartButton = button("restartButton", "Restart", "performRestart:", root);
-  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{o.logoImageView, o.menuPopupButton,
-                                                                     o.updateIndicator, o.showOutsideInspectorButton,
-                                                                     o.updateButton, o.restartButton})
+  o.logoButton = button("logoButton", "", "", root);
+  o.helpButton = button("helpButton", "?", "helpClicked:", root);
+  o.panelTitleLabel = appkit::NSTextField::labelWithString("Zelto");
+  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
+           o.logoImageView, o.logoButton, o.panelTitleLabel, o.menuPopupButton, o.updateIndicator,
+           o.showOutsideInspectorButton, o.updateButton, o.restartButton, o.helpButton})
     header->addSubview(v);
 
   o.subpanel = named<appkit::NSStackView>("subpanel", 400);
@@ -67,15 +71,32 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
   o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
   o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
-  for (const auto& v : {o.unstackGroupButton, o.breakpointsButton, o.keyboardShortcutsButton})
+  o.paddingButton = button("paddingButton", "Padding", "", root);
+  o.stackGroupButton = button("stackGroupButton", "Stack", "", root);
+  o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
+  o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);
+  o.moreConstraintsButton = button("moreConstraintsButton", "", "toggleAutoLayoutPanel:", root);
+  for (const auto& v : {o.paddingButton, o.stackGroupButton, o.unstackGroupButton, o.breakpointsButton,
+                        o.keyboardShortcutsButton, o.autoLayoutMoreButton, o.screenSizeButton, o.moreConstraintsButton})
     o.buttonsAutoLayout->addSubview(v);
+  o.pinTitleLabel = appkit::NSTextField::labelWithString("Pins");
+  o.titleAutolayout->addSubview(o.pinTitleLabel);
   o.advancedAutoLayout = named<appkit::NSView>("advancedAutoLayout");
   o.pinPanel = named<TPPinPanel>("pinPanel", 90);
   o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
   o.constraintsView->setIdentifier("constraintsView");
   o.stackPanel = named<TPStackPanel>("stackPanel", 60);
   o.paddingPanel = named<TPPaddingPanel>("paddingPanel", 40);
+  o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");
+  o.viewTypeLabel = appkit::NSTextField::labelWithString("View Type");
   o.viewTypePopup = named<appkit::NSPopUpButton>("viewTypePopup", 22);
+  o.titleContainer = named<appkit::NSView>("titleContainer");
+  o.dontExportCheckbox = appkit::NSButton::checkboxWithTitle("Don't export", root, "");
+  o.dontExportCheckbox->setIdentifier("dontExportCheckbox");
+  o.viewTypeContainer->addSubview(o.viewTypeLabel);
+  o.viewTypeContainer->addSubview(o.viewTypePopup);
+  o.titleContainer->addSubview(o.dontExportCheckbox);
+  o.borderForProperties = named<appkit::NSView>("borderForProperties", 1);
   o.titleStarlane = named<appkit::NSView>("titleStarlane");
   o.buttonsStarlane = named<appkit::NSView>("buttonsStarlane");
   o.moreButton = named<TPStarlaneMoreButton>("moreButton", 22);
@@ -96,9 +117,11 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.addSimilarScreenButton = named<TPSimilarArtboardsButton>("addSimilarScreenButton", 22);
   o.smartLayersHeader = named<TPSmartLayersPanelHeader>("smartLayersHeader");
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
+  o.animationHeader = o.interactionHeader;
+  o.publishButton = button("publishButton", "Publish", "", root);
   for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
            o.titleAutolayout, o.buttonsAutoLayout, o.pinPanel, o.advancedAutoLayout, o.constraintsView,
-           o.stackPanel, o.paddingPanel, o.viewTypePopup, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
+           o.stackPanel, o.paddingPanel, o.viewTypeContainer, o.titleContainer, o.borderForProperties, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
            o.linksPanel, o.breakpointsHeader, o.setHomeRow, o.addSimilarScreenButton, o.smartLayersHeader,
            o.interactionHeader})
     body->addArrangedSubview(v);
@@ -107,7 +130,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "", root);
   o.syncSpecsButton = button("syncSpecsButton", "Sync", "", root);
   o.exportCodeButton = button("exportCodeButton", "Export", "", root);
-  for (const auto& v : {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton})
+  for (const auto& v : {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton, o.publishButton})
     o.panelPreviewFooter->addSubview(v);
 
   for (const auto& v : {header, o.subpanel, o.panelPreviewFooter}) o.stackView->addArrangedSubview(v);
