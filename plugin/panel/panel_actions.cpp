@@ -54,6 +54,7 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
       {"helpClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.helpClicked(s); }},
       {"myExportsClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.myExportsClicked(s); }},
       {"manageHostedWebsites:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.manageHostedWebsites(s); }},
+      {"performUpdated:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performUpdated(s); }},
       {"performRestart:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performRestart(s); }},
   };
   if (retired_) return false;
@@ -137,6 +138,10 @@ void TPPanelController::manageHostedWebsites(const rt::ObjectPtr&) {
     });
     presentSheet(login);
   });
+}
+
+void TPPanelController::performUpdated(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController performUpdated:]", [] { TPPluginUpdater::performUpdate(); });
 }
 
 void TPPanelController::performRestart(const rt::ObjectPtr&) {

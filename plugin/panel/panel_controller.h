@@ -170,6 +170,7 @@ class TPPanelController : public SketchNotificationsListener,
   // Both only in the current document's panel.
   void myExportsClicked(const rt::ObjectPtr& sender);
   void manageHostedWebsites(const rt::ObjectPtr& sender);
+  void performUpdated(const rt::ObjectPtr& sender);
   void performRestart(const rt::ObjectPtr& sender);
   void askIfRestart();
   // The nib's controls send their actions here by selector name.
