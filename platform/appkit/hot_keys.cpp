@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "platform/appkit/application.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/text.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/exception.h"
 
@@ -26,6 +28,23 @@ void logToStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", 
 rt::Value archivedShortcut(const Shortcut& shortcut) {
   return rt::Value::dictOf({{kKeyCode, static_cast<std::int64_t>(shortcut.keyCode)},
                             {kModifierFlags, static_cast<std::int64_t>(shortcut.modifierFlags)}});
+}
+
+std::string shortcutDescription(const Shortcut& shortcut) {
+  static const std::map<unsigned short, const char*> kKeys = {
+      {0, "A"},  {1, "S"},  {2, "D"},  {3, "F"},  {4, "H"},  {5, "G"},  {6, "Z"},  {7, "X"},  {8, "C"},
+      {9, "V"},  {11, "B"}, {12, "Q"}, {13, "W"}, {14, "E"}, {15, "R"}, {16, "Y"}, {17, "T"}, {30, "]"},
+      {31, "O"}, {32, "U"}, {33, "["}, {34, "I"}, {35, "P"}, {37, "L"}, {38, "J"}, {39, "'"}, {40, "K"},
+      {41, ";"}, {45, "N"}, {46, "M"}, {67, "*"}, {75, "/"}, {123, "\u2190"}, {124, "\u2192"}, {125, "\u2193"},
+      {126, "\u2191"},
+  };
+  std::string text;
+  if (shortcut.modifierFlags & NSEventModifierFlagControl) text += "\u2303";
+  if (shortcut.modifierFlags & NSEventModifierFlagOption) text += "\u2325";
+  if (shortcut.modifierFlags & NSEventModifierFlagShift) text += "\u21E7";
+  if (shortcut.modifierFlags & NSEventModifierFlagCommand) text += "\u2318";
+  auto it = kKeys.find(shortcut.keyCode);
+  return text + (it != kKeys.end() ? it->second : "#" + std::to_string(shortcut.keyCode));
 }
 
 std::optional<Shortcut> unarchivedShortcut(const rt::Value& archive) {
@@ -100,6 +119,19 @@ void ShortcutRecorderView::recordShortcut(const Shortcut& shortcut) {
 
 void ShortcutRecorderView::clearShortcut() {
   if (!defaultsKey_.empty()) ns::UserDefaults::standard().removeObject(defaultsKey_);
+}
+
+void ShortcutRecorderView::drawRect(gfx::Context& context, const gfx::Rect&) {
+  const gfx::Rect b = bounds();
+  context.setFillColor({0.95, 0.95, 0.95, 1});
+  context.fillRoundedRect(b, 4);
+  auto shortcut = shortcutValue();
+  gfx::TextAttributes attrs;
+  attrs.size = 12;
+  attrs.alignment = gfx::TextAlignment::Center;
+  attrs.color = shortcut ? gfx::Color::black() : gfx::Color{0.6, 0.6, 0.6, 1};
+  const double h = gfx::lineHeight(attrs.size);
+  context.drawText(shortcut ? shortcutDescription(*shortcut) : placeholder_, attrs, {b.x, b.midY() - h / 2, b.width, h});
 }
 
 void ShortcutRecorderView::setValueForKey(const rt::Value& value, const std::string& key) {

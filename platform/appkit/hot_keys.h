@@ -39,6 +39,8 @@ struct Shortcut {
 };
 
 rt::Value archivedShortcut(const Shortcut& shortcut);
+// As a menu shows it: modifier symbols, then the key ("⌃⌘]").
+std::string shortcutDescription(const Shortcut& shortcut);
 std::optional<Shortcut> unarchivedShortcut(const rt::Value& archive);
 
 class ShortcutBinder {
@@ -96,6 +98,8 @@ class ShortcutRecorderView : public NSView {
   // Key-value coding of the view's settable keys ("shortcutPlaceholder");
   // any other key raises, as an unknown key does.
   void setValueForKey(const rt::Value& value, const std::string& key);
+  // The shortcut, or the placeholder in grey, in a rounded field.
+  void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
 
  private:
   std::string defaultsKey_;

@@ -2,6 +2,7 @@
 // controller, whose outlets it connects; one recorder row per shortcut.
 #include <cctype>
 
+#include "platform/appkit/color.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/hot_keys.h"
 #include "platform/appkit/nib.h"
@@ -44,6 +45,7 @@ std::vector<rt::ObjectPtr> buildSettingsPanel(const rt::ObjectPtr& owner) {
     const double y = listHeight - kRowHeight * static_cast<double>(i + 1);
     auto label = appkit::NSTextField::labelWithString(shortcutTitle(table[i].defaultsKey));
     label->setFrame({8, y + 4, innerWidth / 2 - 8, 20});
+    label->setTextColor(appkit::NSColor::colorWithWhite(0.15));  // on the white list, whatever the theme
     auto recorder = std::make_shared<appkit::ShortcutRecorderView>(gfx::Rect{innerWidth / 2, y + 2, innerWidth / 2 - 8, 24});
     recorder->setIdentifier(table[i].recorderOutlet);
     o.recorders[i] = recorder;

@@ -32,6 +32,8 @@ TEST_F(HotKeysTest, AnArchiveHoldsExactlyKeyCodeAndModifierFlags) {
   rt::Value archive = archivedShortcut({30, kCtrlCmd});
   EXPECT_EQ(archive, rt::Value::dictOf({{"KeyCode", 30}, {"ModifierFlags", 1310720}}));
   EXPECT_EQ(unarchivedShortcut(archive), (Shortcut{30, kCtrlCmd}));
+  EXPECT_EQ(shortcutDescription({30, kCtrlCmd}), "\u2303\u2318]");
+  EXPECT_EQ(shortcutDescription({126, NSEventModifierFlagShift}), "\u21E7\u2191");
   const rt::Value bad[] = {
       rt::Value(),
       rt::Value("KeyCode 30"),
