@@ -27,6 +27,7 @@ void NSApplication::activate() {
 void NSApplication::resignActive() {
   ns::NotificationCenter::defaultCenter().post(NSApplicationWillResignActiveNotification, shared_from_this());
   active_ = false;
+  ns::NotificationCenter::defaultCenter().post(NSApplicationDidResignActiveNotification, shared_from_this());
 }
 
 void NSApplication::reset() {

@@ -8,8 +8,10 @@
 // each call posts "NSApplicationDidBecomeActiveNotification" /
 // "NSApplicationWillResignActiveNotification" (object: the application),
 // even when the state does not change, so a scenario can replay every
-// switch the user made. `reset` (tests) forgets windows, key window and
-// main menu and makes the application inactive.
+// switch the user made; resigning then posts
+// "NSApplicationDidResignActiveNotification" once inactive. `reset` (tests)
+// forgets windows, key window and main menu and makes the application
+// inactive.
 //
 // Appearance: `effectiveAppearance` is the one set with `setAppearance`,
 // else the system's (`setSystemAppearance`, bright by default). Every change
@@ -31,6 +33,7 @@ namespace appkit {
 
 inline constexpr const char* NSApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
 inline constexpr const char* NSApplicationWillResignActiveNotification = "NSApplicationWillResignActiveNotification";
+inline constexpr const char* NSApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 
 class NSMenu;
 class NSWindow;

@@ -28,6 +28,12 @@ class TPPluginUpdater {
   // A background check, skipped when the last one is less than 18,000 s old.
   static void checkForUpdate();
   static void checkForUpdateAndShowIfNone();
+  // Downloads the newest bundle in the background and puts it in place of
+  // the installed one; posts kTPPluginUpdaterPerformedUpdate on the main
+  // queue once it is there. A download that fails changes nothing; an
+  // archive that cannot be unpacked whole is logged and leaves the
+  // installed bundle as it was, with no notification.
+  static void performUpdate();
   // Relaunches the host, or refuses with an alert while a document has
   // unsaved changes.
   static void performRestart();

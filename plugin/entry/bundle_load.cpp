@@ -9,6 +9,7 @@
 #include "plugin/export/zelto_api.h"
 #include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/panel/shortcuts.h"
 
 namespace zelto {
 
@@ -39,6 +40,7 @@ void loadBundle() {
   // Other plug-ins find this class by name from the moment the bundle is in.
   ZeltoAPI::staticClass();
   TPCOScript::load();
+  TPSettingsPanel::load();
   TPExport::load();
   TPFontManager::load();
   TPSketch::load();

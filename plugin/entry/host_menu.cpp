@@ -35,6 +35,7 @@
 #include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/shortcuts.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {
@@ -153,6 +154,13 @@ void checkForUpdateAndShowIfNone() {
   tpProtect("+[TPSketch checkForUpdateAndShowIfNone]", [] {
     logEvent("Pressed 'Check for Update' in Sketch top menu");
     TPPluginUpdater::checkForUpdateAndShowIfNone();
+  });
+}
+
+void presentKeyboardShortcuts() {
+  tpProtect("+[TPSketch presentKeyboardShortcuts]", [] {
+    logEvent("Pressed 'Keyboard Shortcuts' in Sketch top menu");
+    TPSettingsPanel::sharedInstance()->showWindow(nullptr);
   });
 }
 
@@ -318,6 +326,7 @@ void registerMenuCommands() {
   };
   entry("checkForUpdateAndShowIfNone", checkForUpdateAndShowIfNone);
   entry("presentChangeLog", presentChangeLog);
+  entry("presentKeyboardShortcuts", presentKeyboardShortcuts);
   entry("openCommunity", openCommunity);
   entry("openDocs", openDocs);
   entry("showMyExports", showMyExports);

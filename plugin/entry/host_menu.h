@@ -32,6 +32,8 @@ std::shared_ptr<appkit::NSMenu> pluginSubmenu(const std::string& title);
 // ---- menu commands ----
 void checkForUpdateAndShowIfNone();
 void presentChangeLog();
+// Shows the keyboard-shortcut settings window.
+void presentKeyboardShortcuts();
 void openCommunity();
 void openDocs();
 // Post "ShowMyExports" / "ShowMyAccount" whether or not a panel listens.

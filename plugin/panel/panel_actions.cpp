@@ -2,17 +2,31 @@
 // notifications.
 #include <optional>
 
+#include "platform/appkit/alert.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/menu.h"
+#include "platform/appkit/nib.h"
+#include "platform/appkit/view_controller.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/layer_selection.h"
 #include "plugin/cloud/api_client.h"
+#include "plugin/cloud/login_controller.h"
 #include "plugin/cloud/plugin_updater.h"
 #include "plugin/cloud/user.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/test_reset.h"
+#include "plugin/host/host_access.h"
+#include "plugin/host/layer_predicates.h"
+#include "plugin/layout/stack_settings.h"
+#include "plugin/panel/breakpoints_bar.h"
 #include "plugin/panel/panel_controller.h"
+#include "plugin/panel/panel_sheets.h"
+#include "plugin/panel/shortcuts.h"
+#include "plugin/ui/alert.h"
+#include "plugin/ui/help_controller.h"
 
 namespace zelto {
 namespace {
@@ -34,6 +48,14 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
   static const std::pair<std::string_view, Handler> kActions[] = {
       {"toggleShowOutsideInspector:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.toggleShowOutsideInspector(s); }},
       {"toggleAutoLayoutPanel:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.toggleAutoLayoutPanel(s); }},
+      {"unstackPressed:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.unstackPressed(s); }},
+      {"breakpointsClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.breakpointsClicked(s); }},
+      {"showKeyboardShortcuts:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.showKeyboardShortcuts(s); }},
+      {"helpClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.helpClicked(s); }},
+      {"myExportsClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.myExportsClicked(s); }},
+      {"manageHostedWebsites:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.manageHostedWebsites(s); }},
+      {"performUpdated:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performUpdated(s); }},
+      {"performRestart:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performRestart(s); }},
   };
   if (retired_) return false;
   for (const auto& [name, handler] : kActions)
@@ -42,6 +64,109 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
       return true;
     }
   return false;
+}
+
+void TPPanelController::unstackPressed(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController unstackPressed:]", [&] {
+    auto document = TPHostAccess::currentDocument();
+    if (!document) return;
+    for (const auto& layer : document->selectedLayers()) {
+      if (!tp_isStackGroup(layer)) continue;
+      tp_unsetAsStackGroup(layer);
+      // Selected again so the host and every section see the plain group.
+      sketch::selectLayer(layer, false, true);
+      sketch::selectLayer(layer, true, true);
+    }
+  });
+}
+
+void TPPanelController::breakpointsClicked(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController breakpointsClicked:]", [] { TPBreakpointsBar::toggleBarForCurrentWindow(); });
+}
+
+void TPPanelController::showKeyboardShortcuts(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPPanelController showKeyboardShortcuts:]", [&] {
+    TPLogging::shared()->logMixpanelEvent("Settings.Keyboard-shortcuts.Pressed");
+    TPSettingsPanel::sharedInstance()->showWindow(sender);
+  });
+}
+
+void TPPanelController::helpClicked(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPPanelController helpClicked:]", [&] {
+    auto help = TPHelpController::fromNib();
+    if (!help) return;
+    help->setShouldShowGuideButton(true);
+    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender), kHelpPopoverSize);
+  });
+}
+
+std::shared_ptr<appkit::NSViewController> TPPanelController::sheetPresenter() {
+  if (!sheetPresenter_ && outlets_.view) {
+    sheetPresenter_ = std::make_shared<appkit::NSViewController>();
+    sheetPresenter_->setView(outlets_.view);
+  }
+  return sheetPresenter_;
+}
+
+void TPPanelController::presentSheet(const rt::ObjectPtr& scene) {
+  auto controller = std::dynamic_pointer_cast<appkit::NSViewController>(scene);
+  auto presenter = sheetPresenter();
+  if (controller && presenter) presenter->presentViewControllerAsSheet(controller);
+}
+
+void TPPanelController::myExportsClicked(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController myExportsClicked:]", [&] {
+    if (!documentIsCurrent()) return;
+    presentSheet(instantiatePanelScene("TDMyExportsController"));
+  });
+}
+
+void TPPanelController::manageHostedWebsites(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController manageHostedWebsites:]", [&] {
+    if (!documentIsCurrent()) return;
+    auto client = TPAPIClient::sharedClient();
+    if (client && client->isLoggedInPossiblyAnonymous()) {
+      presentSheet(instantiatePanelScene("TPMySitesController"));
+      return;
+    }
+    auto login = std::dynamic_pointer_cast<TPLoginController>(TPLoginController::instantiateScene("TPLoginController"));
+    if (!login) return;
+    std::weak_ptr<TPPanelController> weak = self();
+    login->setPostSuccessfullLoginBlock([weak] {
+      auto panel = weak.lock();
+      if (panel && !panel->retired_) panel->presentSheet(instantiatePanelScene("TPMySitesController"));
+    });
+    presentSheet(login);
+  });
+}
+
+void TPPanelController::performUpdated(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController performUpdated:]", [] { TPPluginUpdater::performUpdate(); });
+}
+
+void TPPanelController::performRestart(const rt::ObjectPtr&) {
+  tpProtect("-[TPPanelController performRestart:]", [&] {
+    TPLogging::shared()->logMixpanelEvent("Settings.Restart-Sketch.Pressed");
+    askIfRestart();
+  });
+}
+
+void TPPanelController::askIfRestart() {
+  tpProtect("-[TPPanelController askIfRestart]", [&] {
+    auto alert = std::make_shared<appkit::NSAlert>();
+    alert->setIcon("osx_icon_forApp");
+    alert->setMessageText("Restart Needed");
+    alert->setInformativeText("Zelto plugin was updated. To get the latest version Sketch needs to restart.");
+    alert->addButtonWithTitle("Restart");
+    alert->addButtonWithTitle("Cancel");
+    alert->beginSheetModalForWindow(viewWindow(), [](long response) {
+      if (response != appkit::NSAlertFirstButtonReturn) return;
+      tpProtect("-[TPPanelController askIfRestart]_block_invoke", [] {
+        TPPluginUpdater::performRestart();
+        TPLogging::shared()->logMixpanelEvent("Settings.Restart-Sketch.Pressed");
+      });
+    });
+  });
 }
 
 void TPPanelController::userDidLogin() {

@@ -214,6 +214,7 @@ void TPPanelController::observeNotifications() {
   on("kTPPluginUpdaterPerformedUpdate", [](TPPanelController& p, const ns::Notification&) { p.performedUpdate(); });
   on("kTDUserLoggedInNotification", [](TPPanelController& p, const ns::Notification&) { p.userDidLogin(); });
   on(kTDUserUpdatedInNotification, [](TPPanelController& p, const ns::Notification&) { p.userDidLogin(); });
+  on("ShowMyExports", [](TPPanelController& p, const ns::Notification&) { p.manageHostedWebsites(nullptr); });
 }
 
 void TPPanelController::stopObserving() {

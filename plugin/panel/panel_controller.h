@@ -25,7 +25,9 @@ class NSImageView;
 class NSMenuItem;
 class NSPopUpButton;
 class NSStackView;
+class NSTextField;
 class NSView;
+class NSViewController;
 class NSWindow;
 }  // namespace appkit
 namespace sketch {
@@ -49,6 +51,7 @@ class TPSimilarArtboardsButton;
 class TPSmartLayersPanelHeader;
 class TPFlowPanelHeader;
 class TPPanelAnimationHeader;
+class TPProgressHUD;
 
 inline constexpr const char* kHideAutoLayoutKey = "com.zeltoapp.hideAutoLayout";
 inline constexpr const char* kHideStarlaneKey = "com.zeltoapp.hideStarlane";
@@ -86,6 +89,16 @@ struct TPPanelOutlets {
   std::shared_ptr<appkit::NSPopUpButton> menuPopupButton;
   std::shared_ptr<appkit::NSMenuItem> loginMenuItemLogo, loginMenuItemCog;
   std::shared_ptr<appkit::NSButton> updateButton, restartButton, breakpointsButton, keyboardShortcutsButton;
+  // Tools of the Layout rows; plain buttons until their own classes land.
+  std::shared_ptr<appkit::NSButton> paddingButton, stackGroupButton, autoLayoutMoreButton, screenSizeButton;
+  std::shared_ptr<appkit::NSView> viewTypeContainer, titleContainer, borderForProperties;
+  std::shared_ptr<appkit::NSTextField> viewTypeLabel, panelTitleLabel, pinTitleLabel;
+  std::shared_ptr<appkit::NSButton> dontExportCheckbox;
+  std::shared_ptr<TPPropertiesViewBase> propertiesView;
+  std::shared_ptr<TPProgressHUD> hud;
+  // Connected by the nib; no operation of the panel reads them.
+  std::shared_ptr<appkit::NSButton> publishButton, moreConstraintsButton, logoButton, helpButton;
+  std::shared_ptr<TPPanelAnimationHeader> animationHeader;
 };
 
 class TPPanelController : public SketchNotificationsListener,
@@ -149,6 +162,17 @@ class TPPanelController : public SketchNotificationsListener,
   void refreshUser();
   void menuWillOpen();
   void enablePreviewAndSync(bool flag);
+  void unstackPressed(const rt::ObjectPtr& sender);
+  void breakpointsClicked(const rt::ObjectPtr& sender);
+  void showKeyboardShortcuts(const rt::ObjectPtr& sender);
+  // The sender anchors the help popover.
+  void helpClicked(const rt::ObjectPtr& sender);
+  // Both only in the current document's panel.
+  void myExportsClicked(const rt::ObjectPtr& sender);
+  void manageHostedWebsites(const rt::ObjectPtr& sender);
+  void performUpdated(const rt::ObjectPtr& sender);
+  void performRestart(const rt::ObjectPtr& sender);
+  void askIfRestart();
   // The nib's controls send their actions here by selector name.
   bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
@@ -183,10 +207,14 @@ class TPPanelController : public SketchNotificationsListener,
   void stopObserving();
   void resizeToFitAnimated();
   void clearSections(bool secondStackCall);
+  // The panel's sheets hang from its view, through this controller.
+  std::shared_ptr<appkit::NSViewController> sheetPresenter();
+  void presentSheet(const rt::ObjectPtr& scene);
 
   TPPanelOutlets outlets_;
   std::weak_ptr<sketch::MSDocument> relatedDocument_;
   std::shared_ptr<TPDocumentObserver> docObserver_;
+  std::shared_ptr<appkit::NSViewController> sheetPresenter_;
   std::shared_ptr<appkit::NSView> inspectorView_;
   std::weak_ptr<appkit::NSView> exportStackView_;
   std::weak_ptr<appkit::NSView> propertiesContentView_;

@@ -87,12 +87,15 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.updateButton = button("updateButton", "Update", "performUpdated:", root);
   o.updateButton->setHidden(true);
   o.restartButton = button("restartButton", "Restart", "performRestart:", root);
+  o.logoButton = button("logoButton", "", "", root);
+  o.helpButton = button("helpButton", "?", "helpClicked:", root);
+  o.panelTitleLabel = appkit::NSTextField::labelWithString("Zelto");
   o.logoImageView->setFrame({0, 0, 20, 20});
   o.menuPopupButton->setFrame({0, 0, 44, 20});
   o.updateIndicator->setFrame({0, 0, 8, 8});
   o.showOutsideInspectorButton->setFrame({0, 0, 22, 20});
-  lineUp(*header, {o.logoImageView, o.menuPopupButton, o.updateIndicator, o.showOutsideInspectorButton,
-                   o.updateButton, o.restartButton});
+  lineUp(*header, {o.logoImageView, o.logoButton, o.panelTitleLabel, o.menuPopupButton, o.updateIndicator,
+                   o.showOutsideInspectorButton, o.updateButton, o.restartButton, o.helpButton});
 
   o.subpanel = named<appkit::NSStackView>("subpanel", 400);
   auto body = std::static_pointer_cast<appkit::NSStackView>(o.subpanel);
@@ -103,8 +106,16 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
   o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
   o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
+  o.paddingButton = button("paddingButton", "Padding", "", root);
+  o.stackGroupButton = button("stackGroupButton", "Stack", "", root);
+  o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
+  o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);
+  o.moreConstraintsButton = button("moreConstraintsButton", "", "toggleAutoLayoutPanel:", root);
   o.titleAutolayout->addSubview(sectionTitle("Layout"));
-  lineUp(*o.buttonsAutoLayout, {o.unstackGroupButton, o.breakpointsButton, o.keyboardShortcutsButton});
+  lineUp(*o.buttonsAutoLayout, {o.paddingButton, o.stackGroupButton, o.unstackGroupButton, o.breakpointsButton,
+                                o.keyboardShortcutsButton, o.autoLayoutMoreButton, o.screenSizeButton,
+                                o.moreConstraintsButton});
+  o.pinTitleLabel = appkit::NSTextField::labelWithString("Pins");
   o.advancedAutoLayout = named<appkit::NSView>("advancedAutoLayout");
   o.pinPanel = TPPinPanel::make({0, 0, kPanelWidth, 96});
   o.pinPanel->setIdentifier("pinPanel");
@@ -112,7 +123,16 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.constraintsView->setIdentifier("constraintsView");
   o.stackPanel = named<TPStackPanel>("stackPanel", 60);
   o.paddingPanel = named<TPPaddingPanel>("paddingPanel", 40);
+  o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");
+  o.viewTypeLabel = appkit::NSTextField::labelWithString("View Type");
   o.viewTypePopup = named<appkit::NSPopUpButton>("viewTypePopup", 22);
+  o.titleContainer = named<appkit::NSView>("titleContainer");
+  o.dontExportCheckbox = appkit::NSButton::checkboxWithTitle("Don't export", root, "");
+  o.dontExportCheckbox->setIdentifier("dontExportCheckbox");
+  o.viewTypeContainer->addSubview(o.viewTypeLabel);
+  o.viewTypeContainer->addSubview(o.viewTypePopup);
+  o.titleContainer->addSubview(o.dontExportCheckbox);
+  o.borderForProperties = named<appkit::NSView>("borderForProperties", 1);
   o.titleStarlane = named<appkit::NSView>("titleStarlane");
   o.buttonsStarlane = named<appkit::NSView>("buttonsStarlane");
   o.moreButton = named<TPStarlaneMoreButton>("moreButton", 22);
@@ -143,9 +163,11 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.interactionHeader->modeButton()->setFrame({0, 0, 60, 20});
   lineUp(*o.interactionHeader, {o.interactionHeader->createButton(), o.interactionHeader->editButton(),
                                 o.interactionHeader->trashButton(), o.interactionHeader->modeButton()});
+  o.animationHeader = o.interactionHeader;
+  o.publishButton = button("publishButton", "Publish", "", root);
   for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
            o.titleAutolayout, o.buttonsAutoLayout, o.pinPanel, o.advancedAutoLayout, o.constraintsView,
-           o.stackPanel, o.paddingPanel, o.viewTypePopup, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
+           o.stackPanel, o.paddingPanel, o.viewTypeContainer, o.titleContainer, o.borderForProperties, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
            o.linksPanel, o.breakpointsHeader, o.setHomeRow, o.addSimilarScreenButton, o.smartLayersHeader,
            o.interactionHeader})
     body->addArrangedSubview(v);
@@ -154,7 +176,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "", root);
   o.syncSpecsButton = button("syncSpecsButton", "Sync", "", root);
   o.exportCodeButton = button("exportCodeButton", "Export", "", root);
-  lineUp(*o.panelPreviewFooter, {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton});
+  lineUp(*o.panelPreviewFooter, {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton, o.publishButton});
 
   for (const auto& v : {header, o.subpanel, o.panelPreviewFooter}) o.stackView->addArrangedSubview(v);
   return {panel, root};

@@ -10,6 +10,7 @@
 #include "platform/foundation/json.h"
 #include "platform/graphics/image_io.h"
 #include "tests/platform/graphics/pixels.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -253,3 +254,24 @@ TEST(SimulatorTest, ShiftClickSnapsAPinAndSamePageRowsReadTheGroup) {
 }
 
 }  // namespace
+
+TEST(SimulatorTest, TheShortcutsScenarioPostsOnlyForAStoredShortcutWhileTheHostIsInFront) {
+  int status = -1;
+  auto trace = play(ZELTO_SOURCE_DIR "/examples/shortcuts.json", &status, zelto::test::makeTempDir("sim-keys"));
+  ASSERT_EQ(status, 0) << trace.back().description();
+  std::vector<rt::Value> keys;
+  for (const auto& line : trace)
+    if (line["kind"] == rt::Value("key")) keys.push_back(line);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0]["keyCode"], rt::Value(30));
+  EXPECT_EQ(keys[0]["modifierFlags"], rt::Value(1310720));
+  EXPECT_EQ(keys[0]["hotKey"], rt::Value(true));
+  EXPECT_EQ(keys[1]["hotKey"], rt::Value(false));  // arrange has no stored shortcut
+  EXPECT_EQ(keys[1]["window"], rt::Value(true));
+  EXPECT_EQ(keys[2]["hotKey"], rt::Value(false));  // another application is in front
+  EXPECT_EQ(keys[2]["window"], rt::Value(false));
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "notification"}, {"name", "kNotificationKeyboardShortCutPressed"}})), 1);
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "theme"}, {"theme", "dark"}})), 1);
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "notification"}, {"name", "com.zeltoapp.TPUIThemeUpdatedNotification"}})), 1);
+  EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "screenshot"}, {"path", "shortcuts.png"}})), 1);
+}

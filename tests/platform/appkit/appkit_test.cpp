@@ -94,7 +94,8 @@ TEST_F(AppKitTest, ApplicationActivationPostsOnEveryCall) {
   EXPECT_FALSE(app.isActive());
   EXPECT_EQ(seen, (std::vector<std::string>{NSApplicationDidBecomeActiveNotification,
                                             NSApplicationDidBecomeActiveNotification,
-                                            NSApplicationWillResignActiveNotification}));
+                                            NSApplicationWillResignActiveNotification,
+                                            NSApplicationDidResignActiveNotification}));
 }
 
 TEST_F(AppKitTest, MenuItemsAndActions) {
