@@ -8,7 +8,7 @@ namespace sketch {
 
 RT_DEFINE_CLASS(MSSplitView, appkit::NSView)
 RT_DEFINE_CLASS(MSContentDrawView, appkit::NSView)
-RT_DEFINE_CLASS(MSInspectorStackView, appkit::NSView)
+RT_DEFINE_CLASS(MSInspectorStackView, appkit::NSView, "sectionViewControllers")
 RT_DEFINE_CLASS(MSAlignmentBackgroundView, appkit::NSView)
 RT_DEFINE_CLASS(MSStackViewScrollView, appkit::NSView)
 
@@ -24,6 +24,18 @@ std::shared_ptr<T> named(const std::shared_ptr<appkit::NSView>& root, const char
 }
 
 }  // namespace
+
+void MSInspectorStackView::setSectionViewControllers(std::vector<std::shared_ptr<appkit::NSViewController>> sections) {
+  for (const auto& old : sections_) old->view()->removeFromSuperview();
+  sections_ = std::move(sections);
+  double top = bounds().height;
+  for (const auto& section : sections_) {
+    const auto& view = section->view();
+    top -= view->frame().height;
+    view->setFrameOrigin({0, top});
+    addSubview(view);
+  }
+}
 
 std::shared_ptr<MSExportStackView> installDocumentWindowViews(appkit::NSWindow& window) {
   using appkit::NSView;
