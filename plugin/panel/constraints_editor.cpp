@@ -192,15 +192,25 @@ void TDConstraintsPropertiesCell::buildControls() {
     if (r.checkbox) {
       row.checkbox = appkit::NSButton::checkboxWithTitle(name);
       row.checkbox->setIdentifier(name + "Checkbox");
+      row.checkbox->setFrame({4, 2, 120, 20});
       line->addSubview(row.checkbox);
     }
     const bool centre = name.rfind("center", 0) == 0;
     row.constantField = numberField(name + (centre ? "TextField" : "ConstantTextField"));
+    row.constantField->setFrameOrigin({128, 2});
+    if (!r.checkbox) {
+      auto label = appkit::NSTextField::labelWithString(name);
+      label->setFrameOrigin({24, 4});
+      line->addSubview(label);
+    }
     line->addSubview(row.constantField);
     if (r.multiplier) {
       row.multiplierField = numberField(name + "MultiplierTextField");
       row.toggle = appkit::NSButton::buttonWithTitle("Px");
       row.toggle->setIdentifier(name + "ToggleButton");
+      row.multiplierField->setFrameOrigin({180, 2});
+      row.toggle->setFrame({214, 2, 24, 20});
+      row.multiplierField->setFrame({180, 2, 32, 20});
       line->addSubview(row.multiplierField);
       line->addSubview(row.toggle);
     }
