@@ -172,6 +172,20 @@ TEST_F(ConstraintsEditingTest, AnEditOfAStackItemDropsTheConstantOfItsShare) {
   EXPECT_EQ(member(item, &S::height).constant, 0);
 }
 
+// In a horizontal stack a width in percent is the item's weight among its
+// flexible siblings, not a share of the stack's width.
+TEST_F(ConstraintsEditingTest, AStackItemsWidthInPercentIsItsWeight) {
+  TPHostAccess::setValue("TDModelStackView", kViewTypeKey, parent);
+  TPHostAccess::setZeltoModelProperty("stackType", 1, parent);
+  auto fixed = layerWith({{&S::width, 0, 100}, {&S::height, 0, 40}}, {0, 0, 100, 40});
+  auto flexible = layerWith({{&S::width, 1, 0}, {&S::height, 0, 40}}, {100, 0, 200, 40});
+  editor->setSelectedLayers({fixed});
+  ASSERT_EQ(flexible->frame().width, 200);
+  editor->row("width").toggle->performClick(nullptr);
+  EXPECT_EQ(member(fixed, &S::width).constant, 0);
+  EXPECT_FLOAT_EQ(member(fixed, &S::width).multiplier, 0.5f);
+}
+
 TEST_F(ConstraintsEditingTest, ACheckboxClickTellsOtherEditorsOfTheCurrentWindowOnly) {
   std::vector<rt::ObjectPtr> senders;
   ns::NotificationCenter::defaultCenter().addObserver(
