@@ -5,6 +5,7 @@
 
 #include "platform/appkit/color.h"
 #include "platform/appkit/drawing.h"
+#include "platform/appkit/key_value_observing.h"
 
 namespace appkit {
 
@@ -101,6 +102,9 @@ void NSTextField::setStringValue(const std::string& value) {
   attributedValue_.reset();
   if (auto editor = currentEditor(); editor && editor->string() != value) editor->setString(value);
   NSControl::setStringValue(value);
+  // Announced on every set, equal text or not, as observers of the host's
+  // fields expect.
+  didChangeValueForKey(*this, "stringValue");
 }
 
 void NSTextField::setAttributedStringValue(std::shared_ptr<NSAttributedString> value) {
@@ -109,6 +113,7 @@ void NSTextField::setAttributedStringValue(std::shared_ptr<NSAttributedString> v
   NSControl::setStringValue(text);
   attributedValue_ = std::move(value);
   setNeedsDisplay();
+  didChangeValueForKey(*this, "stringValue");
 }
 
 rt::Value NSTextField::objectValue() const {

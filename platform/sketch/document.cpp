@@ -6,6 +6,7 @@
 #include "platform/foundation/uuid.h"
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/hook_points.h"
+#include "platform/sketch/layer_inspector.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/window_views.h"
 
@@ -127,6 +128,7 @@ std::shared_ptr<MSDocument> MSDocument::make(std::shared_ptr<MSDocumentData> dat
   doc->window_ = appkit::NSWindow::make({0, 0, 1280, 800}, doc->displayName());
   doc->window_->setDelegate(doc);
   doc->exportStackView_ = installDocumentWindowViews(*doc->window_);
+  installLayerInspector(doc);
   doc->changeCount_ = 0;
   return doc;
 }
@@ -170,7 +172,10 @@ void MSDocument::windowDidBecomeKey(const rt::Value& window) {
 void MSDocument::windowDidBecomeKey(appkit::NSWindow& window) { windowDidBecomeKey(rt::Value(window.shared_from_this())); }
 
 void MSDocument::layerPositionPossiblyChanged() {
-  dispatch("layerPositionPossiblyChanged", {}, [] { return rt::Value(); });
+  dispatch("layerPositionPossiblyChanged", {}, [this] {
+    refreshLayerInspector(*this);
+    return rt::Value();
+  });
 }
 
 void MSDocument::undoAction(const rt::Value& sender) {
@@ -216,7 +221,9 @@ std::shared_ptr<MSInsertArtboardEventHandler> MSDocument::insertArtboardEventHan
 }
 
 void MSDocument::reloadInspector() {
-  if (inspectorVisible_) exportStackView()->layout();
+  if (!inspectorVisible_) return;
+  refreshLayerInspector(*this);
+  exportStackView()->layout();
 }
 
 void MSDocument::reloadLayerList() {

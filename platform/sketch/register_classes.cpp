@@ -12,6 +12,7 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/hook_points.h"
 #include "platform/sketch/host_faults.h"
+#include "platform/sketch/layer_inspector.h"
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/undo_manager.h"
@@ -42,6 +43,7 @@ void registerClasses() {
   MSSplitView::staticClass();
   MSContentDrawView::staticClass();
   MSInspectorStackView::staticClass();
+  MSLayerInspectorViewController::staticClass();
   MSAlignmentBackgroundView::staticClass();
   MSStackViewScrollView::staticClass();
   MSTogglePresentationModeAction::staticClass();

@@ -14,7 +14,7 @@ namespace sketch {
 
 RT_DEFINE_CLASS(MSSplitView, appkit::NSView)
 RT_DEFINE_CLASS(MSContentDrawView, appkit::NSView)
-RT_DEFINE_CLASS(MSInspectorStackView, appkit::NSView)
+RT_DEFINE_CLASS(MSInspectorStackView, appkit::NSView, "sectionViewControllers")
 RT_DEFINE_CLASS(MSAlignmentBackgroundView, appkit::NSView)
 RT_DEFINE_CLASS(MSStackViewScrollView, appkit::NSView)
 
@@ -112,6 +112,18 @@ void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
     context.clipToRect(f);
     context.translate(f.x, f.y);
     for (const auto& layer : artboard->layers()) drawLayer(context, *layer);
+  }
+}
+
+void MSInspectorStackView::setSectionViewControllers(std::vector<std::shared_ptr<appkit::NSViewController>> sections) {
+  for (const auto& old : sections_) old->view()->removeFromSuperview();
+  sections_ = std::move(sections);
+  double top = bounds().height;
+  for (const auto& section : sections_) {
+    const auto& view = section->view();
+    top -= view->frame().height;
+    view->setFrameOrigin({0, top});
+    addSubview(view);
   }
 }
 

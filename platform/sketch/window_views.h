@@ -17,8 +17,10 @@
 // Every host version has this tree; what each version's plug-in reads of it
 // is the plug-in's affair. The document makes it with its window.
 #include <memory>
+#include <vector>
 
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_controller.h"
 #include "platform/sketch/hook_points.h"
 
 namespace appkit {
@@ -49,6 +51,13 @@ class MSInspectorStackView : public appkit::NSView {
   RT_CLASS(MSInspectorStackView)
  public:
   using NSView::NSView;
+  // The sections shown, top first (layer_inspector.h); setting them takes
+  // the old sections' views out of the window.
+  const std::vector<std::shared_ptr<appkit::NSViewController>>& sectionViewControllers() const { return sections_; }
+  void setSectionViewControllers(std::vector<std::shared_ptr<appkit::NSViewController>> sections);
+
+ private:
+  std::vector<std::shared_ptr<appkit::NSViewController>> sections_;
 };
 class MSAlignmentBackgroundView : public appkit::NSView {
   RT_CLASS(MSAlignmentBackgroundView)

@@ -12,6 +12,7 @@
 #include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
+#include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/ui/theme.h"
 #include "plugin/ui/view_utils.h"
@@ -91,8 +92,11 @@ void TPPanelController::updateFrame() {
     // with the stored placement, or switched).
     setTnBorderWidth(*view, showOutsideInspector_ ? 1 : 0);
     if (showOutsideInspector_) setTnBorderColor(*view, TPUITheme::sharedInstance()->panelBorder());
-    if (exportStack && propertiesContentView_.expired())
+    if (exportStack && propertiesContentView_.expired()) {
       propertiesContentView_ = findByClassName("MSInspectorStackView", exportStack->superview());
+      if (auto found = propertiesContentView_.lock(); found && outlets_.constraintsView)
+        outlets_.constraintsView->setPropertiesContentView(found);
+    }
     view->setHidden(true);
     view->setHidden(false);
   });

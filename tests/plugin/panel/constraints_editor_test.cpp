@@ -25,56 +25,75 @@ class ConstraintsEditorTest : public PanelTest {
   std::shared_ptr<TDConstraintsPropertiesCell> editor;
 };
 
-struct FieldCase {
+using S = TDModelViewConstraints;
+
+// One check of the editor's display: layers put in a 300 × 300 group at
+// the given frames (all at {20, 30, 100, 40} when none is given), the top
+// toggle clicked some times, then one field read.
+struct EditorCase {
   const char* name;
-  std::vector<Member> members;
+  std::vector<std::vector<Member>> layers;
+  int topToggles;
   const char* row;
   bool multiplier;
   const char* shows;
+  const char* placeholder;
+  const char* toggleTitle;  // null: not checked
 };
 
-class EditorFieldTest : public ConstraintsEditorTest, public ::testing::WithParamInterface<FieldCase> {};
+class EditorTableTest : public ConstraintsEditorTest, public ::testing::WithParamInterface<EditorCase> {};
 
-TEST_P(EditorFieldTest, OneLayerShowsItsConstraintsRoundedForDisplay) {
+TEST_P(EditorTableTest, ShowsTheSelectionsConstraintsRoundedForDisplay) {
   const auto& c = GetParam();
-  auto layer = layerWith("Layer", c.members);
-  editor->setSelectedLayers({layer});
+  auto parent = add<sketch::MSLayerGroup>(artboard, "Parent", {0, 0, 300, 300});
+  std::vector<std::shared_ptr<sketch::MSLayer>> layers;
+  for (const auto& members : c.layers) {
+    auto layer = add<sketch::MSRectangleShape>(parent, "Layer", {20, 30, 100, 40});
+    setTp_constraints(layer, setOf(members));
+    layers.push_back(layer);
+  }
+  editor->setSelectedLayers(layers);
+  for (int i = 0; i < c.topToggles; ++i) editor->row("top").toggle->performClick(nullptr);
   const auto& field = c.multiplier ? multiplierOf(c.row) : constantOf(c.row);
   EXPECT_EQ(field.stringValue(), c.shows);
-  EXPECT_EQ(field.placeholderString(), "0");
+  EXPECT_EQ(field.placeholderString(), c.placeholder);
+  if (c.toggleTitle) EXPECT_EQ(editor->row(c.row).toggle->title(), c.toggleTitle);
 }
 
-using S = TDModelViewConstraints;
+const std::vector<Member> kThreeLeft[] = {
+    {{&S::left, 0, 10}, {&S::right, 0, 20}, {&S::top, 0, 5}},
+    {{&S::left, 0, 10}, {&S::right, 0, 20}},
+    {{&S::left, 0, 12}, {&S::right, 0, 20}},
+};
+const std::vector<std::vector<Member>> kLeftThree(std::begin(kThreeLeft), std::end(kThreeLeft));
+const std::vector<Member> kTopAt30 = {{&S::top, 0, 30}, {&S::left, 0, 20}};
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EditorFieldTest,
+    Cases, EditorTableTest,
     ::testing::Values(
-        FieldCase{"Third", {{&S::left, 0.333333f, 0}, {&S::top, 0, 20}, {&S::width, 0, 50}}, "left", true, "33.33"},
-        FieldCase{"Half", {{&S::left, 0.5f, 0}, {&S::top, 0, 20}, {&S::width, 0, 50}}, "left", true, "50"},
-        FieldCase{"Fine", {{&S::left, 0.123456f, 0}, {&S::top, 0, 20}, {&S::width, 0, 50}}, "left", true, "12.35"},
-        FieldCase{"Constant", {{&S::left, 0, 12.6f}, {&S::top, 0, 20}, {&S::width, 0, 50}}, "left", false, "13"},
-        FieldCase{"NoMinWidth", {{&S::left, 0, 20}, {&S::top, 0, 20}}, "minWidth", false, ""},
-        FieldCase{"ZeroSide", {{&S::left, 0, 20}, {&S::top, 0, 0}}, "top", false, "0"}),
+        EditorCase{"Third", {{{&S::left, 0.333333f, 0}, {&S::top, 0, 20}}}, 0, "left", true, "33.33", "0", nullptr},
+        EditorCase{"Half", {{{&S::left, 0.5f, 0}, {&S::top, 0, 20}}}, 0, "left", true, "50", "0", "%"},
+        EditorCase{"Fine", {{{&S::left, 0.123456f, 0}, {&S::top, 0, 20}}}, 0, "left", true, "12.35", "0", nullptr},
+        EditorCase{"Constant", {{{&S::left, 0, 12.6f}, {&S::top, 0, 20}}}, 0, "left", false, "13", "0", "Px"},
+        EditorCase{"NoMinWidth", {{{&S::left, 0, 20}, {&S::top, 0, 20}}}, 0, "minWidth", false, "", "0", nullptr},
+        EditorCase{"ZeroSide", {{{&S::left, 0, 20}, {&S::top, 0, 0}}}, 0, "top", false, "0", "0", "Px"},
+        EditorCase{"TwoShareAWidth",
+                   {{{&S::width, 0.5f, 0}, {&S::left, 0, 0}}, {{&S::width, 0.5f, 0}, {&S::left, 0, 10}}},
+                   0, "width", true, "50.00", "Multiple", "%"},
+        EditorCase{"LeftDiffers", kLeftThree, 0, "left", false, "", "Multiple", nullptr},
+        EditorCase{"RightShared", kLeftThree, 0, "right", false, "20", "Multiple", "Px"},
+        EditorCase{"TopToPercent", {kTopAt30}, 1, "top", true, "10", "0", "%"},
+        EditorCase{"TopBackToPoints", {kTopAt30}, 2, "top", false, "30", "0", "Px"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConstraintsEditorTest, SeveralLayersShowSharedValuesAndMarkTheOthers) {
-  auto a = layerWith("A", {{&S::left, 0, 10}, {&S::right, 0, 20}, {&S::top, 0, 5}});
-  auto b = layerWith("B", {{&S::left, 0, 10}, {&S::right, 0, 20}});
-  auto c = layerWith("C", {{&S::left, 0, 12}, {&S::right, 0, 20}});
+TEST_F(ConstraintsEditorTest, SeveralLayersShowOnMixedAndOffCheckboxes) {
+  auto a = layerWith("A", kThreeLeft[0]);
+  auto b = layerWith("B", kThreeLeft[1]);
+  auto c = layerWith("C", kThreeLeft[2]);
   editor->setSelectedLayers({a, b, c});
-  EXPECT_EQ(constantOf("left").stringValue(), "");
-  EXPECT_EQ(constantOf("left").placeholderString(), "Multiple");
-  EXPECT_EQ(constantOf("right").stringValue(), "20");
   EXPECT_EQ(editor->row("left").checkbox->state(), appkit::NSControlStateValueOn);
   EXPECT_EQ(editor->row("top").checkbox->state(), appkit::NSControlStateValueMixed);
   EXPECT_EQ(editor->row("bottom").checkbox->state(), appkit::NSControlStateValueOff);
-}
-
-TEST_F(ConstraintsEditorTest, TwoLayersSharingAWidthShareShowItWithTwoDecimals) {
-  auto a = layerWith("A", {{&S::width, 0.5f, 0}, {&S::left, 0, 0}});
-  auto b = layerWith("B", {{&S::width, 0.5f, 0}, {&S::left, 0, 10}});
-  editor->setSelectedLayers({a, b});
-  EXPECT_EQ(multiplierOf("width").stringValue(), "50.00");
-  EXPECT_EQ(editor->row("width").toggle->title(), "%");
 }
 
 TEST_F(ConstraintsEditorTest, TogglesShowPercentOnlyForAShareWithoutConstant) {

@@ -1,0 +1,130 @@
+// Scenario verbs of the constraints editor and the host's frame fields:
+//   editorType {field, text}       types into an editor field by its outlet
+//                                  name ("leftConstantTextField",
+//                                  "widthMultiplierTextField"…) and leaves it
+//   hostType {field, text}         types into the host's "X", "Y", "W" or
+//                                  "H" (or "artboardW", "artboardH" beside
+//                                  "Resize to Fit"), presses Return and
+//                                  leaves the field
+//   editorClick {outlet, shift?}   clicks a control of the current window's
+//                                  panel by its outlet name, with Shift held
+//                                  when asked
+//   editorToggle                   shows or hides the editor in the panel
+//   printEditor                    the editor's state as a trace line: per
+//                                  constraint the checkbox, the texts and
+//                                  the toggle's title, and the host's fields
+#include "apps/zelto-sim/steps.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/text_field.h"
+#include "platform/appkit/window.h"
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/layer_inspector.h"
+#include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/panel_controller.h"
+
+namespace zelto::sim {
+namespace {
+
+std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
+  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
+  if (!panel) throw rt::Exception("the current window has no panel");
+  return panel;
+}
+
+std::shared_ptr<TDConstraintsPropertiesCell> editorOf(Scene& scene) {
+  auto editor = panelOf(scene)->outlets().constraintsView;
+  if (!editor) throw rt::Exception("the panel has no constraints editor");
+  return editor;
+}
+
+// Types `text` over the field's content the way a user does; `enter`
+// presses Return before leaving.
+void typeInto(const std::shared_ptr<appkit::NSTextField>& field, const std::string& text, bool enter) {
+  auto window = field->window();
+  if (!window || !field->isEnabled() || !window->makeFirstResponder(field) || !field->currentEditor())
+    throw rt::Exception("the field \"" + field->identifier() + "\" cannot be edited now");
+  auto editor = field->currentEditor();
+  editor->selectAll();
+  if (text.empty())
+    editor->deleteBackward();
+  else
+    editor->insertText(text);
+  if (enter) editor->doCommandBySelector("insertNewline:");
+  window->makeFirstResponder(nullptr);
+}
+
+void editorType(Scene& scene, const rt::Value& step) {
+  const std::string name = step["field"].string();
+  auto field = std::dynamic_pointer_cast<appkit::NSTextField>(editorOf(scene)->viewWithIdentifier(name));
+  if (!field) throw rt::Exception("the constraints editor has no field \"" + name + "\"");
+  typeInto(field, step["text"].string(), false);
+  scene.trace().emit("editorType", rt::Value::dictOf({{"field", name}, {"text", step["text"].string()}}));
+}
+
+void hostType(Scene& scene, const rt::Value& step) {
+  const std::string name = step["field"].string();
+  auto inspector = sketch::layerInspector(*scene.document());
+  if (!inspector) throw rt::Exception("the host window has no layer inspector");
+  const std::string artboardPrefix = "artboard";
+  auto field = name.rfind(artboardPrefix, 0) == 0 ? inspector->artboardField(name.substr(artboardPrefix.size()))
+                                                   : inspector->field(name);
+  if (!field) throw rt::Exception("the host inspector has no field \"" + name + "\"");
+  typeInto(field, step["text"].string(), true);
+  scene.trace().emit("hostType", rt::Value::dictOf({{"field", name}, {"text", step["text"].string()}}));
+}
+
+void editorClick(Scene& scene, const rt::Value& step) {
+  const std::string outlet = step["outlet"].string();
+  auto control = std::dynamic_pointer_cast<appkit::NSControl>(panelOf(scene)->view()->viewWithIdentifier(outlet));
+  if (!control) throw rt::Exception("no control \"" + outlet + "\" in the panel");
+  const bool shift = step.contains("shift") && step["shift"].boolValue();
+  // The modifiers held are those of the last event; the click carries them.
+  appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseDown, {}, shift ? appkit::NSEventModifierFlagShift : 0);
+  control->performClick(nullptr);
+  appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseUp, {}, 0);
+  scene.trace().emit("editorClick", rt::Value::dictOf({{"outlet", outlet}, {"shift", shift}}));
+}
+
+std::string stateName(int state) {
+  return state == appkit::NSControlStateValueOn ? "on" : state == appkit::NSControlStateValueMixed ? "mixed" : "off";
+}
+
+rt::Value fieldState(const appkit::NSTextField& field) {
+  return rt::Value::dictOf(
+      {{"text", field.stringValue()}, {"placeholder", field.placeholderString()}, {"enabled", field.isEnabled()}});
+}
+
+void editorToggle(Scene& scene, const rt::Value&) {
+  panelOf(scene)->toggleAutoLayoutPanel(nullptr);
+  scene.trace().emit("editorToggle", rt::Value::dictOf({{"visible", !editorOf(scene)->isHidden()}}));
+}
+
+void printEditor(Scene& scene, const rt::Value&) {
+  auto editor = editorOf(scene);
+  rt::Value rows = rt::Value::dictOf();
+  for (const auto& r : editor->rows()) {
+    rt::Value row = rt::Value::dictOf({{"constant", fieldState(*r.constantField)}});
+    if (r.checkbox) row.set("checkbox", stateName(r.checkbox->state()));
+    if (r.multiplierField) row.set("multiplier", fieldState(*r.multiplierField));
+    if (r.toggle) row.set("toggle", r.toggle->title());
+    rows.set(r.name, row);
+  }
+  rt::Value host = rt::Value::dictOf();
+  if (auto inspector = sketch::layerInspector(*scene.document()))
+    for (const char* name : {"X", "Y", "W", "H"}) host.set(name, inspector->field(name)->stringValue());
+  scene.trace().emit("editor", rt::Value::dictOf({{"visible", !editor->isHidden()},
+                                                  {"rows", rows},
+                                                  {"host", host},
+                                                  {"watchedHostFields", static_cast<std::int64_t>(editor->observedLayerTextFields().size() +
+                                                                                                  editor->observedArtboardTextFields().size())}}));
+}
+
+[[maybe_unused]] const bool kRows = addSteps({{"editorType", editorType},
+                                              {"hostType", hostType},
+                                              {"editorClick", editorClick},
+                                              {"editorToggle", editorToggle},
+                                              {"printEditor", printEditor}});
+
+}  // namespace
+}  // namespace zelto::sim
