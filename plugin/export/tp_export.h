@@ -132,6 +132,11 @@ class TPExport : public rt::Object {
   static void runExport(Kind kind, const std::function<void(TPExport&)>& before, void (*runner)(),
                         const std::function<void(TPExport&)>& after);
   void clearRunState();
+  // The first screen of each artboard id in the previous export, which is
+  // the one the unchanged filter compares with.
+  std::unordered_map<std::string, const TDModelScreen*> firstCachedScreens() const;
+  bool cacheContainsArtboard(const std::shared_ptr<sketch::MSArtboardGroup>& artboard,
+                             const std::unordered_map<std::string, const TDModelScreen*>& firstScreens);
 
   DocCompletion docCompletionBlock_;
   FileCompletion fileCompletionBlock_;
