@@ -87,9 +87,13 @@ class TPExport : public rt::Object {
   // The artboard rendered to "artboardPreviewImage.png" in the plug-in
   // folder; the path of that file, or nothing.
   static std::optional<std::string> exportArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, float scale);
-  // The plug-in's folder in the user's own temporary folder ($TMPDIR, else
-  // a private folder under /tmp); with `unique`, a fresh folder inside it.
+  // The plug-in's folder in the user's own temporary folder (the one set
+  // below, else $TMPDIR, else a private folder under /tmp); with `unique`,
+  // a fresh folder inside it.
   static std::string pluginTempFolderWithUniqueFolder(bool unique);
+  // The temporary folder the plug-in's folder is made in, in place of
+  // $TMPDIR; empty: back to $TMPDIR.
+  static void setTemporaryDirectory(const std::string& folder);
 
   // ---- the package and the cache ----
   static std::string exportPathForSelectedPageOf(const std::shared_ptr<sketch::MSDocument>& document);
