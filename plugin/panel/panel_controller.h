@@ -149,6 +149,7 @@ class TPPanelController : public SketchNotificationsListener,
   void refreshUser();
   void menuWillOpen();
   void enablePreviewAndSync(bool flag);
+  static void enableExportButtonsOfCurrentWindow();  // panel_export_buttons.cpp
   // The nib's controls send their actions here by selector name.
   bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
