@@ -13,15 +13,17 @@ int main(int argc, char** argv) {
       options.defaultsPath = argv[++i];
     else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
       options.outputFolder = argv[++i];
+    else if (!std::strcmp(argv[i], "--temp-folder") && i + 1 < argc)
+      options.temporaryFolder = argv[++i];
     else if (argv[i][0] != '-' && options.scenarioPath.empty())
       options.scenarioPath = argv[i];
     else {
-      std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] <scenario.json>\n";
+      std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] [--temp-folder <folder>] <scenario.json>\n";
       return 2;
     }
   }
   if (options.scenarioPath.empty() || options.pluginsFolder.empty()) {
-    std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] <scenario.json>\n";
+    std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] [--temp-folder <folder>] <scenario.json>\n";
     return 2;
   }
   zelto::sim::Simulator simulator(options, std::cout);

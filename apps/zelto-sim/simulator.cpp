@@ -26,6 +26,7 @@
 #include "platform/sketch/document.h"
 #include "plugin/entry/bundle_load.h"
 #include "plugin/entry/tp_sketch.h"
+#include "plugin/export/tp_export.h"
 #include "plugin/foundation/config.h"
 
 namespace zelto::sim {
@@ -238,6 +239,9 @@ int Simulator::run() {
   // The run's own keychain: a demo never touches the user's account.
   setenv("ZELTO_KEYCHAIN", (pattern + "/keychain").c_str(), 1);
   ns::UserDefaults::setStandardPath(defaultsPath);
+  // Set on every run, so one run's folder never outlives it in this process.
+  TPExport::setTemporaryDirectory(
+      s.options.temporaryFolder.empty() ? "" : fs::absolute(s.options.temporaryFolder).lexically_normal().string());
   for (const auto& [key, value] : (*scenario)["defaults"].dict()) ns::UserDefaults::standard().setObject(key, value);
   if ((*scenario)["serialNumber"].isString())
     ns::ProcessInfo::setHardwareSerialNumber((*scenario)["serialNumber"].string());

@@ -27,6 +27,7 @@ struct Options {
   std::string scenarioPath;
   std::string defaultsPath;   // user defaults file; a fresh temporary one when empty
   std::string outputFolder;   // for files the scenario writes; its own folder when empty
+  std::string temporaryFolder;  // where the plug-in keeps its temporary files; $TMPDIR's when empty
 };
 
 class Simulator {

@@ -90,9 +90,15 @@ std::vector<std::shared_ptr<MSSymbolMaster>> MSDocumentData::allSymbols() const 
 }
 
 std::shared_ptr<MSSymbolMaster> MSDocumentData::symbolWithID(const std::string& symbolID) const {
-  for (const auto& master : allSymbols())
-    if (master->symbolID() == symbolID) return master;
-  return nullptr;
+  // Every instance asks on every read: a walk of the whole document each
+  // time made reading a large page quadratic.
+  if (auto found = symbolIndex_.find(symbolID); found != symbolIndex_.end())
+    if (auto master = found->second.lock(); master && master->symbolID() == symbolID)
+      if (auto page = master->parentPage(); page && page->documentData().get() == this) return master;
+  symbolIndex_.clear();
+  for (const auto& master : allSymbols()) symbolIndex_.emplace(master->symbolID(), master);
+  auto found = symbolIndex_.find(symbolID);
+  return found == symbolIndex_.end() ? nullptr : found->second.lock();
 }
 
 // ---- MSDocument ----

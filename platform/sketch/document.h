@@ -31,6 +31,7 @@
 //   whose description names the file and the reason; nothing throws.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/appkit/view.h"
@@ -77,6 +78,9 @@ class MSDocumentData : public rt::Object {
   std::weak_ptr<MSPage> currentPage_;
   std::vector<std::weak_ptr<MSLayer>> selection_;
   std::weak_ptr<MSDocument> document_;
+  // Masters by symbol id as the last full walk met them first; an entry is
+  // trusted only while its master still has that id and is in this data.
+  mutable std::unordered_map<std::string, std::weak_ptr<MSSymbolMaster>> symbolIndex_;
 };
 
 class MSDocument : public rt::Object, public appkit::NSWindowDelegate {

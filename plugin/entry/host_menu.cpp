@@ -35,6 +35,7 @@
 #include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/panel_controller.h"
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/menu_utils.h"
 
@@ -219,6 +220,7 @@ void arrangeArtboards() {
 void clearExportCache() {
   tpProtect("+[TPSketch clearExportCache]", [] {
     TPExport::clearExportCache();
+    TPPanelController::enableExportButtonsOfCurrentWindow();
   });
 }
 

@@ -170,9 +170,10 @@ void TPExport::filterCachedArtboards(std::vector<std::shared_ptr<MSArtboardGroup
   std::vector<std::shared_ptr<MSArtboardGroup>> kept;
   std::size_t visited = 0;
   tpProtect("-[TPExport filterCachedArtboards:]", [&] {
+    const auto firstScreens = firstCachedScreens();
     for (; visited < list.size(); ++visited) {
       const auto& artboard = list[visited];
-      if (cacheContainsArtboard(artboard))
+      if (cacheContainsArtboard(artboard, firstScreens))
         cachedArtboardIDs.push_back(artboard->objectID());
       else
         kept.push_back(artboard);
@@ -184,14 +185,24 @@ void TPExport::filterCachedArtboards(std::vector<std::shared_ptr<MSArtboardGroup
 }
 
 bool TPExport::cacheContainsArtboard(const std::shared_ptr<MSArtboardGroup>& artboard) {
+  return cacheContainsArtboard(artboard, firstCachedScreens());
+}
+
+bool TPExport::cacheContainsArtboard(const std::shared_ptr<MSArtboardGroup>& artboard,
+                                     const std::unordered_map<std::string, const TDModelScreen*>& firstScreens) {
   tpUpdateNestedSymbolsCacheKey(artboard);
   std::string key = tpCacheHash(artboard);
   // The screen written for it later in this run must carry this key, even
   // when the run changes masters it uses before it gets there.
   preRunCacheKeys_[artboard->objectID()] = key;
-  for (const auto& screen : screensOf(cachedOldAppDoc.get()))
-    if (screen->modelID == artboard->objectID()) return screen->exportCacheKey && *screen->exportCacheKey == key;
-  return false;
+  auto screen = firstScreens.find(artboard->objectID());
+  return screen != firstScreens.end() && screen->second->exportCacheKey && *screen->second->exportCacheKey == key;
+}
+
+std::unordered_map<std::string, const TDModelScreen*> TPExport::firstCachedScreens() const {
+  std::unordered_map<std::string, const TDModelScreen*> first;
+  for (const auto& screen : screensOf(cachedOldAppDoc.get())) first.emplace(screen->modelID, screen.get());
+  return first;
 }
 
 std::map<std::string, std::shared_ptr<TDModelScreen>> TPExport::cachedScreens() const {

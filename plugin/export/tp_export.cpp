@@ -36,6 +36,15 @@ using sketch::MSLayer;
 void resetShared() { TPExport::sharedInstance()->resetForTesting(); }
 [[maybe_unused]] const bool gReset = registerTestReset(&resetShared);
 
+// Chosen by whoever runs the plug-in (the simulator's --temp-folder); it
+// wins over $TMPDIR.
+std::string& temporaryDirectoryOverride() {
+  static std::string folder;
+  return folder;
+}
+void resetTemporaryDirectory() { temporaryDirectoryOverride().clear(); }
+[[maybe_unused]] const bool gResetTemporaryDirectory = registerTestReset(&resetTemporaryDirectory);
+
 ns::Error noResultError() { return ns::Error::withDescription(kTPExportErrorDomain, kExportNoResultCode, kExportNoResultText); }
 
 std::string rectKey(const std::shared_ptr<MSLayer>& layer) {
@@ -363,11 +372,12 @@ std::optional<std::string> TPExport::exportArtboard(const std::shared_ptr<MSLaye
   });
 }
 
+void TPExport::setTemporaryDirectory(const std::string& folder) { temporaryDirectoryOverride() = folder; }
+
 std::string TPExport::pluginTempFolderWithUniqueFolder(bool unique) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string base;
-  if (tmpdir && *tmpdir) {
-    base = tmpdir;
+  std::string base = temporaryDirectoryOverride();
+  if (const char* tmpdir = std::getenv("TMPDIR"); base.empty() && tmpdir) base = tmpdir;
+  if (!base.empty()) {
     while (base.size() > 1 && base.back() == '/') base.pop_back();
   } else {
     // /tmp is shared by every user: the plug-in's folder goes into one of

@@ -87,9 +87,13 @@ class TPExport : public rt::Object {
   // The artboard rendered to "artboardPreviewImage.png" in the plug-in
   // folder; the path of that file, or nothing.
   static std::optional<std::string> exportArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, float scale);
-  // The plug-in's folder in the user's own temporary folder ($TMPDIR, else
-  // a private folder under /tmp); with `unique`, a fresh folder inside it.
+  // The plug-in's folder in the user's own temporary folder (the one set
+  // below, else $TMPDIR, else a private folder under /tmp); with `unique`,
+  // a fresh folder inside it.
   static std::string pluginTempFolderWithUniqueFolder(bool unique);
+  // The temporary folder the plug-in's folder is made in, in place of
+  // $TMPDIR; empty: back to $TMPDIR.
+  static void setTemporaryDirectory(const std::string& folder);
 
   // ---- the package and the cache ----
   static std::string exportPathForSelectedPageOf(const std::shared_ptr<sketch::MSDocument>& document);
@@ -132,6 +136,11 @@ class TPExport : public rt::Object {
   static void runExport(Kind kind, const std::function<void(TPExport&)>& before, void (*runner)(),
                         const std::function<void(TPExport&)>& after);
   void clearRunState();
+  // The first screen of each artboard id in the previous export, which is
+  // the one the unchanged filter compares with.
+  std::unordered_map<std::string, const TDModelScreen*> firstCachedScreens() const;
+  bool cacheContainsArtboard(const std::shared_ptr<sketch::MSArtboardGroup>& artboard,
+                             const std::unordered_map<std::string, const TDModelScreen*>& firstScreens);
 
   DocCompletion docCompletionBlock_;
   FileCompletion fileCompletionBlock_;

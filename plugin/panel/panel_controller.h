@@ -173,6 +173,7 @@ class TPPanelController : public SketchNotificationsListener,
   void performUpdated(const rt::ObjectPtr& sender);
   void performRestart(const rt::ObjectPtr& sender);
   void askIfRestart();
+  static void enableExportButtonsOfCurrentWindow();  // panel_export_buttons.cpp
   // The nib's controls send their actions here by selector name.
   bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
