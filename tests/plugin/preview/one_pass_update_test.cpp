@@ -120,7 +120,14 @@ Outcome play(unsigned seed, bool shortcuts) {
   auto context = TDWindowContext::make();
   auto canvas = std::make_shared<TPInteractionsCanvasController>(context);
   std::uint64_t solvesBefore = previewSolveCount();
-  auto view = TDUIBuilder::viewForModel(root, canvas);
+  // Now and then built while a transition plays, its setters landing at once.
+  context->isPlayingAnimation = r.chance(25);
+  TDUIViewPtr view;
+  appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& c) {
+    c.setDuration(0);
+    view = TDUIBuilder::viewForModel(root, canvas);
+  });
+  context->isPlayingAnimation = false;
   auto host = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 800, 800});
   host->addSubview(view);
 
