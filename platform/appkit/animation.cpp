@@ -1,6 +1,9 @@
 #include "platform/appkit/animation.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/appkit/media_timing.h"
@@ -36,6 +39,12 @@ struct Animation {
 struct State {
   std::vector<NSAnimationContext*> groups;
   std::vector<std::shared_ptr<Animation>> running;
+  // The running animation of each property of each view, so one taking
+  // over need not search the whole list.
+  std::map<std::pair<const NSView*, std::string>, std::shared_ptr<Animation>> byProperty;
+  // End steps already scheduled: a second step at the same moment would
+  // write the same values again.
+  std::set<double> endSteps;
   std::weak_ptr<ns::Timer> timer;
   unsigned generation = 0;
 };
@@ -101,6 +110,7 @@ void tick() {
     a->write(*view, presentation(*a, now));
   }
   std::erase_if(s.running, [](const auto& a) { return !a->alive; });
+  std::erase_if(s.byProperty, [](const auto& entry) { return !entry.second->alive; });
   if (s.running.empty())
     if (auto timer = s.timer.lock()) timer->invalidate();
 }
@@ -120,13 +130,13 @@ void animateProperty(const std::shared_ptr<NSView>& view, const std::string& key
   auto& context = NSAnimationContext::currentContext();
   auto& s = state();
   double now = ns::Clock::now();
-  for (const auto& a : std::vector(s.running))
-    if (a->alive && a->viewAddress == view.get() && a->key == key) {
-      // The new animation takes over from where the old one shows the
-      // property now, even when no step has written it yet.
-      if (a->to.size() == from.size()) from = presentation(*a, now);
-      finish(*a);
-    }
+  if (auto at = s.byProperty.find({view.get(), key}); at != s.byProperty.end() && at->second->alive) {
+    // The new animation takes over from where the old one shows the
+    // property now, even when no step has written it yet.
+    auto old = at->second;
+    if (old->to.size() == from.size()) from = presentation(*old, now);
+    finish(*old);
+  }
   double duration = stored ? stored->duration : context.duration();
   bool animated = duration > 0 && (stored || !s.groups.empty() || context.allowsImplicitAnimation());
   if (!animated || from.size() != to.size()) {
@@ -139,14 +149,19 @@ void animateProperty(const std::shared_ptr<NSView>& view, const std::string& key
                                                  std::move(write), context.record_});
   if (a->group) ++a->group->pending;
   s.running.push_back(a);
+  s.byProperty[{view.get(), key}] = a;
   auto timer = s.timer.lock();
   if (!timer || !timer->isValid())
     s.timer = ns::RunLoop::main().scheduleTimer(1.0 / 60, true, [](ns::Timer&) { tick(); });
   // Frame steps need not land on the end: one more step there ends the
   // animation, and completes its group, exactly at its duration.
   unsigned generation = s.generation;
-  ns::RunLoop::main().after(duration, [generation] {
-    if (state().generation == generation) tick();
+  double end = now + duration;
+  if (!s.endSteps.insert(end).second) return;
+  ns::RunLoop::main().after(duration, [generation, end] {
+    if (state().generation != generation) return;
+    state().endSteps.erase(end);
+    tick();
   });
 }
 
@@ -191,6 +206,8 @@ std::size_t NSAnimationContext::runningAnimations() {
 void NSAnimationContext::reset() {
   auto& s = state();
   s.running.clear();
+  s.byProperty.clear();
+  s.endSteps.clear();
   ++s.generation;
   if (auto timer = s.timer.lock()) timer->invalidate();
 }

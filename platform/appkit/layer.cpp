@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/appkit/shape_layer.h"
 #include "platform/graphics/context.h"
 
 namespace appkit {
@@ -48,6 +49,27 @@ void CALayer::renderBackground(gfx::Context& context, const gfx::Rect& bounds, b
     sub->renderBackground(context, own, flipped);
     sub->renderBorder(context, own);
   }
+}
+
+bool CALayer::applyTransform(gfx::Context& context, const gfx::Rect& bounds) const {
+  if (transformRotationX == 0 && transformRotationY == 0) return true;
+  // Turned about y the width shows foreshortened by its cosine; about x the
+  // height.
+  double sx = std::cos(transformRotationY), sy = std::cos(transformRotationX);
+  if (std::abs(sx) < 1e-9 || std::abs(sy) < 1e-9) return false;
+  context.translate(bounds.midX(), bounds.midY());
+  context.scale(sx, sy);
+  context.translate(-bounds.midX(), -bounds.midY());
+  return true;
+}
+
+void CALayer::clipToMask(gfx::Context& context) const {
+  auto shape = std::dynamic_pointer_cast<CAShapeLayer>(mask);
+  if (!shape || shape->path.isEmpty()) return;
+  context.translate(shape->frame.x, shape->frame.y);
+  shape->path.addTo(context);
+  context.translate(-shape->frame.x, -shape->frame.y);
+  context.clipToPath();
 }
 
 void CALayer::renderBorder(gfx::Context& context, const gfx::Rect& bounds) const {

@@ -51,6 +51,14 @@ class CALayer : public rt::Object {
   void removeAllAnimations() { ++animationsRemoved_; }
   int animationsRemovedCount() const { return animationsRemoved_; }
 
+  // Applies the rotations about x and y to a context in `bounds`' space, as
+  // seen from straight ahead: false when the layer stands edge-on and
+  // shows nothing.
+  bool applyTransform(gfx::Context& context, const gfx::Rect& bounds) const;
+  // Clips to what a shape-layer mask covers (a mask without a path, or of
+  // another kind, leaves the clip alone).
+  void clipToMask(gfx::Context& context) const;
+
   // `bounds` is this layer's own space; `flipped` tells whether y runs down
   // in it. The background and own content; then the sublayers. The border
   // is drawn on top of everything by `renderBorder`.

@@ -192,8 +192,19 @@ std::shared_ptr<NSResponder> NSView::nextResponder() const {
   return window_.lock();
 }
 
+namespace {
+// A point of the superview's space turned about the frame's centre, from +x
+// towards +y of that space (degrees).
+gfx::Point turnAboutCentre(gfx::Point p, const gfx::Rect& frame, double degrees) {
+  if (degrees == 0) return p;
+  double r = degrees * std::numbers::pi / 180, c = std::cos(r), s = std::sin(r);
+  double dx = p.x - frame.midX(), dy = p.y - frame.midY();
+  return {frame.midX() + dx * c - dy * s, frame.midY() + dx * s + dy * c};
+}
+}  // namespace
+
 // One step between a view's bounds space and its superview's (the window's
-// space, y up, for a root).
+// space, y up, for a root), the frame's rotation included.
 gfx::Point NSView::toRoot(gfx::Point p) const {
   for (const NSView* v = this; v; v = v->superview_.lock().get()) {
     auto parent = v->superview_.lock();
@@ -201,7 +212,7 @@ gfx::Point NSView::toRoot(gfx::Point p) const {
     double x = v->frame_.x + (p.x - v->boundsOrigin_.x);
     double y = v->isFlipped() == parentFlipped ? v->frame_.y + (p.y - v->boundsOrigin_.y)
                                               : v->frame_.y + v->frame_.height - (p.y - v->boundsOrigin_.y);
-    p = {x, y};
+    p = turnAboutCentre({x, y}, v->frame_, v->rotation_);
   }
   return p;
 }
@@ -213,6 +224,7 @@ gfx::Point NSView::fromRoot(gfx::Point p) const {
     const NSView* v = *it;
     auto parent = v->superview_.lock();
     bool parentFlipped = parent && parent->isFlipped();
+    p = turnAboutCentre(p, v->frame_, -v->rotation_);
     double x = v->boundsOrigin_.x + (p.x - v->frame_.x);
     double y = v->isFlipped() == parentFlipped ? v->boundsOrigin_.y + (p.y - v->frame_.y)
                                               : v->boundsOrigin_.y + v->frame_.height - (p.y - v->frame_.y);
@@ -230,19 +242,31 @@ gfx::Point NSView::convertPointToView(gfx::Point point, const NSView* toView) co
   return toView ? toView->fromRoot(inWindow) : inWindow;
 }
 
+namespace {
+// The box around the four corners as `convert` places them: through a
+// rotation a rectangle's image is turned, and its box is what a rect holds.
+template <class F>
+gfx::Rect boxOfCorners(const gfx::Rect& rect, F&& convert) {
+  const gfx::Point corners[] = {rect.origin(), {rect.maxX(), rect.y}, {rect.x, rect.maxY()}, {rect.maxX(), rect.maxY()}};
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (gfx::Point c : corners) {
+    gfx::Point p = convert(c);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
 gfx::Rect NSView::convertRect(const gfx::Rect& rect, const NSView* fromView) const {
-  gfx::Point a = convertPoint(rect.origin(), fromView);
-  gfx::Point b = convertPoint({rect.maxX(), rect.maxY()}, fromView);
-  return gfx::Rect{a.x, a.y, b.x - a.x, b.y - a.y}.standardized();
+  return boxOfCorners(rect.standardized(), [&](gfx::Point p) { return convertPoint(p, fromView); });
 }
 
 gfx::Rect NSView::convertRectToView(const gfx::Rect& rect, const NSView* toView) const {
-  gfx::Point a = convertPointToView(rect.origin(), toView);
-  gfx::Point b = convertPointToView({rect.maxX(), rect.maxY()}, toView);
-  return gfx::Rect{a.x, a.y, b.x - a.x, b.y - a.y}.standardized();
+  return boxOfCorners(rect.standardized(), [&](gfx::Point p) { return convertPointToView(p, toView); });
 }
 
 std::shared_ptr<NSView> NSView::hitTest(gfx::Point point) {
+  point = turnAboutCentre(point, frame_, -rotation_);
   if (hidden_ || !frame_.contains(point)) return nullptr;
   auto parent = superview_.lock();
   bool parentFlipped = parent && parent->isFlipped();
@@ -347,7 +371,9 @@ void NSView::displayIn(gfx::Context& context) {
   context.setAlpha(context.alpha() * alpha_ * (layer_ ? layer_->opacity : 1));
   context.translate(-boundsOrigin_.x, -boundsOrigin_.y);
   gfx::Rect b = bounds();
+  if (layer_ && !layer_->applyTransform(context, b)) return;
   if (layer_ && layer_->masksToBounds) context.clipToRoundedRect(b, layer_->cornerRadius);
+  if (layer_) layer_->clipToMask(context);
   if (layer_) layer_->renderBackground(context, b, isFlipped());
   {
     gfx::Context::State own(context);
@@ -361,6 +387,11 @@ void NSView::displayIn(gfx::Context& context) {
       gfx::Context::State child(context);
       const gfx::Rect& f = v->frame_;
       context.translate(f.x, f.y);
+      if (v->rotation_ != 0) {
+        context.translate(f.width / 2, f.height / 2);
+        context.rotate(v->rotation_ * std::numbers::pi / 180);
+        context.translate(-f.width / 2, -f.height / 2);
+      }
       if (v->isFlipped() != isFlipped()) context.flip(f.height);
       v->displayIn(context);
     }

@@ -10,9 +10,13 @@
 //   its own. Unflipped spaces have y up (the window's is unflipped); flipped
 //   ones y down. `convertPoint` / `convertRect` go through the common root,
 //   so they work between any two views of one tree (null: the window).
-// - A rotated view (`frameCenterRotation`, degrees about its centre) answers
-//   the bounding box of its rotated frame as `frame`; conversion, hit testing
-//   and drawing use the unrotated frame.
+// - A rotated view (`frameCenterRotation`, degrees about its centre, from +x
+//   towards +y of the superview's space) answers the bounding box of its
+//   rotated frame as `frame`; conversion, hit testing and drawing turn
+//   about the centre of the unrotated frame. Its layer's rotations about x
+//   and y draw as seen from straight ahead (180 degrees mirrors the view,
+//   90 shows it edge-on: nothing), and a shape-layer mask keeps what its
+//   path covers.
 // - When a view's size changes, subviews follow their autoresizing masks
 //   (when `autoresizesSubviews`): the size change of an axis is shared
 //   equally among its flexible parts (margins and size); no flexible part

@@ -316,6 +316,7 @@ void Context::strokePath() {
   impl_->source(impl_->state().stroke);
   cairo_stroke(impl_->cr);
 }
+void Context::clipToPath() { cairo_clip(impl_->cr); }
 
 void Context::drawLinearGradient(const Rect& rect, const std::vector<Color>& colors,
                                  const std::vector<double>& locations, double angle) {

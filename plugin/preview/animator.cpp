@@ -25,10 +25,17 @@ constexpr const char* kAlphaKey = "recordableAnimatedAlpha";
 
 // Absolute time (since 2001) of the last recordable step; 0 before any.
 double gLastAnimationTime = 0;
-void resetLastAnimationTime() { gLastAnimationTime = 0; }
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetLastAnimationTime);
+RecordableSetterObserver gObserver;
+void resetRecordables() {
+  gLastAnimationTime = 0;
+  gObserver = nullptr;
+}
+[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetRecordables);
 
-void stamp() { gLastAnimationTime = absoluteTimeNow(); }
+void stamp(appkit::NSView& view, const char* key, std::vector<double> value) {
+  gLastAnimationTime = absoluteTimeNow();
+  if (gObserver) gObserver(view, key, value);
+}
 
 double layerRotation(const appkit::NSView& view, const char* keyPath) {
   const auto& layer = view.layer();
@@ -72,28 +79,30 @@ void writeRecordable(appkit::NSView& view, const std::string& key, const appkit:
 gfx::Rect recordableAnimatedFrame(appkit::NSView& view) { return frameIgnoringRotation(view); }
 void setRecordableAnimatedFrame(appkit::NSView& view, const gfx::Rect& frame) {
   setFrameIgnoringRotation(view, frame);
-  stamp();
+  stamp(view, kFrameKey, {frame.x, frame.y, frame.width, frame.height});
 }
 double recordableAnimatedRotation(const appkit::NSView& view) { return view.frameCenterRotation(); }
 void setRecordableAnimatedRotation(appkit::NSView& view, double degrees) {
   view.setFrameCenterRotation(degrees);
-  stamp();
+  stamp(view, kRotationKey, {degrees});
 }
 double recordableAnimatedRotationX(const appkit::NSView& view) { return layerRotation(view, "transform.rotation.x"); }
 void setRecordableAnimatedRotationX(appkit::NSView& view, double degrees) {
   setLayerRotation(view, "transform.rotation.x", degrees);
-  stamp();
+  stamp(view, kRotationXKey, {degrees});
 }
 double recordableAnimatedRotationY(const appkit::NSView& view) { return layerRotation(view, "transform.rotation.y"); }
 void setRecordableAnimatedRotationY(appkit::NSView& view, double degrees) {
   setLayerRotation(view, "transform.rotation.y", degrees);
-  stamp();
+  stamp(view, kRotationYKey, {degrees});
 }
 double recordableAnimatedAlpha(const appkit::NSView& view) { return view.alphaValue(); }
 void setRecordableAnimatedAlpha(appkit::NSView& view, double alpha) {
   view.setAlphaValue(alpha);
-  stamp();
+  stamp(view, kAlphaKey, {alpha});
 }
+
+void setRecordableSetterObserver(RecordableSetterObserver observer) { gObserver = std::move(observer); }
 
 std::shared_ptr<TDAnimator> TDAnimator::proxyForAnimator(std::shared_ptr<appkit::NSAnimator> animator) {
   return std::make_shared<TDAnimator>(std::move(animator));

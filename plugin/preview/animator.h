@@ -9,8 +9,10 @@
 //
 // Ownership: the live view owns its proxy, the proxy owns the standard
 // animator, and that one holds the view weakly.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/view.h"
 #include "platform/appkit/view_animator.h"
@@ -31,6 +33,13 @@ double recordableAnimatedRotationY(const appkit::NSView& view);
 void setRecordableAnimatedRotationY(appkit::NSView& view, double degrees);
 double recordableAnimatedAlpha(const appkit::NSView& view);
 void setRecordableAnimatedAlpha(appkit::NSView& view, double alpha);
+
+// Told of every value a recordable setter is handed (its property's key and
+// the value as numbers), after the setter applied it. One at a time; null
+// removes it.
+using RecordableSetterObserver =
+    std::function<void(appkit::NSView& view, const std::string& key, const std::vector<double>& value)>;
+void setRecordableSetterObserver(RecordableSetterObserver observer);
 
 class TDAnimator : public rt::Object {
   RT_CLASS(TDAnimator)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "plugin/preview/preview_shortcuts.h"
+
 namespace zelto {
 
 namespace {
@@ -43,8 +45,14 @@ double roundSize(double v) {
 
 }  // namespace
 
+bool capturesRatio(const TDModelViewConstraints* set) {
+  Item ratio = read(set, &TDModelViewConstraints::aspectRatio);
+  return ratio.enabled && (ratio.constant == 0 || ratio.multiplier == 0);
+}
+
 PreviewSolveResult solvePreviewFrame(const TDModelViewConstraints* set, gfx::Size parent, const gfx::Rect& start) {
   using C = TDModelViewConstraints;
+  countPreviewSolve();
   const double PW = parent.width, PH = parent.height;
   Item left = read(set, &C::left), right = read(set, &C::right), top = read(set, &C::top),
        bottom = read(set, &C::bottom), width = read(set, &C::width), height = read(set, &C::height),
@@ -64,7 +72,7 @@ PreviewSolveResult solvePreviewFrame(const TDModelViewConstraints* set, gfx::Siz
   bool ratioOn = ratioItem.enabled;
   double ratio = ratioItem.multiplier;
   if (ratioItem.constant > 0) ratio /= ratioItem.constant;
-  if (ratioOn && (ratioItem.constant == 0 || ratioItem.multiplier == 0)) {
+  if (capturesRatio(set)) {
     result.capturedRatio = PreviewSolveResult::Ratio{static_cast<float>(start.width), static_cast<float>(start.height)};
     ratioOn = false;
   }

@@ -26,6 +26,10 @@ struct PreviewSolveResult {
 PreviewSolveResult solvePreviewFrame(const TDModelViewConstraints* constraints, gfx::Size parent,
                                      const gfx::Rect& start);
 
+// Whether solving with this set captures the aspect ratio from the start
+// frame (the ratio is on but its width or height is 0).
+bool capturesRatio(const TDModelViewConstraints* constraints);
+
 // The value of one side or size constraint rewritten for `value` against a
 // parent length, keeping the unit it uses (points or a fraction).
 void rewriteConstraintForValue(TDModelConstraint& constraint, double value, double parentLength);

@@ -1,5 +1,7 @@
 #include "plugin/preview/ui_view.h"
 #include "plugin/preview/interactions_services.h"
+#include "plugin/preview/preview_shortcuts.h"
+#include "plugin/preview/preview_solver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -203,9 +205,52 @@ void TDUIView::updateFromModel() {
   });
 }
 
+namespace {
+// The one-pass update keeps to trees of live views set directly: a content
+// view in between passes solves on without its own update, and an animated
+// setter that lands at once would hand the skipped solves' values to the
+// recordable setters.
+bool updatesInOnePass(TDUIView& view) {
+  if (view.shouldUseAnimator()) return false;
+  for (const auto& sub : view.subviews()) {
+    if (!asUIViewContainer(sub.get())) continue;
+    auto* live = dynamic_cast<TDUIView*>(sub.get());
+    if (!live || !updatesInOnePass(*live)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void TDUIView::updateFromModelRecursive() {
+  if (tpPreviewShortcuts() && updatesInOnePass(*this)) {
+    updateSubtreeSolvingOnce(false);
+    return;
+  }
   updateFromModel();
   for (auto& [view, container] : containerSubviews()) container->updateFromModelRecursive();
+}
+
+// Each view's own update solves it against its parent's final frame, and
+// that solve is its last in either order: the earlier solves, made from
+// ancestors' updates, can only leave behind a captured ratio, which is
+// taken here ahead of the own update instead.
+void TDUIView::updateSubtreeSolvingOnce(bool reached) {
+  auto m = representedModel_;
+  if (reached && m && appliesModelConstraints() && capturesRatio(m->constraints.get()))
+    frameForConstratins(m->constraints, nullptr, nullptr, modelStartFrame());
+  // Whether the literal update's solve of this view goes on into its children.
+  bool passes = (reached || (superview() && m && m->constraints)) && appliesModelConstraints();
+  solvingOnlySelf([this] { updateFromModel(); });
+  for (auto& [view, container] : containerSubviews()) {
+    auto* live = static_cast<TDUIView*>(view.get());
+    live->updateSubtreeSolvingOnce(passes && !live->isAnimatingConstraints);
+  }
+}
+
+void TDUIView::solvingOnlySelf(const std::function<void()>& step) {
+  solvesSubviews_ = false;
+  step();
+  solvesSubviews_ = true;
 }
 
 void TDUIView::updateFromDataRecursive() {
@@ -396,13 +441,35 @@ TDUIBuilder::Factory TDUIBuilder::classForModel(const TDModelView& model) {
 
 TDUIViewPtr TDUIBuilder::viewForModel(const TDModelViewPtr& model, const std::shared_ptr<TDUIViewDelegate>& delegate) {
   if (!model) return nullptr;
+  return build(model, delegate, true, false).view;
+}
+
+// Adding a child updates it against its parent, and its solve goes on down
+// its subtree; a parent that will later be solved from above, or from its
+// own joining, then solves that subtree again. Such a join solves only the
+// child: the last solve of every view still comes from the same topmost
+// join, against the same frames, and each view's own solve at its join
+// captures a missing ratio as before.
+TDUIBuilder::Built TDUIBuilder::build(const TDModelViewPtr& model, const std::shared_ptr<TDUIViewDelegate>& delegate,
+                                      bool isRoot, bool parentPasses) {
   auto view = classForModel(*model)();
   view->initWithModel(model);
   view->setDelegate(delegate);
+  const bool shortcuts = tpPreviewShortcuts();
+  Built built{view, shortcuts && delegate && delegate->shouldUseAnimatorForView(*view)};
+  const auto& set = model->constraints;
+  const bool passes = !isRoot && !(set && set->isEmpty()) && (set || parentPasses);
   if (model->builderShouldGenerateSubviews())
-    for (const auto& sub : model->currentSubviews())
-      if (auto child = viewForModel(sub, delegate)) view->addSubview(child);
-  return view;
+    for (const auto& sub : model->currentSubviews()) {
+      if (!sub) continue;
+      auto child = build(sub, delegate, false, passes);
+      built.animates = built.animates || child.animates;
+      if (shortcuts && passes && !child.animates)
+        child.view->solvingOnlySelf([&] { view->addSubview(child.view); });
+      else
+        view->addSubview(child.view);
+    }
+  return built;
 }
 
 }  // namespace zelto

@@ -210,6 +210,20 @@ class TDUIView : public TDDraggableView,
   std::vector<std::pair<std::shared_ptr<appkit::NSView>, TDUIViewContainer*>> containerSubviews() const;
 
  private:
+  friend class TDUIBuilder;
+  // The model's frame in view coordinates: where solving starts.
+  gfx::Rect modelStartFrame() const;
+  // Whether `applyModelConstraints` would solve this view and go on into
+  // its children.
+  bool appliesModelConstraints() const;
+  // `updateFromModelRecursive` solving each view once, in its own update.
+  // `reached`: the literal order would have solved this view already, from
+  // an ancestor's update, before its own.
+  void updateSubtreeSolvingOnce(bool reached);
+  // Runs `step` with this view's constraint solves confined to itself.
+  void solvingOnlySelf(const std::function<void()>& step);
+
+  bool solvesSubviews_ = true;
   bool constraintsAndYNeedsUpdate_ = false;
   float cornerRadius_ = 0;
   std::shared_ptr<TDAnimator> tdAnimator_;
@@ -240,6 +254,16 @@ class TDUIBuilder {
   static TDUIViewPtr viewForModel(const TDModelViewPtr& model, const std::shared_ptr<TDUIViewDelegate>& delegate);
   // The live view class for the model's exact class.
   static Factory classForModel(const TDModelView& model);
+
+ private:
+  struct Built {
+    TDUIViewPtr view;
+    bool animates = false;  // some view of the subtree sets through its animator
+  };
+  // `parentPasses`: once the tree is whole, a solve coming from above will
+  // pass through the new view's parent into it.
+  static Built build(const TDModelViewPtr& model, const std::shared_ptr<TDUIViewDelegate>& delegate, bool isRoot,
+                     bool parentPasses);
 };
 
 // The container-protocol side of a view, when it adopts it.

@@ -29,16 +29,25 @@ gfx::Rect TDUIView::frameForConstratins(const std::shared_ptr<TDModelViewConstra
 
 void TDUIView::applyModelConstraints() {
   tpProtect("-[TDUIView applyModelConstraints]", [&] {
+    if (!appliesModelConstraints()) return;
     auto m = representedModel();
-    // A root's frame belongs to its host.
-    if (!m || !superview() || !containerView()) return;
-    if (m->constraints && m->constraints->isEmpty()) return;
     gfx::Rect old = frameIgnoringRotation(*this);
-    gfx::Rect start{m->x, convertedModelY(), m->width, m->height};
-    gfx::Rect solved = frameForConstratins(m->constraints, nullptr, nullptr, start);
+    gfx::Rect solved = frameForConstratins(m->constraints, nullptr, nullptr, modelStartFrame());
     if (solved != old) selfOrAnimator().setFrameIgnoringRotation(solved);
-    applyModelConstraintsForSubviews();
+    if (solvesSubviews_) applyModelConstraintsForSubviews();
   });
+}
+
+bool TDUIView::appliesModelConstraints() const {
+  const auto& m = representedModel();
+  // A root's frame belongs to its host; an automatic set with nothing on
+  // stops the solve, children included.
+  return m && superview() && containerView() && !(m->constraints && m->constraints->isEmpty());
+}
+
+gfx::Rect TDUIView::modelStartFrame() const {
+  const auto& m = *representedModel();
+  return {m.x, convertedModelY(), m.width, m.height};
 }
 
 void TDUIView::applyModelConstraintsForSubviews() {
