@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +23,8 @@ struct Entry {
   int index = 0;
   std::string postscriptName;
   std::string familyName;
-  bool regular = false;  // neither bold nor italic
+  int weight = 400;  // 400 regular, 700 bold
+  bool italic = false;
 };
 
 struct Library {
@@ -66,8 +68,10 @@ void scan(Library& lib) {
       if (FT_New_Face(lib.ft, file.c_str(), index, &face) != 0) break;
       count = face->num_faces;
       const char* ps = FT_Get_Postscript_Name(face);
-      lib.installed.push_back({file, int(index), ps ? ps : "", face->family_name ? face->family_name : "",
-                               (face->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC)) == 0});
+      auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      int weight = os2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+      lib.installed.push_back({file, int(index), ps ? ps : "", face->family_name ? face->family_name : "", weight,
+                               (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
       FT_Done_Face(face);
     }
   }
@@ -85,17 +89,16 @@ Library& library() {
   return *lib;
 }
 
-// By PostScript name, else the family's regular face (else its first).
+// By PostScript name, else the family's upright face nearest the regular
+// weight (the first in file order among equals).
 const Entry* find(const Library& lib, std::string_view name) {
   for (const auto& e : lib.installed)
     if (e.postscriptName == name) return &e;
-  const Entry* first = nullptr;
+  const Entry* best = nullptr;
+  auto score = [](const Entry& e) { return std::abs(e.weight - 400) + (e.italic ? 1000 : 0); };
   for (const auto& e : lib.installed)
-    if (e.familyName == name) {
-      if (e.regular) return &e;
-      if (!first) first = &e;
-    }
-  return first;
+    if (e.familyName == name && (!best || score(e) < score(*best))) best = &e;
+  return best;
 }
 
 const Font::Face* load(Library& lib, const Entry& entry) {

@@ -3,8 +3,8 @@
 // measured with FreeType.
 //
 // Contract: a Font names one installed face at a size. `withName` finds it
-// by PostScript name first, then by family name (its regular face, else
-// the first in file order); a name
+// by PostScript name first, then by family name (its upright face nearest
+// the regular weight); a name
 // no installed font carries answers nothing, and so does "System", which
 // names a role, not a font. Metrics are in points at the font's size.
 // Faces are loaded once per file and kept for the process (what is

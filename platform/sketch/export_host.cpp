@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/layer_attributes.h"
+#include "platform/sketch/layer_style.h"
 #include "platform/sketch/layer_coding.h"
 
 namespace sketch {
@@ -115,25 +116,13 @@ void setFlipped(MSLayer& layer, bool horizontal, bool vertical) {
   setAttribute(layer, "isFlippedVertical", vertical ? rt::Value(true) : rt::Value());
 }
 
-std::vector<Shadow> shadows(const MSLayer& layer) {
-  std::vector<Shadow> result;
-  const rt::Value list = attribute(layer, "shadows");
-  if (list.isArray())
-    for (const auto& s : list.array())
-      result.push_back({flag(s["enabled"], true), number(s["x"]), number(s["y"]), number(s["blur"]), number(s["spread"]),
-                        attributes::decodeColor(s["color"], Shadow{}.color)});
-  return result;
-}
+std::vector<Shadow> shadows(const MSLayer& layer) { return shadowsUnder(layer, "shadows"); }
 std::vector<Shadow> enabledShadows(const MSLayer& layer) {
   auto all = shadows(layer);
   std::erase_if(all, [](const Shadow& s) { return !s.enabled; });
   return all;
 }
-void addShadow(MSLayer& layer, const Shadow& s) {
-  attributes::append(layer, "shadows",
-           rt::Value::dictOf({{"enabled", s.enabled}, {"x", s.x}, {"y", s.y}, {"blur", s.blur}, {"spread", s.spread},
-                             {"color", attributes::encodeColor(s.color)}}));
-}
+void addShadow(MSLayer& layer, const Shadow& s) { addShadowUnder(layer, "shadows", s); }
 
 std::vector<Border> borders(const MSLayer& layer) {
   std::vector<Border> result;

@@ -10,25 +10,28 @@ namespace sketch {
 using attributes::flag;
 using attributes::number;
 
-std::vector<Shadow> innerShadows(const MSLayer& layer) {
+std::vector<Shadow> shadowsUnder(const MSLayer& layer, const char* key) {
   std::vector<Shadow> result;
-  const rt::Value list = attributes::get(layer, "innerShadows");
+  const rt::Value list = attributes::get(layer, key);
   if (list.isArray())
     for (const auto& s : list.array())
       result.push_back({flag(s["enabled"], true), number(s["x"]), number(s["y"]), number(s["blur"]), number(s["spread"]),
                         attributes::decodeColor(s["color"], Shadow{}.color)});
   return result;
 }
+void addShadowUnder(MSLayer& layer, const char* key, const Shadow& s) {
+  attributes::append(layer, key,
+                     rt::Value::dictOf({{"enabled", s.enabled}, {"x", s.x}, {"y", s.y}, {"blur", s.blur},
+                                        {"spread", s.spread}, {"color", attributes::encodeColor(s.color)}}));
+}
+
+std::vector<Shadow> innerShadows(const MSLayer& layer) { return shadowsUnder(layer, "innerShadows"); }
 std::vector<Shadow> enabledInnerShadows(const MSLayer& layer) {
   auto all = innerShadows(layer);
   std::erase_if(all, [](const Shadow& s) { return !s.enabled; });
   return all;
 }
-void addInnerShadow(MSLayer& layer, const Shadow& s) {
-  attributes::append(layer, "innerShadows",
-                     rt::Value::dictOf({{"enabled", s.enabled}, {"x", s.x}, {"y", s.y}, {"blur", s.blur},
-                                        {"spread", s.spread}, {"color", attributes::encodeColor(s.color)}}));
-}
+void addInnerShadow(MSLayer& layer, const Shadow& s) { addShadowUnder(layer, "innerShadows", s); }
 
 Blur blur(const MSLayer& layer) {
   const rt::Value b = attributes::get(layer, "blur");

@@ -17,6 +17,10 @@
 
 namespace sketch {
 
+// A list of shadows under an attribute key ("shadows", "innerShadows").
+std::vector<Shadow> shadowsUnder(const MSLayer& layer, const char* key);
+void addShadowUnder(MSLayer& layer, const char* key, const Shadow& shadow);
+
 std::vector<Shadow> innerShadows(const MSLayer& layer);
 std::vector<Shadow> enabledInnerShadows(const MSLayer& layer);
 void addInnerShadow(MSLayer& layer, const Shadow& shadow);

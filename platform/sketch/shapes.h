@@ -27,6 +27,8 @@ class MSOvalShape : public MSLayer {
 };
 
 struct CurvePoint {
+  CurvePoint(gfx::Point point = {}, std::optional<gfx::Point> curveFrom = {}, std::optional<gfx::Point> curveTo = {})
+      : point(point), curveFrom(curveFrom), curveTo(curveTo) {}
   gfx::Point point;
   std::optional<gfx::Point> curveFrom;  // the handle leaving the point
   std::optional<gfx::Point> curveTo;    // the handle arriving at it

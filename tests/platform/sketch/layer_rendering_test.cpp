@@ -200,7 +200,7 @@ TEST_F(LayerRenderingTest, ShadowsInnerShadowsAndFlipsDrawWhereTheyBelong) {
   fill(*inner, kRed);
   addInnerShadow(*inner, {true, 6, 0, 0, 0, kBlue});
   auto triangle = doc.add<MSShapePathLayer>("t", {80, 10, 20, 20});
-  triangle->setPoints({{{0, 0}}, {{0, 1}}, {{0.5, 1}}}, true);  // ink on the left half
+  triangle->setPoints({CurvePoint({0, 0}), CurvePoint({0, 1}), CurvePoint({0.5, 1})}, true);  // ink on the left half
   fill(*triangle, kGreen);
   setFlipped(*triangle, true, false);
   auto image = render({0, 0, 110, 40});
