@@ -281,6 +281,16 @@ TEST_F(LayerRenderingTest, FilesTakeTheirFormatFromTheExtension) {
   ASSERT_TRUE(drawn);
   EXPECT_TRUE(near(drawn->pixel(200, 100), kRed));
   EXPECT_TRUE(near(drawn->pixel(3, 3), kClear));
+
+  // Blurred effects reach vector files as pixels in place.
+  auto shadowed = doc.add<MSRectangleShape>("s", {300, 0, 20, 20});
+  fill(*shadowed, kRed);
+  addShadow(*shadowed, {true, 0, 20, 2, 0, kBlue.withAlpha(0.5)});
+  ASSERT_TRUE(saveArtboardOrSlice({300, 0, 20, 44}, 1, dir + "/s.svg"));
+  auto soft = gfx::renderSVG(read(dir + "/s.svg"), {20, 44});
+  ASSERT_TRUE(soft);
+  EXPECT_TRUE(near(soft->pixel(10, 30), kBlue.withAlpha(0.5)));
+  EXPECT_TRUE(near(soft->pixel(10, 10), kRed));
 }
 
 }  // namespace
