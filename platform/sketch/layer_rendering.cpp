@@ -318,12 +318,18 @@ Rect contentBounds(const MSLayer& layer) {
   return bounds;
 }
 
-Rect localPaintedBounds(const MSLayer& layer) {
+// The content with its shadows and blur, before its placement.
+Rect effectBounds(const MSLayer& layer) {
   Rect content = contentBounds(layer);
   Rect bounds = content;
   for (const auto& s : enabledShadows(layer))
     bounds = bounds.unionWith(grown(content.offsetBy(s.x, s.y), std::max(0.0, s.blur + s.spread)));
   if (Blur b = blur(layer); b.isEnabled && b.radius > 0) bounds = grown(bounds, b.radius);
+  return bounds;
+}
+
+Rect localPaintedBounds(const MSLayer& layer) {
+  Rect bounds = effectBounds(layer);
   if (!isPlaced(layer)) return bounds;
   auto place = placement(layer);
   Point corners[4] = {place({bounds.x, bounds.y}), place({bounds.maxX(), bounds.y}), place({bounds.x, bounds.maxY()}),
@@ -444,6 +450,8 @@ void drawLayer(gfx::Context& context, const MSLayer& layer) {
   double alpha = opacity(layer);
   Blur b = blur(layer);
   bool layered = alpha < 1 || b.isEnabled;
+  // The blur works on the pixels under the clip: keep them to the layer's.
+  if (b.isEnabled) context.clipToRect(grown(effectBounds(layer), 1));
   if (layered) context.beginTransparencyLayer(alpha);
   auto shadows = enabledShadows(layer);
   for (const auto& s : shadows) drawShadow(context, layer, s);
