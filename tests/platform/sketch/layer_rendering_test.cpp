@@ -260,6 +260,41 @@ TEST_F(LayerRenderingTest, ArtboardsSymbolsTextAndBitmapsAreDrawn) {
   EXPECT_GT(red_ink, 20);
 }
 
+TEST_F(LayerRenderingTest, TextLinesFollowTheirAlignmentColourAndDecoration) {
+  struct Case {
+    int alignment;
+    int inkFrom, inkTo;  // columns where the glyphs may lie
+  };
+  for (const Case& c : {Case{0, 0, 40}, Case{1, 60, 100}, Case{2, 30, 70}}) {
+    auto text = doc.text("t", "", {0, 0, 100, 40});
+    text->setTextBehaviour(int(TextBehaviour::Fixed));
+    TextStyle style;
+    style.fontName = "DejaVuSans";
+    style.fontSize = 16;
+    style.color = kRed;
+    style.alignment = c.alignment;
+    setTextStyle(*text, style);
+    text->setStringValue("Hi");
+    auto image = render({0, 0, 100, 40});
+    EXPECT_FALSE(gfx::testing::inkOutside(image, c.inkFrom, 0, c.inkTo, 40)) << c.alignment;
+    EXPECT_GT(gfx::testing::inkCount(image), 20) << c.alignment;
+    text->removeFromParent();
+  }
+  auto underlined = doc.text("u", "", {0, 0, 100, 40});
+  TextStyle style;
+  style.fontName = "DejaVuSans";
+  style.fontSize = 16;
+  style.color = kBlue;
+  style.underline = true;
+  setTextStyle(*underlined, style);
+  underlined->setStringValue("____ ____");  // a space breaks the glyphs' line, not the underline
+  auto font = gfx::Font::withName("DejaVuSans", 16);
+  auto image = render({0, 0, 100, 40});
+  bool underlined_space = false;
+  for (int y = 0; y < 40; ++y) underlined_space |= image.pixel(int(font->width("____ ")) - 3, y).alpha > 0.5;
+  EXPECT_TRUE(underlined_space);
+}
+
 TEST_F(LayerRenderingTest, FilesTakeTheirFormatFromTheExtension) {
   auto oval = doc.add<MSOvalShape>("o", {0, 0, 200, 100});
   fill(*oval, kRed);
