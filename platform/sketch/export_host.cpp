@@ -117,11 +117,7 @@ void setFlipped(MSLayer& layer, bool horizontal, bool vertical) {
 }
 
 std::vector<Shadow> shadows(const MSLayer& layer) { return shadowsUnder(layer, "shadows"); }
-std::vector<Shadow> enabledShadows(const MSLayer& layer) {
-  auto all = shadows(layer);
-  std::erase_if(all, [](const Shadow& s) { return !s.enabled; });
-  return all;
-}
+std::vector<Shadow> enabledShadows(const MSLayer& layer) { return enabledOnly(shadows(layer)); }
 void addShadow(MSLayer& layer, const Shadow& s) { addShadowUnder(layer, "shadows", s); }
 
 std::vector<Border> borders(const MSLayer& layer) {

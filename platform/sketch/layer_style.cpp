@@ -26,11 +26,11 @@ void addShadowUnder(MSLayer& layer, const char* key, const Shadow& s) {
 }
 
 std::vector<Shadow> innerShadows(const MSLayer& layer) { return shadowsUnder(layer, "innerShadows"); }
-std::vector<Shadow> enabledInnerShadows(const MSLayer& layer) {
-  auto all = innerShadows(layer);
-  std::erase_if(all, [](const Shadow& s) { return !s.enabled; });
-  return all;
+std::vector<Shadow> enabledOnly(std::vector<Shadow> shadows) {
+  std::erase_if(shadows, [](const Shadow& s) { return !s.enabled; });
+  return shadows;
 }
+std::vector<Shadow> enabledInnerShadows(const MSLayer& layer) { return enabledOnly(innerShadows(layer)); }
 void addInnerShadow(MSLayer& layer, const Shadow& s) { addShadowUnder(layer, "innerShadows", s); }
 
 Blur blur(const MSLayer& layer) {

@@ -20,6 +20,7 @@ namespace sketch {
 // A list of shadows under an attribute key ("shadows", "innerShadows").
 std::vector<Shadow> shadowsUnder(const MSLayer& layer, const char* key);
 void addShadowUnder(MSLayer& layer, const char* key, const Shadow& shadow);
+std::vector<Shadow> enabledOnly(std::vector<Shadow> shadows);
 
 std::vector<Shadow> innerShadows(const MSLayer& layer);
 std::vector<Shadow> enabledInnerShadows(const MSLayer& layer);
