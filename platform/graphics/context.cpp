@@ -1,6 +1,7 @@
 #include "platform/graphics/context.h"
 
 #include <cairo-ft.h>
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <numbers>
 
@@ -116,6 +118,7 @@ struct Context::Impl {
     double alpha = 1;
   };
   std::uint32_t scratch = 0;  // the target of an empty bitmap
+  Bitmap none;                // bitmap() of a vector target
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   std::vector<GState> states{GState{}};
@@ -139,7 +142,7 @@ struct Context::Impl {
   }
 };
 
-Context::Context(Bitmap& bitmap) : bitmap_(bitmap), impl_(std::make_unique<Impl>()) {
+Context::Context(Bitmap& bitmap) : bitmap_(&bitmap), impl_(std::make_unique<Impl>()) {
   if (bitmap.isEmpty())
     impl_->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&impl_->scratch),
                                                          CAIRO_FORMAT_ARGB32, 1, 1, 4);
@@ -155,6 +158,19 @@ Context::Context(Bitmap& bitmap) : bitmap_(bitmap), impl_(std::make_unique<Impl>
   cairo_scale(impl_->cr, bitmap.scale(), bitmap.scale());
   cairo_set_line_width(impl_->cr, 1);
 }
+
+Context::Context(const std::string& svgPath, Size size) : bitmap_(nullptr), impl_(std::make_unique<Impl>()) {
+  bitmap_ = &impl_->none;
+  double width = std::isfinite(size.width) ? std::max(size.width, 1.0) : 1;
+  double height = std::isfinite(size.height) ? std::max(size.height, 1.0) : 1;
+  impl_->surface = cairo_svg_surface_create(svgPath.c_str(), width, height);
+  // Plain numbers: a document of w × h user units says width="w".
+  cairo_svg_surface_set_document_unit(impl_->surface, CAIRO_SVG_UNIT_USER);
+  impl_->cr = cairo_create(impl_->surface);
+  cairo_set_line_width(impl_->cr, 1);
+}
+
+bool Context::isValid() const { return cairo_status(impl_->cr) == CAIRO_STATUS_SUCCESS; }
 
 Context::~Context() {
   cairo_surface_flush(impl_->surface);
@@ -434,6 +450,180 @@ void Context::drawText(std::string_view text, const TextAttributes& attrs, const
       cairo_rectangle(cr, x, top + baseline + thickness * 1.5, width, thickness);
       cairo_fill(cr);
     }
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace gfx
+
+// ---- clips, gradients, blur and installed fonts ----
+
+namespace gfx {
+
+namespace {
+
+cairo_pattern_t* gradientStops(cairo_pattern_t* pattern, const std::vector<Color>& colors,
+                               const std::vector<double>& locations, double alpha) {
+  bool given = locations.size() == colors.size();
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    double offset = given ? locations[i] : colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1);
+    const Color& c = colors[i];
+    cairo_pattern_add_color_stop_rgba(pattern, unit(offset), unit(c.red), unit(c.green), unit(c.blue),
+                                      unit(c.alpha) * alpha);
+  }
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  return pattern;
+}
+
+// One pass of a box blur along rows or columns; three passes each way
+// come close to a Gaussian. Premultiplied channels blur independently.
+void boxBlur(std::vector<double>& channel, std::vector<double>& scratch, int width, int height, int radius,
+             bool horizontal) {
+  int lines = horizontal ? height : width, length = horizontal ? width : height;
+  for (int line = 0; line < lines; ++line) {
+    auto at = [&](int i) -> double& {
+      return horizontal ? channel[std::size_t(line) * width + i] : channel[std::size_t(i) * width + line];
+    };
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += i >= 0 && i < length ? at(i) : 0;
+    for (int i = 0; i < length; ++i) {
+      scratch[std::size_t(i)] = sum / (2 * radius + 1);
+      int out = i - radius, in = i + radius + 1;
+      if (out >= 0) sum -= at(out);
+      if (in < length) sum += at(in);
+    }
+    for (int i = 0; i < length; ++i) at(i) = scratch[std::size_t(i)];
+  }
+}
+
+void gaussianBlur(cairo_surface_t* image, double sigma) {
+  cairo_surface_flush(image);
+  int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  int stride = cairo_image_surface_get_stride(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  // Three passes of a box of radius r have a deviation of sqrt((2r+1)² − 1)/2.
+  int radius = std::max(0, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  if (radius == 0 || width == 0 || height == 0) return;
+  std::vector<double> channel(std::size_t(width) * height), scratch(std::size_t(std::max(width, height)));
+  for (int shift = 0; shift < 32; shift += 8) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        channel[std::size_t(y) * width + x] =
+            (reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride)[x] >> shift) & 0xFF;
+    for (int pass = 0; pass < 3; ++pass) {
+      boxBlur(channel, scratch, width, height, radius, true);
+      boxBlur(channel, scratch, width, height, radius, false);
+    }
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        auto& pixel = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride)[x];
+        auto value = static_cast<std::uint32_t>(std::clamp(std::lround(channel[std::size_t(y) * width + x]), 0L, 255L));
+        pixel = (pixel & ~(0xFFu << shift)) | (value << shift);
+      }
+  }
+  cairo_surface_mark_dirty(image);
+}
+
+cairo_font_face_t* cairoFace(const Font::Face& face) {
+  static std::mutex mutex;
+  static auto* faces = new std::map<const Font::Face*, cairo_font_face_t*>;  // kept with the faces
+  std::lock_guard lock(mutex);
+  auto& slot = (*faces)[&face];
+  if (!slot) slot = cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(face.ftFace), 0);
+  return slot;
+}
+
+}  // namespace
+
+void Context::clipToPath() { cairo_clip(impl_->cr); }
+
+void Context::endTransparencyLayer(double blurRadius) {
+  if (impl_->layerAlphas.empty()) return;
+  if (!(blurRadius > 0) || !std::isfinite(blurRadius)) return endTransparencyLayer();
+  cairo_t* cr = impl_->cr;
+  double alpha = impl_->layerAlphas.back();
+  impl_->layerAlphas.pop_back();
+  cairo_pattern_t* group = cairo_pop_group(cr);
+
+  // The blur runs on device pixels over the clip, grown by the reach so
+  // that what lies just outside still bleeds in.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  double pixelsPerPoint = std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx));
+  double reach = blurRadius * pixelsPerPoint;
+  double x0, y0, x1, y1;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (int i = 0; i < 4; ++i) {
+    cairo_user_to_device(cr, &xs[i], &ys[i]);
+    minX = std::min(minX, xs[i]), maxX = std::max(maxX, xs[i]);
+    minY = std::min(minY, ys[i]), maxY = std::max(maxY, ys[i]);
+  }
+  int left = int(std::floor(minX - reach)), top = int(std::floor(minY - reach));
+  int width = int(std::ceil(maxX + reach)) - left, height = int(std::ceil(maxY + reach)) - top;
+  if (width > 0 && height > 0 && width <= Bitmap::kMaxSide && height <= Bitmap::kMaxSide) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* pixels = cairo_create(image);
+    cairo_translate(pixels, -left, -top);
+    cairo_transform(pixels, &matrix);
+    cairo_set_source(pixels, group);
+    cairo_paint(pixels);
+    cairo_destroy(pixels);
+    gaussianBlur(image, reach / 3);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, image, left, top);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+  }
+  cairo_pattern_destroy(group);
+  restore();
+}
+
+void Context::paintLinearGradient(Point start, Point end, const std::vector<Color>& colors,
+                                  const std::vector<double>& locations) {
+  if (colors.empty()) return;
+  cairo_pattern_t* pattern =
+      gradientStops(cairo_pattern_create_linear(start.x, start.y, end.x, end.y), colors, locations, alpha());
+  cairo_set_source(impl_->cr, pattern);
+  cairo_paint(impl_->cr);
+  cairo_pattern_destroy(pattern);
+}
+
+void Context::paintRadialGradient(Point center, Point end, const std::vector<Color>& colors,
+                                  const std::vector<double>& locations) {
+  if (colors.empty()) return;
+  double radius = std::hypot(end.x - center.x, end.y - center.y);
+  cairo_pattern_t* pattern = gradientStops(
+      cairo_pattern_create_radial(center.x, center.y, 0, center.x, center.y, radius), colors, locations, alpha());
+  cairo_set_source(impl_->cr, pattern);
+  cairo_paint(impl_->cr);
+  cairo_pattern_destroy(pattern);
+}
+
+void Context::drawGlyphs(const Font& font, std::string_view line, Point origin, double kern) {
+  if (line.empty() || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_set_font_face(cr, cairoFace(font.face()));
+  cairo_set_font_size(cr, font.size());
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  impl_->source(fillColor());
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  std::string text(line);
+  if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), origin.x, origin.y, text.c_str(), int(text.size()),
+                                       &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < count; ++i) glyphs[i].x += kern * i;
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_glyph_free(glyphs);
   }
   cairo_restore(cr);
 }

@@ -18,6 +18,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/color.h"
+#include "platform/graphics/font.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/text.h"
 
@@ -47,11 +48,17 @@ enum class CompositeOp {
 class Context {
  public:
   explicit Context(Bitmap& bitmap);
+  // Draws into an SVG document (Cairo's SVG surface) `size` user units
+  // large, one unit a point; the file is complete when the context ends.
+  // `bitmap()` is then an empty one, and `isValid` false when the file
+  // cannot be written.
+  Context(const std::string& svgPath, Size size);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  Bitmap& bitmap() { return bitmap_; }
+  Bitmap& bitmap() { return *bitmap_; }
+  bool isValid() const;
 
   void save();
   void restore();
@@ -77,6 +84,8 @@ class Context {
 
   void clipToRect(const Rect& rect);
   void clipToRoundedRect(const Rect& rect, double radius);
+  // Clips to the current path (nonzero winding) and consumes it.
+  void clipToPath();
 
   void setFillColor(const Color& color);
   void setStrokeColor(const Color& color);
@@ -95,6 +104,10 @@ class Context {
   // state from before begin. Layers nest with save/restore, not across them.
   void beginTransparencyLayer(double alpha = 1);
   void endTransparencyLayer();
+  // Ends the layer with its content blurred first: a Gaussian whose reach
+  // (three deviations) is `radius` points, so nothing spreads further. The
+  // blurred pixels are composited as an image, on vector targets too.
+  void endTransparencyLayer(double blurRadius);
 
   // Makes the rectangle fully transparent, whatever the mode.
   void clearRect(const Rect& rect);
@@ -127,6 +140,13 @@ class Context {
   void drawLinearGradient(const Rect& rect, const std::vector<Color>& colors, const std::vector<double>& locations,
                           double angle);
 
+  // Paints the whole clip with a gradient: linear from `start` to `end`,
+  // or radial around `start` reaching `end`. Colours at `locations` as above.
+  void paintLinearGradient(Point start, Point end, const std::vector<Color>& colors,
+                           const std::vector<double>& locations);
+  void paintRadialGradient(Point center, Point end, const std::vector<Color>& colors,
+                           const std::vector<double>& locations);
+
   // The whole image scaled into `dest`. The mode acts within `dest` only.
   void drawImage(const Bitmap& image, const Rect& dest, CompositeOp op = CompositeOp::SourceOver, double alpha = 1);
   // The part `source` (in the image's points) scaled into `dest`.
@@ -137,10 +157,13 @@ class Context {
   // (the visual top when y is up), aligned by the attributes, each scaled to
   // its measured width; clipped to the rectangle.
   void drawText(std::string_view text, const TextAttributes& attrs, const Rect& rect);
+  // One line in an installed font with its baseline starting at `origin`
+  // in the fill colour, `kern` added after every character.
+  void drawGlyphs(const Font& font, std::string_view line, Point origin, double kern = 0);
 
  private:
   struct Impl;
-  Bitmap& bitmap_;
+  Bitmap* bitmap_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/graphics/image_io.h"
 #include "platform/sketch/document_file.h"
+#include "platform/sketch/layer_attributes.h"
+#include "platform/sketch/layer_style.h"
 #include "platform/sketch/layer_coding.h"
 
 namespace sketch {
@@ -40,31 +40,15 @@ const char kClosedKey = 0;
   for (auto s : {"backgroundColor", "includeBackgroundColorInInstance", "allSymbolInstancesInChildren"})
     artboard.addInstanceSelector(s);
   // The export classes the plug-in looks up by name.
-  for (auto name : {"MSExportRequest", "MSSliceTrimming", "MSImmutableLayerAncestry"})
+  for (auto name : {"MSSliceTrimming", "MSImmutableLayerAncestry"})
     rt::Class::define(name, &rt::Object::staticClass());
   return true;
 }();
 
-rt::Value attribute(const MSLayer& layer, const char* key) { return layer.attributes()[key]; }
-void setAttribute(MSLayer& layer, const char* key, rt::Value value) {
-  rt::Value attributes = layer.attributes().isDictionary() ? layer.attributes() : rt::Value(rt::Value::Dictionary{});
-  if (value.isNull())
-    attributes.erase(key);
-  else
-    attributes.set(key, std::move(value));
-  layer.setAttributes(attributes.size() ? attributes : rt::Value());
-}
-double number(const rt::Value& value, double fallback = 0) {
-  return value.isInt() || value.isDouble() ? value.doubleValue() : fallback;
-}
-bool flag(const rt::Value& value, bool fallback = false) { return value.isBool() ? value.boolValue() : fallback; }
-
-void appendTo(MSLayer& layer, const char* key, rt::Value entry) {
-  rt::Value list = attribute(layer, key);
-  if (!list.isArray()) list = rt::Value::Array{};
-  list.mutableArray().push_back(std::move(entry));
-  setAttribute(layer, key, list);
-}
+using attributes::flag;
+using attributes::number;
+rt::Value attribute(const MSLayer& layer, const char* key) { return attributes::get(layer, key); }
+void setAttribute(MSLayer& layer, const char* key, rt::Value value) { attributes::set(layer, key, std::move(value)); }
 
 void describe(const rt::Value& value, std::string& out) {
   auto quoted = [&out](const std::string& text) {
@@ -117,11 +101,6 @@ void describe(const rt::Value& value, std::string& out) {
   }
 }
 
-gfx::Rect unite(const gfx::Rect& a, const gfx::Rect& b) {
-  double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-  return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
-}
-
 rt::Value detachSame(MSSymbolInstance& instance) { return instance.detachByReplacingWithGroup(); }
 
 }  // namespace
@@ -137,30 +116,17 @@ void setFlipped(MSLayer& layer, bool horizontal, bool vertical) {
   setAttribute(layer, "isFlippedVertical", vertical ? rt::Value(true) : rt::Value());
 }
 
-std::vector<Shadow> shadows(const MSLayer& layer) {
-  std::vector<Shadow> result;
-  const rt::Value list = attribute(layer, "shadows");
-  if (list.isArray())
-    for (const auto& s : list.array())
-      result.push_back({flag(s["enabled"], true), number(s["x"]), number(s["y"]), number(s["blur"]), number(s["spread"])});
-  return result;
-}
-std::vector<Shadow> enabledShadows(const MSLayer& layer) {
-  auto all = shadows(layer);
-  std::erase_if(all, [](const Shadow& s) { return !s.enabled; });
-  return all;
-}
-void addShadow(MSLayer& layer, const Shadow& s) {
-  appendTo(layer, "shadows",
-           rt::Value::dictOf({{"enabled", s.enabled}, {"x", s.x}, {"y", s.y}, {"blur", s.blur}, {"spread", s.spread}}));
-}
+std::vector<Shadow> shadows(const MSLayer& layer) { return shadowsUnder(layer, "shadows"); }
+std::vector<Shadow> enabledShadows(const MSLayer& layer) { return enabledOnly(shadows(layer)); }
+void addShadow(MSLayer& layer, const Shadow& s) { addShadowUnder(layer, "shadows", s); }
 
 std::vector<Border> borders(const MSLayer& layer) {
   std::vector<Border> result;
   const rt::Value list = attribute(layer, "borders");
   if (list.isArray())
     for (const auto& b : list.array())
-      result.push_back({flag(b["enabled"], true), number(b["thickness"], 1), int(number(b["position"]))});
+      result.push_back({flag(b["enabled"], true), number(b["thickness"], 1), int(number(b["position"])),
+                        attributes::decodeColor(b["color"], Border{}.color), int(number(b["fillType"]))});
   return result;
 }
 std::vector<Border> enabledBorders(const MSLayer& layer) {
@@ -169,9 +135,11 @@ std::vector<Border> enabledBorders(const MSLayer& layer) {
   return all;
 }
 void addBorder(MSLayer& layer, const Border& b) {
-  appendTo(layer, "borders", rt::Value::dictOf({{"enabled", b.enabled},
+  attributes::append(layer, "borders", rt::Value::dictOf({{"enabled", b.enabled},
                                                 {"thickness", b.thickness},
-                                                {"position", std::int64_t(b.position)}}));
+                                                {"position", std::int64_t(b.position)},
+                                                {"color", attributes::encodeColor(b.color)},
+                                                {"fillType", std::int64_t(b.fillType)}}));
 }
 
 double opacity(const MSLayer& layer) { return layer.style()->opacity(); }
@@ -255,46 +223,6 @@ std::vector<std::shared_ptr<MSSymbolInstance>> allSymbolInstancesInChildren(cons
 rt::Value detachByReplacingWithGroupRecursively(MSSymbolInstance& instance, bool) { return detachSame(instance); }
 rt::Value detachByReplacingWithGroupRecursively(MSSymbolInstance& instance, bool, const std::shared_ptr<MSDocumentData>&) {
   return detachSame(instance);
-}
-
-// ---- rendering ----
-
-bool saveArtboardOrSlice(const gfx::Rect& rect, double scale, const std::string& path) {
-  int width = static_cast<int>(std::lround(rect.width * scale));
-  int height = static_cast<int>(std::lround(rect.height * scale));
-  if (width <= 0 || height <= 0) return false;
-  std::string extension = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
-  std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-  if (extension == ".svg") {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height << "\"/>\n";
-    return bool(out);
-  }
-  gfx::Bitmap bitmap(width, height);
-  if (bitmap.isEmpty()) return false;
-  if (extension == ".jpg" || extension == ".jpeg") {
-    auto bytes = gfx::encodeJPEG(bitmap);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bool(out);
-  }
-  return gfx::writePNG(bitmap, path);
-}
-
-gfx::Rect trimmedRectForLayerAncestry(const MSLayer& layer) {
-  gfx::Rect rect = layer.absoluteRect();
-  gfx::Rect result = rect;
-  for (const auto& s : enabledShadows(layer)) {
-    double grow = s.blur + s.spread;
-    result = unite(result, {rect.x + s.x - grow, rect.y + s.y - grow, rect.width + 2 * grow, rect.height + 2 * grow});
-  }
-  for (const auto& b : enabledBorders(layer)) {
-    double grow = b.position == Border::Outside ? b.thickness : b.position == Border::Centre ? b.thickness / 2 : 0;
-    result = unite(result, {rect.x - grow, rect.y - grow, rect.width + 2 * grow, rect.height + 2 * grow});
-  }
-  if (auto group = dynamic_cast<const MSLayerGroup*>(&layer))
-    for (const auto& child : group->layers()) result = unite(result, trimmedRectForLayerAncestry(*child));
-  return result;
 }
 
 // ---- documents ----

@@ -25,13 +25,9 @@
 //   "detachByReplacingWithGroupRecursively:withDocument:visitedSymbols:";
 //   the last two detach the same way. A test removes a selector to make a
 //   call absent.
-// - `saveArtboardOrSlice`: writes a transparent image of
-//   round(width × scale) × round(height × scale) pixels, PNG, JPEG or SVG by
-//   the path's extension (anything else: PNG). Answers false when the file
-//   cannot be written or the size is empty.
-// - `trimmedRectForLayerAncestry`: the layer's absolute rectangle grown by
-//   its enabled shadows (offset, blur and spread), outer borders (thickness)
-//   and centred borders (half), united with those of its descendants.
+// - Rendering (layer_rendering.h): `saveArtboardOrSlice` draws the
+//   current document's current page; `trimmedRectForLayerAncestry` is the
+//   rectangle the renderer paints for the layer.
 // - Documents: `duplicateDocumentWithDelegate` answers on a later turn: the
 //   copy is added to the document controller and made current, then the
 //   callback runs; with `setFailsToDuplicate` the callback runs with no copy
@@ -50,6 +46,7 @@
 #include "platform/foundation/error.h"
 #include "platform/graphics/geometry.h"
 #include "platform/sketch/document.h"
+#include "platform/sketch/layer_rendering.h"
 #include "platform/sketch/symbol.h"
 
 namespace sketch {
@@ -57,12 +54,15 @@ namespace sketch {
 struct Shadow {
   bool enabled = true;
   double x = 0, y = 0, blur = 0, spread = 0;
+  gfx::Color color{0, 0, 0, 0.5};
 };
 struct Border {
   enum Position { Centre = 0, Inside = 1, Outside = 2 };
   bool enabled = true;
   double thickness = 1;
   int position = Centre;
+  gfx::Color color{0.35, 0.35, 0.35, 1};
+  int fillType = 0;  // 0 a solid colour; the stand-in draws others in their colour too
 };
 struct ExportFormat {
   std::string fileFormat = "png";
@@ -121,10 +121,6 @@ std::vector<std::shared_ptr<MSSymbolInstance>> allSymbolInstancesInChildren(cons
 rt::Value detachByReplacingWithGroupRecursively(MSSymbolInstance& instance, bool recursively);
 rt::Value detachByReplacingWithGroupRecursively(MSSymbolInstance& instance, bool recursively,
                                                 const std::shared_ptr<MSDocumentData>& document);
-
-// ---- rendering ----
-bool saveArtboardOrSlice(const gfx::Rect& rect, double scale, const std::string& path);
-gfx::Rect trimmedRectForLayerAncestry(const MSLayer& layer);
 
 // ---- documents ----
 using DuplicateCallback = std::function<void(const std::shared_ptr<MSDocument>& duplicate)>;

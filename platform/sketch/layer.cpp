@@ -7,6 +7,7 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/host_faults.h"
 #include "platform/sketch/layer_coding.h"
+#include "platform/sketch/text_layer.h"
 
 namespace sketch {
 
@@ -18,9 +19,17 @@ std::shared_ptr<MSColor> MSColor::colorWithRed(double red, double green, double 
   return color;
 }
 
-RT_DEFINE_CLASS(MSStyleFill, rt::Object, "color", "setColor:")
+RT_DEFINE_CLASS(MSStyleFill, rt::Object, "color", "setColor:", "isEnabled", "setIsEnabled:", "fillType", "setFillType:",
+                "gradient", "image", "setImage:", "patternFillType", "setPatternFillType:")
 
 RT_DEFINE_CLASS(MSStyle, rt::Object, "opacity", "setOpacity:", "fills", "addStylePartOfType:")
+
+std::vector<std::shared_ptr<MSStyleFill>> MSStyle::enabledFills() const {
+  std::vector<std::shared_ptr<MSStyleFill>> result;
+  for (const auto& fill : fills_)
+    if (fill->isEnabled()) result.push_back(fill);
+  return result;
+}
 
 std::shared_ptr<MSStyleFill> MSStyle::addStylePartOfType(int type) {
   if (type != 0) return nullptr;
@@ -307,7 +316,7 @@ gfx::Size MSTextLayer::measure(const std::string& text, double fixedWidth) {
 
 void MSTextLayer::adjustFrameToFit() {
   bool autoWidth = textBehaviour_ == static_cast<int>(TextBehaviour::AutoWidth);
-  setSize(measure(stringValue_, autoWidth ? 0 : frame().width));
+  setSize(measureTextLayer(*this, autoWidth ? 0 : frame().width));
 }
 
 void MSTextLayer::setStringValue(std::string value) {

@@ -75,15 +75,50 @@ class MSColor : public rt::Object {
   gfx::Color color_;
 };
 
-// A fill of a style: one colour.
+class MSImageData;
+
+// A gradient in the unit square of the shape it fills: (0, 0) its top
+// left, (1, 1) its bottom right.
+struct MSGradient {
+  enum Type { Linear = 0, Radial = 1 };
+  int gradientType = Linear;
+  gfx::Point from{0.5, 0};
+  gfx::Point to{0.5, 1};
+  std::vector<gfx::Color> colors{gfx::Color::white(), gfx::Color::black()};
+  std::vector<double> locations{0, 1};
+  bool operator==(const MSGradient&) const = default;
+};
+
+// A fill of a style: a colour, a gradient or an image (by `fillType`).
 class MSStyleFill : public rt::Object {
   RT_CLASS(MSStyleFill)
  public:
+  enum FillType { Solid = 0, Gradient = 1, Image = 4 };
+  enum PatternFillType { Tile = 0, Fill = 1, Stretch = 2, Fit = 3 };
+
   const std::shared_ptr<MSColor>& color() const { return color_; }
   void setColor(std::shared_ptr<MSColor> color) { color_ = std::move(color); }
+  bool isEnabled() const { return enabled_; }
+  void setIsEnabled(bool enabled) { enabled_ = enabled; }
+  int fillType() const { return fillType_; }
+  void setFillType(int type) { fillType_ = type; }
+  const MSGradient& gradient() const { return gradient_; }
+  void setGradient(MSGradient gradient) { gradient_ = std::move(gradient); }
+  const std::shared_ptr<MSImageData>& image() const { return image_; }
+  void setImage(std::shared_ptr<MSImageData> image) { image_ = std::move(image); }
+  int patternFillType() const { return patternFillType_; }
+  void setPatternFillType(int type) { patternFillType_ = type; }
+  double patternTileScale() const { return tileScale_; }
+  void setPatternTileScale(double scale) { tileScale_ = scale; }
 
  private:
   std::shared_ptr<MSColor> color_ = MSColor::colorWithRed(0, 0, 0, 1);
+  bool enabled_ = true;
+  int fillType_ = Solid;
+  MSGradient gradient_;
+  std::shared_ptr<MSImageData> image_;
+  int patternFillType_ = Fill;
+  double tileScale_ = 1;
 };
 
 class MSStyle : public rt::Object {
@@ -93,6 +128,7 @@ class MSStyle : public rt::Object {
   void setOpacity(double opacity) { opacity_ = opacity; }
 
   const std::vector<std::shared_ptr<MSStyleFill>>& fills() const { return fills_; }
+  std::vector<std::shared_ptr<MSStyleFill>> enabledFills() const;
   // Type 0 adds a fill (and answers it); other types add nothing.
   std::shared_ptr<MSStyleFill> addStylePartOfType(int type);
 
@@ -237,7 +273,8 @@ class MSRectangleShape : public MSLayer {
 
 enum class TextBehaviour : int { AutoWidth = 0, Fixed = 1 };
 
-// Text measure: every character (UTF-8 code point) is kGlyphWidth wide and
+// Text measure (text_layer.h measures text set in installed fonts; this is
+// the fixed measure of all other text): every character (UTF-8 code point) is kGlyphWidth wide and
 // every line kLineHeight high; lines end at "\n". With a fixed width, lines
 // wrap after as many characters as the width holds (at least one). With
 // automatic width, setting the text or switching to automatic width fits

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/foundation/uuid.h"
+#include "platform/sketch/layer_style.h"
+#include "platform/sketch/shapes.h"
 #include "platform/sketch/symbol.h"
 
 namespace sketch {
@@ -56,7 +58,9 @@ rt::Value encodeFills(const MSStyle& style) {
   rt::Value::Array fills;
   for (const auto& fill : style.fills()) {
     const gfx::Color& c = fill->color()->color();
-    fills.push_back(rt::Value::dictOf({{"red", c.red}, {"green", c.green}, {"blue", c.blue}, {"alpha", c.alpha}}));
+    rt::Value entry = rt::Value::dictOf({{"red", c.red}, {"green", c.green}, {"blue", c.blue}, {"alpha", c.alpha}});
+    encodeFillExtras(*fill, entry);  // only what differs from a plain colour fill
+    fills.push_back(std::move(entry));
   }
   return fills;
 }
@@ -69,8 +73,9 @@ void decodeFills(const MSLayer& l, MSStyle& style, const rt::Value& v) {
       if (!n.isInt() && !n.isDouble()) fail(l, std::string("a fill needs a number \"") + k + "\"");
       return n.doubleValue();
     };
-    style.addStylePartOfType(0)->setColor(
-        MSColor::colorWithRed(channel("red"), channel("green"), channel("blue"), channel("alpha")));
+    auto fill = style.addStylePartOfType(0);
+    fill->setColor(MSColor::colorWithRed(channel("red"), channel("green"), channel("blue"), channel("alpha")));
+    if (!decodeFillExtras(*fill, f)) fail(l, "a fill's gradient or image cannot be read");
   }
 }
 
@@ -139,6 +144,17 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
       {"MSArtboardGroup", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSArtboardGroup>(); }, {}},
       {"MSShapeGroup", "MSLayerGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSShapeGroup>(); }, {}},
       {"MSRectangleShape", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSRectangleShape>(); }, {}},
+      {"MSOvalShape", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSOvalShape>(); }, {}},
+      {"MSShapePathLayer", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSShapePathLayer>(); }, {}},
+      {"MSBitmapLayer", "MSLayer", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSBitmapLayer>(); },
+       {
+           {"image", [](const MSLayer& l) { return encodeImage(as<MSBitmapLayer>(l).image()); },
+            [](MSLayer& l, const rt::Value& v) {
+              auto image = decodeImage(v);
+              if (!image) fail(l, "\"image\" must be PNG or JPEG data");
+              as<MSBitmapLayer>(l).setImage(image);
+            }},
+       }},
       {"MSSymbolMaster", "MSArtboardGroup", []() -> std::shared_ptr<MSLayer> { return std::make_shared<MSSymbolMaster>(); },
        {
            {"symbolID", [](const MSLayer& l) { return rt::Value(as<MSSymbolMaster>(l).symbolID_); },

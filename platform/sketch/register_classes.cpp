@@ -14,6 +14,7 @@
 #include "platform/sketch/host_faults.h"
 #include "platform/sketch/layer_inspector.h"
 #include "platform/sketch/plugin_context.h"
+#include "platform/sketch/shapes.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/undo_manager.h"
 #include "platform/sketch/window_views.h"
@@ -33,6 +34,11 @@ void registerClasses() {
   MSShapeGroup::staticClass();
   MSRectangleShape::staticClass();
   MSTextLayer::staticClass();
+  MSOvalShape::staticClass();
+  MSShapePathLayer::staticClass();
+  MSBitmapLayer::staticClass();
+  MSImageData::staticClass();
+  MSExportRequest::staticClass();
   MSImmutableSymbolMaster::staticClass();
   MSPage::staticClass();
   MSDocumentData::staticClass();

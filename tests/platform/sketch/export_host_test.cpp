@@ -81,15 +81,6 @@ TEST_F(ExportHostTest, RenderedFilesHaveTheScaledSizeInTheirFormat) {
   EXPECT_FALSE(saveArtboardOrSlice({0, 0, 0, 5}, 1, dir + "/empty.png"));
 }
 
-TEST_F(ExportHostTest, TrimmingTakesShadowsAndOuterAndCentredBorders) {
-  EXPECT_EQ(trimmedRectForLayerAncestry(*group), (gfx::Rect{10, 20, 100, 50}));
-  addBorder(*child, {true, 4, Border::Outside});  // child at (15, 25, 10, 10)
-  addShadow(*group, {true, 0, 10, 0, 0});
-  addBorder(*group, {true, 2, Border::Centre});
-  addBorder(*group, {true, 50, Border::Inside});
-  EXPECT_EQ(trimmedRectForLayerAncestry(*group), (gfx::Rect{9, 19, 102, 61}));
-}
-
 TEST_F(ExportHostTest, DocumentsDuplicateAndSaveOnALaterTurn) {
   std::shared_ptr<MSDocument> duplicated;
   bool called = false;

@@ -1,0 +1,164 @@
+#include "platform/graphics/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+// One installed face, as the directory scan found it.
+struct Entry {
+  std::string file;
+  int index = 0;
+  std::string postscriptName;
+  std::string familyName;
+  int weight = 400;  // 400 regular, 700 bold
+  bool italic = false;
+};
+
+struct Library {
+  std::mutex mutex;
+  FT_Library ft = nullptr;
+  std::vector<Entry> installed;  // sorted by file, so lookups are the same on every run
+  std::map<std::pair<std::string, int>, std::unique_ptr<Font::Face>> faces;
+};
+
+// The font folders of the system and the user. The scan reads each face's
+// names through FreeType once; fontconfig's own configuration is not
+// loaded, which keeps its parser's allocations out of the process.
+std::vector<std::filesystem::path> fontFolders() {
+  std::vector<std::filesystem::path> folders{"/usr/share/fonts", "/usr/local/share/fonts"};
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    folders.emplace_back(std::filesystem::path(data) / "fonts");
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    folders.emplace_back(std::filesystem::path(home) / ".local/share/fonts");
+    folders.emplace_back(std::filesystem::path(home) / ".fonts");
+  }
+  return folders;
+}
+
+void scan(Library& lib) {
+  std::vector<std::string> files;
+  for (const auto& folder : fontFolders()) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      std::string extension = it->path().extension().string();
+      for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (extension == ".ttf" || extension == ".otf" || extension == ".ttc" || extension == ".otc")
+        files.push_back(it->path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    long count = 1;
+    for (long index = 0; index < count; ++index) {
+      FT_Face face = nullptr;
+      if (FT_New_Face(lib.ft, file.c_str(), index, &face) != 0) break;
+      count = face->num_faces;
+      const char* ps = FT_Get_Postscript_Name(face);
+      auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      int weight = os2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+      lib.installed.push_back({file, int(index), ps ? ps : "", face->family_name ? face->family_name : "", weight,
+                               (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
+      FT_Done_Face(face);
+    }
+  }
+}
+
+Library& library() {
+  static Library* lib = [] {
+    auto* l = new Library;  // kept for the process: Cairo's caches refer to the faces
+    if (FT_Init_FreeType(&l->ft) != 0)
+      l->ft = nullptr;
+    else
+      scan(*l);
+    return l;
+  }();
+  return *lib;
+}
+
+// By PostScript name, else the family's upright face nearest the regular
+// weight (the first in file order among equals).
+const Entry* find(const Library& lib, std::string_view name) {
+  for (const auto& e : lib.installed)
+    if (e.postscriptName == name) return &e;
+  const Entry* best = nullptr;
+  auto score = [](const Entry& e) { return std::abs(e.weight - 400) + (e.italic ? 1000 : 0); };
+  for (const auto& e : lib.installed)
+    if (e.familyName == name && (!best || score(e) < score(*best))) best = &e;
+  return best;
+}
+
+const Font::Face* load(Library& lib, const Entry& entry) {
+  auto& slot = lib.faces[{entry.file, entry.index}];
+  if (slot) return slot.get();
+  FT_Face ft = nullptr;
+  if (!lib.ft || FT_New_Face(lib.ft, entry.file.c_str(), entry.index, &ft) != 0) return nullptr;
+  slot = std::make_unique<Font::Face>(Font::Face{entry.file, entry.index, entry.postscriptName, entry.familyName, ft});
+  return slot.get();
+}
+
+FT_Face ftFace(const Font::Face& face) { return static_cast<FT_Face>(face.ftFace); }
+
+// Decodes one UTF-8 code point; a stray byte stands for itself.
+char32_t next(std::string_view text, std::size_t& i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  if (i + length > text.size()) length = 1;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  i += length;
+  return c;
+}
+
+}  // namespace
+
+std::optional<Font> Font::withName(std::string_view name, double size) {
+  if (name.empty() || name == "System" || !(size > 0) || !std::isfinite(size)) return std::nullopt;
+  Library& lib = library();
+  std::lock_guard lock(lib.mutex);
+  const Entry* entry = find(lib, name);
+  const Face* face = entry ? load(lib, *entry) : nullptr;
+  if (!face) return std::nullopt;
+  return Font(face, size);
+}
+
+double Font::ascent() const {
+  FT_Face f = ftFace(*face_);
+  return double(f->ascender) * size_ / f->units_per_EM;
+}
+double Font::descent() const {
+  FT_Face f = ftFace(*face_);
+  return -double(f->descender) * size_ / f->units_per_EM;
+}
+double Font::leading() const {
+  FT_Face f = ftFace(*face_);
+  return std::max(0.0, double(f->height - f->ascender + f->descender) * size_ / f->units_per_EM);
+}
+
+double Font::width(std::string_view line, double kern) const {
+  std::lock_guard lock(library().mutex);
+  FT_Face f = ftFace(*face_);
+  double total = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    FT_UInt glyph = FT_Get_Char_Index(f, next(line, i));
+    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+      total += double(f->glyph->advance.x) * size_ / f->units_per_EM;
+    total += kern;
+  }
+  return total;
+}
+
+}  // namespace gfx
