@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -108,6 +109,7 @@ TEST(SimulatorTest, TheControlsScenarioPicturesThePanelControlsInBothLooks) {
 
 TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsTheyWere) {
   std::string dir = ::testing::TempDir() + "/export-scenario";
+  std::filesystem::remove_all(dir);  // no package of an earlier run to reuse
   ns::createDirectory(dir, true);
   setenv("TMPDIR", dir.c_str(), 1);  // the package lands in the test's own folder
   int status = -1;
@@ -128,13 +130,15 @@ TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsT
   const auto& after = packages[1]["screens"].array();
   ASSERT_EQ(before.size(), 4u);
   ASSERT_EQ(after.size(), 4u);
+  // The first export writes its screens from the last artboard to the
+  // first; the second merges the cached ones back in list order.
   const char* ids[] = {"AB-W", "AB-X", "AB-Y", "AB-Z"};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(ids[i]);
-    EXPECT_EQ(before[i]["modelID"], rt::Value(ids[i]));
+    EXPECT_EQ(before[3 - i]["modelID"], rt::Value(ids[i]));
     EXPECT_EQ(after[i]["modelID"], rt::Value(ids[i]));
     // Only the screen whose text was edited is exported again.
-    EXPECT_EQ(before[i]["exportCacheKey"] == after[i]["exportCacheKey"], i != 0);
+    EXPECT_EQ(before[3 - i]["exportCacheKey"] == after[i]["exportCacheKey"], i != 0);
   }
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "prepare-for-other-tools"}, {"prepared", true}})), 1);
 }
