@@ -143,6 +143,40 @@ TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsT
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "prepare-for-other-tools"}, {"prepared", true}})), 1);
 }
 
+TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
+  std::string dir = ::testing::TempDir() + "/export-cancel";
+  std::filesystem::remove_all(dir);
+  ns::createDirectory(dir, true);
+  setenv("TMPDIR", dir.c_str(), 1);
+  std::string path = dir + "/cancel-scenario.json";
+  rt::Value scenario = rt::Value::dictOf(
+      {{"hostVersion", "99.0"},
+       {"defaults", rt::Value::dictOf({{"com.zeltoapp.last-zelto-version", "0.9.0"}})},
+       {"steps", rt::Value::arrayOf({rt::Value::dictOf({{"do", "open"}, {"path", ZELTO_SOURCE_DIR "/examples/export-cache-page.json"}}),
+                                     rt::Value::dictOf({{"do", "answer"}, {"alert", "Processing..."}, {"button", "Cancel"}, {"afterTicks", 2}}),
+                                     rt::Value::dictOf({{"do", "export"}, {"entry", "preview"}}),
+                                     rt::Value::dictOf({{"do", "package"}})})}});
+  ASSERT_TRUE(ns::writeFileAtomically(path, *ns::toJSON(scenario, true)));
+  int status = -1;
+  auto trace = play(path, &status, dir);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  std::vector<rt::Value> alerts;
+  rt::Value exported, package;
+  for (const auto& line : trace) {
+    if (line["kind"] == rt::Value("alert")) alerts.push_back(line);
+    if (line["kind"] == rt::Value("export")) exported = line;
+    if (line["kind"] == rt::Value("package")) package = line;
+  }
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0]["message"], rt::Value("Processing..."));
+  EXPECT_EQ(alerts[0]["answer"], rt::Value("Cancel"));
+  EXPECT_EQ(alerts[1]["message"], rt::Value("Cancelling..."));
+  EXPECT_EQ(exported["error"]["code"], rt::Value(-999));
+  EXPECT_EQ(exported["mastersAsBefore"], rt::Value(true));
+  EXPECT_EQ(package["screens"].size(), 0u);
+  EXPECT_EQ(package["files"].size(), 0u);
+}
+
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
   std::string dir = ::testing::TempDir();
   std::string path = dir + "/bad-scenario.json";
