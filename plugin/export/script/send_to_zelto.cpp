@@ -189,23 +189,24 @@ void sendComponentToZelto(ExportScriptState& s) {
   if (writeJson(s, {*root}, {})) TPExport::exportSingleLayerCompletedWithPath(s.exportDirectory);
 }
 
-void sendToZeltoSafe(ExportScriptState& s) {
+namespace {
+// The wrappers' one form: a script error is shown and logged, then
+// `afterError` runs; the copy registry is emptied however the run ends.
+void runGuarded(ExportScriptState& s, void (*run)(ExportScriptState&), void (*afterError)()) {
   ClonesGuard guard{s};
   try {
-    sendToZelto(s);
+    run(s);
   } catch (...) {
     reportScriptError(rt::describeCurrentException());
+    if (afterError) afterError();
   }
 }
+}  // namespace
+
+void sendToZeltoSafe(ExportScriptState& s) { runGuarded(s, sendToZelto, nullptr); }
 
 void sendComponentToZeltoSafe(ExportScriptState& s) {
-  ClonesGuard guard{s};
-  try {
-    sendComponentToZelto(s);
-  } catch (...) {
-    reportScriptError(rt::describeCurrentException());
-    TPExport::exportSingleLayerCompletedWithPath("");
-  }
+  runGuarded(s, sendComponentToZelto, [] { TPExport::exportSingleLayerCompletedWithPath(""); });
 }
 
 namespace {
