@@ -1,11 +1,14 @@
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/appkit/alert.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
 #include "plugin/export/script/export/utils.h"
+#include "plugin/export/script/lib/mocha_js_delegate.h"
 #include "plugin/export/script/send_to_zelto.h"
+#include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/model/app_document.h"
 #include "plugin/model/screen.h"
@@ -232,6 +235,29 @@ TEST_F(ExportScriptTest, TheModelFileHasThePagesPropertiesOnTop) {
        {"uniqueVarsPerScreen", false},
        {"theme", rt::Value::dictOf({{"model_class", "TDModelTheme"}, {"fonts", rt::Value::Array{}}})}});
   EXPECT_EQ(*model, expected);
+}
+
+TEST_F(ExportScriptTest, TheScriptTextListsItsFilesMainFirst) {
+  std::vector<std::string> files;
+  std::istringstream text(tp_exportScript);
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("// JS File: ", 0) == 0) files.push_back(line.substr(12));
+  EXPECT_EQ(files, (std::vector<std::string>{"send_to_zelto", "lib/MochaJSDelegate", "export/ScreenTemplate",
+                                             "export/predicates", "export/dialog", "export/utils", "export/export",
+                                             "export/color", "export/text", "export/fonts"}));
+}
+
+TEST_F(ExportScriptTest, EachDelegateHasAClassOfItsOwnAnsweringItsSelectors) {
+  int calls = 0;
+  auto first = script::MochaJSDelegate::make({{"processItems:", [&](const rt::Value&) { ++calls; }}});
+  auto second = script::MochaJSDelegate::make({{"processItems:", [&](const rt::Value&) { calls += 10; }}});
+  EXPECT_NE(first->objcClass().name(), second->objcClass().name());
+  EXPECT_TRUE(rt::NSClassFromString(first->objcClass().name()));
+  EXPECT_TRUE(first->respondsToSelector("processItems:"));
+  EXPECT_FALSE(first->respondsToSelector("other:"));
+  first->perform("processItems:", rt::Value());
+  second->perform("processItems:", rt::Value());
+  EXPECT_EQ(calls, 11);
 }
 
 }  // namespace
