@@ -14,7 +14,7 @@ namespace zelto::script {
 class MochaJSDelegate : public rt::Object {
  public:
   using Handler = std::function<void(const rt::Value& argument)>;
-  // `selectors` maps each selector the class answers to its handler.
+  // `handlers` maps each selector the class answers to its handler.
   static std::shared_ptr<MochaJSDelegate> make(std::map<std::string, Handler> handlers);
 
   const rt::Class& objcClass() const override { return *class_; }
