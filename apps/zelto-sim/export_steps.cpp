@@ -20,7 +20,6 @@
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/export_host.h"
-#include "plugin/export/export_script_stub.h"
 #include "plugin/export/tp_export.h"
 #include "plugin/export/zelto_api.h"
 #include "plugin/model/app_document.h"
@@ -45,8 +44,6 @@ rt::Value errorFields(const std::optional<ns::Error>& error) {
 }
 
 void runExport(Scene& scene, const rt::Value& step) {
-  static const bool registered = (registerStubExportEntries(), true);
-  (void)registered;
   auto document = scene.document();
   auto before = masterDescriptions(document);
   std::string entry = step["entry"].isString() ? step["entry"].string() : "preview";

@@ -4,7 +4,7 @@
 //   drag {layer, by}, mouseUp, editText {layer, text},
 //   setVisible {layer, visible}, switchArtboard {artboard}, toggleInspector,
 //   enterPresentation, leavePresentation, insertArtboardTool, undo,
-//   menu {title}, answer {button}, advance {seconds}, activateApp,
+//   menu {title}, advance {seconds}, activateApp,
 //   save {path}, close,
 //   screenshot {path, window?}   a PNG of the current document's window, or
 //                                of the window with that title
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "apps/zelto-sim/steps.h"
-#include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/popover.h"
@@ -142,7 +141,6 @@ void screenshot(Scene& scene, const rt::Value& step) {
     {"insertArtboardTool", [](Scene& s, const rt::Value&) { actions(s).pickInsertArtboardTool(); }},
     {"undo", [](Scene& s, const rt::Value&) { actions(s).undo(); }},
     {"menu", menu},
-    {"answer", [](Scene&, const rt::Value& step) { appkit::ScriptedResponder::shared().pushAnswer(step["button"].string()); }},
     {"advance", [](Scene&, const rt::Value& step) { ns::RunLoop::main().advance(step["seconds"].doubleValue()); }},
     {"activateApp", [](Scene&, const rt::Value&) { appkit::NSApplication::shared().activate(); }},
     {"save", save},

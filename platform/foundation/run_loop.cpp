@@ -61,11 +61,21 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Tim
   return timer;
 }
 
-bool RunLoop::nextTimerDate(double& date) {
+void RunLoop::addTimerForCommonModes(const std::shared_ptr<Timer>& timer) {
+  {
+    std::lock_guard lock(mutex_);
+    timer->commonModes_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool RunLoop::runModalTurn() { return fireDueTimers(true); }
+
+bool RunLoop::nextTimerDate(double& date, bool commonModesOnly) {
   std::lock_guard lock(mutex_);
   bool found = false;
   for (const auto& t : timers_) {
-    if (!t->valid_) continue;
+    if (!t->valid_ || (commonModesOnly && !t->commonModes_)) continue;
     if (!found || t->fireDate_ < date) date = t->fireDate_;
     found = true;
   }
@@ -77,14 +87,14 @@ std::size_t RunLoop::pendingBlocks() {
   return queue_.size();
 }
 
-bool RunLoop::fireDueTimers() {
+bool RunLoop::fireDueTimers(bool commonModesOnly) {
   double now = Clock::now();
   std::vector<std::shared_ptr<Timer>> due;
   {
     std::lock_guard lock(mutex_);
     std::erase_if(timers_, [](const auto& t) { return !t->valid_; });
     for (const auto& t : timers_)
-      if (t->fireDate_ <= now) due.push_back(t);
+      if (t->fireDate_ <= now && (!commonModesOnly || t->commonModes_)) due.push_back(t);
   }
   // Earliest first; timers due at the same moment in the order they were made.
   std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {

@@ -39,9 +39,12 @@ class Timer : public rt::Object {
   bool isValid() const { return valid_; }
   double interval() const { return interval_; }
   double fireDate() const { return fireDate_; }
+  // Timers of the common modes also fire inside modal loops.
+  bool inCommonModes() const { return commonModes_; }
 
  private:
   friend class RunLoop;
+  bool commonModes_ = false;
   double interval_;
   bool repeats_;
   Block block_;
@@ -60,6 +63,8 @@ class RunLoop {
   void after(double seconds, std::function<void()> block);
   // A timer on this loop; keep the pointer to invalidate it.
   std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Block block);
+  // Adds the timer to the common modes: it then fires in modal turns too.
+  void addTimerForCommonModes(const std::shared_ptr<Timer>& timer);
 
   // Runs one turn; answers whether it ran anything.
   bool runTurn();
@@ -76,14 +81,19 @@ class RunLoop {
   void run();
   void stop();
 
-  // The due date of the earliest valid timer, if any.
-  bool nextTimerDate(double& date);
+  // A turn of a modal loop: fires only the due timers of the common modes;
+  // queued blocks and the other timers wait. Answers whether one fired.
+  bool runModalTurn();
+
+  // The due date of the earliest valid timer (of the common modes only,
+  // when asked), if any.
+  bool nextTimerDate(double& date, bool commonModesOnly = false);
   std::size_t pendingBlocks();
   // Tests: drop every queued block and timer.
   void reset();
 
  private:
-  bool fireDueTimers();
+  bool fireDueTimers(bool commonModesOnly = false);
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;

@@ -81,6 +81,20 @@ class TPExport : public rt::Object {
   // before the run changed anything, else a fresh one.
   std::string exportCacheKeyForArtboard(const std::shared_ptr<sketch::MSLayer>& artboard) const;
 
+  // ---- per-layer rules for the script's walk (export_walk_services.cpp) ----
+  // The layer's model properties, a copy (an artboard's without `modelID`),
+  // with the host's own prototype link appended to its "actions".
+  static rt::Value propertiesCopyFor(const std::shared_ptr<sketch::MSLayer>& layer);
+  // The host's prototype link as an action dictionary; null for none.
+  static rt::Value sketchNativeLinkAction(const std::shared_ptr<sketch::MSLayer>& layer);
+  static bool shouldExportFidelityCheckScreens(const std::shared_ptr<sketch::MSDocument>& document);
+  static double scaleFactorForArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, bool allowCustom);
+  // The rectangle a layer's image covers, shadows and borders included.
+  static gfx::Rect exportRect(const std::shared_ptr<sketch::MSLayer>& layer);
+  static bool needsToTranslateSketchResizing(const std::shared_ptr<sketch::MSLayer>& layer, bool isExportForAnimation);
+  static rt::Value translateSketchResizing(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& metadata,
+                                           const rt::Value& parentMeta);
+
   // ---- services for the rest of the plug-in ----
   static bool exportLayer(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path, float scale);
   static gfx::Rect exportLRectForLayer(const std::shared_ptr<sketch::MSLayer>& layer);

@@ -1,14 +1,17 @@
 #include "plugin/export/tp_export_script.h"
 
+#include "plugin/export/script/send_to_zelto.h"
 #include "plugin/host/flags.h"
 
 namespace zelto {
 namespace {
 
-// The script's files in the order they are joined; their functions are
-// registered with the host's scripting bridge under the same names.
+// The script's files in the order they are joined, the main file first;
+// their functions are registered with the host's scripting bridge under
+// the same names when the script is loaded.
 constexpr const char* kExportScript =
     "// JS File: send_to_zelto\n"
+    "// JS File: lib/MochaJSDelegate\n"
     "// JS File: export/ScreenTemplate\n"
     "// JS File: export/predicates\n"
     "// JS File: export/dialog\n"
@@ -20,6 +23,9 @@ constexpr const char* kExportScript =
 
 }  // namespace
 
-void TPExportScript::loadScript() { tp_exportScript = kExportScript; }
+void TPExportScript::loadScript() {
+  tp_exportScript = kExportScript;
+  script::registerScriptEntries();
+}
 
 }  // namespace zelto

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -110,6 +111,7 @@ TEST(SimulatorTest, TheControlsScenarioPicturesThePanelControlsInBothLooks) {
 
 TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsTheyWere) {
   std::string dir = ::testing::TempDir() + "/export-scenario";
+  std::filesystem::remove_all(dir);  // no package of an earlier run to reuse
   ns::createDirectory(dir, true);
   setenv("TMPDIR", dir.c_str(), 1);  // the package lands in the test's own folder
   int status = -1;
@@ -130,15 +132,51 @@ TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsT
   const auto& after = packages[1]["screens"].array();
   ASSERT_EQ(before.size(), 4u);
   ASSERT_EQ(after.size(), 4u);
+  // The first export writes its screens from the last artboard to the
+  // first; the second merges the cached ones back in list order.
   const char* ids[] = {"AB-W", "AB-X", "AB-Y", "AB-Z"};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(ids[i]);
-    EXPECT_EQ(before[i]["modelID"], rt::Value(ids[i]));
+    EXPECT_EQ(before[3 - i]["modelID"], rt::Value(ids[i]));
     EXPECT_EQ(after[i]["modelID"], rt::Value(ids[i]));
     // Only the screen whose text was edited is exported again.
-    EXPECT_EQ(before[i]["exportCacheKey"] == after[i]["exportCacheKey"], i != 0);
+    EXPECT_EQ(before[3 - i]["exportCacheKey"] == after[i]["exportCacheKey"], i != 0);
   }
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "prepare-for-other-tools"}, {"prepared", true}})), 1);
+}
+
+TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
+  std::string dir = ::testing::TempDir() + "/export-cancel";
+  std::filesystem::remove_all(dir);
+  ns::createDirectory(dir, true);
+  setenv("TMPDIR", dir.c_str(), 1);
+  std::string path = dir + "/cancel-scenario.json";
+  rt::Value scenario = rt::Value::dictOf(
+      {{"hostVersion", "99.0"},
+       {"defaults", rt::Value::dictOf({{"com.zeltoapp.last-zelto-version", "0.9.0"}})},
+       {"steps", rt::Value::arrayOf({rt::Value::dictOf({{"do", "open"}, {"path", ZELTO_SOURCE_DIR "/examples/export-cache-page.json"}}),
+                                     rt::Value::dictOf({{"do", "answer"}, {"alert", "Processing..."}, {"button", "Cancel"}, {"afterTicks", 2}}),
+                                     rt::Value::dictOf({{"do", "export"}, {"entry", "preview"}}),
+                                     rt::Value::dictOf({{"do", "package"}})})}});
+  ASSERT_TRUE(ns::writeFileAtomically(path, *ns::toJSON(scenario, true)));
+  int status = -1;
+  auto trace = play(path, &status, dir);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  std::vector<rt::Value> alerts;
+  rt::Value exported, package;
+  for (const auto& line : trace) {
+    if (line["kind"] == rt::Value("alert")) alerts.push_back(line);
+    if (line["kind"] == rt::Value("export")) exported = line;
+    if (line["kind"] == rt::Value("package")) package = line;
+  }
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0]["message"], rt::Value("Processing..."));
+  EXPECT_EQ(alerts[0]["answer"], rt::Value("Cancel"));
+  EXPECT_EQ(alerts[1]["message"], rt::Value("Cancelling..."));
+  EXPECT_EQ(exported["error"]["code"], rt::Value(-999));
+  EXPECT_EQ(exported["mastersAsBefore"], rt::Value(true));
+  EXPECT_EQ(package["screens"].size(), 0u);
+  EXPECT_EQ(package["files"].size(), 0u);
 }
 
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {

@@ -6,7 +6,6 @@
 #include "platform/sketch/export_host.h"
 #include "platform/sketch/symbol.h"
 #include "plugin/export/export_keys.h"
-#include "plugin/export/export_script_stub.h"
 #include "plugin/export/tp_export.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
@@ -29,7 +28,6 @@ class ExportTest : public HostTest {
     for (const auto& layer : std::vector<std::shared_ptr<sketch::MSLayer>>(page->layers())) layer->removeFromParent();
   }
   void TearDown() override {
-    removeStubExportEntries();
     unsetenv("TMPDIR");
     HostTest::TearDown();
   }

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "platform/appkit/alert.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
 #include "plugin/entry/tp_sketch.h"
@@ -141,7 +142,6 @@ TEST_F(ExportPackageTest, ClearingTellsWhetherThereWasACache) {
 
 // Four artboards sharing a master: export, edit one text, export again.
 TEST_F(ExportPackageTest, ExportingAgainExportsOnlyWhatChanged) {
-  registerStubExportEntries();
   auto m = master("Card", 3000);
   add<sketch::MSRectangleShape>(m, "Dot", {5, 5, 10, 10});
   document->documentData()->addPage("Symbols")->addLayer(m);
@@ -158,24 +158,24 @@ TEST_F(ExportPackageTest, ExportingAgainExportsOnlyWhatChanged) {
   std::string masterBefore = sketch::treeAsDictionaryDescription(*m);
   auto first = exportPage();
   ASSERT_TRUE(first);
-  EXPECT_EQ(screenNames(*first), (std::vector<std::string>{"W", "X", "Y", "Z"}));
+  // The script writes its screens from the last artboard to the first.
+  EXPECT_EQ(screenNames(*first), (std::vector<std::string>{"Z", "Y", "X", "W"}));
   EXPECT_EQ(sketch::treeAsDictionaryDescription(*m), masterBefore);
 
-  // The images of a run show which artboards reached the entry: those of
-  // the last run are taken away before the next.
-  auto imagesAfterExport = [&] {
-    std::string lib = TPExport::exportPathForSelectedPageOf(document) + "/app.zeltoSketchExport.assets";
-    for (const auto& entry : fs::directory_iterator(lib)) fs::remove(entry.path());
+  // The progress alert tells how many artboards the run processed; a run
+  // with nothing to process shows none.
+  auto progressAfterExport = [&] {
+    appkit::ScriptedResponder::shared().reset();
     auto merged = exportPage();
-    std::set<std::string> files;
-    for (const auto& entry : fs::directory_iterator(lib)) files.insert(entry.path().filename().string());
     EXPECT_TRUE(merged);
     if (merged) EXPECT_EQ(screenNames(*merged), (std::vector<std::string>{"W", "X", "Y", "Z"}));
-    return files;
+    std::vector<std::string> texts;
+    for (const auto& alert : appkit::ScriptedResponder::shared().alerts()) texts.push_back(alert.informativeText);
+    return texts;
   };
-  EXPECT_EQ(imagesAfterExport(), std::set<std::string>{});
+  EXPECT_EQ(progressAfterExport(), std::vector<std::string>{});
   xText->setStringValue("X2");
-  EXPECT_EQ(imagesAfterExport(), std::set<std::string>{"X.png"});
+  EXPECT_EQ(progressAfterExport(), std::vector<std::string>{"Completed 1 out of 1 Artboards."});
   EXPECT_EQ(sketch::treeAsDictionaryDescription(*m), masterBefore);
 }
 

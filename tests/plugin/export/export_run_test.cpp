@@ -128,7 +128,6 @@ TEST_F(ExportRunTest, AStartDuringARunIsRefusedAndLeavesTheRunAlone) {
 }
 
 TEST_F(ExportRunTest, PlatformAfterHandOffAndPreview) {
-  registerStubExportEntries();
   artboard("A");
   Result r;
   TPExport::exportSpecsWithCompletion(docInto(r));

@@ -149,6 +149,7 @@ TEST_F(COScriptRunnerTest, ScriptErrorsAreLoggedWithTheirScriptLine) {
 }
 
 TEST_F(COScriptRunnerTest, AnUnknownEntryIsReportedOnTheCallLine) {
+  sketch::COScript::removeFunction("previewInBrowser");  // the script as if it lacked the entry
   TPCOScript::sharedInstance()->previewStarlane();
   const auto lastLine = std::count(tp_exportScript.begin(), tp_exportScript.end(), '\n') + 2;
   auto lines = linesContaining(kErrorCallback);

@@ -1,0 +1,99 @@
+#include "plugin/export/export_walk_services.h"
+
+#include "platform/sketch/document.h"
+#include "platform/sketch/export_host.h"
+#include "plugin/export/tp_export.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/host/host_access.h"
+#include "plugin/host/layer_predicates.h"
+#include "plugin/host/layer_timeline.h"
+#include "plugin/model/action.h"
+
+namespace zelto {
+
+using sketch::MSLayer;
+
+bool tpIsInsideComponent(const std::shared_ptr<MSLayer>& layer) {
+  return tpProtect("-[NSObject(MSLayerZelto) tpIsInsideComponent]", [&] {
+    for (std::shared_ptr<MSLayer> l = layer; l && !tp_isPage(l); l = l->parentGroup())
+      if (tp_timelineType(l)) return true;
+    return false;
+  });
+}
+
+std::optional<std::string> zeltoTimelineType(const std::shared_ptr<MSLayer>& layer) { return tp_timelineType(layer); }
+
+std::shared_ptr<sketch::MSArtboardGroup> tp_sketchLinkedArtboard(const std::shared_ptr<MSLayer>& layer) {
+  auto flow = layer ? sketch::flow(*layer) : std::nullopt;
+  if (!flow || flow->isBack) return nullptr;
+  auto document = layer->document();
+  auto target = document ? document->documentData()->layerWithID(flow->destination) : nullptr;
+  return std::dynamic_pointer_cast<sketch::MSArtboardGroup>(target);
+}
+
+bool tp_sketchLinkedBack(const std::shared_ptr<MSLayer>& layer) {
+  auto flow = layer ? sketch::flow(*layer) : std::nullopt;
+  return flow && flow->isBack;
+}
+
+rt::Value TPExport::sketchNativeLinkAction(const std::shared_ptr<MSLayer>& layer) {
+  return tpProtect("+[TPExport sketchNativeLinkAction:]", [&]() -> rt::Value {
+    if (auto artboard = tp_sketchLinkedArtboard(layer)) {
+      auto action = TDModel::create<TDModelActionPresentScreen>();
+      action->screenId = artboard->objectID();
+      action->presentationType = 1;
+      action->trigger = 4;
+      return action->toDictionary();
+    }
+    if (tp_sketchLinkedBack(layer)) {
+      auto action = TDModel::create<TDModelActionDismissScreen>();
+      action->trigger = 4;
+      action->isOverlay = false;
+      return action->toDictionary();
+    }
+    return rt::Value();
+  });
+}
+
+rt::Value TPExport::propertiesCopyFor(const std::shared_ptr<MSLayer>& layer) {
+  return tpProtect("+[TPExport propertiesCopyFor:]", rt::Value(rt::Value::Dictionary{}), [&] {
+    rt::Value properties = TPHostAccess::valueForKey(kModelPropertiesKey, layer);
+    if (!properties.isDictionary()) properties = rt::Value::Dictionary{};
+    if (tp_isArtboard(layer)) properties.erase("modelID");
+    rt::Value link = sketchNativeLinkAction(layer);
+    if (!link.isNull()) {
+      rt::Value actions = properties["actions"].isArray() ? properties["actions"] : rt::Value(rt::Value::Array{});
+      actions.mutableArray().push_back(link);
+      properties.set("actions", actions);
+    }
+    return properties;
+  });
+}
+
+bool TPExport::shouldExportFidelityCheckScreens(const std::shared_ptr<sketch::MSDocument>& document) {
+  return tpProtect("+[TPExport shouldExportFidelityCheckScreens:]", [&] {
+    if (!document) return false;
+    std::string url = document->fileURL();
+    std::string last = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
+    return last.starts_with("ZeltoFidelityTest");
+  });
+}
+
+double TPExport::scaleFactorForArtboard(const std::shared_ptr<MSLayer>&, bool) {
+  // Web and hand-off runs, the only live ones, export at 1.
+  return 1.0;
+}
+
+gfx::Rect TPExport::exportRect(const std::shared_ptr<MSLayer>& layer) { return exportLRectForLayer(layer); }
+
+bool TPExport::needsToTranslateSketchResizing(const std::shared_ptr<MSLayer>&, bool) {
+  // The translation of the host's resizing comes with the flatten rules.
+  return false;
+}
+
+rt::Value TPExport::translateSketchResizing(const std::shared_ptr<MSLayer>&, const rt::Value& metadata,
+                                            const rt::Value&) {
+  return metadata["constraints"];
+}
+
+}  // namespace zelto

@@ -1,0 +1,482 @@
+#include "plugin/export/script/export/export.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document.h"
+#include "platform/sketch/export_host.h"
+#include "platform/sketch/layer.h"
+#include "plugin/export/export_detach.h"
+#include "plugin/export/export_keys.h"
+#include "plugin/export/export_walk_services.h"
+#include "plugin/export/script/export/color.h"
+#include "plugin/export/script/export/dialog.h"
+#include "plugin/export/script/export/predicates.h"
+#include "plugin/export/script/export/text.h"
+#include "plugin/export/script/export/utils.h"
+#include "plugin/export/tp_export.h"
+#include "plugin/host/layer_tree.h"
+#include "plugin/model/view_constraints.h"
+
+namespace zelto::script {
+
+using sketch::MSLayer;
+using sketch::MSLayerGroup;
+
+namespace {
+
+Dict makeDict(rt::Value value = rt::Value::Dictionary{}) { return std::make_shared<rt::Value>(std::move(value)); }
+
+double number(const rt::Value& value) { return value.isNumber() ? value.doubleValue() : 0; }
+
+const std::vector<std::shared_ptr<MSLayer>>& sublayers(const std::shared_ptr<MSLayer>& layer) {
+  static const std::vector<std::shared_ptr<MSLayer>> none;
+  auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer);
+  return group ? group->layers() : none;
+}
+
+// Characters outside ASCII become backslash-u escapes (surrogate pairs above
+// the basic plane), and a backslash is doubled, so the text reads back whole.
+std::string nonLossyASCII(const std::string& text) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  auto escape = [&](unsigned unit) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '\\') out += '\\';
+      out += char(c);
+      ++i;
+      continue;
+    }
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    unsigned point = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
+    std::size_t j = i + 1;
+    for (int k = 0; k < extra && j < text.size(); ++k, ++j) point = (point << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+    if (extra == 0) point = 0xFFFD;  // a stray continuation byte
+    if (point > 0xFFFF) {
+      point -= 0x10000;
+      escape(0xD800 + (point >> 10));
+      escape(0xDC00 + (point & 0x3FF));
+    } else {
+      escape(point);
+    }
+    i = j;
+  }
+  return out;
+}
+
+rt::Value frameDictionary(const gfx::Rect& r) {
+  return rt::Value::dictOf(
+      {{"model_class", "TDModelFrame"}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+}
+
+// A group with an enabled shadow gets a new, empty style, so its copy's
+// rectangle is its layers'.
+void removeGroupEffects(const std::shared_ptr<MSLayer>& layer) {
+  if (!std::dynamic_pointer_cast<MSLayerGroup>(layer) || sketch::enabledShadows(*layer).empty()) return;
+  rt::Value attributes = layer->attributes();
+  attributes.erase("shadows");
+  attributes.erase("borders");
+  layer->setAttributes(attributes);
+  sketch::setOpacity(*layer, 1);
+}
+
+// A copy of the layer made for export and registered with the run.
+std::shared_ptr<MSLayer> exportCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
+  auto copy = tpDuplicateForExport(layer);
+  if (!copy) throw rt::Exception(rt::kInternalInconsistencyException, "The layer could not be copied for export");
+  registerClone(s, copy);
+  return copy;
+}
+
+rt::Value statusBarType(const ExportScriptState& s) {
+  if (s.current_screen_has_white_status) return 3;
+  if (s.current_screen_has_status) return 0;
+  return 1;
+}
+
+void addSubview(rt::Value& list, const Dict& child) {
+  if (child) list.mutableArray().push_back(*child);
+}
+
+rt::Value backgroundColorOf(const std::shared_ptr<MSLayer>& artboard) {
+  auto color = sketch::backgroundColor(*artboard);
+  if (color && sketch::includeBackgroundColorInInstance(*artboard)) return colorDictionary(*color);
+  return rt::Value();
+}
+
+Dict processGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayer>& artboard,
+                  const Dict& container, Dict dict, const std::shared_ptr<MSLayer>& detached) {
+  bool groupFlag = !zeltoTimelineType(layer).has_value();
+  tpGroupResizeToFitChildren(layer);
+  auto copy = exportCopy(s, layer);
+  removeGroupEffects(copy);
+
+  rt::Value children = rt::Value::Array{};
+  rt::Value maskColor;
+  const auto layers = sublayers(copy);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const auto& sublayer = layers[i];
+    if (isMask(sublayer) && i > 0) {
+      // A mask above the bottom clips only what lies above it: one image.
+      if (auto image = export_layer(s, layer, artboard, container, dict)) dict = image;
+      removeClone(s, copy);
+      if (detached) removeClone(s, detached);
+      return dict;
+    }
+    if (isMask(sublayer) && isRectangle(sublayer)) {
+      groupFlag = false;
+      const auto& below = sublayers(sublayer);
+      auto cornerSource = below.empty() ? sublayer : below.front();
+      if (!sublayer->isVisible()) {
+        sublayer->setIsVisible(true);
+        sketch::setOpacity(*sublayer, 0);
+        tpGroupResizeToFitChildren(copy);
+        TPExport::updateConstraintsFromFrame(copy);
+        dict = metadataFor(s, copy, container);
+      }
+      if (auto maskDict = process_layer(s, sublayer, artboard, dict)) {
+        maskColor = (*maskDict)["color"];
+        addSubview(children, maskDict);
+      }
+      double radius = number(cornerSource->attributes()["cornerRadius"]);
+      double width = number((*dict)["width"]), height = number((*dict)["height"]);
+      dict->set("cornersRadius", std::min(radius * s.export_scale_factor, std::min(width, height) / 2));
+      dict->set("maskToBounds", true);
+      continue;
+    }
+    if (isMask(sublayer)) {
+      if (!sublayer->isVisible()) continue;
+      addSubview(children, export_mask_layer(s, copy, i, dict));
+      break;
+    }
+    addSubview(children, process_layer(s, sublayer, artboard, dict));
+  }
+  removeClone(s, copy);
+
+  auto type = viewTypeOf(layer);
+  static const char* kGroupClasses[] = {"TDModelStackView", "TDModelVideoView", "TDModelWidget", "TDModelTextView"};
+  bool own = type && std::any_of(std::begin(kGroupClasses), std::end(kGroupClasses), [&](const char* c) { return *type == c; });
+  dict->set("model_class", own ? *type : std::string("TDModelView"));
+  dict->set("isGroup", groupFlag);
+  dict->set("color", maskColor.isNull() ? clearColor() : maskColor);
+  if (zeltoTimelineType(layer))
+    if (auto thumb = exportGroupThumbnail(s, layer)) dict->set("thumbLocalPath", *thumb);
+  dict->set("sketch_id", layer->objectID());
+  dict->set("subviews", children);
+  return dict;
+}
+
+}  // namespace
+
+Dict processItem(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard) { return processArtboard(s, artboard); }
+
+Dict processArtboard(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard) {
+  s.export_scale_factor = TPExport::scaleFactorForArtboard(artboard, true);
+  auto thumb = exportArtboardThumbnail(s, artboard);
+  std::string cacheKey = TPExport::sharedInstance()->exportCacheKeyForArtboard(artboard);
+
+  gfx::Rect rect = artboard->absoluteRect();
+  double f = s.export_scale_factor;
+  auto screen = makeDict(rt::Value::dictOf({{"sketch_id", artboard->objectID()},
+                                            {"modelID", artboard->objectID()},
+                                            {"name", artboard->name()},
+                                            {"viewName", artboard->name()},
+                                            {"x", rect.x * f},
+                                            {"y", rect.y * f},
+                                            {"width", rect.width * f},
+                                            {"height", rect.height * f},
+                                            {"model_class", "TDModelScreen"},
+                                            {"absolute_export_x", rect.x},
+                                            {"absolute_export_y", rect.y},
+                                            {"exportCacheKey", cacheKey}}));
+  if (thumb) screen->set("thumbLocalPath", *thumb);
+  const rt::Value properties = TPExport::propertiesCopyFor(artboard);
+  for (const auto& [key, value] : properties.dict()) screen->set(key, value);
+
+  s.current_screen_has_status = false;
+  s.current_screen_has_white_status = false;
+  s.artboard_taken_image_names.clear();
+
+  rt::Value subviews = rt::Value::Array{};
+  for (const auto& layer : std::vector<std::shared_ptr<MSLayer>>(sublayers(artboard)))
+    addSubview(subviews, process_layer(s, layer, artboard, screen));
+  screen->set("subviews", subviews);
+  screen->set("imageFilenames", rt::Value::Array(s.artboard_taken_image_names.begin(), s.artboard_taken_image_names.end()));
+  rt::Value background = backgroundColorOf(artboard);
+  screen->set("color", background.isNull() ? whiteColor() : background);
+  screen->set("statusBarType", statusBarType(s));
+  return screen;
+}
+
+Dict processSingleGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
+  s.export_scale_factor = 1;
+  gfx::Rect rect = layer->absoluteRect();
+  auto dict = makeDict(rt::Value::dictOf({{"sketch_id", layer->objectID()},
+                                          {"modelID", layer->objectID()},
+                                          {"name", layer->name()},
+                                          {"viewName", layer->name()},
+                                          {"x", rect.x},
+                                          {"y", rect.y},
+                                          {"width", rect.width},
+                                          {"height", rect.height},
+                                          {"model_class", "TDModelView"},
+                                          {"absolute_export_x", rect.x},
+                                          {"absolute_export_y", rect.y}}));
+  const rt::Value properties = TPExport::propertiesCopyFor(layer);
+  for (const auto& [key, value] : properties.dict()) dict->set(key, value);
+  rt::Value subviews = rt::Value::Array{};
+  for (const auto& sublayer : std::vector<std::shared_ptr<MSLayer>>(sublayers(layer)))
+    addSubview(subviews, process_layer(s, sublayer, layer, dict));
+  dict->set("subviews", subviews);
+  rt::Value background = isArtboardExactly(layer) ? backgroundColorOf(layer) : rt::Value();
+  dict->set("color", background.isNull() ? clearColor() : background);
+  dict->set("statusBarType", 1);
+  return dict;
+}
+
+Dict process_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& original,
+                   const std::shared_ptr<MSLayer>& artboard, const Dict& container) {
+  std::shared_ptr<MSLayer> layer = original;
+  // Hidden layers stay out of a page, except inside components and in
+  // animation runs. One that a breakpoint shows stays in as well: users
+  // expect it at the widths where it appears (its alpha is 0 here).
+  if (!layer->isVisible() && !tpIsInsideComponent(layer) && !s.isExportForAnimation && !isShownByBreakpoint(layer))
+    return nullptr;
+  if (shouldIgnore(layer) || isSlice(layer)) return nullptr;
+  if (isHotspot(layer) && (s.isExportForAnimation || TPExport::sketchNativeLinkAction(layer).isNull())) return nullptr;
+  if (isStatusBar(layer)) {
+    s.current_screen_has_status = true;
+    s.current_screen_has_white_status = isWhiteStatusBar(layer);
+    return nullptr;
+  }
+
+  std::shared_ptr<MSLayer> detached;
+  if (isSymbolInstance(layer) && !shouldFlatten(s, layer)) {
+    auto copy = exportCopy(s, layer);
+    detached = zeltoDetachSymbolForExport(copy);
+    if (!detached) detached = copy;
+    if (detached != copy) {
+      std::erase(s.global_clones, copy);
+      registerClone(s, detached);
+    }
+    tpGroupResizeToFitChildren(detached);
+    layer = detached;
+  }
+  struct RemoveDetached {
+    ExportScriptState& s;
+    const std::shared_ptr<MSLayer>& detached;
+    ~RemoveDetached() {
+      if (detached) removeClone(s, detached);
+    }
+  } removeDetached{s, detached};
+
+  Dict dict = metadataFor(s, layer, container);
+  auto type = viewTypeOf(layer);
+  if (isHotspot(layer)) {
+    dict->set("model_class", "TDModelView");
+    dict->set("color", clearColor());
+  } else if (type && isSimpleModelClass(*type)) {
+    dict->set("model_class", *type);
+    if (*type == "TDModelSwitchView") {
+      dict->set("width", 51);
+      dict->set("height", 31);
+    } else if (*type == "TDModelSliderView") {
+      dict->set("height", 31);
+      dict->set("width", std::max(50.0, number((*dict)["width"])));
+    } else if (*type == "TDModelProgressView") {
+      dict->set("height", 2);
+      dict->set("width", std::max(2.0, number((*dict)["width"])));
+    }
+  } else if (type == "TDModelTableView") {
+    dict = process_table(s, layer, dict, container, artboard);
+  } else if (isGroup(layer) && !shouldFlatten(s, layer) && sketch::rotation(*layer) == 0) {
+    dict = processGroup(s, layer, artboard, container, dict, detached);
+  } else if (auto result = export_layer(s, layer, artboard, container, dict)) {
+    dict = result;
+  }
+  return dict;
+}
+
+Dict metadataFor(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const Dict& container) {
+  if (auto cached = s.cachedMetadata.find(layer->objectID()); cached != s.cachedMetadata.end()) return cached->second;
+
+  std::shared_ptr<MSLayer> copy;
+  try {
+    copy = exportCopy(s, layer);
+    auto type = viewTypeOf(layer);
+    bool useFrame = type && *type != "TDModelImageView";
+
+    sketch::setRotation(*copy, 0);
+    removeGroupEffects(copy);
+    gfx::Rect frameInContainer = copy->frame();
+    gfx::Rect absolute = copy->absoluteRect();
+    copy->removeFromParent();
+    s.currentPage->addLayer(copy);
+    copy->setFrame(absolute);
+    gfx::Rect exportRect = TPExport::exportRect(copy);
+    gfx::Rect used = useFrame ? absolute : exportRect;
+    double x = std::round(used.x) - std::round(number((*container)["absolute_export_x"]));
+    double y = std::round(used.y) - std::round(number((*container)["absolute_export_y"]));
+    double width = std::round(used.width), height = std::round(used.height);
+    removeClone(s, copy);
+
+    double f = s.export_scale_factor;
+    auto dict = makeDict(rt::Value::dictOf({{"x", std::round(x * f)},
+                                            {"y", std::round(y * f)},
+                                            {"width", std::round(width * f)},
+                                            {"height", std::round(height * f)},
+                                            {"rotation", -sketch::rotation(*layer)},
+                                            {"alpha", layer->isVisible() ? sketch::opacity(*layer) : 0.0},
+                                            {"sketch_id", layer->objectID()},
+                                            {"viewName", nonLossyASCII(layer->name())},
+                                            {"locked", layer->isLocked()},
+                                            {"absolute_export_x", std::round(exportRect.x)},
+                                            {"absolute_export_y", std::round(exportRect.y)},
+                                            {"originalFrame", frameDictionary(frameInContainer)}}));
+    rt::Value properties = TPExport::propertiesCopyFor(layer);
+    if (properties.contains("modelID")) dict->set("modelID", properties["modelID"]);
+    for (const auto& [key, value] : properties.dict()) dict->set(key, value);
+    if (f != 1 && properties["constraints"].isDictionary()) {
+      if (auto constraints = std::dynamic_pointer_cast<TDModelViewConstraints>(
+              TDModel::decodeModelFromDictionary(properties["constraints"])))
+        dict->set("constraints", constraints->cloneWithScaleFactor(f)->toDictionary());
+    }
+    if (TPExport::needsToTranslateSketchResizing(layer, s.isExportForAnimation)) {
+      dict->set("constraints", TPExport::translateSketchResizing(layer, *dict, *container));
+      dict->set("overrideBorderPosition", "inside");
+    }
+    s.cachedMetadata[layer->objectID()] = dict;
+    return dict;
+  } catch (...) {
+    std::string message = rt::describeCurrentException();
+    if (copy) removeClone(s, copy);
+    showAlert("Something went wrong in zelto plugin - layer metadata", message);
+    throw;
+  }
+}
+
+Dict process_table(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const Dict& dict, const Dict& container,
+                   const std::shared_ptr<MSLayer>& artboard) {
+  tpGroupResizeToFitChildren(layer);
+  auto copy = exportCopy(s, layer);
+  removeGroupEffects(copy);
+  auto rows = sublayers(copy);
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->frame().y < b->frame().y; });
+
+  rt::Value cells = rt::Value::Array{};
+  double topSpacing = 0;
+  double f = s.export_scale_factor;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const gfx::Rect& frame = rows[i]->frame();
+    double gap = i + 1 < rows.size() ? std::max(0.0, (rows[i + 1]->frame().y - frame.y - frame.height) * f) : 0;
+    double bottomSpacing = gap / 2;
+    Dict row = process_layer(s, rows[i], artboard, dict);
+    if (!row) {
+      topSpacing = 0;
+      continue;
+    }
+    row->set("y", topSpacing);
+    row->set("height", number((*row)["height"]) + bottomSpacing);
+    std::string viewName = (*row)["viewName"].isString() ? (*row)["viewName"].string() : "";
+    std::string lower = viewName;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string rowID = (*row)["sketch_id"].isString() ? (*row)["sketch_id"].string() : "";
+    cells.mutableArray().push_back(rt::Value::dictOf({{"x", 0},
+                                                      {"y", 0},
+                                                      {"subviews", rt::Value::arrayOf({*row})},
+                                                      {"height", number((*row)["height"]) + topSpacing},
+                                                      {"width", (*dict)["width"]},
+                                                      {"sketch_id", rowID + "-Cell"},
+                                                      {"viewName", lower.find("cell") == std::string::npos ? viewName + " Cell" : viewName},
+                                                      {"userChangedViewName", 1},
+                                                      {"locked", (*row)["locked"]},
+                                                      {"model_class", "TDModelCellView"},
+                                                      {"color", clearColor()},
+                                                      {"absolute_export_x", (*row)["absolute_export_x"]},
+                                                      {"absolute_export_y", (*row)["absolute_export_y"]}}));
+    topSpacing = bottomSpacing;
+  }
+  removeClone(s, copy);
+
+  double height = std::min(number((*dict)["height"]), number((*container)["height"]) - number((*dict)["y"]));
+  dict->set("height", std::max(height, 20.0));
+  dict->set("model_class", "TDModelTableView");
+  dict->set("hasSeperator", false);
+  dict->set("color", clearColor());
+  dict->set("cells", cells);
+  return dict;
+}
+
+std::string fidelityImageName(const std::string& artboardName) {
+  return "fidelity 0 " + TPExport::safePathComponent(artboardName);
+}
+
+Dict createFidelityArtboard(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard, const Dict& screen) {
+  std::string imageName = fidelityImageName(artboard->name());
+  TPExport::exportLayer(artboard, s.assetsDirectory + "/" + imageName + ".jpg", 1);
+  rt::Value width = (*screen)["width"], height = (*screen)["height"];
+  std::string viewName = artboard->name() + " fidelity";
+  rt::Value image = rt::Value::dictOf({{"model_class", "TDModelImageView"},
+                                       {"imageName", imageName},
+                                       {"imageMode", 3},
+                                       {"x", 0},
+                                       {"y", 0},
+                                       {"width", width},
+                                       {"height", height},
+                                       {"viewName", viewName}});
+  return makeDict(rt::Value::dictOf({{"sketch_id", artboard->objectID() + "fidelity"},
+                                     {"name", viewName},
+                                     {"viewName", viewName},
+                                     {"x", (*screen)["x"]},
+                                     {"y", (*screen)["y"]},
+                                     {"width", width},
+                                     {"height", height},
+                                     {"model_class", "TDModelScreen"},
+                                     {"statusBarType", 1},
+                                     {"subviews", rt::Value::arrayOf({image})}}));
+}
+
+Dict export_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayer>&,
+                  const Dict&, const Dict& dict) {
+  if (!shouldFlatten(s, layer)) {
+    Dict view = isText(layer) ? processTextLayer(s, layer, dict) : exportShapeView(s, layer, dict);
+    if (view) return view;
+  }
+  return duplicate_and_process_layer(s, layer, dict);
+}
+
+// ---- images and thumbnails: the least until image export is built ----
+
+Dict export_mask_layer(ExportScriptState&, const std::shared_ptr<MSLayer>&, std::size_t, const Dict& dict) {
+  auto view = makeDict(*dict);
+  view->set("model_class", "TDModelImageView");
+  view->erase("subviews");
+  return view;
+}
+
+Dict duplicate_and_process_layer(ExportScriptState&, const std::shared_ptr<MSLayer>& layer, const Dict& dict) {
+  dict->set("model_class", "TDModelImageView");
+  dict->set("sketch_original_class", layer->objcClass().name());
+  dict->erase("subviews");
+  return dict;
+}
+
+Dict exportShapeView(ExportScriptState&, const std::shared_ptr<MSLayer>&, const Dict&) { return nullptr; }
+
+std::optional<std::string> exportArtboardThumbnail(ExportScriptState&, const std::shared_ptr<MSLayer>&) {
+  return std::nullopt;
+}
+
+void exportPackageThumbnail(ExportScriptState&, const std::shared_ptr<MSLayer>&) {}
+
+std::optional<std::string> exportGroupThumbnail(ExportScriptState&, const std::shared_ptr<MSLayer>&) {
+  return std::nullopt;
+}
+
+}  // namespace zelto::script

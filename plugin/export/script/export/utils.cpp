@@ -1,0 +1,57 @@
+#include "plugin/export/script/export/utils.h"
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
+#include "platform/foundation/uuid.h"
+#include "platform/sketch/layer.h"
+#include "plugin/export/tp_export.h"
+#include "plugin/host/host_access.h"
+
+namespace zelto::script {
+
+void log(const std::string& line) { std::clog << line << '\n'; }
+
+std::string zeltoPageID(ExportScriptState&) {
+  std::shared_ptr<sketch::MSLayer> page = TPExport::sharedInstance()->exportedPage();
+  rt::Value stored = TPHostAccess::valueForKey(kZeltoPageIDKey, page);
+  std::string id;
+  if (stored.isString() && !stored.string().empty()) {
+    id = stored.string();
+  } else {
+    id = ns::uuidString();
+    TPHostAccess::setValue(id, kZeltoPageIDKey, page);
+    log("Updated pageID");
+  }
+  log("pageID: " + id);
+  return id;
+}
+
+rt::Value valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer) {
+  return TPHostAccess::valueForKey(key, layer);
+}
+
+std::optional<std::string> viewTypeOf(const std::shared_ptr<sketch::MSLayer>& layer) {
+  rt::Value type = valueForKey(kViewTypeKey, layer);
+  if (type.isString() && !type.string().empty()) return type.string();
+  return std::nullopt;
+}
+
+void registerClone(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy) {
+  if (copy && std::find(s.global_clones.begin(), s.global_clones.end(), copy) == s.global_clones.end())
+    s.global_clones.push_back(copy);
+}
+
+void removeClone(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy) {
+  if (!copy) return;
+  copy->removeFromParent();
+  std::erase(s.global_clones, copy);
+}
+
+void removeAllClones(ExportScriptState& s) {
+  auto clones = std::exchange(s.global_clones, {});
+  for (const auto& copy : clones) copy->removeFromParent();
+}
+
+}  // namespace zelto::script

@@ -1,0 +1,32 @@
+#pragma once
+// The script's small services: the page's export id, the values it reads
+// from layers, and the registry of the layer copies a run makes.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "plugin/export/script/send_to_zelto.h"
+
+namespace zelto::script {
+
+inline constexpr const char* kShouldIgnoreLayer = "kShouldIgnoreLayer";
+inline constexpr const char* kZeltoPageIDKey = "com.zeltoapp.zeltoPageID";
+
+// The host's console.
+void log(const std::string& line);
+
+// The exported page's export id, made and stored on first use.
+std::string zeltoPageID(ExportScriptState& s);
+
+rt::Value valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLayer>& layer);
+// The layer's model class name (kViewTypeKey), when one is set.
+std::optional<std::string> viewTypeOf(const std::shared_ptr<sketch::MSLayer>& layer);
+
+// A copy is registered once it can be removed from a parent.
+void registerClone(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy);
+// Removes the copy from its parent and from the registry.
+void removeClone(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy);
+// Every registered copy leaves its parent; the registry is then empty.
+void removeAllClones(ExportScriptState& s);
+
+}  // namespace zelto::script

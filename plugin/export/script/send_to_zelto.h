@@ -1,0 +1,85 @@
+#pragma once
+// The export script's main file: its script-wide state, the paths of the
+// package, the model file, the page run over the artboards under a modal
+// progress alert, the single-layer run and the entries the runner calls by
+// name. A state is made fresh for every entry call, as a fresh engine
+// starts every script-wide variable at its initial value.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace sketch {
+class MSDocument;
+class MSLayer;
+class MSPage;
+}  // namespace sketch
+
+namespace zelto {
+class STSketchPluginContext;
+}
+
+namespace zelto::script {
+
+inline constexpr int TPExportCodePlatformIOS = 0;
+inline constexpr int TPExportCodePlatformWeb = 1;
+inline constexpr int TPExportCodePlatformHandoff = 2;
+
+// A view dictionary of the model under construction. Shared, so a layer
+// asked for twice in a run gives the same dictionary to every holder.
+using Dict = std::shared_ptr<rt::Value>;
+
+struct ExportScriptState {
+  std::shared_ptr<sketch::MSDocument> doc;
+  std::shared_ptr<STSketchPluginContext> context;
+  std::shared_ptr<sketch::MSPage> currentPage;
+  std::string scriptVersion = "1.09.09";
+
+  std::string exportDirectory;
+  std::string modelFilePath;
+  std::string assetsDirectory;
+
+  std::vector<std::string> taken_image_names;
+  std::vector<std::string> artboard_taken_image_names;
+
+  bool isExportCodePlatformWeb = false;
+  bool isExportCodeForDownload = false;
+  bool isExportCodeForPublish = false;
+  bool isExportCodeForEmail = false;
+  bool isExportCodeForHandoff = false;
+  bool isExportCodeForPreview = false;
+  bool isAutoLayoutPreview = false;
+  bool isExportSingleLayer = false;
+  bool isExportForAnimation = false;
+
+  double export_scale_factor = 1.0;
+  double export_offset = 999999;
+  bool flattenExportables = true;
+
+  bool current_screen_has_status = false;
+  bool current_screen_has_white_status = false;
+
+  std::map<std::string, Dict> cachedMetadata;
+  // Layer copies made during the run; every one leaves the document when
+  // the run ends, however it ends.
+  std::vector<std::shared_ptr<sketch::MSLayer>> global_clones;
+};
+
+// Makes the package's folders for the page (or for one layer's package).
+void updatePaths(ExportScriptState& s, const std::optional<std::string>& layerName = std::nullopt);
+// Writes the model file; its path, or nothing when the model could not be
+// serialised (the user has been told).
+std::optional<std::string> writeJson(ExportScriptState& s, const rt::Value::Array& items, const rt::Value::Array& fonts);
+
+void sendToZelto(ExportScriptState& s);
+void sendComponentToZelto(ExportScriptState& s);
+void sendToZeltoSafe(ExportScriptState& s);
+void sendComponentToZeltoSafe(ExportScriptState& s);
+
+// Registers the entries with the host's scripting bridge under their names.
+void registerScriptEntries();
+
+}  // namespace zelto::script
