@@ -535,8 +535,6 @@ cairo_font_face_t* cairoFace(const Font::Face& face) {
 
 }  // namespace
 
-void Context::clipToPath() { cairo_clip(impl_->cr); }
-
 void Context::endTransparencyLayer(double blurRadius) {
   if (impl_->layerAlphas.empty()) return;
   if (!(blurRadius > 0) || !std::isfinite(blurRadius)) return endTransparencyLayer();

@@ -131,8 +131,6 @@ class Context {
   void closePath();
   void fillPath();
   void strokePath();
-  // Narrows the clip to the path (non-zero winding) and consumes it.
-  void clipToPath();
 
   // Colours at `locations` (0..1; spread evenly when the counts differ)
   // along `angle` degrees, counter-clockwise from +x in the current space,

@@ -1,7 +1,6 @@
 #include "platform/sketch/window_views.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/appkit/constraint.h"
 #include "platform/appkit/stack_view.h"
@@ -9,6 +8,7 @@
 #include "platform/graphics/text.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
+#include "platform/sketch/layer_rendering.h"
 
 namespace sketch {
 
@@ -37,42 +37,6 @@ std::shared_ptr<MSDocument> documentOfWindow(const appkit::NSWindow* window) {
   for (const auto& document : DocumentController::shared().documents())
     if (document->window().get() == window) return document;
   return nullptr;
-}
-
-// A layer's first fill, if its style can be read.
-std::optional<gfx::Color> firstFill(const MSLayer& layer) {
-  try {
-    const auto& fills = layer.style()->fills();
-    if (!fills.empty() && fills.front()->color()) return fills.front()->color()->color();
-  } catch (...) {
-    // A style the host fails to hand out draws as no fill.
-  }
-  return std::nullopt;
-}
-
-// Draws the layer at its frame in the parent's space (already set up).
-void drawLayer(gfx::Context& context, const MSLayer& layer) {
-  if (!layer.isVisible()) return;
-  const gfx::Rect f = layer.frame();
-  if (auto text = dynamic_cast<const MSTextLayer*>(&layer)) {
-    gfx::TextAttributes attributes;
-    attributes.size = 12;
-    attributes.color = firstFill(layer).value_or(gfx::Color{0.2, 0.2, 0.2, 1});
-    context.drawText(text->stringValue(), attributes, f);
-    return;
-  }
-  if (auto group = dynamic_cast<const MSLayerGroup*>(&layer)) {
-    if (auto fill = firstFill(layer)) {
-      context.setFillColor(*fill);
-      context.fillRect(f);
-    }
-    gfx::Context::State state(context);
-    context.translate(f.x, f.y);
-    for (const auto& child : group->layers()) drawLayer(context, *child);
-    return;
-  }
-  context.setFillColor(firstFill(layer).value_or(gfx::Color{0.78, 0.82, 0.88, 1}));
-  context.fillRect(f);
 }
 
 }  // namespace
@@ -106,12 +70,7 @@ void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
   for (const auto& artboard : artboards) {
     const gfx::Rect f = artboard->frame();
     context.drawText(artboard->name(), name, {f.x, f.y - title / zoom, std::max(f.width, 200 / zoom), title / zoom});
-    context.setFillColor(gfx::Color::white());
-    context.fillRect(f);
-    gfx::Context::State inside(context);
-    context.clipToRect(f);
-    context.translate(f.x, f.y);
-    for (const auto& layer : artboard->layers()) drawLayer(context, *layer);
+    drawLayer(context, *artboard);
   }
 }
 

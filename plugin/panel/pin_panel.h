@@ -54,7 +54,7 @@ class TPPinPanel : public TDConstraintsPropertiesCell {
   void storeProperties(const rt::ObjectPtr& sender) override;
   void storePropertiesForLayer(const std::shared_ptr<sketch::MSLayer>& layer);
   // The pin panel's edits never come from the host's frame fields.
-  void notifyInspectorUpdate() {}
+  void notifyInspectorUpdate() override {}
 
   // Outlets.
   std::shared_ptr<TPPinButton> topCheckbox, rightCheckbox, bottomCheckbox, leftCheckbox;

@@ -18,7 +18,7 @@ namespace {
 std::vector<rt::Value> play(const std::string& scenario, int* status, const std::string& outputFolder = "") {
   std::ostringstream out;
   std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder}, out);
+  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder, ""}, out);
   *status = sim.run();
   std::vector<rt::Value> lines;
   std::istringstream in(out.str());

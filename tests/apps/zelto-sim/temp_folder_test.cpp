@@ -24,6 +24,8 @@ TEST(SimulatorTempFolderTest, ThePackageLandsInTheGivenFolder) {
                                    {rt::Value::dictOf({{"do", "answer"}, {"button", "Disable"}}),
                                     rt::Value::dictOf({{"do", "open"},
                                                        {"path", ZELTO_SOURCE_DIR "/examples/export-cache-page.json"}}),
+                                    // The first-run alert the answer is for comes after 2 s.
+                                    rt::Value::dictOf({{"do", "advance"}, {"seconds", 2}}),
                                     rt::Value::dictOf({{"do", "export"}, {"entry", "preview"}})})}}))
                     .value()));
   std::ostringstream out;
