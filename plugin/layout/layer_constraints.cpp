@@ -9,6 +9,7 @@
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_flags.h"
 #include "plugin/layout/layer_properties.h"
+#include "plugin/layout/layout_shortcuts.h"
 #include "plugin/layout/page_mark.h"
 #include "plugin/layout/stored_value_mirror.h"
 #include "plugin/model/decoder.h"
@@ -115,6 +116,16 @@ ConstraintsLookup lookup(const std::shared_ptr<sketch::MSLayer>& layer) {
   return {};
 }
 
+// The set in force alone: a layer holding no set but the base one has it
+// in force at every width, so no breakpoint is looked up.
+std::shared_ptr<TDModelViewConstraints> setInForce(const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (!layer || !tpLayoutShortcuts()) return lookup(layer).constraints;
+  std::shared_ptr<ConstraintsMirror> mirror;
+  const CachedSets& sets = *syncedSets(layer, mirror);
+  if (sets.size() > 1 || (sets.size() == 1 && sets.begin()->first != 0)) return lookup(layer).constraints;
+  return setAt(sets, 0);
+}
+
 }  // namespace
 
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -124,7 +135,7 @@ ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sket
 }
 
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return tp_constraintsIfExistAndIsCurrentBp(layer).constraints;
+  return tpProtect(kLookupMethod, std::shared_ptr<TDModelViewConstraints>(), [&] { return setInForce(layer); });
 }
 
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer) {

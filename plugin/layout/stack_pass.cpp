@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
@@ -252,8 +253,13 @@ bool tp_stackGroupMayResizeArtboard(const std::shared_ptr<sketch::MSLayer>& stac
 }
 
 bool tp_isSelectedOrParentSelected(const std::shared_ptr<sketch::MSLayer>& layer) {
+  // The layer and its ancestors share one document: its selection is read
+  // once for all of them.
+  auto document = layer ? layer->document() : nullptr;
+  if (!document) return false;
+  const LayerList selected = document->selectedLayers();
   for (std::shared_ptr<sketch::MSLayer> at = layer; at; at = at->parentGroup())
-    if (at->isSelected()) return true;
+    if (std::find(selected.begin(), selected.end(), at) != selected.end()) return true;
   return false;
 }
 

@@ -52,13 +52,17 @@ StoredSettings readSettings(const std::shared_ptr<sketch::MSLayer>& layer) {
 }
 
 // A failed read answers nothing stored, as a failed read of one key does,
-// and is not kept.
-StoredSettings settings(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (!layer) return {};
-  return tpProtect("+[TPSketch valueForKey:onLayer:]", [&] {
-    return tpLayerMirror<SettingsMirror>(layer, &settingsMirrorKey)
-        ->value(layer, [&] { return readSettings(layer); }, [](const StoredSettings& read) { return read; });
+// and is not kept. The answer is the mirror's own, held by the layer: read
+// it before the next call.
+const StoredSettings& settings(const std::shared_ptr<sketch::MSLayer>& layer) {
+  static const StoredSettings kNothingStored;
+  const StoredSettings* kept = &kNothingStored;
+  if (!layer) return *kept;
+  tpProtect("+[TPSketch valueForKey:onLayer:]", [&] {
+    kept = &tpLayerMirror<SettingsMirror>(layer, &settingsMirrorKey)
+                ->value(layer, [&] { return readSettings(layer); }, [](const StoredSettings& read) { return read; });
   });
+  return *kept;
 }
 
 void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const rt::Value& value) {
@@ -117,7 +121,7 @@ bool tpIsStack(const std::shared_ptr<sketch::MSLayer>& layer) {
 }
 
 std::int32_t tp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  const StoredSettings kept = settings(layer);
+  const StoredSettings& kept = settings(layer);
   rt::Value type = kept.stackType;
   if (type.isNull()) type = kept.type;
   if (type.isNull()) return tp_stackGroupGuessIsVertical(layer) ? 0 : 1;

@@ -228,7 +228,7 @@ rt::Value TDModel::currentOverrides() const {
 }
 
 void TDModel::prepareForOverrides() {
-  if (!originalStateOverrides_) originalStateOverrides_ = currentOverrides();
+  if (!originalStateOverrides_) originalStateOverrides_ = std::make_unique<rt::Value>(currentOverrides());
 }
 
 void TDModel::applyOverrides(const rt::Value& overrides) {

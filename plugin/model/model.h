@@ -103,9 +103,10 @@ class TDModel : public rt::Object {
   void applyOverrides(const rt::Value& overrides);
   void clearOverrides();
   rt::Value currentOverrides() const;
-  bool hasOverrides() const { return originalStateOverrides_.has_value(); }
+  bool hasOverrides() const { return originalStateOverrides_ != nullptr; }
   void prepareForOverrides();
-  const std::optional<rt::Value>& originalStateOverrides() const { return originalStateOverrides_; }
+  // Null while no overrides are applied.
+  const rt::Value* originalStateOverrides() const { return originalStateOverrides_.get(); }
 
   // ---- the model walk: depth first, each object before its contents ----
   using ModelBlock = std::function<void(const ModelPtr&)>;
@@ -123,7 +124,9 @@ class TDModel : public rt::Object {
 
  private:
   rt::Value encode(const std::vector<std::string>& names);
-  std::optional<rt::Value> originalStateOverrides_;
+  // Behind a pointer: few objects ever have overrides applied, and every
+  // constraint of every layer is a model object.
+  std::unique_ptr<rt::Value> originalStateOverrides_;
 };
 
 }  // namespace zelto
