@@ -4,6 +4,7 @@
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
+#include "platform/appkit/file_panels.h"
 #include "platform/appkit/key_value_observing.h"
 #include "platform/appkit/register_classes.h"
 #include "platform/foundation/notification_center.h"
@@ -72,6 +73,7 @@ void resetHostForTesting() {
   Application::shared().reset();
   appkit::NSApplication::shared().reset();
   appkit::ScriptedResponder::shared().reset();
+  appkit::ScriptedFilePanels::shared().reset();
   appkit::NSEvent::setPressedMouseButtons(0);
   ns::NotificationCenter::defaultCenter().reset();
   appkit::resetKeyValueObserving();

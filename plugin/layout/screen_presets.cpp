@@ -53,12 +53,7 @@ std::optional<double> numberField(const rt::Value& preset, std::string_view key)
   return v->doubleValue();
 }
 
-std::string numberText(std::optional<double> number) {
-  if (!number) return "(null)";
-  const double n = *number;
-  if (n == static_cast<double>(static_cast<std::int64_t>(n))) return rt::Value(static_cast<std::int64_t>(n)).description();
-  return rt::Value(n).description();
-}
+std::string numberText(std::optional<double> number) { return number ? presetNumberText(*number) : "(null)"; }
 
 bool listed(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -143,6 +138,11 @@ std::optional<std::string> presetImageName(const rt::Value& preset) {
   const auto* v = preset.find("image_name");
   if (!v || !v->isString() || !isBareResourceName(v->string())) return std::nullopt;
   return v->string();
+}
+
+std::string presetNumberText(double n) {
+  if (n == static_cast<double>(static_cast<std::int64_t>(n))) return rt::Value(static_cast<std::int64_t>(n)).description();
+  return rt::Value(n).description();
 }
 
 std::string presetMenuSubtitle(const rt::Value& preset) {

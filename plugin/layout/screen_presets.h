@@ -50,6 +50,8 @@ std::optional<double> presetScale(const rt::Value& preset);
 std::optional<std::string> presetImageName(const rt::Value& preset);
 bool isBareResourceName(std::string_view name);
 
+// A size or scale as the menus show it: "375", "2.5".
+std::string presetNumberText(double number);
 // "375 x 667", then " @2x" when the preset has a scale.
 std::string presetMenuSubtitle(const rt::Value& preset);
 // "iPad Air (768 x 1024)".
