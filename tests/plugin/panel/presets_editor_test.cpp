@@ -70,6 +70,11 @@ TEST_F(PresetsEditorTest, SelectingFillsTheBoxAndEditsChangeTheWorkingCopyOnly) 
   EXPECT_EQ(edited, json(R"({"title":"Phone","width":400,"height":667,"scale":2})"));
   EXPECT_EQ(o(e).tableView->itemAtRow(o(e).tableView->selectedRow()), edited);
   EXPECT_EQ(stored(), builtInPresets());
+  // The sizes stay whole numbers: a letter is refused, an empty field is 0.
+  type(e, o(e).heightTextField, "a");
+  EXPECT_EQ(presetsOfPlatform(e->platformsPresets(), "iOS")[2]["height"], Value(667));
+  type(e, o(e).heightTextField, "");
+  EXPECT_EQ(presetsOfPlatform(e->platformsPresets(), "iOS")[2]["height"], Value(0));
 
   click(e, "Web");
   EXPECT_EQ(o(e).box->title(), "Platform");
