@@ -7,6 +7,7 @@
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/text_field.h"
 #include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/view_utils.h"
@@ -122,7 +123,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
   o.constraintsView->setIdentifier("constraintsView");
   o.stackPanel = named<TPStackPanel>("stackPanel", 60);
-  o.paddingPanel = named<TPPaddingPanel>("paddingPanel", 40);
+  o.paddingPanel = TPPaddingPanel::make({0, 0, kPanelWidth, 48});
+  o.paddingPanel->setIdentifier("paddingPanel");
   o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");
   o.viewTypeLabel = appkit::NSTextField::labelWithString("View Type");
   o.viewTypePopup = named<appkit::NSPopUpButton>("viewTypePopup", 22);

@@ -14,6 +14,7 @@
 #include "plugin/host/layer_timeline.h"
 #include "plugin/layout/document_observer.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 
