@@ -429,11 +429,15 @@ void TPPaddingPanel::setHidden(bool hidden) {
 
 bool TPPaddingPanel::groupHasBackground(const std::shared_ptr<sketch::MSLayer>& group) {
   auto g = std::dynamic_pointer_cast<sketch::MSLayerGroup>(group);
-  if (!g || g->layers().size() < 2) return false;
-  const auto& back = g->layers()[0];
+  return g && g->layers().size() >= 2 && backgroundFillsGroup(*g);
+}
+
+bool TPPaddingPanel::backgroundFillsGroup(const sketch::MSLayerGroup& group) {
+  if (group.layers().empty()) return false;
+  const auto& back = group.layers()[0];
   if (tp_isTextLayer(back)) return false;
   const auto b = back->frame();
-  const auto f = g->frame();
+  const auto f = group.frame();
   return b.x < 1 && b.y < 1 && b.width >= f.width - 1 && b.height >= f.height - 1;
 }
 

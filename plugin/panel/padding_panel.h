@@ -87,6 +87,8 @@ class TPPaddingPanel : public TPSelectionSectionView,
   // The header's toggle button follows the panel.
   void setHidden(bool hidden);
   static bool groupHasBackground(const std::shared_ptr<sketch::MSLayer>& group);
+  // The back-most layer, not text, covers the group to within a point.
+  static bool backgroundFillsGroup(const sketch::MSLayerGroup& group);
   static void autofillPaddingIfRequired(const std::shared_ptr<sketch::MSLayer>& layer);
 
   // Outlets.

@@ -7,6 +7,7 @@
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/text_field.h"
 #include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/padding_button.h"
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
@@ -107,7 +108,10 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
   o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
   o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
-  o.paddingButton = button("paddingButton", "Padding", "", root);
+  auto paddingButton = std::make_shared<TPPaddingButton>();
+  paddingButton->setTitle("Padding");
+  paddingButton->setIdentifier("paddingButton");
+  o.paddingButton = paddingButton;
   o.stackGroupButton = button("stackGroupButton", "Stack", "", root);
   o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
   o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);

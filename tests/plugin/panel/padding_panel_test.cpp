@@ -3,6 +3,7 @@
 #include "plugin/host/host_views.h"
 #include "plugin/layout/padding.h"
 #include "plugin/model/view_padding.h"
+#include "plugin/panel/padding_button.h"
 #include "plugin/panel/padding_panel.h"
 #include "tests/plugin/panel/panel_fixture.h"
 
@@ -160,6 +161,103 @@ TEST_F(PaddingPanelTest, GroupNamesCountTheGroupsBesideIt) {
   auto lone = std::make_shared<sketch::MSLayerGroup>();
   chooseNameForPaddingGroup(lone);
   EXPECT_EQ(lone->name(), "Padding Group");
+}
+
+class PaddingButtonTest : public PaddingPanelTest {
+ protected:
+  void SetUp() override {
+    PaddingPanelTest::SetUp();
+    button = std::dynamic_pointer_cast<TPPaddingButton>(shownPanel()->outlets().paddingButton);
+    screen = artboardOfWidth(375);
+  }
+  void TearDown() override {
+    // Shown popovers outlive the test otherwise.
+    if (button && button->popover()) button->popover()->close();
+    PaddingPanelTest::TearDown();
+  }
+  void press() {
+    button->performClick(nullptr);
+    ns::RunLoop::main().runUntilIdle();
+  }
+  bool popoverShown() const { return button->popover() && button->popover()->isShown(); }
+  std::shared_ptr<TPPaddingButton> button;
+  std::shared_ptr<sketch::MSArtboardGroup> screen;
+};
+
+// The side panel hands the button the selection, so a press acts on it
+// instead of opening an empty editor.
+TEST_F(PaddingButtonTest, LooseLayersInThePanelAreWrappedAndEdited) {
+  add<sketch::MSLayerGroup>(screen, "Cards", {0, 300, 10, 10});
+  add<sketch::MSLayerGroup>(screen, "Padding Group 4", {0, 400, 10, 10});
+  auto title = add<sketch::MSTextLayer>(screen, "Title", {20, 20, 100, 20});
+  auto body = add<sketch::MSTextLayer>(screen, "Body", {20, 50, 100, 40});
+  select({title, body});
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isEnabled());
+  press();
+  auto made = title->parentGroup();
+  ASSERT_NE(made, screen);
+  EXPECT_EQ(made, body->parentGroup());
+  EXPECT_EQ(made->name(), "Padding Group 5");
+  ASSERT_EQ(made->layers().size(), 3u);
+  EXPECT_EQ(made->layers()[0]->name(), "Background");
+  const Sides s = sidesOf(made);
+  EXPECT_EQ(s.left, 0);
+  EXPECT_EQ(s.bottom, 0);
+  ASSERT_TRUE(popoverShown());
+  EXPECT_EQ(button->popover()->contentViewController()->view(), button->popoverView());
+  // The new group became the selection, and the editor in the popover follows it.
+  EXPECT_EQ(button->popoverView()->currentLayers(), (SectionLayers{made}));
+  select({made});
+  EXPECT_EQ(button->toolTip(), "Edit Group Padding");
+}
+
+TEST_F(PaddingButtonTest, AGroupIsMeasuredOnlyWhenItsBackgroundFillsIt) {
+  auto filled = add<sketch::MSLayerGroup>(screen, "Filled", {0, 0, 100, 60});
+  add<sketch::MSRectangleShape>(filled, "Background", {0, 0, 100, 60});
+  add<sketch::MSRectangleShape>(filled, "Content", {10, 6, 70, 40});
+  auto loose = add<sketch::MSLayerGroup>(screen, "Loose", {0, 100, 100, 60});
+  add<sketch::MSRectangleShape>(loose, "Small", {0, 0, 50, 30});
+  add<sketch::MSRectangleShape>(loose, "Content", {10, 6, 90, 54});
+  select({filled});
+  press();
+  const Sides s = sidesOf(filled);
+  EXPECT_EQ(s.left, 10);
+  EXPECT_EQ(s.top, 6);
+  EXPECT_EQ(s.right, 20);
+  EXPECT_EQ(s.bottom, 14);
+  EXPECT_TRUE(popoverShown());
+
+  select({loose});
+  press();
+  EXPECT_FALSE(tp_padding(loose));
+  EXPECT_TRUE(popoverShown());
+}
+
+TEST_F(PaddingButtonTest, ALayerInsideAPaddedGroupSelectsTheGroup) {
+  auto g = add<sketch::MSLayerGroup>(screen, "Card", {0, 0, 100, 60});
+  add<sketch::MSRectangleShape>(g, "Background", {0, 0, 100, 60});
+  auto inner = add<sketch::MSRectangleShape>(g, "Content", {8, 8, 84, 44});
+  pad(g, {8, 8, 8, 8, 2});
+  select({inner});
+  press();
+  EXPECT_EQ(document->selectedLayers(), (std::vector<std::shared_ptr<sketch::MSLayer>>{g}));
+  EXPECT_TRUE(popoverShown());
+}
+
+TEST_F(PaddingButtonTest, LayersOfDifferentParentsDoNothingAndNoSelectionDisablesIt) {
+  auto g = add<sketch::MSLayerGroup>(screen, "Card", {0, 0, 100, 60});
+  auto inner = add<sketch::MSRectangleShape>(g, "Inner", {0, 0, 10, 10});
+  auto outer = add<sketch::MSRectangleShape>(screen, "Outer", {0, 100, 10, 10});
+  select({inner, outer});
+  press();
+  EXPECT_EQ(inner->parentGroup(), g);
+  EXPECT_EQ(outer->parentGroup(), screen);
+  EXPECT_FALSE(popoverShown());
+
+  select({});
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->toolTip(), "Add Padding to Group");
 }
 
 }  // namespace
