@@ -7,6 +7,8 @@
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/text_field.h"
 #include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/padding_button.h"
+#include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/view_utils.h"
@@ -106,7 +108,10 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
   o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
   o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
-  o.paddingButton = button("paddingButton", "Padding", "", root);
+  auto paddingButton = std::make_shared<TPPaddingButton>();
+  paddingButton->setTitle("Padding");
+  paddingButton->setIdentifier("paddingButton");
+  o.paddingButton = paddingButton;
   o.stackGroupButton = button("stackGroupButton", "Stack", "", root);
   o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
   o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);
@@ -122,7 +127,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
   o.constraintsView->setIdentifier("constraintsView");
   o.stackPanel = named<TPStackPanel>("stackPanel", 60);
-  o.paddingPanel = named<TPPaddingPanel>("paddingPanel", 40);
+  o.paddingPanel = TPPaddingPanel::make({0, 0, kPanelWidth, 48});
+  o.paddingPanel->setIdentifier("paddingPanel");
   o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");
   o.viewTypeLabel = appkit::NSTextField::labelWithString("View Type");
   o.viewTypePopup = named<appkit::NSPopUpButton>("viewTypePopup", 22);

@@ -39,11 +39,6 @@ class TPStackPanel : public TPSelectionSectionView {
  public:
   using TPSelectionSectionView::TPSelectionSectionView;
 };
-class TPPaddingPanel : public TPSelectionSectionView {
-  RT_CLASS(TPPaddingPanel)
- public:
-  using TPSelectionSectionView::TPSelectionSectionView;
-};
 class TPLinksPanel : public TPSelectionSectionView {
   RT_CLASS(TPLinksPanel)
  public:

@@ -14,6 +14,8 @@
 #include "plugin/host/layer_timeline.h"
 #include "plugin/layout/document_observer.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/padding_button.h"
+#include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 
@@ -116,6 +118,7 @@ void TPPanelController::clearSections(bool secondStackCall) {
     if (button) button->setSelectedLayers(none);
   if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(nullptr);
   if (o.moreButton) o.moreButton->setSelectedLayers(none);
+  if (auto button = std::dynamic_pointer_cast<TPPaddingButton>(o.paddingButton)) button->setSelectedLayers(none);
   if (secondStackCall && o.stackPanel) o.stackPanel->setSelectedLayers(none);
 }
 
@@ -153,6 +156,7 @@ void TPPanelController::updateForSelection() {
     if (o.linksPanel) o.linksPanel->setSelectedLayers(selection);
     for (const auto& button : {o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton})
       if (button) button->setSelectedLayers(selection);
+    if (auto button = std::dynamic_pointer_cast<TPPaddingButton>(o.paddingButton)) button->setSelectedLayers(selection);
     updateTimelineButtonForSelection();
     if (o.animationsButton) o.animationsButton->setHighlighted(allHold(selection, "enterAnimation", false));
     if (o.hoverButton) o.hoverButton->setHighlighted(allHold(selection, "hover", false));
