@@ -9,6 +9,7 @@
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/stack_panel.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -121,7 +122,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.pinPanel->setIdentifier("pinPanel");
   o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
   o.constraintsView->setIdentifier("constraintsView");
-  o.stackPanel = named<TPStackPanel>("stackPanel", 60);
+  o.stackPanel = TPStackPanel::make({0, 0, kPanelWidth, 108});
+  o.stackPanel->setIdentifier("stackPanel");
   o.paddingPanel = named<TPPaddingPanel>("paddingPanel", 40);
   o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");
   o.viewTypeLabel = appkit::NSTextField::labelWithString("View Type");

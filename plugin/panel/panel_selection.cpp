@@ -16,6 +16,7 @@
 #include "plugin/panel/breakpoints_bar.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/stack_panel.h"
 
 namespace zelto {
 namespace {
