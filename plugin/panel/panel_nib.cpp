@@ -9,6 +9,7 @@
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
 #include "plugin/ui/view_utils.h"
 
@@ -108,7 +109,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.breakpointsButton = button("breakpointsButton", "Breakpoints", "breakpointsClicked:", root);
   o.keyboardShortcutsButton = button("keyboardShortcutsButton", "Shortcuts", "showKeyboardShortcuts:", root);
   o.paddingButton = button("paddingButton", "Padding", "", root);
-  o.stackGroupButton = button("stackGroupButton", "Stack", "", root);
+  o.stackGroupButton = named<TPStackGroupButton>("stackGroupButton", 22);
+  o.stackGroupButton->setTitle("Stack");
   o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
   o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);
   o.moreConstraintsButton = button("moreConstraintsButton", "", "toggleAutoLayoutPanel:", root);

@@ -16,6 +16,7 @@
 #include "plugin/panel/breakpoints_bar.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
 
 namespace zelto {
@@ -117,6 +118,7 @@ void TPPanelController::clearSections(bool secondStackCall) {
     if (button) button->setSelectedLayers(none);
   if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(nullptr);
   if (o.moreButton) o.moreButton->setSelectedLayers(none);
+  if (auto stack = std::dynamic_pointer_cast<TPStackGroupButton>(o.stackGroupButton)) stack->setSelectedLayers(none);
   if (secondStackCall && o.stackPanel) o.stackPanel->setSelectedLayers(none);
 }
 
@@ -154,6 +156,7 @@ void TPPanelController::updateForSelection() {
     if (o.linksPanel) o.linksPanel->setSelectedLayers(selection);
     for (const auto& button : {o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton})
       if (button) button->setSelectedLayers(selection);
+    if (auto stack = std::dynamic_pointer_cast<TPStackGroupButton>(o.stackGroupButton)) stack->setSelectedLayers(selection);
     updateTimelineButtonForSelection();
     if (o.animationsButton) o.animationsButton->setHighlighted(allHold(selection, "enterAnimation", false));
     if (o.hoverButton) o.hoverButton->setHighlighted(allHold(selection, "hover", false));
