@@ -1,6 +1,9 @@
 #include "plugin/panel/stack_panel.h"
 
+#include "platform/appkit/nib.h"
 #include "platform/appkit/window.h"
+#include "platform/foundation/string_object.h"
+#include "plugin/panel/shortcuts.h"
 #include "platform/sketch/layer.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/layout/layer_constraints.h"
@@ -207,6 +210,35 @@ TEST_F(StackPanelTest, AddingWithNothingSelectedChangesNothing) {
   panel->headerAddPressed(*panel->header);
   EXPECT_EQ(board->layers().size(), countBefore);
   EXPECT_TRUE(events().empty());
+}
+
+TEST_F(StackPanelTest, ShortcutsStackAndUnstackOnlyInTheCurrentWindowsPanel) {
+  auto shortcut = [](const char* key) {
+    ns::NotificationCenter::defaultCenter().post(kNotificationKeyboardShortCutPressed, ns::StringObject::make(key));
+    ns::RunLoop::main().runUntilIdle();
+  };
+  // An editor outside the document's window ignores them.
+  registerStackPopoverNibIfNeeded();
+  auto detached = appkit::NSNib::firstObjectOfClass<TPStackPanel>(kStackPopoverNib);
+  ASSERT_TRUE(detached);
+  std::vector<std::shared_ptr<sketch::MSLayer>> loose;
+  for (int i = 0; i < 2; ++i) loose.push_back(add<sketch::MSRectangleShape>(board, "L", {0, i * 30.0, 40, 20}));
+  select(loose);
+  detached->setSelectedLayers(loose);
+  const auto countBefore = board->layers().size();
+
+  shortcut("com-zeltoapp-shortcut-other");
+  EXPECT_EQ(board->layers().size(), countBefore);
+  shortcut("com-zeltoapp-shortcut-stack");
+  ASSERT_EQ(board->layers().size(), countBefore - 1);  // one group made, not two
+  auto stack = board->layers().back();
+  EXPECT_TRUE(tp_isStackGroup(stack));
+  EXPECT_EQ(loose[0]->parentGroup(), stack);  // wrapped once, not again
+
+  select({stack});
+  shortcut("com-zeltoapp-shortcut-unstack");
+  EXPECT_FALSE(tp_isStackGroup(stack));
+  EXPECT_EQ(events(), (std::vector<std::string>{"Layout.Stack.Create-Stack.From-layers", "Layout.Stack.Remove"}));
 }
 
 }  // namespace
