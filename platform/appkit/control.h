@@ -263,6 +263,9 @@ class NSSegmentedControl : public NSControl {
   virtual bool selectSegmentWithTag(long tag);
   bool isSelectedForSegment(long segment) const;
   void setSelected(bool selected, long segment);
+  // Kept for the drawing code; null: the system's colour.
+  const std::shared_ptr<NSColor>& selectedSegmentBezelColor() const { return selectedBezel_; }
+  void setSelectedSegmentBezelColor(std::shared_ptr<NSColor> color) { selectedBezel_ = std::move(color); }
 
   // The user clicks a segment.
   void clickSegment(long segment);
@@ -287,6 +290,7 @@ class NSSegmentedControl : public NSControl {
   bool valid(long segment) const { return segment >= 0 && segment < segmentCount(); }
   std::vector<Segment> segments_;
   NSSegmentSwitchTracking tracking_ = NSSegmentSwitchTracking::SelectOne;
+  std::shared_ptr<NSColor> selectedBezel_;
 };
 
 }  // namespace appkit

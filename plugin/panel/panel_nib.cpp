@@ -11,6 +11,8 @@
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/stack_group_button.h"
+#include "plugin/panel/stack_panel.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -112,7 +114,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   paddingButton->setTitle("Padding");
   paddingButton->setIdentifier("paddingButton");
   o.paddingButton = paddingButton;
-  o.stackGroupButton = button("stackGroupButton", "Stack", "", root);
+  o.stackGroupButton = named<TPStackGroupButton>("stackGroupButton", 22);
+  o.stackGroupButton->setTitle("Stack");
   o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
   o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);
   o.moreConstraintsButton = button("moreConstraintsButton", "", "toggleAutoLayoutPanel:", root);
@@ -126,7 +129,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.pinPanel->setIdentifier("pinPanel");
   o.constraintsView = TDConstraintsPropertiesCell::make({0, 0, kPanelWidth, 300});
   o.constraintsView->setIdentifier("constraintsView");
-  o.stackPanel = named<TPStackPanel>("stackPanel", 60);
+  o.stackPanel = TPStackPanel::make({0, 0, kPanelWidth, 108});
+  o.stackPanel->setIdentifier("stackPanel");
   o.paddingPanel = TPPaddingPanel::make({0, 0, kPanelWidth, 48});
   o.paddingPanel->setIdentifier("paddingPanel");
   o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");

@@ -6,7 +6,6 @@
 namespace zelto {
 
 RT_DEFINE_CLASS(TPSelectionSectionView, TPPropertiesViewBase, "setSelectedLayers:")
-RT_DEFINE_CLASS(TPStackPanel, TPSelectionSectionView)
 RT_DEFINE_CLASS(TPLinksPanel, TPSelectionSectionView, "hasContent")
 RT_DEFINE_CLASS(TPSelectionButton, appkit::NSButton, "setSelectedLayers:")
 RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton)

@@ -34,11 +34,6 @@ class TPSelectionSectionView : public TPPropertiesViewBase {
   void setSelectedLayers(const SectionLayers& layers) override;
 };
 
-class TPStackPanel : public TPSelectionSectionView {
-  RT_CLASS(TPStackPanel)
- public:
-  using TPSelectionSectionView::TPSelectionSectionView;
-};
 class TPLinksPanel : public TPSelectionSectionView {
   RT_CLASS(TPLinksPanel)
  public:

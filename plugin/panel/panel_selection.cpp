@@ -18,6 +18,8 @@
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/stack_group_button.h"
+#include "plugin/panel/stack_panel.h"
 
 namespace zelto {
 namespace {
@@ -119,6 +121,7 @@ void TPPanelController::clearSections(bool secondStackCall) {
   if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(nullptr);
   if (o.moreButton) o.moreButton->setSelectedLayers(none);
   if (auto button = std::dynamic_pointer_cast<TPPaddingButton>(o.paddingButton)) button->setSelectedLayers(none);
+  if (auto stack = std::dynamic_pointer_cast<TPStackGroupButton>(o.stackGroupButton)) stack->setSelectedLayers(none);
   if (secondStackCall && o.stackPanel) o.stackPanel->setSelectedLayers(none);
 }
 
@@ -157,6 +160,7 @@ void TPPanelController::updateForSelection() {
     for (const auto& button : {o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton})
       if (button) button->setSelectedLayers(selection);
     if (auto button = std::dynamic_pointer_cast<TPPaddingButton>(o.paddingButton)) button->setSelectedLayers(selection);
+    if (auto stack = std::dynamic_pointer_cast<TPStackGroupButton>(o.stackGroupButton)) stack->setSelectedLayers(selection);
     updateTimelineButtonForSelection();
     if (o.animationsButton) o.animationsButton->setHighlighted(allHold(selection, "enterAnimation", false));
     if (o.hoverButton) o.hoverButton->setHighlighted(allHold(selection, "hover", false));
