@@ -174,6 +174,8 @@ class TPPanelController : public SketchNotificationsListener,
   void performRestart(const rt::ObjectPtr& sender);
   void askIfRestart();
   static void enableExportButtonsOfCurrentWindow();  // panel_export_buttons.cpp
+  void notificationKeyboardShortCutPressed(const ns::Notification& notification);  // pin_shortcuts.cpp
+  void showBlackOverlayWithText(const std::string& text);  // over the current document's window, for 2 s
   // The nib's controls send their actions here by selector name.
   bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
