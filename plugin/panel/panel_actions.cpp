@@ -56,6 +56,8 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
       {"manageHostedWebsites:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.manageHostedWebsites(s); }},
       {"performUpdated:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performUpdated(s); }},
       {"performRestart:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performRestart(s); }},
+      {"layerTypeSelected:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.layerTypeSelected(s); }},
+      {"dontExportChanged:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.dontExportChanged(s); }},
   };
   if (retired_) return false;
   for (const auto& [name, handler] : kActions)

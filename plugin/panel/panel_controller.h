@@ -11,12 +11,14 @@
 // the old one is retired at once: from then on it answers no event, no
 // notification and no pending block, whoever still holds it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
 #include "plugin/host/listener.h"
+#include "plugin/panel/view_type_popup.h"
 #include "plugin/ui/properties_view.h"
 
 namespace appkit {
@@ -154,6 +156,14 @@ class TPPanelController : public SketchNotificationsListener,
   void setupConstraintsView();
   std::vector<std::shared_ptr<sketch::MSLayer>> selectedLayers() const;
 
+  // ---- view type and layer options (view_type_popup.cpp) ----
+  void layerTypeSelected(const rt::ObjectPtr& sender);
+  void dontExportChanged(const rt::ObjectPtr& sender);
+  // Shows the property view of the class under the view-type row.
+  virtual void updatePropertiesView(const std::optional<std::string>& modelClass,
+                                    const std::shared_ptr<sketch::MSLayer>& layer);
+  void setPropertiesViewSource(TPPropertiesViewSource source) { propertiesViewSource_ = std::move(source); }
+
   // ---- actions and notifications (panel_actions.cpp) ----
   void applicationDidBecomeActive();
   void userDidLogin();
@@ -222,6 +232,7 @@ class TPPanelController : public SketchNotificationsListener,
   std::weak_ptr<appkit::NSView> exportStackView_;
   std::weak_ptr<appkit::NSView> propertiesContentView_;
   std::vector<ns::NotificationCenter::Token> observers_;
+  TPPropertiesViewSource propertiesViewSource_;
   std::uint64_t inspectorObservation_ = 0;
   double panelOriginalHeight_ = 0;
   bool isMinimized_ = false;
@@ -235,6 +246,9 @@ class TPPanelController : public SketchNotificationsListener,
 
 class TPAutoLayoutPanelController : public TPPanelController {
   RT_CLASS(TPAutoLayoutPanelController)
+ public:
+  // This panel shows no property views.
+  void updatePropertiesView(const std::optional<std::string>&, const std::shared_ptr<sketch::MSLayer>&) override {}
 };
 
 // The root view of the panel's nib: the target of the panel's controls,

@@ -136,8 +136,11 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.viewTypeContainer = named<appkit::NSView>("viewTypeContainer");
   o.viewTypeLabel = appkit::NSTextField::labelWithString("View Type");
   o.viewTypePopup = named<appkit::NSPopUpButton>("viewTypePopup", 22);
+  o.viewTypePopup->addItemsWithTitles(viewTypeTitles());
+  o.viewTypePopup->setTarget(root);
+  o.viewTypePopup->setAction("layerTypeSelected:");
   o.titleContainer = named<appkit::NSView>("titleContainer");
-  o.dontExportCheckbox = appkit::NSButton::checkboxWithTitle("Don't export", root, "");
+  o.dontExportCheckbox = appkit::NSButton::checkboxWithTitle("Don't export", root, "dontExportChanged:");
   o.dontExportCheckbox->setIdentifier("dontExportCheckbox");
   o.viewTypeContainer->addSubview(o.viewTypeLabel);
   o.viewTypeContainer->addSubview(o.viewTypePopup);

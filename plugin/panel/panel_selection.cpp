@@ -144,6 +144,7 @@ void TPPanelController::updateForSelection() {
         o.viewTypePopup->removeAllItems();
         o.viewTypePopup->addItemWithTitle("-");
       }
+      updatePropertiesView(std::nullopt, nullptr);
       clearSections(false);
       if (o.unstackGroupButton) o.unstackGroupButton->setEnabled(false);
       for (const auto& button : {o.hoverButton, o.animationsButton, o.fixedButton})
@@ -167,6 +168,7 @@ void TPPanelController::updateForSelection() {
     if (o.fixedButton) o.fixedButton->setHighlighted(allHold(selection, "isFixedPosition", true));
     if (selection.size() == 1) {
       const auto& layer = selection[0];
+      if (o.viewTypePopup) showViewTypeOfLayer(*o.viewTypePopup, layer);
       if (o.breakpointsHeader) o.breakpointsHeader->setSelectedLayer(layer);
       if (o.setHomeRow) o.setHomeRow->setSelectedLayer(layer);
       if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(layer);

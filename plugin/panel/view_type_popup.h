@@ -1,0 +1,45 @@
+#pragma once
+// The side panel's view-type popup: its titles and the model classes they
+// stand for, both ways. Two titles share a class each ("Image" and
+// "Image (Flatten)", "Text Input" and "Password Input"); the layer's kind and
+// its direct value "isPassword" tell them apart on the way back.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace appkit {
+class NSPopUpButton;
+}
+namespace sketch {
+class MSLayer;
+}
+
+namespace zelto {
+
+class TPPropertiesViewBase;
+
+// Direct layer values (1 or 0) the export reads.
+inline constexpr const char* kShouldIgnoreLayer = "kShouldIgnoreLayer";
+inline constexpr const char* kIsPasswordKey = "isPassword";
+
+// The popup's items, as the panel's nib lists them.
+const std::vector<std::string>& viewTypeTitles();
+
+// nullopt for a missing title, "" for "-" and for a title not in the table;
+// both of those failures are logged.
+std::optional<std::string> modelClassFromTitle(const std::optional<std::string>& title);
+// nullopt for no class and for a class without a title (the latter logged).
+std::optional<std::string> titleForModelClass(const std::optional<std::string>& modelClass,
+                                              const std::shared_ptr<sketch::MSLayer>& layer);
+
+// Gives the popup back its items, enables it and selects the title of the
+// layer's view type ("-" when it has none). A title that cannot be chosen
+// ("Stack View") is shown as a disabled item.
+void showViewTypeOfLayer(appkit::NSPopUpButton& popup, const std::shared_ptr<sketch::MSLayer>& layer);
+
+// Where a panel finds the property view of a model class; null for none.
+using TPPropertiesViewSource = std::function<std::shared_ptr<TPPropertiesViewBase>(const std::string& modelClass)>;
+
+}  // namespace zelto
