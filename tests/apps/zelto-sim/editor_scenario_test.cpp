@@ -2,30 +2,12 @@
 // editor, clicked, printed.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "apps/zelto-sim/simulator.h"
-#include "platform/foundation/json.h"
+#include "tests/apps/zelto-sim/play_scenario.h"
 
 namespace editor_scenario {
 
-std::vector<rt::Value> playScenario(const std::string& scenario, int* status, const std::string& outputFolder) {
-  std::ostringstream out;
-  std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder, ""}, out);
-  *status = sim.run();
-  std::vector<rt::Value> lines;
-  std::istringstream in(out.str());
-  for (std::string line; std::getline(in, line);) lines.push_back(ns::parseJSON(line).value());
-  return lines;
-}
-
-std::vector<rt::Value> linesOf(const std::vector<rt::Value>& trace, const char* kind) {
-  std::vector<rt::Value> out;
-  for (const auto& line : trace)
-    if (line["kind"] == rt::Value(kind)) out.push_back(line);
-  return out;
-}
+using zelto::test::linesOf;
+using zelto::test::playScenario;
 
 TEST(EditorScenarioTest, XTypedInTheHostMovesThePinsAndTheEditorFollows) {
   int status = -1;

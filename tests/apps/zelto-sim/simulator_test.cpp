@@ -10,21 +10,14 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/graphics/image_io.h"
+#include "tests/apps/zelto-sim/play_scenario.h"
 #include "tests/platform/graphics/pixels.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-std::vector<rt::Value> play(const std::string& scenario, int* status, const std::string& outputFolder = "") {
-  std::ostringstream out;
-  std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder, ""}, out);
-  *status = sim.run();
-  std::vector<rt::Value> lines;
-  std::istringstream in(out.str());
-  for (std::string line; std::getline(in, line);) lines.push_back(ns::parseJSON(line).value());
-  return lines;
-}
+using zelto::test::linesOf;
+using zelto::test::playScenario;
 
 int countOf(const std::vector<rt::Value>& trace, const rt::Value& match) {
   int n = 0;
@@ -38,7 +31,7 @@ int countOf(const std::vector<rt::Value>& trace, const rt::Value& match) {
 
 TEST(SimulatorTest, TheExampleScenarioPlaysThroughWithBalancedUndoGroups) {
   int status = -1;
-  auto trace = play(ZELTO_SOURCE_DIR "/examples/first-run.json", &status);
+  auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/first-run.json", &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(trace.back()["kind"], rt::Value("end"));
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "alert"}, {"message", "Zelto Padding - Nested Symbols"}})), 1);
@@ -63,7 +56,7 @@ rt::Value rect(double x, double y, double w, double h) { return rt::Value::array
 
 TEST(SimulatorTest, TheResponsiveScenarioLaysThePageOutAtEachWidth) {
   int status = -1;
-  auto trace = play(ZELTO_SOURCE_DIR "/examples/responsive.json", &status);
+  auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/responsive.json", &status);
   ASSERT_EQ(status, 0) << trace.back().description();
   auto narrow = framesAt(trace, 0), wide = framesAt(trace, 1), back = framesAt(trace, 2), again = framesAt(trace, 3);
   EXPECT_EQ(narrow["Header"], rect(0, 0, 375, 64));
@@ -86,7 +79,7 @@ TEST(SimulatorTest, TheResponsiveScenarioLaysThePageOutAtEachWidth) {
 TEST(SimulatorTest, TheControlsScenarioPicturesThePanelControlsInBothLooks) {
   std::string dir = ::testing::TempDir();
   int status = -1;
-  auto trace = play(ZELTO_SOURCE_DIR "/examples/controls.json", &status, dir);
+  auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/controls.json", &status, dir);
   ASSERT_EQ(status, 0) << trace.back().description();
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "controls"}, {"theme", 0}})), 1);
   EXPECT_EQ(countOf(trace, rt::Value::dictOf({{"kind", "controls"}, {"theme", 1}})), 1);
@@ -115,7 +108,7 @@ TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsT
   ns::createDirectory(dir, true);
   setenv("TMPDIR", dir.c_str(), 1);  // the package lands in the test's own folder
   int status = -1;
-  auto trace = play(ZELTO_SOURCE_DIR "/examples/export-cache.json", &status, dir);
+  auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/export-cache.json", &status, dir);
   ASSERT_EQ(status, 0) << trace.back().description();
   std::vector<rt::Value> exports, packages;
   for (const auto& line : trace) {
@@ -160,7 +153,7 @@ TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
                                      rt::Value::dictOf({{"do", "package"}})})}});
   ASSERT_TRUE(ns::writeFileAtomically(path, *ns::toJSON(scenario, true)));
   int status = -1;
-  auto trace = play(path, &status, dir);
+  auto trace = playScenario(path, &status, dir);
   ASSERT_EQ(status, 0) << trace.back().description();
   std::vector<rt::Value> alerts;
   rt::Value exported, package;
@@ -186,20 +179,13 @@ TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
   std::fputs(R"({"steps": [{"do": "select", "layers": ["Nothing"]}]})", f);
   std::fclose(f);
   int status = -1;
-  auto trace = play(path, &status);
+  auto trace = playScenario(path, &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(trace.back()["kind"], rt::Value("error"));
   EXPECT_EQ(trace.back()["message"], rt::Value("no document is open"));
 }
 
 // ---- the pin and same-page verbs ----
-
-std::vector<rt::Value> linesOf(const std::vector<rt::Value>& trace, const char* kind) {
-  std::vector<rt::Value> out;
-  for (const auto& line : trace)
-    if (line["kind"] == rt::Value(kind)) out.push_back(line);
-  return out;
-}
 
 // The frame of the layer in the n-th "frames" line.
 rt::Value frameOf(const std::vector<rt::Value>& trace, int n, const std::string& layer) {
@@ -212,7 +198,7 @@ rt::Value frameOf(const std::vector<rt::Value>& trace, int n, const std::string&
 TEST(SimulatorTest, APinClickAtAPendingBreakpointEnablesItAndPinsOnlyThere) {
   std::string dir = ::testing::TempDir();
   int status = -1;
-  auto trace = play(ZELTO_SOURCE_DIR "/examples/breakpoints-bar.json", &status, dir);
+  auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/breakpoints-bar.json", &status, dir);
   ASSERT_EQ(status, 0) << trace.back().description();
   auto bars = linesOf(trace, "bar");
   auto pins = linesOf(trace, "pins");
@@ -276,7 +262,7 @@ TEST(SimulatorTest, ShiftClickSnapsAPinAndSamePageRowsReadTheGroup) {
              f);
   std::fclose(f);
   int status = -1;
-  auto trace = play(path, &status);
+  auto trace = playScenario(path, &status);
   ASSERT_EQ(status, 0) << trace.back().description();
   EXPECT_EQ(frameOf(trace, 0, "Banner"), rect(0, 40, 100, 60));
   auto pins = linesOf(trace, "pins");
@@ -295,7 +281,7 @@ TEST(SimulatorTest, ShiftClickSnapsAPinAndSamePageRowsReadTheGroup) {
 
 TEST(SimulatorTest, TheShortcutsScenarioPostsOnlyForAStoredShortcutWhileTheHostIsInFront) {
   int status = -1;
-  auto trace = play(ZELTO_SOURCE_DIR "/examples/shortcuts.json", &status, zelto::test::makeTempDir("sim-keys"));
+  auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/shortcuts.json", &status, zelto::test::makeTempDir("sim-keys"));
   ASSERT_EQ(status, 0) << trace.back().description();
   std::vector<rt::Value> keys;
   for (const auto& line : trace)

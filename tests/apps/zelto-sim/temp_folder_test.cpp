@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 
-#include "apps/zelto-sim/simulator.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
+#include "tests/apps/zelto-sim/play_scenario.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -28,15 +27,13 @@ TEST(SimulatorTempFolderTest, ThePackageLandsInTheGivenFolder) {
                                     rt::Value::dictOf({{"do", "advance"}, {"seconds", 2}}),
                                     rt::Value::dictOf({{"do", "export"}, {"entry", "preview"}})})}}))
                     .value()));
-  std::ostringstream out;
-  std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", folder, folder + "/temp/"}, out);
-  ASSERT_EQ(sim.run(), 0) << out.str();
+  int status = 0;
+  auto trace = zelto::test::playScenario(scenario, &status, folder, folder + "/temp/");
   unsetenv("TMPDIR");
-  std::string path;
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);)
-    if (auto entry = ns::parseJSON(line); entry && (*entry)["kind"] == rt::Value("export")) path = (*entry)["path"].string();
+  ASSERT_EQ(status, 0);
+  auto exports = zelto::test::linesOf(trace, "export");
+  ASSERT_FALSE(exports.empty());
+  std::string path = exports.front()["path"].string();
   EXPECT_EQ(path.rfind(folder + "/temp/com.zeltoapp.ZeltoSketchPlugin/", 0), 0u) << path;
   EXPECT_TRUE(ns::fileExists(path + "/app.zeltoSketchExport"));
   EXPECT_FALSE(ns::fileExists(elsewhere + "/com.zeltoapp.ZeltoSketchPlugin"));
