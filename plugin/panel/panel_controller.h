@@ -45,6 +45,8 @@ class TPPinPanel;
 class TPBreakpointsHeader;
 class TPStackPanel;
 class TPPaddingPanel;
+class TPPaddingButton;
+class TPStackGroupButton;
 class TPStarlaneMoreButton;
 class TPLinksPanel;
 class TPStarlaneObjectButton;
@@ -92,7 +94,9 @@ struct TPPanelOutlets {
   std::shared_ptr<appkit::NSMenuItem> loginMenuItemLogo, loginMenuItemCog;
   std::shared_ptr<appkit::NSButton> updateButton, restartButton, breakpointsButton, keyboardShortcutsButton;
   // Tools of the Layout rows; plain buttons until their own classes land.
-  std::shared_ptr<appkit::NSButton> paddingButton, stackGroupButton, autoLayoutMoreButton, screenSizeButton;
+  std::shared_ptr<TPPaddingButton> paddingButton;
+  std::shared_ptr<TPStackGroupButton> stackGroupButton;
+  std::shared_ptr<appkit::NSButton> autoLayoutMoreButton, screenSizeButton;
   std::shared_ptr<appkit::NSView> viewTypeContainer, titleContainer, borderForProperties;
   std::shared_ptr<appkit::NSTextField> viewTypeLabel, panelTitleLabel, pinTitleLabel;
   std::shared_ptr<appkit::NSButton> dontExportCheckbox;

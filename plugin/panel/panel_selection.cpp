@@ -120,8 +120,8 @@ void TPPanelController::clearSections(bool secondStackCall) {
     if (button) button->setSelectedLayers(none);
   if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(nullptr);
   if (o.moreButton) o.moreButton->setSelectedLayers(none);
-  if (auto button = std::dynamic_pointer_cast<TPPaddingButton>(o.paddingButton)) button->setSelectedLayers(none);
-  if (auto stack = std::dynamic_pointer_cast<TPStackGroupButton>(o.stackGroupButton)) stack->setSelectedLayers(none);
+  if (o.paddingButton) o.paddingButton->setSelectedLayers(none);
+  if (o.stackGroupButton) o.stackGroupButton->setSelectedLayers(none);
   if (secondStackCall && o.stackPanel) o.stackPanel->setSelectedLayers(none);
 }
 
@@ -160,8 +160,8 @@ void TPPanelController::updateForSelection() {
     if (o.linksPanel) o.linksPanel->setSelectedLayers(selection);
     for (const auto& button : {o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton})
       if (button) button->setSelectedLayers(selection);
-    if (auto button = std::dynamic_pointer_cast<TPPaddingButton>(o.paddingButton)) button->setSelectedLayers(selection);
-    if (auto stack = std::dynamic_pointer_cast<TPStackGroupButton>(o.stackGroupButton)) stack->setSelectedLayers(selection);
+    if (o.paddingButton) o.paddingButton->setSelectedLayers(selection);
+    if (o.stackGroupButton) o.stackGroupButton->setSelectedLayers(selection);
     updateTimelineButtonForSelection();
     if (o.animationsButton) o.animationsButton->setHighlighted(allHold(selection, "enterAnimation", false));
     if (o.hoverButton) o.hoverButton->setHighlighted(allHold(selection, "hover", false));

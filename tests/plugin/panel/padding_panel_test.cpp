@@ -167,7 +167,7 @@ class PaddingButtonTest : public PaddingPanelTest {
  protected:
   void SetUp() override {
     PaddingPanelTest::SetUp();
-    button = std::dynamic_pointer_cast<TPPaddingButton>(shownPanel()->outlets().paddingButton);
+    button = shownPanel()->outlets().paddingButton;
     screen = artboardOfWidth(375);
   }
   void TearDown() override {

@@ -18,7 +18,7 @@ class StackGroupButtonTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    button = std::dynamic_pointer_cast<TPStackGroupButton>(shownPanel()->outlets().stackGroupButton);
+    button = shownPanel()->outlets().stackGroupButton;
     ASSERT_TRUE(button);
     board = artboardOfWidth(1000);
   }
