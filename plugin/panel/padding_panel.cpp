@@ -19,6 +19,7 @@
 #include "plugin/layout/padding.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_padding.h"
+#include "plugin/panel/group_names.h"
 #include "plugin/panel/panel_controller.h"
 
 namespace zelto {
@@ -64,17 +65,9 @@ void chooseNameForPaddingGroup(const std::shared_ptr<sketch::MSLayer>& group) {
       group->setName("Padding Group");
       return;
     }
-    auto numbered = [](unsigned long n) { return "Padding Group " + std::to_string(n); };
-    unsigned long n = names.size() + 1;
-    std::string candidate;
-    // Past 99 the number is taken as it is, so the search always ends.
-    for (;;) {
-      candidate = numbered(n);
-      if (n > 99) break;
-      ++n;
-      if (std::find(names.begin(), names.end(), candidate) == names.end()) break;
-    }
-    group->setName(candidate);
+    group->setName(tp_numberedGroupName("Padding Group", names.size() + 1, [&](const std::string& name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    }));
   });
 }
 

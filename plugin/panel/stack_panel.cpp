@@ -22,6 +22,7 @@
 #include "plugin/layout/view_type.h"
 #include "plugin/model/constraint.h"
 #include "plugin/model/view_constraints.h"
+#include "plugin/panel/group_names.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/theme.h"
@@ -518,14 +519,8 @@ void TPStackPanel::chooseNameForStackGroup(const std::shared_ptr<sketch::MSLayer
       group->setName("Stacked Group");
       return;
     }
-    // From 100 on a number is taken even when in use: the search has to end.
-    for (unsigned long n = names.size() + 1;; ++n) {
-      std::string name = "Stacked Group " + std::to_string(n);
-      if (!names.count(name) || n >= 100) {
-        group->setName(std::move(name));
-        return;
-      }
-    }
+    group->setName(tp_numberedGroupName("Stacked Group", names.size() + 1,
+                                        [&](const std::string& name) { return names.count(name) > 0; }));
   });
 }
 
