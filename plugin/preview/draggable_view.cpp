@@ -532,9 +532,6 @@ void TDDraggableView::viewDidEndDragging(bool) {
   resetCursorRectsOnNextTurn();
 }
 
-void TDDraggableView::considerStickyPointsAndUpdateSize(gfx::Size, gfx::Point, gfx::Point) {}
-std::vector<double> TDDraggableView::stickyXsForDraggableView(TDDraggableView&) { return {}; }
-std::vector<double> TDDraggableView::stickyYsForDraggableView(TDDraggableView&) { return {}; }
 void TDDraggableView::updateSuperviewIfRequiredWhileDragging(bool) {}
 
 }  // namespace zelto

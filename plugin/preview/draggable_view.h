@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/appkit/constraint.h"
@@ -169,10 +170,19 @@ class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDeleg
   void createKeyboardListener();
   void removeKeyboardListener();
 
-  // ---- snapping and re-parenting (their rules come with the canvas) ----
+  // ---- snapping (snapping.cpp) ----
+  // Moves a just-applied move step onto sticky edges within reach.
   virtual void considerStickyPointsAndUpdateSize(gfx::Size size, gfx::Point origin, gfx::Point offset);
+  // As a container: its own edges and its other draggable subviews' edges,
+  // sorted, in the space of its subviews' frames.
   std::vector<double> stickyXsForDraggableView(TDDraggableView& view) override;
   std::vector<double> stickyYsForDraggableView(TDDraggableView& view) override;
+  // The value of ascending `sorted` nearest to `coord` (the lower on a
+  // tie) when it lies within reach, inclusive.
+  static std::optional<double> stickyValueForCoord(double coord, const std::vector<double>& sorted);
+  static constexpr double kStickyReach = 8;
+
+  // ---- re-parenting (its rules come with the canvas) ----
   // `drop`: at the release (performs the drop), else while dragging.
   virtual void updateSuperviewIfRequiredWhileDragging(bool drop);
 

@@ -225,7 +225,8 @@ TEST_F(DraggableViewTest, ReleaseRoundsTheFrameAndNaNBecomesOne) {
 
 TEST_F(DraggableViewTest, DelegateHearsThePressInOrder) {
   pressDragRelease({150, 150}, {{5, 0}});
-  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin", "moved", "step", "moved", "end"}));
+  // A step reports its raw frame, then the frame after snapping.
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin", "moved", "moved", "step", "moved", "end"}));
   EXPECT_EQ(recorder->changes, (std::vector<gfx::Rect>{{5, 0, 0, 0}}));
 
   recorder->calls.clear();
