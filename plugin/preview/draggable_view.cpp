@@ -532,6 +532,4 @@ void TDDraggableView::viewDidEndDragging(bool) {
   resetCursorRectsOnNextTurn();
 }
 
-void TDDraggableView::updateSuperviewIfRequiredWhileDragging(bool) {}
-
 }  // namespace zelto

@@ -182,9 +182,14 @@ class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDeleg
   static std::optional<double> stickyValueForCoord(double coord, const std::vector<double>& sorted);
   static constexpr double kStickyReach = 8;
 
-  // ---- re-parenting (its rules come with the canvas) ----
+  // ---- re-parenting on drop (drop_reparenting.cpp) ----
   // `drop`: at the release (performs the drop), else while dragging.
   virtual void updateSuperviewIfRequiredWhileDragging(bool drop);
+  // Lifts the view into its root container at the same place on screen.
+  void moveToRootIfRequired();
+  // The container the view would be dropped into now.
+  std::shared_ptr<TDDraggableView> optionalNewContainer();
+  std::shared_ptr<TDDraggableView> containerBeforeDragged() const { return containerBeforeDragged_.lock(); }
 
   // ---- hooks ----
   virtual void viewDidBeginDragging();
