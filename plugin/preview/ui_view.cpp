@@ -395,9 +395,6 @@ std::shared_ptr<TDAnimator> TDUIView::tdAnimator() {
   return tdAnimator_;
 }
 
-// The component runtime answers interactions; a plain tree ignores them.
-void TDUIView::viewDidReceiveEventForInteraction(TDUIView&, std::uint64_t) {}
-
 // ---- content view ----
 
 std::shared_ptr<TDDraggableView> TDUIContentView::containerView() const {

@@ -13,16 +13,20 @@
 // Animation switch: while the delegate asks for animation every setter of
 // the update goes through the recording-aware animator (`selfOrAnimator`).
 //
-// Transition playback (ui_view_animations.cpp) and the constraint solver
+// Transition playback (ui_view_animations.cpp), the component runtime
+// (ui_view_components.cpp) and the constraint solver
 // (ui_view_constraints.cpp) are parts of this class too.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/run_loop.h"
 #include "plugin/model/app.h"
+#include "plugin/model/event_listener.h"
 #include "plugin/model/assets_library.h"
 #include "plugin/model/related_ui_element.h"
 #include "plugin/model/timeline.h"
@@ -75,7 +79,8 @@ enum TDInteraction : std::uint64_t {
 class TDUIViewInteractionsDelegate {
  public:
   virtual ~TDUIViewInteractionsDelegate() = default;
-  virtual void viewDidReceiveEventForInteraction(TDUIView& view, std::uint64_t interaction) = 0;
+  // `view` is none when the pointer is over no live view.
+  virtual void viewDidReceiveEventForInteraction(const TDUIViewPtr& view, std::uint64_t interaction) = 0;
 };
 
 // Every walk down a tree descends only into subviews that adopt this.
@@ -178,7 +183,55 @@ class TDUIView : public TDDraggableView,
   TDViewSetterTarget selfOrAnimator();
   std::shared_ptr<TDAnimator> tdAnimator();
 
-  void viewDidReceiveEventForInteraction(TDUIView& view, std::uint64_t interaction) override;
+  // ---- component runtime (ui_view_components.cpp) ----
+  // A component is a live view whose model has a timeline type. Running,
+  // it listens on its views for the transitions leaving its current state;
+  // nested components run alongside, each in its own state. Timers and
+  // playback completions hold the component weakly and check the run token
+  // or their map entry before acting.
+  using ComponentActionMap = std::map<std::string, TDModelActionScriptAnimationPtr>;
+  static constexpr const char* kComponentTimerKey = "Timer";
+  TDModelViewStatePtr componentState;
+  // One entry per listener that found its view (weak: the tree owns them).
+  std::vector<std::weak_ptr<TDUIView>> componentInteractiveViews;
+  ComponentActionMap componentActionMap;
+  std::shared_ptr<ns::Timer> componentTimer;
+  TDUIViewPtr componentHoveredView;  // held strongly; a stop lets go
+  bool componentHeatMapDisabled = false;
+  rt::ObjectPtr componentRun;  // a token compared by identity; none when stopped
+
+  bool isComponent() const { return representedModel_ && representedModel_->timelineType.has_value(); }
+  void runAsComponent();
+  void runAsComponentNonRecursive();
+  void runNestedComponents();
+  void stopComponent();
+  void stopNestedComponents();
+  void resetComponentState();
+  void resetComponentStateNonRecursive();
+  void resetNestedComponents();
+  void addListenersForState(const TDModelViewStatePtr& state, bool includeTimers);
+  TDUIViewPtr addListener(const std::shared_ptr<TDModelEventListener>& listener,
+                          const TDModelActionScriptAnimationPtr& action, ComponentActionMap& actionMap);
+  void addTimerFor(const std::shared_ptr<TDModelEventListener>& listener,
+                   const TDModelActionScriptAnimationPtr& action, ComponentActionMap& actionMap);
+  // The same for (view, code) wherever it is formed; a view is named by an
+  // identity of its own, never reused, rather than by its address.
+  static std::string actionMapKeyForView(const TDUIView* view, std::uint64_t interaction);
+  static std::uint64_t interactionMaskForEvent(const std::optional<std::string>& event);
+  void updateInteractionMaskWithMap(const ComponentActionMap& map);
+  void removeListeners();
+  void removeNestedListeners();
+  void viewDidReceiveEventForInteraction(const TDUIViewPtr& view, std::uint64_t interaction) override;
+  // `responded`: the components that handled this event already.
+  void viewDidReceiveEventForInteraction(const TDUIViewPtr& view, std::uint64_t interaction,
+                                         std::vector<const TDUIView*> responded);
+  void componentExecuteAnimation(const TDModelActionScriptAnimationPtr& transition);
+  void updateComponentHover(const TDUIViewPtr& view);
+  void updateComponentHoverNested(const TDUIViewPtr& view);
+  void showComponentHeatMap();
+  bool componentHasActiveTimer() const { return componentActionMap.count(kComponentTimerKey) != 0; }
+  // The nearest component above (a view without a container: itself).
+  TDUIViewPtr containingComponent();
 
   // ---- constraints (ui_view_constraints.cpp) ----
   gfx::Rect frameForConstratins(const std::shared_ptr<TDModelViewConstraints>& constraints, bool* didCalcWidthPtr,
@@ -229,6 +282,10 @@ class TDUIView : public TDDraggableView,
   std::shared_ptr<TDAnimator> tdAnimator_;
   TDModelViewPtr representedModel_;
   bool isInteractive_ = false;
+  mutable std::uint64_t componentIdentity_ = 0;  // given at the first key
+  // Runs `step` on every component below, a parent before its children,
+  // walking through live views only.
+  void eachNestedComponent(const std::function<void(TDUIView&)>& step);
 };
 
 class TDUIContentView : public appkit::NSView, public TDUIViewContainer {
