@@ -12,9 +12,11 @@
 //   preview-play {transition?, factor?, path}   plays the named transition
 //       (all of them without one) at the play factor (1) and writes a PNG
 //       every 1/30 virtual second: <path without .png>-000.png, -001.png …
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "apps/zelto-sim/preview_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/window.h"
@@ -33,23 +35,9 @@
 namespace zelto::sim {
 namespace {
 
-// The preview the scenario opened last; it lives until the next one.
-struct Preview {
-  std::shared_ptr<TDWindowContext> context;
-  std::shared_ptr<TPInteractionsCanvasController> canvas;
-  std::shared_ptr<appkit::NSWindow> window;
-  std::shared_ptr<TPStateView> host;
-  TDUIViewPtr root;
-};
-
 Preview& preview() {
   static auto* p = new Preview;
   return *p;
-}
-
-Preview& openPreview() {
-  if (!preview().root) throw rt::Exception("no preview is open");
-  return preview();
 }
 
 TDModelViewPtr findNamed(const TDModelViewPtr& view, const std::string& name) {
@@ -83,17 +71,6 @@ TDModelViewPtr loadModel(Scene& scene, const rt::Value& step) {
   return model;
 }
 
-void emitTree(Scene& scene, const TDUIViewPtr& view) {
-  gfx::Rect f = frameIgnoringRotation(*view);
-  scene.trace().emit("preview-view",
-                     rt::Value::dictOf({{"path", view->path()},
-                                        {"frame", rt::Value::Array{f.x, f.y, f.width, f.height}},
-                                        {"rotation", view->frameCenterRotation()},
-                                        {"alpha", view->alphaValue()}}));
-  for (const auto& sub : view->subviews())
-    if (auto live = std::dynamic_pointer_cast<TDUIView>(sub)) emitTree(scene, live);
-}
-
 void open(Scene& scene, const rt::Value& step) {
   auto model = loadModel(scene, step);
   auto& p = preview();
@@ -109,7 +86,7 @@ void open(Scene& scene, const rt::Value& step) {
   p.window->contentView()->addSubview(p.host);
   p.host->update();
   ns::RunLoop::main().runUntilIdle();
-  emitTree(scene, p.root);
+  emitPreviewTree(scene, p.root);
 }
 
 void set(Scene& scene, const rt::Value& step) {
@@ -120,7 +97,7 @@ void set(Scene& scene, const rt::Value& step) {
   if (!model->setValueForKey(step["field"].string(), step["value"]))
     throw rt::Exception("no field \"" + step["field"].string() + "\"");
   p.root->updateFromModelRecursive();
-  emitTree(scene, p.root);
+  emitPreviewTree(scene, p.root);
 }
 
 appkit::NSEventModifierFlags modifiers(const rt::Value& step) {
@@ -151,7 +128,7 @@ void mouse(Scene& scene, const rt::Value& step) {
   }
   send(appkit::NSEventType::LeftMouseUp, {at.x + by.x, at.y + by.y});
   ns::RunLoop::main().runUntilIdle();
-  emitTree(scene, p.root);
+  emitPreviewTree(scene, p.root);
 }
 
 void play(Scene& scene, const rt::Value& step) {
@@ -172,20 +149,11 @@ void play(Scene& scene, const rt::Value& step) {
   }
   // Changes animate through the recording-aware animator only while playing.
   p.context->isPlayingAnimation = true;
-  std::string base = step["path"].string();
-  if (base.size() > 4 && base.ends_with(".png")) base.resize(base.size() - 4);
-  double limit = length * player->playFactor + 1;
-  int frames = 0;
-  for (double t = 0; t <= limit && !(done && t > 0); t += 1.0 / 30, ++frames) {
-    char name[32];
-    std::snprintf(name, sizeof name, "-%03d.png", frames);
-    std::string file = scene.outputPath(rt::Value::dictOf({{"path", base + name}}));
-    if (!gfx::writePNG(p.window->snapshot(), file)) throw rt::Exception("cannot write " + file);
-    ns::RunLoop::main().advance(1.0 / 30);
-  }
+  int frames = writePreviewFrames(scene, step["path"].string(), length * player->playFactor + 1,
+                                  [&done] { return done; });
   p.context->isPlayingAnimation = false;
   scene.trace().emit("preview-played", rt::Value::dictOf({{"frames", frames}, {"completed", done}}));
-  emitTree(scene, p.root);
+  emitPreviewTree(scene, p.root);
 }
 
 [[maybe_unused]] const bool kRows = addSteps({
@@ -196,4 +164,38 @@ void play(Scene& scene, const rt::Value& step) {
 });
 
 }  // namespace
+
+Preview& openPreview() {
+  if (!preview().root) throw rt::Exception("no preview is open");
+  return preview();
+}
+
+void emitPreviewTree(Scene& scene, const TDUIViewPtr& view) {
+  gfx::Rect f = frameIgnoringRotation(*view);
+  scene.trace().emit("preview-view",
+                     rt::Value::dictOf({{"path", view->path()},
+                                        {"frame", rt::Value::Array{f.x, f.y, f.width, f.height}},
+                                        {"rotation", view->frameCenterRotation()},
+                                        {"alpha", view->alphaValue()}}));
+  for (const auto& sub : view->subviews())
+    if (auto live = std::dynamic_pointer_cast<TDUIView>(sub)) emitPreviewTree(scene, live);
+}
+
+int writePreviewFrames(Scene& scene, const std::string& path, double seconds, const std::function<bool()>& done) {
+  auto& p = openPreview();
+  std::string base = path;
+  if (base.size() > 4 && base.ends_with(".png")) base.resize(base.size() - 4);
+  // Counted in whole frames, so that no rounding adds or drops one.
+  const int last = static_cast<int>(std::floor(seconds * 30 + 1e-6));
+  int frames = 0;
+  for (; frames <= last && !(frames > 0 && done && done()); ++frames) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%03d.png", frames);
+    std::string file = scene.outputPath(rt::Value::dictOf({{"path", base + name}}));
+    if (!gfx::writePNG(p.window->snapshot(), file)) throw rt::Exception("cannot write " + file);
+    ns::RunLoop::main().advance(1.0 / 30);
+  }
+  return frames;
+}
+
 }  // namespace zelto::sim
