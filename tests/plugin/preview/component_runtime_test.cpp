@@ -15,6 +15,7 @@
 #include "plugin/preview/heat_map.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/preview/ui_view.h"
+#include "tests/support/component_models.h"
 
 namespace zelto {
 
@@ -29,19 +30,6 @@ TDModelViewPtr viewModel(const std::string& id, gfx::Rect frame, std::vector<TDM
   m->height = static_cast<float>(frame.height);
   m->subviews = std::move(subviews);
   return m;
-}
-
-// Makes `model` a component with the named states, the first the default.
-void makeComponent(const TDModelViewPtr& model, const std::vector<std::string>& states) {
-  model->timelineType = "component";
-  std::vector<std::shared_ptr<TDModelViewState>> list;
-  for (const auto& name : states) {
-    auto s = TDModel::create<TDModelViewState>();
-    s->name = name;
-    list.push_back(s);
-  }
-  model->states = list;
-  model->defaultStateName = states.front();
 }
 
 std::shared_ptr<TDModelEventListener> listenerOf(const std::string& event, std::optional<std::string> target,
