@@ -191,7 +191,7 @@ class TPPanelController : public SketchNotificationsListener,
   void notificationKeyboardShortCutPressed(const ns::Notification& notification);  // pin_shortcuts.cpp
   void showBlackOverlayWithText(const std::string& text);  // over the current document's window, for 2 s
   // The nib's controls send their actions here by selector name.
-  bool performAction(std::string_view action, const rt::ObjectPtr& sender);
+  virtual bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
   // ---- state ----
   const TPPanelOutlets& outlets() const { return outlets_; }
@@ -224,10 +224,13 @@ class TPPanelController : public SketchNotificationsListener,
   void stopObserving();
   void resizeToFitAnimated();
   void clearSections(bool secondStackCall);
+
+ protected:
   // The panel's sheets hang from its view, through this controller.
   std::shared_ptr<appkit::NSViewController> sheetPresenter();
   void presentSheet(const rt::ObjectPtr& scene);
 
+ private:
   TPPanelOutlets outlets_;
   std::weak_ptr<sketch::MSDocument> relatedDocument_;
   std::shared_ptr<TPDocumentObserver> docObserver_;
@@ -253,6 +256,32 @@ class TPAutoLayoutPanelController : public TPPanelController {
  public:
   // This panel shows no property views.
   void updatePropertiesView(const std::optional<std::string>&, const std::shared_ptr<sketch::MSLayer>&) override {}
+  bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
+
+  // ---- website smart-layer actions (smart_layer_actions.cpp) ----
+  // Each works on the current document's selection, read afresh.
+  void addAnimation(const rt::ObjectPtr& sender);
+  void showHoverEffectController(const rt::ObjectPtr& sender);
+  void showFixedPositionMenu(const rt::ObjectPtr& sender);
+  void fixPosition(const rt::ObjectPtr& sender);
+  void unfixPosition(const rt::ObjectPtr& sender);
+  void clickedVideo(const rt::ObjectPtr& sender);
+  void clickedForms(const rt::ObjectPtr& sender);
+  void clickedWidgets(const rt::ObjectPtr& sender);
+  void widgetMarket(const rt::ObjectPtr& sender);
+  void showWidgetMenu(const rt::ObjectPtr& sender);
+  void refreshWidget(const rt::ObjectPtr& sender);
+  void setAsHome(const rt::ObjectPtr& sender);
+  void createOverlay(const rt::ObjectPtr& sender);
+  void removeOverlay(const rt::ObjectPtr& sender);
+  void editOverlay(const rt::ObjectPtr& sender);
+  bool selectionContainsArtboard() const;
+  bool selectionIsSingleArtboard() const;
+  bool selectionIsSingleGroup() const;
+  bool selectionAreWidgets() const;
+  bool selectionHasFixedPosition() const;
+  // Sheets of the website tools hang from the current window's panel.
+  void presentStarlaneScene(const rt::ObjectPtr& scene);
 };
 
 // The root view of the panel's nib: the target of the panel's controls,

@@ -152,9 +152,15 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.starlaneFormsButton = named<TPStarlaneObjectButton>("starlaneFormsButton", 22);
   o.starlaneVideoButton = named<TPStarlaneObjectButton>("starlaneVideoButton", 22);
   o.starlaneWidgetButton = named<TPStarlaneObjectButton>("starlaneWidgetButton", 22);
-  o.animationsButton = button("animationsButton", "Animation", "", root);
-  o.hoverButton = button("hoverButton", "Hover", "", root);
-  o.fixedButton = button("fixedButton", "Fixed", "", root);
+  o.animationsButton = button("animationsButton", "Animation", "addAnimation:", root);
+  o.hoverButton = button("hoverButton", "Hover", "showHoverEffectController:", root);
+  o.fixedButton = button("fixedButton", "Fixed", "showFixedPositionMenu:", root);
+  for (const auto& [objectButton, action] :
+       {std::pair{o.starlaneFormsButton, "clickedForms:"}, std::pair{o.starlaneVideoButton, "clickedVideo:"},
+        std::pair{o.starlaneWidgetButton, "clickedWidgets:"}}) {
+    objectButton->setTarget(root);
+    objectButton->setAction(action);
+  }
   o.titleStarlane->addSubview(sectionTitle("Website"));
   o.moreButton->setTitle("More");
   o.starlaneFormsButton->setTitle("Form");
