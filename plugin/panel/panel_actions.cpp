@@ -60,7 +60,7 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
       {"layerTypeSelected:", &P::layerTypeSelected},
       {"dontExportChanged:", &P::dontExportChanged},
   };
-  return !retired_ && runPanelAction(kRows, *this, action, sender);
+  return !retired_ && (runPanelAction(kRows, *this, action, sender) || performMenuAction(action, sender));
 }
 
 void TPPanelController::unstackPressed(const rt::ObjectPtr&) {

@@ -189,7 +189,24 @@ class TPPanelController : public SketchNotificationsListener,
   void askIfRestart();
   static void enableExportButtonsOfCurrentWindow();  // panel_export_buttons.cpp
   void notificationKeyboardShortCutPressed(const ns::Notification& notification);  // pin_shortcuts.cpp
-  void showBlackOverlayWithText(const std::string& text);  // over the current document's window, for 2 s
+
+  // ---- menu, help and account actions, overlay message (panel_menu.cpp) ----
+  // A short message over the current document's window, gone after 2 s; a
+  // new one replaces it at once. Clicks pass through it.
+  void showBlackOverlayWithText(const std::optional<std::string>& text);
+  void showMenu(const rt::ObjectPtr& sender);
+  void openWebsite(const rt::ObjectPtr& sender);
+  void openCommunity(const rt::ObjectPtr& sender);
+  void checkForUpdate(const rt::ObjectPtr& sender);
+  void showChangeLog(const rt::ObjectPtr& sender);
+  void shareViaEmail(const rt::ObjectPtr& sender);
+  void loginPressed(const rt::ObjectPtr& sender);
+  void myAccountPressed(const rt::ObjectPtr& sender);
+  void toggleAutolayout(const rt::ObjectPtr& sender);
+  void toggleStarlane(const rt::ObjectPtr& sender);
+  void openTutorialFile(const rt::ObjectPtr& sender);
+  // Runs the menu action of that selector; answers whether there was one.
+  virtual bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender);
   // The nib's controls send their actions here by selector name.
   virtual bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
@@ -282,6 +299,16 @@ class TPAutoLayoutPanelController : public TPPanelController {
   bool selectionHasFixedPosition() const;
   // Sheets of the website tools hang from the current window's panel.
   void presentStarlaneScene(const rt::ObjectPtr& scene);
+
+  // ---- menu actions of this panel (panel_menu.cpp) ----
+  void openZeltoWebsite(const rt::ObjectPtr& sender);
+  void openAutoLayoutWebsite(const rt::ObjectPtr& sender);
+  void openTimelineDocsWebsite(const rt::ObjectPtr& sender);
+  void sendBugReport(const rt::ObjectPtr& sender);
+  void openProjectPressed(const rt::ObjectPtr& sender);
+  void openLastDraftPressed(const rt::ObjectPtr& sender);
+  void showIntroducingTimeline(const rt::ObjectPtr& sender);
+  bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender) override;
 };
 
 // The root view of the panel's nib: the target of the panel's controls,
