@@ -13,6 +13,7 @@
 //   printEditor                    the editor's state as a trace line: per
 //                                  constraint the checkbox, the texts and
 //                                  the toggle's title, and the host's fields
+#include "apps/zelto-sim/control_driving.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/text_field.h"
@@ -40,20 +41,6 @@ std::shared_ptr<TDConstraintsPropertiesCell> editorOf(Scene& scene) {
 
 // Types `text` over the field's content the way a user does; `enter`
 // presses Return before leaving.
-void typeInto(const std::shared_ptr<appkit::NSTextField>& field, const std::string& text, bool enter) {
-  auto window = field->window();
-  if (!window || !field->isEnabled() || !window->makeFirstResponder(field) || !field->currentEditor())
-    throw rt::Exception("the field \"" + field->identifier() + "\" cannot be edited now");
-  auto editor = field->currentEditor();
-  editor->selectAll();
-  if (text.empty())
-    editor->deleteBackward();
-  else
-    editor->insertText(text);
-  if (enter) editor->doCommandBySelector("insertNewline:");
-  window->makeFirstResponder(nullptr);
-}
-
 void editorType(Scene& scene, const rt::Value& step) {
   const std::string name = step["field"].string();
   auto field = std::dynamic_pointer_cast<appkit::NSTextField>(editorOf(scene)->viewWithIdentifier(name));

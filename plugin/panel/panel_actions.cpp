@@ -22,6 +22,7 @@
 #include "plugin/host/layer_predicates.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/panel_action_table.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/panel/shortcuts.h"
@@ -44,28 +45,22 @@ void resetLastActivationRefresh() { lastActivationRefresh().reset(); }
 }  // namespace
 
 bool TPPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
-  using Handler = void (*)(TPPanelController&, const rt::ObjectPtr&);
-  static const std::pair<std::string_view, Handler> kActions[] = {
-      {"toggleShowOutsideInspector:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.toggleShowOutsideInspector(s); }},
-      {"toggleAutoLayoutPanel:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.toggleAutoLayoutPanel(s); }},
-      {"unstackPressed:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.unstackPressed(s); }},
-      {"breakpointsClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.breakpointsClicked(s); }},
-      {"showKeyboardShortcuts:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.showKeyboardShortcuts(s); }},
-      {"helpClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.helpClicked(s); }},
-      {"myExportsClicked:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.myExportsClicked(s); }},
-      {"manageHostedWebsites:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.manageHostedWebsites(s); }},
-      {"performUpdated:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performUpdated(s); }},
-      {"performRestart:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.performRestart(s); }},
-      {"layerTypeSelected:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.layerTypeSelected(s); }},
-      {"dontExportChanged:", [](TPPanelController& p, const rt::ObjectPtr& s) { p.dontExportChanged(s); }},
+  using P = TPPanelController;
+  static const PanelActionRow<P> kRows[] = {
+      {"toggleShowOutsideInspector:", &P::toggleShowOutsideInspector},
+      {"toggleAutoLayoutPanel:", &P::toggleAutoLayoutPanel},
+      {"unstackPressed:", &P::unstackPressed},
+      {"breakpointsClicked:", &P::breakpointsClicked},
+      {"showKeyboardShortcuts:", &P::showKeyboardShortcuts},
+      {"helpClicked:", &P::helpClicked},
+      {"myExportsClicked:", &P::myExportsClicked},
+      {"manageHostedWebsites:", &P::manageHostedWebsites},
+      {"performUpdated:", &P::performUpdated},
+      {"performRestart:", &P::performRestart},
+      {"layerTypeSelected:", &P::layerTypeSelected},
+      {"dontExportChanged:", &P::dontExportChanged},
   };
-  if (retired_) return false;
-  for (const auto& [name, handler] : kActions)
-    if (name == action) {
-      handler(*this, sender);
-      return true;
-    }
-  return false;
+  return !retired_ && (runPanelAction(kRows, *this, action, sender) || performMenuAction(action, sender));
 }
 
 void TPPanelController::unstackPressed(const rt::ObjectPtr&) {

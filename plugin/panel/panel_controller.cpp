@@ -215,6 +215,7 @@ void TPPanelController::observeNotifications() {
   on("kTDUserLoggedInNotification", [](TPPanelController& p, const ns::Notification&) { p.userDidLogin(); });
   on(kTDUserUpdatedInNotification, [](TPPanelController& p, const ns::Notification&) { p.userDidLogin(); });
   on("ShowMyExports", [](TPPanelController& p, const ns::Notification&) { p.manageHostedWebsites(nullptr); });
+  on("ShowMyAccount", [](TPPanelController& p, const ns::Notification&) { p.myAccountPressed(nullptr); });
   on("kNotificationKeyboardShortCutPressed", &TPPanelController::notificationKeyboardShortCutPressed);
 }
 

@@ -189,9 +189,26 @@ class TPPanelController : public SketchNotificationsListener,
   void askIfRestart();
   static void enableExportButtonsOfCurrentWindow();  // panel_export_buttons.cpp
   void notificationKeyboardShortCutPressed(const ns::Notification& notification);  // pin_shortcuts.cpp
-  void showBlackOverlayWithText(const std::string& text);  // over the current document's window, for 2 s
+
+  // ---- menu, help and account actions, overlay message (panel_menu.cpp) ----
+  // A short message over the current document's window, gone after 2 s; a
+  // new one replaces it at once. Clicks pass through it.
+  void showBlackOverlayWithText(const std::optional<std::string>& text);
+  void showMenu(const rt::ObjectPtr& sender);
+  void openWebsite(const rt::ObjectPtr& sender);
+  void openCommunity(const rt::ObjectPtr& sender);
+  void checkForUpdate(const rt::ObjectPtr& sender);
+  void showChangeLog(const rt::ObjectPtr& sender);
+  void shareViaEmail(const rt::ObjectPtr& sender);
+  void loginPressed(const rt::ObjectPtr& sender);
+  void myAccountPressed(const rt::ObjectPtr& sender);
+  void toggleAutolayout(const rt::ObjectPtr& sender);
+  void toggleStarlane(const rt::ObjectPtr& sender);
+  void openTutorialFile(const rt::ObjectPtr& sender);
+  // Runs the menu action of that selector; answers whether there was one.
+  virtual bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender);
   // The nib's controls send their actions here by selector name.
-  bool performAction(std::string_view action, const rt::ObjectPtr& sender);
+  virtual bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
   // ---- state ----
   const TPPanelOutlets& outlets() const { return outlets_; }
@@ -224,10 +241,13 @@ class TPPanelController : public SketchNotificationsListener,
   void stopObserving();
   void resizeToFitAnimated();
   void clearSections(bool secondStackCall);
+
+ protected:
   // The panel's sheets hang from its view, through this controller.
   std::shared_ptr<appkit::NSViewController> sheetPresenter();
   void presentSheet(const rt::ObjectPtr& scene);
 
+ private:
   TPPanelOutlets outlets_;
   std::weak_ptr<sketch::MSDocument> relatedDocument_;
   std::shared_ptr<TPDocumentObserver> docObserver_;
@@ -253,6 +273,42 @@ class TPAutoLayoutPanelController : public TPPanelController {
  public:
   // This panel shows no property views.
   void updatePropertiesView(const std::optional<std::string>&, const std::shared_ptr<sketch::MSLayer>&) override {}
+  bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
+
+  // ---- website smart-layer actions (smart_layer_actions.cpp) ----
+  // Each works on the current document's selection, read afresh.
+  void addAnimation(const rt::ObjectPtr& sender);
+  void showHoverEffectController(const rt::ObjectPtr& sender);
+  void showFixedPositionMenu(const rt::ObjectPtr& sender);
+  void fixPosition(const rt::ObjectPtr& sender);
+  void unfixPosition(const rt::ObjectPtr& sender);
+  void clickedVideo(const rt::ObjectPtr& sender);
+  void clickedForms(const rt::ObjectPtr& sender);
+  void clickedWidgets(const rt::ObjectPtr& sender);
+  void widgetMarket(const rt::ObjectPtr& sender);
+  void showWidgetMenu(const rt::ObjectPtr& sender);
+  void refreshWidget(const rt::ObjectPtr& sender);
+  void setAsHome(const rt::ObjectPtr& sender);
+  void createOverlay(const rt::ObjectPtr& sender);
+  void removeOverlay(const rt::ObjectPtr& sender);
+  void editOverlay(const rt::ObjectPtr& sender);
+  bool selectionContainsArtboard() const;
+  bool selectionIsSingleArtboard() const;
+  bool selectionIsSingleGroup() const;
+  bool selectionAreWidgets() const;
+  bool selectionHasFixedPosition() const;
+  // Sheets of the website tools hang from the current window's panel.
+  void presentStarlaneScene(const rt::ObjectPtr& scene);
+
+  // ---- menu actions of this panel (panel_menu.cpp) ----
+  void openZeltoWebsite(const rt::ObjectPtr& sender);
+  void openAutoLayoutWebsite(const rt::ObjectPtr& sender);
+  void openTimelineDocsWebsite(const rt::ObjectPtr& sender);
+  void sendBugReport(const rt::ObjectPtr& sender);
+  void openProjectPressed(const rt::ObjectPtr& sender);
+  void openLastDraftPressed(const rt::ObjectPtr& sender);
+  void showIntroducingTimeline(const rt::ObjectPtr& sender);
+  bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender) override;
 };
 
 // The root view of the panel's nib: the target of the panel's controls,

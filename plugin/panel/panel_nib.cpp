@@ -65,6 +65,32 @@ std::shared_ptr<appkit::NSTextField> sectionTitle(const char* text) {
   return title;
 }
 
+// The panel menu, in the nib's order; the log-in item is the panel's outlet.
+void addPanelMenuItems(appkit::NSMenu& menu, const std::shared_ptr<appkit::NSMenuItem>& loginItem,
+                       const std::shared_ptr<appkit::NSView>& target) {
+  static const std::pair<const char*, const char*> kItems[] = {
+      {"Website", "openWebsite:"},
+      {"Community", "openZeltoWebsite:"},
+      {"Layout Documentation", "openAutoLayoutWebsite:"},
+      {"Timeline Documentation", "openTimelineDocsWebsite:"},
+      {"Introducing Timeline", "showIntroducingTimeline:"},
+      {"What's New", "showChangeLog:"},
+      {"Check for Update", "checkForUpdate:"},
+      {"Share via Email", "shareViaEmail:"},
+      {"Report a Bug", "sendBugReport:"},
+      {"Open Project", "openProjectPressed:"},
+      {"Open Last Draft", "openLastDraftPressed:"},
+      {"My Account", "myAccountPressed:"},
+      {"", "loginPressed:"},
+  };
+  for (const auto& [title, action] : kItems) {
+    auto item = *title ? appkit::NSMenuItem::make(title) : loginItem;
+    item->setActionSelector(action);
+    item->setTarget(target);
+    menu.addItem(item);
+  }
+}
+
 std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   auto panel = std::make_shared<TPAutoLayoutPanelController>();
   auto& o = panel->mutableOutlets();
@@ -84,7 +110,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.menuPopupButton = named<appkit::NSPopUpButton>("menuPopupButton", 20);
   o.loginMenuItemLogo = appkit::NSMenuItem::make("Signup or Login");
   o.loginMenuItemCog = appkit::NSMenuItem::make("Signup or Login");
-  o.menuPopupButton->menu()->addItem(o.loginMenuItemLogo);
+  addPanelMenuItems(*o.menuPopupButton->menu(), o.loginMenuItemLogo, root);
   o.updateIndicator = named<appkit::NSImageView>("updateIndicator", 8);
   o.updateIndicator->setHidden(true);
   o.showOutsideInspectorButton = button("showOutsideInspectorButton", "", "toggleShowOutsideInspector:", root);
@@ -152,9 +178,15 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.starlaneFormsButton = named<TPStarlaneObjectButton>("starlaneFormsButton", 22);
   o.starlaneVideoButton = named<TPStarlaneObjectButton>("starlaneVideoButton", 22);
   o.starlaneWidgetButton = named<TPStarlaneObjectButton>("starlaneWidgetButton", 22);
-  o.animationsButton = button("animationsButton", "Animation", "", root);
-  o.hoverButton = button("hoverButton", "Hover", "", root);
-  o.fixedButton = button("fixedButton", "Fixed", "", root);
+  o.animationsButton = button("animationsButton", "Animation", "addAnimation:", root);
+  o.hoverButton = button("hoverButton", "Hover", "showHoverEffectController:", root);
+  o.fixedButton = button("fixedButton", "Fixed", "showFixedPositionMenu:", root);
+  for (const auto& [objectButton, action] :
+       {std::pair{o.starlaneFormsButton, "clickedForms:"}, std::pair{o.starlaneVideoButton, "clickedVideo:"},
+        std::pair{o.starlaneWidgetButton, "clickedWidgets:"}}) {
+    objectButton->setTarget(root);
+    objectButton->setAction(action);
+  }
   o.titleStarlane->addSubview(sectionTitle("Website"));
   o.moreButton->setTitle("More");
   o.starlaneFormsButton->setTitle("Form");

@@ -1,7 +1,11 @@
 #include "plugin/panel/panel_sections.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/test_reset.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 
@@ -9,7 +13,8 @@ RT_DEFINE_CLASS(TPSelectionSectionView, TPPropertiesViewBase, "setSelectedLayers
 RT_DEFINE_CLASS(TPLinksPanel, TPSelectionSectionView, "hasContent")
 RT_DEFINE_CLASS(TPSelectionButton, appkit::NSButton, "setSelectedLayers:")
 RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton)
-RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton)
+RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "isSelectedAnObject", "showMenuForRemove",
+                "showMenuForCreateFormElement", "createVideo", "createWidget")
 RT_DEFINE_CLASS(TPSingleLayerSection, appkit::NSView, "setSelectedLayer:")
 RT_DEFINE_CLASS(TPPanelSetHomeRow, TPSingleLayerSection)
 RT_DEFINE_CLASS(TPSimilarArtboardsButton, TPSingleLayerSection)
@@ -50,6 +55,30 @@ SectionLayers TPSelectionButton::selectedLayers() const {
   for (const auto& weak : layers_)
     if (auto layer = weak.lock()) alive.push_back(layer);
   return alive;
+}
+
+bool TPStarlaneObjectButton::isSelectedAnObject() const {
+  std::string words = title();
+  std::transform(words.begin(), words.end(), words.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::vector<std::string> kinds;
+  if (words.find("video") != std::string::npos) kinds.push_back("TDModelVideoView");
+  if (words.find("form") != std::string::npos) kinds.push_back("TDModelTextView");
+  if (words.find("widget") != std::string::npos) kinds.push_back("TDModelWidget");
+  const auto layers = selectedLayers();
+  if (layers.empty() || kinds.empty()) return false;
+  return std::all_of(layers.begin(), layers.end(), [&](const std::shared_ptr<sketch::MSLayer>& layer) {
+    const rt::Value stored = TPHostAccess::valueForKey(kViewTypeKey, layer);
+    return stored.isString() && std::find(kinds.begin(), kinds.end(), stored.string()) != kinds.end();
+  });
+}
+
+void TPStarlaneObjectButton::showMenuForRemove() { noteSectionCall(*this, "showMenuForRemove"); }
+void TPStarlaneObjectButton::showMenuForCreateFormElement() { noteSectionCall(*this, "showMenuForCreateFormElement"); }
+void TPStarlaneObjectButton::createVideo() { noteSectionCall(*this, "createVideo"); }
+void TPStarlaneObjectButton::createWidget() { noteSectionCall(*this, "createWidget"); }
+
+void TPLinksContentOverlayView::createOverlayForCurrentDocument(long type) {
+  sectionCalls().push_back("TPLinksContentOverlayView.createOverlayForCurrentDocument:" + std::to_string(type));
 }
 
 void TPSingleLayerSection::setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer) {

@@ -57,10 +57,25 @@ class TPStarlaneMoreButton : public TPSelectionButton {
  public:
   using TPSelectionButton::TPSelectionButton;
 };
+// The video, form and widget tools; the words of its title ("video",
+// "form", "widget") say which. What each click leads to is only noted.
 class TPStarlaneObjectButton : public TPSelectionButton {
   RT_CLASS(TPStarlaneObjectButton)
  public:
   using TPSelectionButton::TPSelectionButton;
+  // Every selected layer already is an object of the button's kind.
+  bool isSelectedAnObject() const;
+  void showMenuForRemove();
+  void showMenuForCreateFormElement();
+  void createVideo();
+  void createWidget();
+};
+
+// The canvas link overlay; starting it is only noted, as
+// "TPLinksContentOverlayView.createOverlayForCurrentDocument:<type>".
+class TPLinksContentOverlayView {
+ public:
+  static void createOverlayForCurrentDocument(long type);
 };
 
 // A row or button given the single selected layer (or none).

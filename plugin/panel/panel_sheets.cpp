@@ -8,25 +8,34 @@
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TDMyExportsController, appkit::NSViewController)
-RT_DEFINE_CLASS(TPMySitesController, appkit::NSViewController)
+RT_DEFINE_CLASS(TPTitledSheetController, appkit::NSViewController)
+RT_DEFINE_CLASS(TDMyExportsController, TPTitledSheetController)
+RT_DEFINE_CLASS(TPMySitesController, TPTitledSheetController)
+RT_DEFINE_CLASS(TPHoverController, TPTitledSheetController)
+RT_DEFINE_CLASS(TPWidgetMarket, TPTitledSheetController)
+RT_DEFINE_CLASS(TPAnimationController, TPTitledSheetController, "setUpdateActionWebAnimation:")
 
 namespace {
 
-std::shared_ptr<appkit::NSView> titledSheetView(appkit::NSViewController& controller, const std::string& title) {
-  controller.setTitle(title);
-  auto view = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 480, 320});
-  auto label = appkit::NSTextField::labelWithString(title);
-  label->setFrame({20, 280, 440, 20});
-  auto done = appkit::NSButton::buttonWithTitle("Done", controller.shared_from_this(), "dismissController:");
-  done->setFrame({380, 12, 88, 28});
-  view->addSubview(label);
-  view->addSubview(done);
-  return view;
+struct StandInScene {
+  const char* storyboard;
+  const char* identifier;
+  appkit::NSStoryboard::Builder make;
+};
+
+const std::vector<StandInScene>& standInScenes() {
+  static const std::vector<StandInScene> scenes = {
+      {kZeltoPluginStoryboard, "TDMyExportsController", [] { return std::make_shared<TDMyExportsController>(); }},
+      {kZeltoPluginStoryboard, "TPMySitesController", [] { return std::make_shared<TPMySitesController>(); }},
+      {kStarlaneStoryboard, "TPHoverController", [] { return std::make_shared<TPHoverController>(); }},
+      {kStarlaneStoryboard, "TPWidgetMarket", [] { return std::make_shared<TPWidgetMarket>(); }},
+      {kStarlaneStoryboard, "TPAnimationController", [] { return std::make_shared<TPAnimationController>(); }},
+  };
+  return scenes;
 }
 
-bool hasScene(const std::string& identifier) {
-  auto storyboard = appkit::NSStoryboard::storyboardWithName(kZeltoPluginStoryboard);
+bool hasScene(const std::string& storyboardName, const std::string& identifier) {
+  auto storyboard = appkit::NSStoryboard::storyboardWithName(storyboardName);
   if (!storyboard) return false;
   try {
     return storyboard->instantiateControllerWithIdentifier(identifier) != nullptr;
@@ -37,23 +46,36 @@ bool hasScene(const std::string& identifier) {
 
 }  // namespace
 
-void TDMyExportsController::loadView() { setView(titledSheetView(*this, "My Exports")); }
+void TPTitledSheetController::loadView() {
+  setTitle(sheetTitle_);
+  auto view = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 480, 320});
+  auto label = appkit::NSTextField::labelWithString(sheetTitle_);
+  label->setFrame({20, 280, 440, 20});
+  auto done = appkit::NSButton::buttonWithTitle("Done", shared_from_this(), "dismissController:");
+  done->setFrame({380, 12, 88, 28});
+  view->addSubview(label);
+  view->addSubview(done);
+  setView(view);
+}
 
-void TPMySitesController::loadView() { setView(titledSheetView(*this, "My Sites")); }
+void TPAnimationController::setUpdateActionWebAnimation(bool on) {
+  updateActionWebAnimation_ = on;
+  sheetTitle_ = on ? "Overlay Animation" : "Entrance Animation";
+}
 
-rt::ObjectPtr instantiatePanelScene(const std::string& identifier) {
+rt::ObjectPtr instantiatePanelScene(const std::string& storyboardName, const std::string& identifier) {
   return tpProtect("instantiatePanelScene", rt::ObjectPtr(), [&]() -> rt::ObjectPtr {
-    if (!hasScene(identifier)) {
-      if (identifier == "TDMyExportsController")
-        appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, identifier,
-                                                 [] { return std::make_shared<TDMyExportsController>(); });
-      else if (identifier == "TPMySitesController")
-        appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, identifier,
-                                                 [] { return std::make_shared<TPMySitesController>(); });
-    }
-    auto storyboard = appkit::NSStoryboard::storyboardWithName(kZeltoPluginStoryboard);
+    if (!hasScene(storyboardName, identifier))
+      for (const auto& scene : standInScenes())
+        if (storyboardName == scene.storyboard && identifier == scene.identifier)
+          appkit::NSStoryboard::registerController(storyboardName, identifier, scene.make);
+    auto storyboard = appkit::NSStoryboard::storyboardWithName(storyboardName);
     return storyboard ? storyboard->instantiateControllerWithIdentifier(identifier) : nullptr;
   });
+}
+
+rt::ObjectPtr instantiatePanelScene(const std::string& identifier) {
+  return instantiatePanelScene(kZeltoPluginStoryboard, identifier);
 }
 
 }  // namespace zelto

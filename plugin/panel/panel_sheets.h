@@ -1,27 +1,69 @@
 #pragma once
-// The sheets the panel opens from the storyboard "ZeltoPlugin": the user's
-// exports and the user's hosted sites. Until their own subsystems give
-// them content, each is a titled sheet with a Done button; a scene that
-// another part of the plug-in registered first is used as it is.
+// The sheets the panel opens from the plug-in's storyboards: the user's
+// exports and hosted sites ("ZeltoPlugin"), and the website tools' hover,
+// widget-market and animation sheets ("Starlane"). Until their own
+// subsystems give them content, each is a titled sheet with a Done button;
+// a scene that another part of the plug-in registered first is used as it is.
 #include <string>
 
 #include "platform/appkit/view_controller.h"
 
 namespace zelto {
 
-class TDMyExportsController : public appkit::NSViewController {
+inline constexpr const char* kStarlaneStoryboard = "Starlane";
+
+// A titled sheet with a Done button.
+class TPTitledSheetController : public appkit::NSViewController {
+  RT_CLASS(TPTitledSheetController)
+ public:
+  explicit TPTitledSheetController(std::string title = "") : sheetTitle_(std::move(title)) {}
+  void loadView() override;
+
+ protected:
+  std::string sheetTitle_;
+};
+
+class TDMyExportsController : public TPTitledSheetController {
   RT_CLASS(TDMyExportsController)
  public:
-  void loadView() override;
+  TDMyExportsController() : TPTitledSheetController("My Exports") {}
 };
 
-class TPMySitesController : public appkit::NSViewController {
+class TPMySitesController : public TPTitledSheetController {
   RT_CLASS(TPMySitesController)
  public:
-  void loadView() override;
+  TPMySitesController() : TPTitledSheetController("My Sites") {}
 };
 
-// The scene of that identifier; null (logged) when there is none.
+class TPHoverController : public TPTitledSheetController {
+  RT_CLASS(TPHoverController)
+ public:
+  TPHoverController() : TPTitledSheetController("Hover Effect") {}
+};
+
+class TPWidgetMarket : public TPTitledSheetController {
+  RT_CLASS(TPWidgetMarket)
+ public:
+  TPWidgetMarket() : TPTitledSheetController("Widget Market") {}
+};
+
+// The entrance-animation sheet; switched to an overlay link's animation it
+// is titled "Overlay Animation".
+class TPAnimationController : public TPTitledSheetController {
+  RT_CLASS(TPAnimationController)
+ public:
+  TPAnimationController() : TPTitledSheetController("Entrance Animation") {}
+  void setUpdateActionWebAnimation(bool on);
+  bool updateActionWebAnimation() const { return updateActionWebAnimation_; }
+
+ private:
+  bool updateActionWebAnimation_ = false;
+};
+
+// The scene of that identifier in that storyboard; null (logged) when
+// there is none.
+rt::ObjectPtr instantiatePanelScene(const std::string& storyboard, const std::string& identifier);
+// The same in "ZeltoPlugin".
 rt::ObjectPtr instantiatePanelScene(const std::string& identifier);
 
 }  // namespace zelto

@@ -9,7 +9,6 @@
 #include "plugin/host/host_access.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/panel/panel_controller.h"
-#include "plugin/ui/progress_hud.h"
 
 namespace zelto {
 
@@ -68,21 +67,6 @@ void TPPanelController::notificationKeyboardShortCutPressed(const ns::Notificati
       if (auto page = TPHostAccess::currentPage()) tp_arrangeLayersWithPadding(page, 100.0f, 0);
     }
   });
-}
-
-void TPPanelController::showBlackOverlayWithText(const std::string& text) {
-  if (outlets_.hud) outlets_.hud->hide(true);
-  auto document = TPHostAccess::currentDocument();
-  auto window = document ? document->window() : nullptr;
-  auto hud = ProgressHUDView::showHUDAddedTo<TPProgressHUD>(window ? window->contentView() : nullptr);
-  outlets_.hud = hud;
-  hud->setMode(ProgressHUDView::Mode::Text);
-  hud->setLabelText(text);
-  hud->setMargin(10);
-  hud->setYOffset(250);
-  hud->setRemoveFromSuperViewOnHide(true);
-  hud->setWantsLayer(true);
-  hud->hide(true, 2.0);
 }
 
 }  // namespace zelto

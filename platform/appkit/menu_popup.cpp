@@ -1,0 +1,47 @@
+#include "platform/appkit/menu_popup.h"
+
+#include <optional>
+
+#include "platform/appkit/view.h"
+
+namespace appkit {
+namespace {
+
+std::optional<MenuUp>& current() {
+  static std::optional<MenuUp> up;
+  return up;
+}
+
+}  // namespace
+
+bool popUpMenu(const std::shared_ptr<NSMenu>& menu, const std::shared_ptr<NSMenuItem>& positioningItem,
+               gfx::Point location, const std::shared_ptr<NSView>& view) {
+  if (!menu) return false;
+  current() = MenuUp{menu, positioningItem, location, view};
+  return true;
+}
+
+const MenuUp* menuUp() { return current() ? &*current() : nullptr; }
+
+std::shared_ptr<NSMenuItem> enabledItemWithTitle(const NSMenu& menu, std::string_view title) {
+  for (const auto& item : menu.items()) {
+    if (item->isHidden() || !item->isEnabled() || item->isSeparatorItem()) continue;
+    if (item->title() == title) return item;
+    if (item->submenu())
+      if (auto found = enabledItemWithTitle(*item->submenu(), title)) return found;
+  }
+  return nullptr;
+}
+
+bool chooseFromMenuUp(std::string_view title) {
+  if (!current()) return false;
+  auto item = enabledItemWithTitle(*current()->menu, title);
+  if (!item) return false;
+  current().reset();
+  item->performAction();
+  return true;
+}
+
+void closeMenuUp() { current().reset(); }
+
+}  // namespace appkit

@@ -1,0 +1,252 @@
+// The concrete panel's website tools: fixed position, home page, overlay
+// links, widgets and the smart-layer sheets. Every action that changes
+// layer values refreshes the panel 2 s later so its buttons follow.
+#include <algorithm>
+
+#include "platform/appkit/menu_popup.h"
+#include "platform/appkit/view.h"
+#include "platform/sketch/layer.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
+#include "plugin/host/host_views.h"
+#include "plugin/host/layer_predicates.h"
+#include "plugin/host/smart_layer_values.h"
+#include "plugin/panel/panel_action_table.h"
+#include "plugin/panel/panel_controller.h"
+#include "plugin/panel/panel_sections.h"
+#include "plugin/panel/panel_sheets.h"
+#include "plugin/ui/menu_utils.h"
+
+namespace zelto {
+namespace {
+
+constexpr double kMessageDelay = 3.0;
+constexpr const char* kFixedPositionMessage = "Please select layers to set fixed position";
+
+[[maybe_unused]] const bool kReset = registerTestReset(&appkit::closeMenuUp);
+
+void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
+
+}  // namespace
+
+bool TPAutoLayoutPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
+  using P = TPAutoLayoutPanelController;
+  static const PanelActionRow<P> kRows[] = {
+      {"addAnimation:", &P::addAnimation},
+      {"showHoverEffectController:", &P::showHoverEffectController},
+      {"showFixedPositionMenu:", &P::showFixedPositionMenu},
+      {"fixPosition:", &P::fixPosition},
+      {"unfixPosition:", &P::unfixPosition},
+      {"clickedVideo:", &P::clickedVideo},
+      {"clickedForms:", &P::clickedForms},
+      {"clickedWidgets:", &P::clickedWidgets},
+      {"widgetMarket:", &P::widgetMarket},
+      {"showWidgetMenu:", &P::showWidgetMenu},
+      {"refreshWidget:", &P::refreshWidget},
+      {"setAsHome:", &P::setAsHome},
+      {"createOverlay:", &P::createOverlay},
+      {"removeOverlay:", &P::removeOverlay},
+      {"editOverlay:", &P::editOverlay},
+  };
+  if (isRetired()) return false;
+  return runPanelAction(kRows, *this, action, sender) || TPPanelController::performAction(action, sender);
+}
+
+// ---- sheets ----
+
+namespace {
+
+// Presents the "Starlane" scene from the current window's panel, after
+// `configure` had its say.
+template <class Configure>
+void presentStarlaneSheet(const char* identifier, Configure configure) {
+  auto scene = instantiatePanelScene(kStarlaneStoryboard, identifier);
+  configure(scene);
+  if (auto panel = std::dynamic_pointer_cast<TPAutoLayoutPanelController>(TPPanelController::panelForCurrentWindow()))
+    panel->presentStarlaneScene(scene);
+}
+
+}  // namespace
+
+void TPAutoLayoutPanelController::presentStarlaneScene(const rt::ObjectPtr& scene) { presentSheet(scene); }
+
+void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController addAnimation:]", [&] {
+    logEvent("Prototype.Smart-layers.Entrance-animation");
+    if (selectedLayers().empty()) return showPopupWithText("Please select layers to add an entrance animation", kMessageDelay);
+    presentStarlaneSheet("TPAnimationController", [](const rt::ObjectPtr&) {});
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::showHoverEffectController(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController showHoverEffectController:]", [&] {
+    logEvent("Prototype.Smart-layers.Hover-effect");
+    if (selectedLayers().empty()) return showPopupWithText("Please select layers to add hover effect", kMessageDelay);
+    presentStarlaneSheet("TPHoverController", [](const rt::ObjectPtr&) {});
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::widgetMarket(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController widgetMarket:]", [&] {
+    presentStarlaneSheet("TPWidgetMarket", [](const rt::ObjectPtr&) {});
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::showWidgetMenu(const rt::ObjectPtr& sender) { widgetMarket(sender); }
+
+void TPAutoLayoutPanelController::editOverlay(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController editOverlay:]", [&] {
+    presentStarlaneSheet("TPAnimationController", [](const rt::ObjectPtr& scene) {
+      if (auto sheet = std::dynamic_pointer_cast<TPAnimationController>(scene)) sheet->setUpdateActionWebAnimation(true);
+    });
+    updateForSelectionWithDelay();
+  });
+}
+
+// ---- fixed position ----
+
+void TPAutoLayoutPanelController::showFixedPositionMenu(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPAutoLayoutPanelController showFixedPositionMenu:]", [&] {
+    auto menu = appkit::NSMenu::make("Fixed Position");
+    if (selectedLayers().empty()) return showPopupWithText(kFixedPositionMessage, kMessageDelay);
+    logEvent("Prototype.Smart-layers.Fixed-position.Pressed");
+    const bool fixed = selectionHasFixedPosition();
+    auto item = addItemWithTitle(*menu, fixed ? "Remove Fixed Position (Sticky)" : "Set Fixed Position (Sticky)", "",
+                                 std::string("starlane_fixed_popup_menu"), fixed ? "unfixPosition:" : "fixPosition:",
+                                 rt::Value());
+    item->setTarget(outlets().view);
+    auto view = std::dynamic_pointer_cast<appkit::NSView>(sender);
+    appkit::popUpMenu(menu, nullptr, {0, view ? view->frame().height / 2 : 0}, view);
+    updateForSelectionWithDelay();
+  });
+}
+
+namespace {
+
+// Both set or clear the mark on every selected layer. With nothing
+// selected there is nothing to confirm, so they ask for a selection.
+void setFixedPosition(TPAutoLayoutPanelController& panel, bool fixed) {
+  const auto layers = panel.selectedLayers();
+  if (layers.empty()) return showPopupWithText(kFixedPositionMessage, kMessageDelay);
+  for (const auto& layer : layers) setTp_isFixedPosition(layer, fixed);
+  showPopupWithText(fixed ? "Selection now has a fixed position" : "Removed fixed position", kMessageDelay);
+  panel.updateForSelectionWithDelay();
+}
+
+}  // namespace
+
+void TPAutoLayoutPanelController::fixPosition(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController fixPosition:]", [&] {
+    logEvent("Prototype.Smart-layers.Fixed-position.enable");
+    setFixedPosition(*this, true);
+  });
+}
+
+void TPAutoLayoutPanelController::unfixPosition(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController unfixPosition:]", [&] {
+    logEvent("Prototype.Smart-layers.Fixed-position.disable");
+    setFixedPosition(*this, false);
+  });
+}
+
+// ---- video, forms, widgets ----
+
+void TPAutoLayoutPanelController::clickedVideo(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPAutoLayoutPanelController clickedVideo:]", [&] {
+    logEvent("Prototype.Smart-layers.Video.Pressed");
+    if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a video", kMessageDelay);
+    if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
+      button->isSelectedAnObject() ? button->showMenuForRemove() : button->createVideo();
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::clickedForms(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPAutoLayoutPanelController clickedForms:]", [&] {
+    logEvent("Prototype.Smart-layers.Forms.Pressed");
+    if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a form", kMessageDelay);
+    if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
+      button->isSelectedAnObject() ? button->showMenuForRemove() : button->showMenuForCreateFormElement();
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::clickedWidgets(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPAutoLayoutPanelController clickedWidgets:]", [&] {
+    // No selection check: a widget may be made for the whole page.
+    logEvent("Prototype.Smart-layers.Widgets.Pressed");
+    if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
+      button->isSelectedAnObject() ? button->showMenuForRemove() : button->createWidget();
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::refreshWidget(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController refreshWidget:]", [&] {
+    for (const auto& layer : selectedLayers()) tp_widgetRefreshImage(layer);
+  });
+}
+
+// ---- home page and overlay links ----
+
+void TPAutoLayoutPanelController::setAsHome(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController setAsHome:]", [&] {
+    logEvent("Prototype.Flow.Set-as-home");
+    const auto layers = selectedLayers();
+    auto artboard = layers.empty() ? nullptr : std::dynamic_pointer_cast<sketch::MSArtboardGroup>(layers[0]);
+    if (!artboard || !tp_isArtboard(artboard)) return;
+    if (auto page = artboard->parentPage())
+      for (const auto& other : page->artboards()) setTp_isAppRoot(other, false);
+    setTp_isAppRoot(artboard, true);
+    showPopupWithText(artboard->name() + " is now set as the Home page", kMessageDelay);
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::createOverlay(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController createOverlay:]", [&] {
+    TPLinksContentOverlayView::createOverlayForCurrentDocument(1);
+    updateForSelectionWithDelay();
+  });
+}
+
+void TPAutoLayoutPanelController::removeOverlay(const rt::ObjectPtr&) {
+  tpProtect("-[TPAutoLayoutPanelController removeOverlay:]", [&] {
+    const auto layers = selectedLayers();
+    if (!layers.empty()) tp_removeTransitionActions(layers[0]);
+    updateForSelectionWithDelay();
+  });
+}
+
+// ---- selection queries ----
+
+bool TPAutoLayoutPanelController::selectionContainsArtboard() const {
+  const auto layers = selectedLayers();
+  return std::any_of(layers.begin(), layers.end(), [](const auto& layer) { return tp_isArtboard(layer); });
+}
+
+bool TPAutoLayoutPanelController::selectionIsSingleArtboard() const {
+  const auto layers = selectedLayers();
+  return layers.size() == 1 && tp_isArtboard(layers[0]);
+}
+
+bool TPAutoLayoutPanelController::selectionIsSingleGroup() const {
+  const auto layers = selectedLayers();
+  return layers.size() == 1 && tp_isGroup(layers[0]);
+}
+
+bool TPAutoLayoutPanelController::selectionAreWidgets() const {
+  const auto layers = selectedLayers();
+  return !layers.empty() && std::all_of(layers.begin(), layers.end(), [](const auto& layer) { return tp_isWidget(layer); });
+}
+
+bool TPAutoLayoutPanelController::selectionHasFixedPosition() const {
+  const auto layers = selectedLayers();
+  return !layers.empty() &&
+         std::all_of(layers.begin(), layers.end(), [](const auto& layer) { return tp_isFixedPosition(layer); });
+}
+
+}  // namespace zelto
