@@ -1,4 +1,5 @@
 #include "plugin/preview/ui_view.h"
+#include "plugin/preview/image_view.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/preview/preview_shortcuts.h"
 #include "plugin/preview/preview_solver.h"
@@ -434,6 +435,7 @@ TDUIBuilder::Factory TDUIBuilder::classForModel(const TDModelView& model) {
       {"TDModelView", [] { return std::make_shared<TDUIView>(); }},
       {"TDModelLabel", []() -> TDUIViewPtr { return std::make_shared<TDUILabel>(); }},
       {"TDModelTextView", []() -> TDUIViewPtr { return std::make_shared<TDUITextView>(); }},
+      {"TDModelImageView", []() -> TDUIViewPtr { return std::make_shared<TDUIImageView>(); }},
   };
   for (const auto& row : kRows)
     if (model.objcClass().name() == row.modelClass) return row.factory;
