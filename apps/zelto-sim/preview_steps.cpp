@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/zelto-sim/preview_steps.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/window.h"
@@ -31,26 +32,20 @@
 #include "plugin/ui/view_utils.h"
 
 namespace zelto::sim {
+
 namespace {
-
-// The preview the scenario opened last; it lives until the next one.
-struct Preview {
-  std::shared_ptr<TDWindowContext> context;
-  std::shared_ptr<TPInteractionsCanvasController> canvas;
-  std::shared_ptr<appkit::NSWindow> window;
-  std::shared_ptr<TPStateView> host;
-  TDUIViewPtr root;
-};
-
 Preview& preview() {
   static auto* p = new Preview;
   return *p;
 }
+}  // namespace
 
 Preview& openPreview() {
   if (!preview().root) throw rt::Exception("no preview is open");
   return preview();
 }
+
+namespace {
 
 TDModelViewPtr findNamed(const TDModelViewPtr& view, const std::string& name) {
   if (!view) return nullptr;
