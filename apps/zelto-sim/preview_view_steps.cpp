@@ -89,7 +89,8 @@ void tap(Scene& scene, const rt::Value& step) {
   p.window->sendEvent(*down);
   p.window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseUp, at, flags));
   ns::RunLoop::main().runUntilIdle();
-  scene.trace().emit("preview-tap", rt::Value::dictOf({{"at", rt::Value::Array{at.x, at.y}}, {"picked", pathOf(picked)}}));
+  scene.trace().emit("preview-tap",
+                     rt::Value::dictOf({{"at", rt::Value::Array{at.x, at.y}}, {"picked", pathOf(picked)}}));
 }
 
 void hover(Scene& scene, const rt::Value& step) {

@@ -98,7 +98,9 @@ TDUIImageView::Image defaultImage() {
 TDUIImageView::Image TDUIImageView::cachedLocalImageForUrl(const std::string& path) {
   return localImagesCache().get(path);
 }
-void TDUIImageView::cacheLocalImage(const Image& image, const std::string& path) { localImagesCache().put(image, path); }
+void TDUIImageView::cacheLocalImage(const Image& image, const std::string& path) {
+  localImagesCache().put(image, path);
+}
 void TDUIImageView::clearCachedLocalImageForUrl(const std::string& path) { localImagesCache().remove(path); }
 std::size_t TDUIImageView::cachedCostForTesting() { return localImagesCache().total(); }
 

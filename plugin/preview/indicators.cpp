@@ -50,9 +50,10 @@ void TDFollowingView::setViewToFollow(const std::shared_ptr<appkit::NSView>& vie
     if (view) {
       std::weak_ptr<TDFollowingView> weak = std::static_pointer_cast<TDFollowingView>(shared_from_this());
       for (const char* key : {"frameIgnoringRotation", "frame", "superview"})
-        observations_.push_back(appkit::addObserverForKeyPath(view, key, weak, [weak](const rt::ObjectPtr&, const std::string&) {
-          if (auto self = weak.lock()) self->followedViewChanged();
-        }));
+        observations_.push_back(
+            appkit::addObserverForKeyPath(view, key, weak, [weak](const rt::ObjectPtr&, const std::string&) {
+              if (auto self = weak.lock()) self->followedViewChanged();
+            }));
     } else {
       viewToFollowRoot.reset();
     }
@@ -180,7 +181,8 @@ void TDSelectionIndicator::updateBorderView() {
 
 void TDSelectionIndicator::updateCorners() {
   if (resizingPins_.size() != 8) return;
-  const double m = magnification_, side = kSquare / m, edge = kSquare / m;
+  // Each square is 7/m wide and 7/m from its edges, on the border line.
+  const double m = magnification_, side = kSquare / m, edge = side;
   const double w = bounds().width, h = bounds().height;
   for (const auto& pin : resizingPins_) {
     pin->setFrameSize({side, side});
@@ -330,7 +332,7 @@ void TDSelectionIndicator::viewDidEndDragging(bool dragged) {
 // ---- presses ----
 
 std::shared_ptr<appkit::NSView> TDSelectionIndicator::hitTest(gfx::Point point) {
-  if (shouldIgnoreHitTest) return nullptr;
+  if (shouldIgnoreHitTest || isHidden()) return nullptr;
   auto base = TDFollowingView::hitTest(point);
   if (base && base == addComponentActionButton_) return base;
   if (!frame().contains(point)) return nullptr;

@@ -191,7 +191,8 @@ void TDUITextView::updateFromModel() {
 
 std::shared_ptr<appkit::NSAttributedString> TDUILabel::attributedString() {
   auto* m = textModel();
-  return std::make_shared<appkit::NSAttributedString>(shownText(), textAttributes(m ? colorOf(m->textColor) : std::nullopt));
+  return std::make_shared<appkit::NSAttributedString>(shownText(),
+                                                      textAttributes(m ? colorOf(m->textColor) : std::nullopt));
 }
 
 std::shared_ptr<appkit::NSAttributedString> TDUITextView::attributedString() {

@@ -105,7 +105,8 @@ void TDUIView::mouseMoved(appkit::NSEvent& event) {
     TDDraggableView::mouseMoved(event);
     return;
   }
-  if (auto v = interactiveViewForMouseEvent(event)) report(v->interactionsDelegate.lock(), v.get(), kTDInteractionPointerMoved);
+  if (auto v = interactiveViewForMouseEvent(event))
+    report(v->interactionsDelegate.lock(), v.get(), kTDInteractionPointerMoved);
 }
 
 void TDUIView::mouseExited(appkit::NSEvent& event) {

@@ -25,14 +25,16 @@ TEST(PreviewViewStepsTest, TapHoverSelectAndTypeInTheOpenPreview) {
   std::string dir = zelto::test::makeTempDir("preview-view-steps");
   ASSERT_TRUE(ns::writeFileAtomically(dir + "/model.json", std::string(kModel)));
   auto scenario = rt::Value::dictOf(
-      {{"steps", rt::Value::arrayOf({
-                     rt::Value::dictOf({{"do", "preview-open"}, {"path", dir + "/model.json"}}),
-                     rt::Value::dictOf({{"do", "preview-tap"}, {"view", "group;box"}}),
-                     rt::Value::dictOf({{"do", "preview-tap"}, {"view", "group;box"}, {"modifiers", rt::Value::arrayOf({"command"})}}),
-                     rt::Value::dictOf({{"do", "preview-hover"}, {"view", "title"}}),
-                     rt::Value::dictOf({{"do", "preview-select"}, {"views", rt::Value::arrayOf({"group"})}, {"zoom", 2}}),
-                     rt::Value::dictOf({{"do", "preview-type"}, {"view", "title"}, {"text", "Bye"}}),
-                 })}});
+      {{"steps",
+        rt::Value::arrayOf({
+            rt::Value::dictOf({{"do", "preview-open"}, {"path", dir + "/model.json"}}),
+            rt::Value::dictOf({{"do", "preview-tap"}, {"view", "group;box"}}),
+            rt::Value::dictOf(
+                {{"do", "preview-tap"}, {"view", "group;box"}, {"modifiers", rt::Value::arrayOf({"command"})}}),
+            rt::Value::dictOf({{"do", "preview-hover"}, {"view", "title"}}),
+            rt::Value::dictOf({{"do", "preview-select"}, {"views", rt::Value::arrayOf({"group"})}, {"zoom", 2}}),
+            rt::Value::dictOf({{"do", "preview-type"}, {"view", "title"}, {"text", "Bye"}}),
+        })}});
   ASSERT_TRUE(ns::writeFileAtomically(dir + "/scenario.json", *ns::toJSON(scenario, true)));
   int status = -1;
   auto trace = playScenario(dir + "/scenario.json", &status, dir);

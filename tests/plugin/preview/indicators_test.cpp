@@ -132,6 +132,9 @@ TEST_F(IndicatorsTest, PressesOnTheIndicatorGoWhereTheRulesSay) {
   EXPECT_EQ(s->hitTest({31, 31}), view);     // a corner square
   EXPECT_EQ(s->hitTest({100, 100}), nullptr);
   EXPECT_EQ(controller->hoverIndicator()->hitTest({25, 25}), nullptr);
+  controller->hide();  // hidden around an animation preview: no presses at all
+  EXPECT_EQ(s->hitTest({14, 14}), nullptr);
+  controller->show();
 
   context->setSelectedViews({liveOf(a), view});
   EXPECT_EQ(s->hitTest({15, 15}), s);
