@@ -50,6 +50,11 @@ struct TextAttributes {
   std::optional<gfx::Color> backgroundColor;
   double kern = 0;  // extra letter spacing in points
   bool truncatesTail = false;
+  // Paragraph style: line heights bound each line (0: free), spacing
+  // follows each paragraph.
+  double minimumLineHeight = 0;
+  double maximumLineHeight = 0;
+  double paragraphSpacing = 0;
   bool operator==(const TextAttributes&) const = default;
 };
 

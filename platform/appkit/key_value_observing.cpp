@@ -38,6 +38,7 @@ void removeObserverForKeyPath(KVOToken token) {
 }
 
 void didChangeValueForKey(const rt::Object& object, const std::string& key) {
+  if (observations().empty()) return;  // every frame change comes here
   std::erase_if(observations(), stale);
   std::vector<std::shared_ptr<KVOBlock>> due;
   for (const auto& o : observations())

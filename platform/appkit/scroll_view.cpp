@@ -16,7 +16,7 @@ RT_DEFINE_CLASS(NSScrollView, NSView, "contentView", "setContentView:", "documen
                 "hasHorizontalScroller", "setHasHorizontalScroller:", "autohidesScrollers", "setAutohidesScrollers:",
                 "usesPredominantAxisScrolling", "setUsesPredominantAxisScrolling:", "borderType", "setBorderType:",
                 "drawsBackground", "setDrawsBackground:", "backgroundColor", "setBackgroundColor:", "tile",
-                "reflectScrolledClipView:", "scrollWheel:")
+                "reflectScrolledClipView:", "scrollWheel:", "magnification", "setMagnification:")
 
 // ---- NSClipView ----
 
@@ -39,12 +39,16 @@ bool NSClipView::isFlipped() const {
   return doc ? doc->isFlipped() : NSView::isFlipped();
 }
 
-gfx::Point NSClipView::constrainScrollPoint(gfx::Point point) const {
+gfx::Rect NSClipView::constrainBoundsRect(const gfx::Rect& proposed) const {
   gfx::Rect doc = documentRect();
-  gfx::Size size = frame().size();
-  double maxX = std::max(doc.minX(), doc.maxX() - size.width);
-  double maxY = std::max(doc.minY(), doc.maxY() - size.height);
-  return {std::clamp(point.x, doc.minX(), maxX), std::clamp(point.y, doc.minY(), maxY)};
+  double maxX = std::max(doc.minX(), doc.maxX() - proposed.width);
+  double maxY = std::max(doc.minY(), doc.maxY() - proposed.height);
+  return {std::clamp(proposed.x, doc.minX(), maxX), std::clamp(proposed.y, doc.minY(), maxY), proposed.width,
+          proposed.height};
+}
+
+gfx::Point NSClipView::constrainScrollPoint(gfx::Point point) const {
+  return constrainBoundsRect({point, frame().size()}).origin();
 }
 
 void NSClipView::scrollToPoint(gfx::Point point) { setBoundsOrigin(constrainScrollPoint(point)); }
@@ -72,6 +76,10 @@ void NSScrollView::setContentView(const std::shared_ptr<NSClipView>& clip) {
     addSubview(clip_, Ordered::Below, nullptr);
     tile();
   }
+}
+
+void NSScrollView::setMagnification(double magnification) {
+  magnification_ = std::clamp(magnification, minMagnification, maxMagnification);
 }
 
 std::shared_ptr<NSView> NSScrollView::documentView() { return contentView()->documentView(); }

@@ -3,7 +3,8 @@
 //
 // Contract: the clip view's bounds origin is the scroll position, in the
 // document view's coordinates; it is flipped when the document view is.
-// `scrollToPoint` keeps the visible rectangle within the document (origin
+// The clip view class is the one installed with `setContentView` (a
+// builder may install its own). `scrollToPoint` keeps the visible rectangle within the document (origin
 // at least the document's minimum, at most its far edge less the clip's
 // size), and the clip view re-applies that limit when the document's frame
 // changes; `setBoundsOrigin` sets the position as given. A scroll view
@@ -28,6 +29,10 @@ class NSClipView : public NSView {
   void setDocumentView(const std::shared_ptr<NSView>& view);
   gfx::Rect documentRect() const;
   gfx::Rect documentVisibleRect() const { return bounds(); }
+  // The bounds to use for proposed ones: the origin kept within the
+  // document. Every scroll goes through it, so a subclass may centre a
+  // small document instead.
+  virtual gfx::Rect constrainBoundsRect(const gfx::Rect& proposed) const;
   gfx::Point constrainScrollPoint(gfx::Point point) const;
   void scrollToPoint(gfx::Point point);
 
@@ -71,6 +76,14 @@ class NSScrollView : public NSView {
   const std::shared_ptr<NSColor>& backgroundColor() const { return background_; }
   void setBackgroundColor(std::shared_ptr<NSColor> color) { background_ = std::move(color); }
 
+  // The zoom of the document: recorded and clamped to the limits; the
+  // headless kit draws the document unscaled.
+  double magnification() const { return magnification_; }
+  void setMagnification(double magnification);
+  double minMagnification = 0.25;
+  double maxMagnification = 4;
+  bool allowsMagnification = false;
+
   void tile();
   void reflectScrolledClipView(const std::shared_ptr<NSClipView>& clip) { (void)clip; }
   void scrollWheel(NSEvent& event) override;
@@ -88,6 +101,7 @@ class NSScrollView : public NSView {
   NSBorderType border_ = NSBorderType::NoBorder;
   bool drawsBackground_ = true;
   std::shared_ptr<NSColor> background_;
+  double magnification_ = 1;
 };
 
 }  // namespace appkit

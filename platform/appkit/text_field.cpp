@@ -1,5 +1,6 @@
 #include "platform/appkit/text_field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -240,6 +241,38 @@ gfx::Size NSTextField::intrinsicContentSize() const {
   return {std::ceil(size.width + 4), std::ceil(size.height + pad)};
 }
 
+namespace {
+gfx::LineBreakMode drawnLineBreak(NSLineBreakMode mode) {
+  switch (mode) {
+    case NSLineBreakMode::WordWrapping: return gfx::LineBreakMode::WordWrap;
+    case NSLineBreakMode::CharWrapping: return gfx::LineBreakMode::CharWrap;
+    case NSLineBreakMode::TruncatingHead: return gfx::LineBreakMode::TruncateHead;
+    case NSLineBreakMode::TruncatingTail: return gfx::LineBreakMode::TruncateTail;
+    case NSLineBreakMode::TruncatingMiddle: return gfx::LineBreakMode::TruncateMiddle;
+    case NSLineBreakMode::Clipping: break;
+  }
+  return gfx::LineBreakMode::Clip;
+}
+}  // namespace
+
+double NSTextField::fittingHeightForWidth(double width) const {
+  TextAttributes style;
+  style.font = font();
+  if (attributedValue_ && attributedValue_->length() > 0) style = attributedValue_->attributesAtIndex(0);
+  gfx::LineBreakMode mode = drawnLineBreak(lineBreak_);
+  auto attrs = textAttributes(style, gfx::Color::black(), mode);
+  std::string text = stringValue();
+  auto lines = gfx::layoutLines(text, attrs, std::max(width, 0.0));
+  std::size_t count = std::max<std::size_t>(lines.size(), 1);
+  long limit = singleLineMode_ ? 1 : maximumNumberOfLines_;
+  if (limit > 0) count = std::min<std::size_t>(count, static_cast<std::size_t>(limit));
+  double line = gfx::lineHeight(attrs.size);
+  if (style.minimumLineHeight > 0) line = std::max(line, style.minimumLineHeight);
+  if (style.maximumLineHeight > 0) line = std::min(line, style.maximumLineHeight);
+  auto paragraphs = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+  return count * line + std::min<double>(paragraphs, count - 1) * style.paragraphSpacing;
+}
+
 void NSTextField::drawRect(gfx::Context& context, const gfx::Rect&) {
   const auto& colors = systemColors(*this);
   gfx::Rect b = bounds();
@@ -251,15 +284,7 @@ void NSTextField::drawRect(gfx::Context& context, const gfx::Rect&) {
     }
   }
   if (bezeled_ || bordered_) context.strokeRect(b.insetBy(0.5, 0.5), 1, colors.controlBorder);
-  gfx::LineBreakMode mode = gfx::LineBreakMode::Clip;
-  switch (lineBreak_) {
-    case NSLineBreakMode::WordWrapping: mode = gfx::LineBreakMode::WordWrap; break;
-    case NSLineBreakMode::CharWrapping: mode = gfx::LineBreakMode::CharWrap; break;
-    case NSLineBreakMode::TruncatingHead: mode = gfx::LineBreakMode::TruncateHead; break;
-    case NSLineBreakMode::TruncatingTail: mode = gfx::LineBreakMode::TruncateTail; break;
-    case NSLineBreakMode::TruncatingMiddle: mode = gfx::LineBreakMode::TruncateMiddle; break;
-    case NSLineBreakMode::Clipping: break;
-  }
+  gfx::LineBreakMode mode = drawnLineBreak(lineBreak_);
   double pad = bezeled_ || bordered_ ? 3 : 0;
   gfx::Rect textRect = b.insetBy(2, pad);
   gfx::Color color = textColor_ ? textColor_->CGColor() : colors.label;

@@ -21,6 +21,11 @@
 //   declined "insertNewline:") and keeps editing with the text selected.
 // - Sizes come from the deterministic text measure: a label's intrinsic
 //   width is its text's plus 4, a bezeled field's height one line plus 6.
+// - `fittingHeightForWidth` measures the text as drawn (its attributed
+//   form when set): lines wrapped by the line-break mode, at most the
+//   maximum number of lines (one in single-line mode), each line bounded
+//   by the paragraph style's line heights, the paragraph spacing between
+//   paragraphs.
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +134,12 @@ class NSTextField : public NSControl, public NSTextViewDelegate {
   void setLineBreakMode(NSLineBreakMode mode) { lineBreak_ = mode; }
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; invalidateIntrinsicContentSize(); }
+  // 0: no limit.
+  long maximumNumberOfLines() const { return maximumNumberOfLines_; }
+  void setMaximumNumberOfLines(long lines) { maximumNumberOfLines_ = lines < 0 ? 0 : lines; }
+  bool usesSingleLineMode() const { return singleLineMode_; }
+  void setUsesSingleLineMode(bool on) { singleLineMode_ = on; }
+  double fittingHeightForWidth(double width) const;
   bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
   void setSendsActionOnEndEditing(bool on) { sendsActionOnEndEditing_ = on; }
 
@@ -174,6 +185,8 @@ class NSTextField : public NSControl, public NSTextViewDelegate {
   std::shared_ptr<NSColor> textColor_;
   NSLineBreakMode lineBreak_ = NSLineBreakMode::Clipping;
   double preferredMaxWidth_ = 0;
+  long maximumNumberOfLines_ = 0;
+  bool singleLineMode_ = false;
   bool sendsActionOnEndEditing_ = false;
   std::shared_ptr<NSFormatter> formatter_;
   std::weak_ptr<NSTextFieldDelegate> delegate_;

@@ -52,6 +52,13 @@ void NSView::setFrame(const gfx::Rect& frame) {
   if (old != frame.size()) frameDidChange(old);
   needsDisplay_ = true;
   if (auto parent = superview()) parent->subviewFrameDidChange(*this);
+  didChangeValueForKey(*this, "frame");
+}
+
+void NSView::setFrameCenterRotation(double degrees) {
+  if (degrees == rotation_) return;
+  rotation_ = degrees;
+  didChangeValueForKey(*this, "frame");
 }
 
 void NSView::setFrameOrigin(gfx::Point origin) { setFrame({origin, frame_.size()}); }

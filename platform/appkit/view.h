@@ -17,6 +17,8 @@
 //   and y draw as seen from straight ahead (180 degrees mirrors the view,
 //   90 shows it edge-on: nothing), and a shape-layer mask keeps what its
 //   path covers.
+// - A change of the frame or of the rotation announces "frame" to key-value
+//   observers; a change of superview announces "superview".
 // - When a view's size changes, subviews follow their autoresizing masks
 //   (when `autoresizesSubviews`): the size change of an axis is shared
 //   equally among its flexible parts (margins and size); no flexible part
@@ -86,7 +88,7 @@ class NSView : public NSResponder {
   virtual void setBoundsOrigin(gfx::Point origin);
   void setBounds(const gfx::Rect& bounds);  // origin; the size follows the frame
   double frameCenterRotation() const { return rotation_; }
-  void setFrameCenterRotation(double degrees) { rotation_ = degrees; }
+  void setFrameCenterRotation(double degrees);
   // The frame without rotation (what conversion and drawing use).
   const gfx::Rect& unrotatedFrame() const { return frame_; }
   virtual bool isFlipped() const { return flipped_; }

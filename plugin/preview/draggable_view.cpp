@@ -199,7 +199,7 @@ void TDDraggableView::mouseDown(NSEvent& event) {
   sizeBeforeResize_ = f.size();
   centerBeforeResize_ = {std::floor(f.midX()), std::floor(f.midY())};
   resizeCorner_ = cornerHitTest(convertPoint(event.locationInWindow(), nullptr));
-  if ((resizable || resizableWidth || resizableHeight) && resizeCorner_ != kTDNoCorner) {
+  if ((isResizable() || resizableWidth || resizableHeight) && resizeCorner_ != kTDNoCorner) {
     if (f.width > 0 && f.height > 0) ratioWidthHeight_ = static_cast<float>(f.width / f.height);
   } else {
     isResizeDrag_ = false;
@@ -339,18 +339,20 @@ void TDDraggableView::rightMouseUp(NSEvent& event) {
 void TDDraggableView::updateConstraintsIfRequiredAndSetOrigin(gfx::Point origin, gfx::Size size) {
   gfx::Rect f = unrotatedFrame();
   double x = f.x, y = f.y;
-  if (draggable_ || draggableX) {
+  bool moves = draggable();
+  if (moves || draggableX) {
     x = origin.x;
     if (!isNoLimit(minX)) x = std::max(x, minX);
     if (!isNoLimit(maxX)) x = std::min(x, maxX);
   }
-  if (draggable_ || draggableY) {
+  if (moves || draggableY) {
     y = origin.y;
     if (!isNoLimit(minY)) y = std::max(y, minY);
     if (!isNoLimit(maxY)) y = std::min(y, maxY);
   }
-  double w = resizable || resizableWidth ? size.width : f.width;
-  double h = resizable || resizableHeight ? size.height : f.height;
+  bool sizes = isResizable();
+  double w = sizes || resizableWidth ? size.width : f.width;
+  double h = sizes || resizableHeight ? size.height : f.height;
   bool sizeChanged = w != f.width || h != f.height;
   if (bottomConstraint) {
     bottomConstraint->setConstant(y);
@@ -460,7 +462,7 @@ void TDDraggableView::resetCursorRects() {
   discardCursorRects();
   if (weak_from_this().expired()) return;  // still being made
   updateTrackingArea();
-  if (!(draggable_ && isDragging_ && !isResizeDrag_)) return;
+  if (!(draggable() && isDragging_ && !isResizeDrag_)) return;
   gfx::Rect b = bounds();
   if (selected_) b = {b.x + kHandle, b.y + kHandle, b.width - 2 * kHandle, b.height - 2 * kHandle};
   addCursorRect(b, appkit::NSCursor::closedHandCursor());

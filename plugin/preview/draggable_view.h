@@ -89,7 +89,10 @@ class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDeleg
   void awakeFromNib() override;
 
   // ---- configuration ----
-  bool draggable() const { return draggable_; }
+  // The answers read before a move or a resize; subclasses may refuse
+  // what the stored values allow.
+  virtual bool draggable() const { return draggable_; }
+  virtual bool isResizable() const { return resizable; }
   void setDraggable(bool on);
   bool draggableX = false;
   bool draggableY = false;
@@ -135,6 +138,8 @@ class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDeleg
   virtual std::shared_ptr<TDDraggableView> rootContainerView() const;
 
   bool acceptsFirstMouse(const appkit::NSEvent*) const override { return true; }
+  // Whether the delegate answers the operation (by selector name).
+  bool delegateAnswers(const char* selector) const;
   double widthDragPixles() const;
   double heightDragPixles() const;
   // A point in the view's own space → handle code.
@@ -206,10 +211,8 @@ class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDeleg
   std::shared_ptr<TDDraggableView> selfPtr() {
     return std::static_pointer_cast<TDDraggableView>(shared_from_this());
   }
-  // Whether the delegate answers the operation (by selector name).
-  bool delegateAnswers(const char* selector) const;
   gfx::Point locationInSuperview(const appkit::NSEvent& event) const;
-  bool movesInSomeAxis() const { return draggable_ || draggableX || draggableY; }
+  bool movesInSomeAxis() const { return draggable() || draggableX || draggableY; }
   void resetCursorRectsOnNextTurn();
 
  private:

@@ -4,24 +4,13 @@
 // into the container under the pointer. Both moves keep the view's place
 // on screen.
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/scope_guard.h"
 #include "plugin/preview/draggable_view.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
 namespace {
-
-// Lowers a flag however the block it guards ends.
-class RaisedWhile {
- public:
-  explicit RaisedWhile(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RaisedWhile() { flag_ = false; }
-  RaisedWhile(const RaisedWhile&) = delete;
-  RaisedWhile& operator=(const RaisedWhile&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // Moves `view` under `parent` (on top), keeping its place on screen.
 void reparentKeepingPlace(appkit::NSView& view, const std::shared_ptr<appkit::NSView>& parent) {
@@ -53,7 +42,8 @@ void TDDraggableView::updateSuperviewIfRequiredWhileDragging(bool drop) {
       return;
     }
     auto self = selfPtr();
-    RaisedWhile changing(isChangingSuperview_);
+    isChangingSuperview_ = true;
+    ScopeGuard lower([this] { isChangingSuperview_ = false; });
     reparentKeepingPlace(*this, target);
     if (target == before)
       viewDidCancelSuperviewChange();
@@ -84,7 +74,8 @@ std::shared_ptr<TDDraggableView> TDDraggableView::optionalNewContainer() {
   gfx::Point at = parent->convertPointToView(lastDragLocation_, root->superview().get());
   std::shared_ptr<TDDraggableView> found;
   {
-    RaisedWhile hidden(hideOnHitTest);
+    hideOnHitTest = true;
+    ScopeGuard shown([this] { hideOnHitTest = false; });
     found = root->draggableViewHitTest(at);
   }
   if (!found) return current;

@@ -1,7 +1,9 @@
 #include "plugin/preview/ui_view.h"
+#include "plugin/preview/image_view.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/preview/preview_shortcuts.h"
 #include "plugin/preview/preview_solver.h"
+#include "plugin/preview/text_views.h"
 
 #include <cmath>
 #include <cstdio>
@@ -421,15 +423,16 @@ void TDUIContentView::updateFromDataRecursive() { each(&TDUIViewContainer::updat
 // ---- builder ----
 
 TDUIBuilder::Factory TDUIBuilder::classForModel(const TDModelView& model) {
-  // By exact model class: a subclass of a listed class does not match. The
-  // label, text-input and image views join this table when they exist;
-  // until then every model is shown by a plain live view.
+  // By exact model class: a subclass of a listed class does not match.
   struct Row {
     const char* modelClass;
     Factory factory;
   };
   static const Row kRows[] = {
       {"TDModelView", [] { return std::make_shared<TDUIView>(); }},
+      {"TDModelLabel", []() -> TDUIViewPtr { return std::make_shared<TDUILabel>(); }},
+      {"TDModelTextView", []() -> TDUIViewPtr { return std::make_shared<TDUITextView>(); }},
+      {"TDModelImageView", []() -> TDUIViewPtr { return std::make_shared<TDUIImageView>(); }},
   };
   for (const auto& row : kRows)
     if (model.objcClass().name() == row.modelClass) return row.factory;

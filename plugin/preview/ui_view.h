@@ -233,6 +233,30 @@ class TDUIView : public TDDraggableView,
   // The nearest component above (a view without a container: itself).
   TDUIViewPtr containingComponent();
 
+  // ---- picking and mouse routing (ui_view_hit_testing.cpp) ----
+  // Editing picks the view the user means (outer groups first, a nested
+  // component whole, never a locked or transparent view); running turns
+  // presses and moves into interactions. Points are in the superview's
+  // space, as for every hit test of the draggable view.
+  std::shared_ptr<appkit::NSView> hitTest(gfx::Point pointInSuperview) override;
+  static bool isCommandKeyIsDown();
+  TDUIViewPtr interactiveViewForMouseEvent(const appkit::NSEvent& event);
+  void mouseDown(appkit::NSEvent& event) override;
+  void mouseUp(appkit::NSEvent& event) override;
+  void mouseMoved(appkit::NSEvent& event) override;
+  void mouseExited(appkit::NSEvent& event) override;
+  void resetCursorRects() override;
+  // Nothing moves or resizes while animating or when the view or its root
+  // is selectable but not editable.
+  bool draggable() const override;
+  bool isResizable() const override;
+  void viewDidBeginDragging() override;
+  void viewDidEndDragging(bool dragged) override;
+  void viewDidChangeSuperview(const std::shared_ptr<TDDraggableView>& from,
+                              const std::shared_ptr<TDDraggableView>& to) override;
+  void viewDidCancelSuperviewChange() override;
+  void updateVarNameForNewSuperview(const std::shared_ptr<appkit::NSView>& superview);
+
   // ---- constraints (ui_view_constraints.cpp) ----
   gfx::Rect frameForConstratins(const std::shared_ptr<TDModelViewConstraints>& constraints, bool* didCalcWidthPtr,
                                 bool* didCalcHeightPtr, const gfx::Rect& startFromFrame);

@@ -161,7 +161,9 @@ std::shared_ptr<appkit::NSImage> TDImage::initWithSVGFilePath(const std::string&
   if (gfx::sniffImageFormat(svg) != gfx::ImageFormat::SVG) return nullptr;
   // The window's density is read at each drawing: the view may move to a
   // window on another screen after the image is made.
-  std::function<int()> backingScale = [view = std::move(imageView)] {
+  // Held weakly: the view usually shows this very image.
+  std::function<int()> backingScale = [weak = std::weak_ptr<appkit::NSView>(imageView)] {
+    auto view = weak.lock();
     auto window = view ? view->window() : nullptr;
     return window ? int(std::ceil(window->backingScaleFactor())) : 1;
   };

@@ -196,14 +196,9 @@ void addHoverTracking(appkit::NSView& view) {
 
 // ---- geometry ----
 
-gfx::Rect frameIgnoringRotation(appkit::NSView& view) {
-  double rotation = view.frameCenterRotation();
-  if (rotation == 0) return view.frame();
-  view.setFrameCenterRotation(0);
-  gfx::Rect frame = view.frame();
-  view.setFrameCenterRotation(rotation);
-  return frame;
-}
+// A pure read: turning the view to 0 and back would announce two frame
+// changes to its observers.
+gfx::Rect frameIgnoringRotation(appkit::NSView& view) { return view.unrotatedFrame(); }
 
 void setFrameIgnoringRotation(appkit::NSView& view, const gfx::Rect& frame) {
   double rotation = view.frameCenterRotation();
