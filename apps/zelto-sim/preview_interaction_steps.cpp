@@ -5,13 +5,8 @@
 //       shows the heat map at once. Prints a "preview-component" line: the
 //       state, each listening view's path and interaction bits, whether a
 //       timer waits and whether a heat map shows.
-//   preview-tap {view?} | {at: [x, y]}   a tap on the view at that view
-//       path (the root without one), told to the view's interactions
-//       delegate; or a press and release at a window point, routed by the
-//       live views. Prints the component line.
-//   preview-hover {view?} | {at: [x, y]}   the pointer over the view at
-//       that path (over nothing with an empty path), told to the root; or
-//       a pointer move to a window point. Prints the component line.
+//   preview-tap and preview-hover (preview_view_steps.cpp) print the
+//       component line too while it runs.
 //   preview-advance {seconds, path?}   advances virtual time; with a path,
 //       writes a PNG every 1/30 s as preview-play does. Prints the
 //       component line.
@@ -34,33 +29,6 @@ void collectListening(const TDUIViewPtr& view, rt::Value::Array& out) {
     if (auto live = std::dynamic_pointer_cast<TDUIView>(sub)) collectListening(live, out);
 }
 
-void emitComponent(Scene& scene) {
-  auto& p = openPreview();
-  rt::Value::Array listening;
-  collectListening(p.root, listening);
-  auto state = p.root->componentState;
-  scene.trace().emit("preview-component",
-                     rt::Value::dictOf({{"state", state && state->name ? rt::Value(*state->name) : rt::Value()},
-                                        {"listening", listening},
-                                        {"timer", p.root->componentHasActiveTimer()},
-                                        {"heatMap", TDComponentHeatMap::activeHeatMap() != nullptr}}));
-}
-
-// The live view at the step's "view" path from the root (the root without one).
-TDUIViewPtr viewAt(const rt::Value& step) {
-  auto& p = openPreview();
-  if (!step.contains("view") || step["view"].string().empty()) return p.root;
-  auto model = p.root->representedModel()->modelWithRelativePath("this;" + step["view"].string());
-  auto view = model ? std::dynamic_pointer_cast<TDUIView>(model->relatedUIElement.lock()) : nullptr;
-  if (!view) throw rt::Exception("no live view at \"" + step["view"].string() + "\"");
-  return view;
-}
-
-gfx::Point pointAt(const rt::Value& step) {
-  const auto& at = step["at"].array();
-  return {at.at(0).doubleValue(), at.at(1).doubleValue()};
-}
-
 void run(Scene& scene, const rt::Value& step) {
   auto& p = openPreview();
   bool heatMap = !step.contains("heatMap") || step["heatMap"].boolValue();
@@ -71,34 +39,6 @@ void run(Scene& scene, const rt::Value& step) {
   p.root->componentHeatMapDisabled = !heatMap;
   p.root->runAsComponent();
   if (heatMap && !p.root->componentHasActiveTimer()) p.root->showComponentHeatMap();
-  ns::RunLoop::main().runUntilIdle();
-  emitComponent(scene);
-}
-
-void tap(Scene& scene, const rt::Value& step) {
-  auto& p = openPreview();
-  if (step.contains("at")) {
-    gfx::Point at = pointAt(step);
-    p.window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseDown, at, 0));
-    p.window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseUp, at, 0));
-  } else {
-    auto view = viewAt(step);
-    auto delegate = view->interactionsDelegate.lock();
-    if (!delegate) throw rt::Exception("the view at that path answers no interactions");
-    delegate->viewDidReceiveEventForInteraction(view, kTDInteractionTap);
-  }
-  ns::RunLoop::main().runUntilIdle();
-  emitComponent(scene);
-}
-
-void hover(Scene& scene, const rt::Value& step) {
-  auto& p = openPreview();
-  if (step.contains("at")) {
-    p.window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::MouseMoved, pointAt(step), 0));
-  } else {
-    TDUIViewPtr view = step.contains("view") && step["view"].string().empty() ? nullptr : viewAt(step);
-    p.root->viewDidReceiveEventForInteraction(view, kTDInteractionPointerMoved);
-  }
   ns::RunLoop::main().runUntilIdle();
   emitComponent(scene);
 }
@@ -117,10 +57,21 @@ void advance(Scene& scene, const rt::Value& step) {
 
 [[maybe_unused]] const bool kRows = addSteps({
     {"preview-run", run},
-    {"preview-tap", tap},
-    {"preview-hover", hover},
     {"preview-advance", advance},
 });
 
 }  // namespace
+
+void emitComponent(Scene& scene) {
+  auto& p = openPreview();
+  rt::Value::Array listening;
+  collectListening(p.root, listening);
+  auto state = p.root->componentState;
+  scene.trace().emit("preview-component",
+                     rt::Value::dictOf({{"state", state && state->name ? rt::Value(*state->name) : rt::Value()},
+                                        {"listening", listening},
+                                        {"timer", p.root->componentHasActiveTimer()},
+                                        {"heatMap", TDComponentHeatMap::activeHeatMap() != nullptr}}));
+}
+
 }  // namespace zelto::sim

@@ -26,6 +26,10 @@ struct Preview {
 
 // Throws when no preview is open.
 Preview& openPreview();
+// While the open preview runs as a component, one "preview-component" line:
+// its state, each listening view's path and interaction bits, whether a
+// timer waits and whether a heat map shows.
+void emitComponent(Scene& scene);
 // One "preview-view" line per live view: path, frame, rotation, alpha.
 void emitPreviewTree(Scene& scene, const TDUIViewPtr& view);
 // Writes a PNG of the preview's window every 1/30 virtual second while

@@ -62,10 +62,11 @@ TDUIViewPtr viewAt(Preview& p, const std::string& path) {
   return view;
 }
 
-// The step's window point: `at`, else the centre of the view at `view`.
+// The step's window point: `at`, else the centre of the view at `view`
+// (the root without one).
 gfx::Point pointOf(Preview& p, const rt::Value& step) {
   if (step.contains("at")) return {step["at"].array().at(0).doubleValue(), step["at"].array().at(1).doubleValue()};
-  auto view = viewAt(p, step["view"].string());
+  auto view = step.contains("view") ? viewAt(p, step["view"].string()) : p.root;
   gfx::Rect r = view->convertRectToView(view->bounds(), nullptr);
   return {r.midX(), r.midY()};
 }
@@ -91,6 +92,7 @@ void tap(Scene& scene, const rt::Value& step) {
   ns::RunLoop::main().runUntilIdle();
   scene.trace().emit("preview-tap",
                      rt::Value::dictOf({{"at", rt::Value::Array{at.x, at.y}}, {"picked", pathOf(picked)}}));
+  if (p.root->componentRun) emitComponent(scene);
 }
 
 void hover(Scene& scene, const rt::Value& step) {
@@ -104,6 +106,7 @@ void hover(Scene& scene, const rt::Value& step) {
   scene.trace().emit("preview-hover", rt::Value::dictOf({{"view", pathOf(hovered)},
                                                          {"shown", !outline->isHidden()},
                                                          {"frame", rectValue(outline->frame())}}));
+  if (p.root->componentRun) emitComponent(scene);
 }
 
 void select(Scene& scene, const rt::Value& step) {
