@@ -88,6 +88,12 @@ TEST_F(ExportFlattenTest, MarkedFlippedOrExportableLayersAreImagesEvenGroupsWith
     EXPECT_TRUE(isImage((*screen)["subviews"].at(0)));
     EXPECT_FALSE((*screen)["subviews"].at(0).contains("subviews"));
   }
+
+  // Text is drawn as an image only for an animation.
+  auto text = add<sketch::MSTextLayer>(board, "Caption", {0, 0, 50, 17});
+  EXPECT_FALSE(script::should_flatten_layer(s, text));
+  resetState(true);
+  EXPECT_TRUE(script::should_flatten_layer(s, text));
 }
 
 TEST_F(ExportFlattenTest, PlainRectanglesAreViewsAndAnyOtherStyleIsRendered) {

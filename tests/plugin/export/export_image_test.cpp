@@ -7,6 +7,7 @@
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/shapes.h"
 #include "plugin/export/export_keys.h"
+#include "plugin/export/export_services.h"
 #include "plugin/export/script/export/utils.h"
 #include "plugin/foundation/string_utils.h"
 #include "tests/plugin/export/walk_fixture.h"
@@ -298,6 +299,20 @@ TEST_F(ExportImageTest, ThumbnailsOfThePackageAndOfEachArtboard) {
   auto home = gfx::readImageFile(s.exportDirectory + "/thumbs/home.jpg");
   expectColor(*home, 375, 100, kRed);
   expectColor(*home, 375, 1000, gfx::Color::white());
+
+  // A component gets a thumbnail of its own; its name stays out of the images'.
+  auto component = add<sketch::MSLayerGroup>(board, "Home", {0, 200, 100, 50});
+  filled<sketch::MSRectangleShape>(component, "Face", {0, 0, 100, 50});
+  setTp_timelineType(component, "component");
+  resetState();
+  auto screen = walk();
+  const rt::Value* view = find(*screen, "Home");
+  ASSERT_TRUE(view);
+  EXPECT_EQ((*view)["thumbLocalPath"], rt::Value(s.exportDirectory + "/thumbs/home-1.jpg"));
+  auto thumb = gfx::readImageFile(s.exportDirectory + "/thumbs/home-1.jpg");
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->width(), 200);
+  EXPECT_EQ((*screen)["imageFilenames"], rt::Value(rt::Value::Array{}));
 }
 
 TEST_F(ExportImageTest, NativeScreensScaleToADeviceWidth) {
