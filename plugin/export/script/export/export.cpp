@@ -473,14 +473,14 @@ std::string scaleText(double scale) {
 }
 
 // The host renders the rectangle of the current page into the file whose
-// extension names the format.
-void saveRect(ExportScriptState& s, const gfx::Rect& rect, double scale, const std::string& path) {
+// extension names the format; whether it wrote the file.
+bool saveRect(ExportScriptState& s, const gfx::Rect& rect, double scale, const std::string& path) {
   sketch::MSExportRequest request;
   request.rect = rect;
   request.scale = scale;
   request.shouldTrim = false;
   request.saveForWeb = true;
-  if (s.doc) sketch::saveArtboardOrSlice(*s.doc, request, path);
+  return s.doc && sketch::saveArtboardOrSlice(*s.doc, request, path);
 }
 
 void setMd5OfFile(const Dict& dict, const std::string& path) {
@@ -518,8 +518,7 @@ Dict renderedLayerView(ExportScriptState& s, const std::shared_ptr<MSLayer>& lay
 // A thumbnail in the package's "thumbs/" folder, named after the layer.
 std::optional<std::string> generateLayerThumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
   std::string path = s.exportDirectory + "/thumbs/" + validImageName(s, layer->name()) + ".jpg";
-  export_layer_image(s, layer, path);
-  if (!ns::fileExists(path)) return std::nullopt;
+  if (!export_layer_image(s, layer, path)) return std::nullopt;
   return path;
 }
 
@@ -667,9 +666,9 @@ void export_thumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, d
   if (side > 0) saveRect(s, rect, maxSize / side, path);
 }
 
-void export_layer_image(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::string& path) {
+bool export_layer_image(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::string& path) {
   gfx::Rect rect = TPExport::exportRect(layer);
-  saveRect(s, rect, rect.width <= 480 ? 2 : 1, path);
+  return saveRect(s, rect, rect.width <= 480 ? 2 : 1, path);
 }
 
 void generate_thumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard) {

@@ -62,8 +62,8 @@ std::string exportAsSlice(ExportScriptState& s, const std::shared_ptr<sketch::MS
 // The layer's export rectangle with its larger side `maxSize` pixels.
 void export_thumb(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, double maxSize,
                   const std::string& path);
-// At 2x up to 480 points wide, else at 1x.
-void export_layer_image(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path);
+// At 2x up to 480 points wide, else at 1x; whether the file was written.
+bool export_layer_image(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path);
 // The package's "thumb.jpg", 1334 pixels on its larger side.
 void generate_thumb(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& artboard);
 // In the package's "thumbs/" folder; the file's path when it was written.
