@@ -37,7 +37,7 @@ const char kClosedKey = 0;
   instance.addInstanceSelector("detachByReplacingWithGroupRecursively:");
   instance.addInstanceSelector("detachByReplacingWithGroupRecursively:withDocument:visitedSymbols:");
   auto& artboard = const_cast<rt::Class&>(MSArtboardGroup::staticClass());
-  for (auto s : {"backgroundColor", "includeBackgroundColorInInstance", "allSymbolInstancesInChildren"})
+  for (auto s : {"backgroundColor", "includeBackgroundColorInInstance", "allSymbolInstancesInChildren", "resizesContent"})
     artboard.addInstanceSelector(s);
   // The export classes the plug-in looks up by name.
   for (auto name : {"MSSliceTrimming", "MSImmutableLayerAncestry"})
@@ -189,6 +189,11 @@ void setBackgroundColor(MSLayer& artboard, const std::optional<gfx::Color>& colo
                                           {"alpha", color->alpha}})
                      : rt::Value());
   setAttribute(artboard, "includeBackgroundColorInInstance", includeInInstance ? rt::Value(true) : rt::Value());
+}
+
+bool resizesContent(const MSLayer& artboard) { return flag(attribute(artboard, "resizesContent")); }
+void setResizesContent(MSLayer& artboard, bool resizes) {
+  setAttribute(artboard, "resizesContent", resizes ? rt::Value(true) : rt::Value());
 }
 
 std::shared_ptr<MSExportOptions> exportOptionsGeneric(const MSLayer& layer) {

@@ -11,7 +11,8 @@
 //   1 inside, 2 outside), "opacity" (mirrors the style's), "exportFormats"
 //   ([{fileFormat, scale}]), "flow" ({destination: artboard objectID,
 //   isBack}), "isFixedToViewport", and on artboards "backgroundColor"
-//   ({red, green, blue, alpha}) with "includeBackgroundColorInInstance".
+//   ({red, green, blue, alpha}) with "includeBackgroundColorInInstance",
+//   and "resizesContent" (the artboard resizes its layers with itself).
 // - Both export-option forms are answered: "exportOptionsGeneric" and
 //   "exportOptions" (each can be removed from MSLayer's selectors); both
 //   give an MSExportOptions holding the formats.
@@ -99,6 +100,8 @@ void setIsFixedToViewport(MSLayer& layer, bool fixed);
 std::optional<gfx::Color> backgroundColor(const MSLayer& artboard);
 bool includeBackgroundColorInInstance(const MSLayer& artboard);
 void setBackgroundColor(MSLayer& artboard, const std::optional<gfx::Color>& color, bool includeInInstance);
+bool resizesContent(const MSLayer& artboard);
+void setResizesContent(MSLayer& artboard, bool resizes);
 
 class MSExportOptions : public rt::Object {
   RT_CLASS(MSExportOptions)

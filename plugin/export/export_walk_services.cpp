@@ -79,21 +79,4 @@ bool TPExport::shouldExportFidelityCheckScreens(const std::shared_ptr<sketch::MS
   });
 }
 
-double TPExport::scaleFactorForArtboard(const std::shared_ptr<MSLayer>&, bool) {
-  // Web and hand-off runs, the only live ones, export at 1.
-  return 1.0;
-}
-
-gfx::Rect TPExport::exportRect(const std::shared_ptr<MSLayer>& layer) { return exportLRectForLayer(layer); }
-
-bool TPExport::needsToTranslateSketchResizing(const std::shared_ptr<MSLayer>&, bool) {
-  // The translation of the host's resizing comes with the flatten rules.
-  return false;
-}
-
-rt::Value TPExport::translateSketchResizing(const std::shared_ptr<MSLayer>&, const rt::Value& metadata,
-                                            const rt::Value&) {
-  return metadata["constraints"];
-}
-
 }  // namespace zelto

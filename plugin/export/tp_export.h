@@ -88,10 +88,42 @@ class TPExport : public rt::Object {
   // The host's prototype link as an action dictionary; null for none.
   static rt::Value sketchNativeLinkAction(const std::shared_ptr<sketch::MSLayer>& layer);
   static bool shouldExportFidelityCheckScreens(const std::shared_ptr<sketch::MSDocument>& document);
+
+  // ---- images (export_image_services.cpp) ----
   static double scaleFactorForArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, bool allowCustom);
-  // The rectangle a layer's image covers, shadows and borders included.
+  // The rectangle, in page coordinates, a layer's image covers, shadows and
+  // borders included: from the run's cache (shifted with the layer), else
+  // the frame when nothing is drawn outside it, else the host's trimmed
+  // bounds joined with the frame (then cached).
   static gfx::Rect exportRect(const std::shared_ptr<sketch::MSLayer>& layer);
+  // Empty when the layer draws outside its frame.
+  static gfx::Rect fastExportRect(const std::shared_ptr<sketch::MSLayer>& layer, bool absolute);
+  // A plain shape group's frame on whole points; empty for anything else.
+  static gfx::Rect fastShapeExportRect(const std::shared_ptr<sketch::MSLayer>& layer);
+  static bool shouldUseJpgExport(const std::shared_ptr<sketch::MSLayer>& layer);
+  static bool shouldUseSvgExport(const std::shared_ptr<sketch::MSLayer>& layer);
+  // The first export format's scale; -1 when there is none.
+  static double userScale(const std::shared_ptr<sketch::MSLayer>& layer);
+  // A component's stored image scale when above 1; else -1.
+  static double timelineScale(const std::shared_ptr<sketch::MSLayer>& layer);
+  static bool shouldExportRetina(const std::shared_ptr<sketch::MSLayer>& layer);
+  // Writes the first enabled fill's image from its own pixels to `path`
+  // + ".png" (with alpha) or ".jpg"; the image view keys, or null.
+  static rt::Value exportImageFill(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path);
+
+  // ---- flatten and view rules (export_flatten_services.cpp) ----
+  // A group without layout or text anywhere inside and over 100 layers.
+  static bool shouldFlattenShapeGroup(const std::shared_ptr<sketch::MSLayer>& layer);
+  // Both stop at the first layer with layout or text; until then they count
+  // every layer they visit into `nestedLayerCount`.
+  static bool cantFlattenDueToLayoutOrText(const std::shared_ptr<sketch::MSLayer>& group, int& nestedLayerCount);
+  static bool hasPinsOrStackOrText(const std::shared_ptr<sketch::MSLayer>& layer, int& nestedLayerCount);
+  static bool shapeWhichCanExportAsView(const std::shared_ptr<sketch::MSLayer>& layer, bool allowImageFill);
+  // A view-able rectangle whose fill is an image set to fill it.
+  static bool isImageCover(const std::shared_ptr<sketch::MSLayer>& layer);
   static bool needsToTranslateSketchResizing(const std::shared_ptr<sketch::MSLayer>& layer, bool isExportForAnimation);
+  // The host's resizing of a layer without constraints as a constraints
+  // dictionary (marked translated); null on failure.
   static rt::Value translateSketchResizing(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& metadata,
                                            const rt::Value& parentMeta);
 

@@ -149,7 +149,7 @@ void sendToZelto(ExportScriptState& s) {
       progressBar->setDoubleValue(progressBar->doubleValue() + 1.0 / double(n));
       progress->setInformativeText("Completed " + std::to_string(processed) + " out of " + std::to_string(n) +
                                    " Artboards.");
-      if (processed == 1) exportPackageThumbnail(s, artboard);
+      if (processed == 1) generate_thumb(s, artboard);
       if (fidelity) items.push_back(*createFidelityArtboard(s, artboard, screen));
     }
     --index;

@@ -169,7 +169,13 @@ TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
   EXPECT_EQ(exported["error"]["code"], rt::Value(-999));
   EXPECT_EQ(exported["mastersAsBefore"], rt::Value(true));
   EXPECT_EQ(package["screens"].size(), 0u);
-  EXPECT_EQ(package["files"].size(), 0u);
+  // Images and thumbnails written before the cancel stay; the model file is
+  // never written.
+  for (const auto& file : package["files"].array()) {
+    const std::string& name = file["name"].string();
+    EXPECT_TRUE(name == "thumb.jpg" || name.starts_with("thumbs/") || name.starts_with("app.zeltoSketchExport.assets/"))
+        << name;
+  }
 }
 
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {

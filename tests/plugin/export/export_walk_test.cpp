@@ -1,46 +1,14 @@
 #include <filesystem>
 
 #include "plugin/export/export_services.h"
-#include "plugin/export/script/export/export.h"
-#include "plugin/export/script/send_to_zelto.h"
-#include "plugin/host/host_access.h"
-#include "tests/plugin/export/export_fixture.h"
+#include "platform/sketch/layer_style.h"
+#include "tests/plugin/export/walk_fixture.h"
 
 namespace zelto::test {
 namespace {
 
 namespace fs = std::filesystem;
 using script::Dict;
-
-class ExportWalkTest : public ExportTest {
- protected:
-  void SetUp() override {
-    ExportTest::SetUp();
-    s.doc = document;
-    s.currentPage = page;
-    TPExport::sharedInstance()->exportedDocument = document;
-    script::updatePaths(s);
-    board = artboard("Home");
-  }
-  static void setViewType(const std::shared_ptr<sketch::MSLayer>& layer, const char* type) {
-    TPHostAccess::setValue(type, kViewTypeKey, layer);
-  }
-  // The view of that name anywhere in the dictionary's subviews and cells.
-  static const rt::Value* find(const rt::Value& dict, const std::string& name) {
-    for (const char* list : {"subviews", "cells"})
-      if (dict[list].isArray())
-        for (const auto& child : dict[list].array()) {
-          if (child["viewName"] == rt::Value(name)) return &child;
-          if (const auto* found = find(child, name)) return found;
-        }
-    return nullptr;
-  }
-  Dict walk() { return script::processArtboard(s, board); }
-  std::size_t layersOnPage() { return page->allDescendants().size(); }
-
-  script::ExportScriptState s;
-  std::shared_ptr<sketch::MSArtboardGroup> board;
-};
 
 TEST_F(ExportWalkTest, WhichLayersAreLeftOut) {
   struct Case {
@@ -76,11 +44,7 @@ TEST_F(ExportWalkTest, WhichLayersAreLeftOut) {
     auto group = add<sketch::MSLayerGroup>(board, "Group", {0, 0, 40, 40});
     auto badge = add<sketch::MSRectangleShape>(group, "Badge", {0, 0, 40, 40});
     c.arrange(badge);
-    s = {};
-    s.doc = document;
-    s.currentPage = page;
-    s.isExportForAnimation = c.forAnimation;
-    script::updatePaths(s);
+    resetState(c.forAnimation);
     auto screen = walk();
     const rt::Value* view = find(*screen, badge->name());
     EXPECT_EQ(view != nullptr, c.kept);
@@ -176,7 +140,7 @@ TEST_F(ExportWalkTest, GroupsAndTheirMasks) {
   auto rounded = add<sketch::MSLayerGroup>(board, "Rounded", {0, 40, 60, 30});
   auto roundMask = add<sketch::MSRectangleShape>(rounded, "Mask", {0, 0, 60, 30});
   roundMask->setHasClippingMask(true);
-  roundMask->setAttributes(rt::Value::dictOf({{"cornerRadius", 40}}));
+  sketch::setCornerRadius(*roundMask, 40);
   add<sketch::MSRectangleShape>(rounded, "Photo", {0, 0, 60, 30});
 
   auto high = add<sketch::MSLayerGroup>(board, "High", {0, 80, 60, 30});

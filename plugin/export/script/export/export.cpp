@@ -1,12 +1,17 @@
 #include "plugin/export/script/export/export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
 
+#include "platform/foundation/file_manager.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/export_host.h"
 #include "platform/sketch/layer.h"
+#include "platform/sketch/layer_style.h"
+#include "platform/sketch/shapes.h"
 #include "plugin/export/export_detach.h"
 #include "plugin/export/export_keys.h"
 #include "plugin/export/export_walk_services.h"
@@ -16,6 +21,8 @@
 #include "plugin/export/script/export/text.h"
 #include "plugin/export/script/export/utils.h"
 #include "plugin/export/tp_export.h"
+#include "plugin/foundation/string_utils.h"
+#include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_tree.h"
 #include "plugin/model/view_constraints.h"
 
@@ -75,6 +82,13 @@ rt::Value frameDictionary(const gfx::Rect& r) {
       {{"model_class", "TDModelFrame"}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
 }
 
+// A rectangle's corner radius as the view draws it: scaled, and at most
+// half the view's smaller side.
+double cappedCornerRadius(const MSLayer& rectangle, const rt::Value& view, double scaleFactor) {
+  double width = number(view["width"]), height = number(view["height"]);
+  return std::min(sketch::cornerRadiusFloat(rectangle) * scaleFactor, std::min(width, height) / 2);
+}
+
 // A group with an enabled shadow gets a new, empty style, so its copy's
 // rectangle is its layers'.
 void removeGroupEffects(const std::shared_ptr<MSLayer>& layer) {
@@ -92,6 +106,15 @@ std::shared_ptr<MSLayer> exportCopy(ExportScriptState& s, const std::shared_ptr<
   if (!copy) throw rt::Exception(rt::kInternalInconsistencyException, "The layer could not be copied for export");
   registerClone(s, copy);
   return copy;
+}
+
+// Called from a handler: the copy leaves the document, the user is told,
+// and the failure goes on to the run's wrapper, which ends the run.
+[[noreturn]] void failWithCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy, const std::string& title) {
+  std::string message = rt::describeCurrentException();
+  if (copy) removeClone(s, copy);
+  showAlert(title, message);
+  throw;
 }
 
 rt::Value statusBarType(const ExportScriptState& s) {
@@ -144,15 +167,13 @@ Dict processGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, c
         maskColor = (*maskDict)["color"];
         addSubview(children, maskDict);
       }
-      double radius = number(cornerSource->attributes()["cornerRadius"]);
-      double width = number((*dict)["width"]), height = number((*dict)["height"]);
-      dict->set("cornersRadius", std::min(radius * s.export_scale_factor, std::min(width, height) / 2));
+      dict->set("cornersRadius", cappedCornerRadius(*cornerSource, *dict, s.export_scale_factor));
       dict->set("maskToBounds", true);
       continue;
     }
     if (isMask(sublayer)) {
       if (!sublayer->isVisible()) continue;
-      addSubview(children, export_mask_layer(s, copy, i, dict));
+      addSubview(children, export_mask_layer(s, copy, i, artboard, dict));
       break;
     }
     addSubview(children, process_layer(s, sublayer, artboard, dict));
@@ -166,7 +187,7 @@ Dict processGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, c
   dict->set("isGroup", groupFlag);
   dict->set("color", maskColor.isNull() ? clearColor() : maskColor);
   if (zeltoTimelineType(layer))
-    if (auto thumb = exportGroupThumbnail(s, layer)) dict->set("thumbLocalPath", *thumb);
+    if (auto thumb = generate_group_thumb(s, layer)) dict->set("thumbLocalPath", *thumb);
   dict->set("sketch_id", layer->objectID());
   dict->set("subviews", children);
   return dict;
@@ -178,7 +199,7 @@ Dict processItem(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard)
 
 Dict processArtboard(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard) {
   s.export_scale_factor = TPExport::scaleFactorForArtboard(artboard, true);
-  auto thumb = exportArtboardThumbnail(s, artboard);
+  auto thumb = generate_artboard_thumb(s, artboard);
   std::string cacheKey = TPExport::sharedInstance()->exportCacheKeyForArtboard(artboard);
 
   gfx::Rect rect = artboard->absoluteRect();
@@ -257,7 +278,7 @@ Dict process_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& origina
   }
 
   std::shared_ptr<MSLayer> detached;
-  if (isSymbolInstance(layer) && !shouldFlatten(s, layer)) {
+  if (isSymbolInstance(layer) && !should_flatten_layer(s, layer)) {
     auto copy = exportCopy(s, layer);
     detached = zeltoDetachSymbolForExport(copy);
     if (!detached) detached = copy;
@@ -295,7 +316,7 @@ Dict process_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& origina
     }
   } else if (type == "TDModelTableView") {
     dict = process_table(s, layer, dict, container, artboard);
-  } else if (isGroup(layer) && !shouldFlatten(s, layer) && sketch::rotation(*layer) == 0) {
+  } else if (isGroup(layer) && !should_flatten_layer(s, layer) && sketch::rotation(*layer) == 0) {
     dict = processGroup(s, layer, artboard, container, dict, detached);
   } else if (auto result = export_layer(s, layer, artboard, container, dict)) {
     dict = result;
@@ -354,10 +375,7 @@ Dict metadataFor(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, co
     s.cachedMetadata[layer->objectID()] = dict;
     return dict;
   } catch (...) {
-    std::string message = rt::describeCurrentException();
-    if (copy) removeClone(s, copy);
-    showAlert("Something went wrong in zelto plugin - layer metadata", message);
-    throw;
+    failWithCopy(s, copy, "Something went wrong in zelto plugin - layer metadata");
   }
 }
 
@@ -419,7 +437,8 @@ std::string fidelityImageName(const std::string& artboardName) {
 
 Dict createFidelityArtboard(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard, const Dict& screen) {
   std::string imageName = fidelityImageName(artboard->name());
-  TPExport::exportLayer(artboard, s.assetsDirectory + "/" + imageName + ".jpg", 1);
+  gfx::Rect rect = TPExport::exportRect(artboard);
+  export_thumb(s, artboard, std::max(rect.width, rect.height), s.assetsDirectory + "/" + imageName + ".jpg");
   rt::Value width = (*screen)["width"], height = (*screen)["height"];
   std::string viewName = artboard->name() + " fidelity";
   rt::Value image = rt::Value::dictOf({{"model_class", "TDModelImageView"},
@@ -442,41 +461,226 @@ Dict createFidelityArtboard(ExportScriptState& s, const std::shared_ptr<MSLayer>
                                      {"subviews", rt::Value::arrayOf({image})}}));
 }
 
-Dict export_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayer>&,
-                  const Dict&, const Dict& dict) {
-  if (!shouldFlatten(s, layer)) {
-    Dict view = isText(layer) ? processTextLayer(s, layer, dict) : exportShapeView(s, layer, dict);
+// ---- images ----
+
+namespace {
+
+// A scale as the file name shows it: "2", "1.5".
+std::string scaleText(double scale) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, scale);
+  return error == std::errc() ? std::string(buffer, end) : std::to_string(scale);
+}
+
+// The host renders the rectangle of the current page into the file whose
+// extension names the format; whether it wrote the file.
+bool saveRect(ExportScriptState& s, const gfx::Rect& rect, double scale, const std::string& path) {
+  sketch::MSExportRequest request;
+  request.rect = rect;
+  request.scale = scale;
+  request.shouldTrim = false;
+  request.saveForWeb = true;
+  return s.doc && sketch::saveArtboardOrSlice(*s.doc, request, path);
+}
+
+void setMd5OfFile(const Dict& dict, const std::string& path) {
+  if (auto data = ns::readFile(path)) dict->set("md5", md5(*data));
+}
+
+bool isOpaqueBitmap(const std::shared_ptr<MSLayer>& layer) {
+  auto bitmap = std::dynamic_pointer_cast<sketch::MSBitmapLayer>(layer);
+  return bitmap && isExactly(layer, "MSBitmapLayer") && bitmap->image() && !bitmap->image()->hasAlpha();
+}
+
+void setImageViewKeys(const Dict& dict, const std::string& name, const std::shared_ptr<MSLayer>& layer) {
+  dict->set("imageName", name);
+  dict->set("imageMode", 3);
+  dict->set("userChangedViewName", 1);
+  dict->set("sketch_original_class", layer->objcClass().name());
+}
+
+// The layer as one image view: it and what it holds, drawn off the canvas.
+Dict renderedLayerView(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer,
+                       const std::shared_ptr<MSLayer>& artboard, const Dict& container) {
+  std::string name = takeImageName(s, artboard->name() + "-" + nonLossyASCII(layer->name()));
+  return duplicate_and_process_layer(s, layer, [&](const std::shared_ptr<MSLayer>& copy) {
+    Dict dict = metadataFor(s, layer, container);
+    dict->set("model_class", "TDModelImageView");
+    dict->set("color", clearColor());
+    setImageViewKeys(dict, name, layer);
+    std::string fileName = exportAsSlice(s, copy, s.assetsDirectory + "/" + name, isOpaqueBitmap(layer));
+    dict->set("fileName", fileName);
+    setMd5OfFile(dict, s.assetsDirectory + "/" + fileName);
+    return dict;
+  });
+}
+
+// A thumbnail in the package's "thumbs/" folder, named after the layer.
+std::optional<std::string> generateLayerThumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
+  std::string path = s.exportDirectory + "/thumbs/" + validImageName(s, layer->name()) + ".jpg";
+  if (!export_layer_image(s, layer, path)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+Dict export_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayer>& artboard,
+                  const Dict& container, const Dict& dict) {
+  if (!should_flatten_layer(s, layer)) {
+    Dict view = isText(layer) ? processTextLayer(s, layer, dict) : simpleViewLayerData(s, layer, artboard, container);
     if (view) return view;
   }
-  return duplicate_and_process_layer(s, layer, dict);
+  return renderedLayerView(s, layer, artboard, container);
 }
 
-// ---- images and thumbnails: the least until image export is built ----
-
-Dict export_mask_layer(ExportScriptState&, const std::shared_ptr<MSLayer>&, std::size_t, const Dict& dict) {
-  auto view = makeDict(*dict);
-  view->set("model_class", "TDModelImageView");
-  view->erase("subviews");
-  return view;
-}
-
-Dict duplicate_and_process_layer(ExportScriptState&, const std::shared_ptr<MSLayer>& layer, const Dict& dict) {
-  dict->set("model_class", "TDModelImageView");
-  dict->set("sketch_original_class", layer->objcClass().name());
-  dict->erase("subviews");
+Dict export_mask_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& group, std::size_t index,
+                       const std::shared_ptr<MSLayer>& artboard, const Dict& groupDict) {
+  std::string name = takeImageName(s, artboard->name() + " " + nonLossyASCII(group->name()));
+  Dict dict = duplicate_and_process_layer(s, group, [&](const std::shared_ptr<MSLayer>& copy) {
+    // Only the mask and what it clips belong to this image.
+    std::vector<std::shared_ptr<MSLayer>> hidden;
+    const auto layers = sublayers(copy);
+    for (std::size_t i = 0; i < index && i < layers.size(); ++i)
+      if (layers[i]->isVisible()) {
+        layers[i]->setIsVisible(false);
+        hidden.push_back(layers[i]);
+      }
+    Dict view = metadataFor(s, group, groupDict);
+    view->set("model_class", "TDModelImageView");
+    view->set("color", clearColor());
+    view->set("sketch_id", group->objectID());
+    std::string fileName = exportAsSlice(s, copy, s.assetsDirectory + "/" + name, false);
+    view->set("fileName", fileName);
+    setMd5OfFile(view, s.assetsDirectory + "/" + fileName);
+    for (const auto& layer : hidden) layer->setIsVisible(true);
+    return view;
+  });
+  setImageViewKeys(dict, name, group);
   return dict;
 }
 
-Dict exportShapeView(ExportScriptState&, const std::shared_ptr<MSLayer>&, const Dict&) { return nullptr; }
-
-std::optional<std::string> exportArtboardThumbnail(ExportScriptState&, const std::shared_ptr<MSLayer>&) {
-  return std::nullopt;
+Dict duplicate_and_process_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const RenderFunction& render) {
+  std::shared_ptr<MSLayer> copy;
+  try {
+    copy = exportCopy(s, layer);
+    // Opacity and rotation stay with the view (`alpha`, `rotation`), out of
+    // its pixels.
+    const double opacity = sketch::opacity(*layer);
+    if (opacity != 1) sketch::setOpacity(*copy, 1);
+    sketch::setRotation(*copy, 0);
+    // Far off every artboard, so none clips it and nothing else is drawn.
+    copy->removeFromParent();
+    s.currentPage->addLayer(copy);
+    copy->setOrigin({s.export_offset, s.export_offset});
+    Dict result = render(copy);
+    if (sketch::opacity(*copy) != opacity) sketch::setOpacity(*copy, opacity);
+    removeClone(s, copy);
+    return result;
+  } catch (...) {
+    failWithCopy(s, copy, "Something went wrong in zelto plugin");
+  }
 }
 
-void exportPackageThumbnail(ExportScriptState&, const std::shared_ptr<MSLayer>&) {}
+std::string exportAsSlice(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy, const std::string& path,
+                          bool useJpg) {
+  std::string extension = ".png";
+  if (useJpg || TPExport::shouldUseJpgExport(copy)) extension = ".jpg";
+  if (TPExport::shouldUseSvgExport(copy)) extension = ".svg";
+  // The layer's own export format decides; then a component's image scale;
+  // then small images and text get twice the pixels.
+  double scale = TPExport::userScale(copy);
+  if (scale <= 0) {
+    scale = 1;
+    if (double timeline = TPExport::timelineScale(copy); timeline > 0)
+      scale = timeline;
+    else if (extension == ".png" && TPExport::shouldExportRetina(copy))
+      scale = 2;
+  }
+  std::string file = path;
+  if (scale != 1) file += "@" + scaleText(scale) + "x";
+  file += extension;
+  saveRect(s, TPExport::exportRect(copy), s.export_scale_factor * scale, file);
+  return std::filesystem::path(file).filename().string();
+}
 
-std::optional<std::string> exportGroupThumbnail(ExportScriptState&, const std::shared_ptr<MSLayer>&) {
-  return std::nullopt;
+Dict simpleViewLayerData(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer,
+                         const std::shared_ptr<MSLayer>& artboard, const Dict& container) {
+  auto style = tpStyle(layer);
+  auto fills = style ? style->enabledFills() : std::vector<std::shared_ptr<sketch::MSStyleFill>>{};
+  auto borders = sketch::enabledBorders(*layer);
+  if (borders.size() > 1 || !sketch::enabledShadows(*layer).empty()) return nullptr;
+  try {
+    if (sketch::hasDashPattern(*layer) || sketch::startDecorationType(*layer) || sketch::endDecorationType(*layer))
+      return nullptr;
+  } catch (...) {
+    // A host without line decorations has none.
+  }
+  if (sketch::blur(*layer).isEnabled || fills.size() > 1 || !sketch::enabledInnerShadows(*layer).empty()) return nullptr;
+  if (!isExactly(layer, "MSShapeGroup") && !isExactly(layer, "MSRectangleShape")) return nullptr;
+  auto shape = shapeOf(layer);
+  if (!shape || sketch::edited(*shape) || !shape->isKindOfClass("MSRectangleShape")) return nullptr;
+  if (isExactly(shape, "MSRectangleShape") && sketch::cornerRadiusString(*shape).find(';') != std::string::npos)
+    return nullptr;
+
+  // Built aside and written into the run's dictionary only when the layer
+  // is a view, so an image made instead carries none of these keys.
+  Dict dict = metadataFor(s, layer, container);
+  rt::Value view = *dict;
+  view.set("color", clearColor());
+  view.set("cornersRadius", cappedCornerRadius(*shape, view, s.export_scale_factor));
+  std::string modelClass = "TDModelView";
+  if (fills.size() == 1) {
+    const auto& fill = *fills.front();
+    if (fill.fillType() == sketch::MSStyleFill::Solid && fill.color()) {
+      view.set("color", colorDictionary(fill.color()->color()));
+    } else if (TPExport::isImageCover(layer)) {
+      std::string name = takeImageName(s, artboard->name() + " " + nonLossyASCII(layer->name()));
+      rt::Value image = TPExport::exportImageFill(layer, s.assetsDirectory + "/" + name);
+      if (image.isNull()) return nullptr;
+      for (const auto& [key, value] : image.dict()) view.set(key, value);
+      modelClass = "TDModelImageView";
+    } else {
+      return nullptr;
+    }
+  }
+  if (borders.size() == 1) {
+    const sketch::Border& border = borders.front();
+    if (border.fillType != sketch::MSStyleFill::Solid) return nullptr;
+    static const char* const kPositions[] = {"center", "inside", "outside"};
+    view.set("borderColor", colorDictionary(border.color));
+    view.set("borderWidth", border.thickness * s.export_scale_factor);
+    rt::Value position = border.position >= 0 && border.position <= 2 ? kPositions[border.position] : "center";
+    if (view["overrideBorderPosition"].isString()) position = view["overrideBorderPosition"];
+    view.set("borderPosition", position);
+  }
+  view.set("model_class", modelClass);
+  *dict = std::move(view);
+  return dict;
+}
+
+// ---- thumbnails ----
+
+void export_thumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, double maxSize, const std::string& path) {
+  gfx::Rect rect = TPExport::exportRect(layer);
+  double side = std::max(rect.width, rect.height);
+  if (side > 0) saveRect(s, rect, maxSize / side, path);
+}
+
+bool export_layer_image(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::string& path) {
+  gfx::Rect rect = TPExport::exportRect(layer);
+  return saveRect(s, rect, rect.width <= 480 ? 2 : 1, path);
+}
+
+void generate_thumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard) {
+  export_thumb(s, artboard, 1334, s.exportDirectory + "/thumb.jpg");
+}
+
+std::optional<std::string> generate_artboard_thumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& artboard) {
+  return generateLayerThumb(s, artboard);
+}
+
+std::optional<std::string> generate_group_thumb(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
+  return generateLayerThumb(s, layer);
 }
 
 }  // namespace zelto::script

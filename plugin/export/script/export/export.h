@@ -4,6 +4,7 @@
 // detached symbol copies, typed views, groups and their masks, tables,
 // the common keys of every view (made once per layer and run), fidelity
 // screens. Layers the walk cannot express as views become image views.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,18 +34,40 @@ Dict createFidelityArtboard(ExportScriptState& s, const std::shared_ptr<sketch::
 std::string fidelityImageName(const std::string& artboardName);
 
 // ---- views of their own kinds; each answers null when it cannot ----
+// A text view or a shape view, else (or when flattened) one image view.
 Dict export_layer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer,
                   const std::shared_ptr<sketch::MSLayer>& artboard, const Dict& container, const Dict& dict);
+// A plain rectangle as a view with its colour, corners and border, or as an
+// image view of its image fill; null when it must be rendered.
+Dict simpleViewLayerData(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer,
+                         const std::shared_ptr<sketch::MSLayer>& artboard, const Dict& container);
+
+// ---- images ----
 // The mask at `index` of the group copy and every layer above it, as one
 // image view.
 Dict export_mask_layer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& group, std::size_t index,
-                       const Dict& dict);
-Dict duplicate_and_process_layer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, const Dict& dict);
-Dict exportShapeView(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, const Dict& dict);
+                       const std::shared_ptr<sketch::MSLayer>& artboard, const Dict& groupDict);
+using RenderFunction = std::function<Dict(const std::shared_ptr<sketch::MSLayer>& copy)>;
+// Runs `render` with a registered copy of the layer at full opacity, not
+// rotated, alone at the page's far corner; the copy is gone afterwards. A
+// failure is shown to the user and raised again.
+Dict duplicate_and_process_layer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer,
+                                 const RenderFunction& render);
+// Writes the copy's export rectangle to `path` + scale suffix + extension
+// by its format rules; the written file's name.
+std::string exportAsSlice(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy, const std::string& path,
+                          bool useJpg);
 
-// ---- thumbnails; each answers the file's path when it wrote one ----
-std::optional<std::string> exportArtboardThumbnail(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& artboard);
-void exportPackageThumbnail(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& artboard);
-std::optional<std::string> exportGroupThumbnail(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer);
+// ---- thumbnails ----
+// The layer's export rectangle with its larger side `maxSize` pixels.
+void export_thumb(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, double maxSize,
+                  const std::string& path);
+// At 2x up to 480 points wide, else at 1x; whether the file was written.
+bool export_layer_image(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path);
+// The package's "thumb.jpg", 1334 pixels on its larger side.
+void generate_thumb(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& artboard);
+// In the package's "thumbs/" folder; the file's path when it was written.
+std::optional<std::string> generate_artboard_thumb(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& artboard);
+std::optional<std::string> generate_group_thumb(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer);
 
 }  // namespace zelto::script

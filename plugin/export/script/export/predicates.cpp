@@ -3,8 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "platform/sketch/export_host.h"
 #include "platform/sketch/layer.h"
+#include "plugin/export/export_keys.h"
 #include "plugin/export/script/export/utils.h"
+#include "plugin/export/script/send_to_zelto.h"
+#include "plugin/export/tp_export.h"
 #include "plugin/host/host_access.h"
 
 namespace zelto::script {
@@ -21,9 +25,13 @@ bool isMask(const std::shared_ptr<sketch::MSLayer>& layer) { return layer && lay
 
 bool isRectangle(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (isExactly(layer, "MSRectangleShape")) return true;
-  if (!isExactly(layer, "MSShapeGroup")) return false;
-  const auto& paths = std::static_pointer_cast<sketch::MSLayerGroup>(layer)->layers();
-  return paths.size() == 1 && isExactly(paths.front(), "MSRectangleShape");
+  return isExactly(layer, "MSShapeGroup") && isExactly(shapeOf(layer), "MSRectangleShape");
+}
+
+std::shared_ptr<sketch::MSLayer> shapeOf(const std::shared_ptr<sketch::MSLayer>& layer) {
+  auto group = std::dynamic_pointer_cast<sketch::MSShapeGroup>(layer);
+  if (!group) return layer;
+  return group->layers().size() == 1 ? group->layers().front() : nullptr;
 }
 
 bool isSymbolInstance(const std::shared_ptr<sketch::MSLayer>& layer) { return isExactly(layer, "MSSymbolInstance"); }
@@ -64,9 +72,19 @@ bool shouldIgnore(const std::shared_ptr<sketch::MSLayer>& layer) {
   return !ignore.isNull() && !(ignore.isBool() && !ignore.boolValue()) && !(ignore.isInt() && ignore.intValue() == 0);
 }
 
-bool shouldFlatten(ExportScriptState&, const std::shared_ptr<sketch::MSLayer>&) {
-  // The flatten rules come with the shape views; until then nothing is.
-  return false;
+bool should_flatten_layer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer) {
+  if (viewTypeOf(layer) == "TDModelImageView") return true;
+  if (s.isExportForAnimation && isText(layer)) return true;
+  if (layer->name().ends_with("+zelto")) return true;
+  if (sketch::isFlippedHorizontal(*layer) || sketch::isFlippedVertical(*layer)) return true;
+  if (!s.flattenExportables) return false;
+  try {
+    auto options = tp_exportOptions(layer);
+    if (options && !options->exportFormats().empty()) return true;
+  } catch (...) {
+    // Formats that cannot be read count as none.
+  }
+  return TPExport::shouldFlattenShapeGroup(layer);
 }
 
 }  // namespace zelto::script

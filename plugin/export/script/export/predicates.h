@@ -17,6 +17,9 @@ bool isGroup(const std::shared_ptr<sketch::MSLayer>& layer);
 bool isMask(const std::shared_ptr<sketch::MSLayer>& layer);
 // An exact rectangle, or a shape group whose only path is one.
 bool isRectangle(const std::shared_ptr<sketch::MSLayer>& layer);
+// The shape a layer draws as: a shape group's only path, or the layer
+// itself when it is no shape group; null for a shape group of several paths.
+std::shared_ptr<sketch::MSLayer> shapeOf(const std::shared_ptr<sketch::MSLayer>& layer);
 bool isSymbolInstance(const std::shared_ptr<sketch::MSLayer>& layer);
 bool isText(const std::shared_ptr<sketch::MSLayer>& layer);
 bool isSlice(const std::shared_ptr<sketch::MSLayer>& layer);
@@ -32,6 +35,6 @@ bool isShownByBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer);
 // Named "…-zelto" or marked not to be exported.
 bool shouldIgnore(const std::shared_ptr<sketch::MSLayer>& layer);
 // The flatten rules: the layer is written as one image.
-bool shouldFlatten(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer);
+bool should_flatten_layer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer);
 
 }  // namespace zelto::script

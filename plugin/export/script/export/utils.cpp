@@ -1,6 +1,7 @@
 #include "plugin/export/script/export/utils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <utility>
 
@@ -36,6 +37,28 @@ std::optional<std::string> viewTypeOf(const std::shared_ptr<sketch::MSLayer>& la
   rt::Value type = valueForKey(kViewTypeKey, layer);
   if (type.isString() && !type.string().empty()) return type.string();
   return std::nullopt;
+}
+
+std::string validImageName(ExportScriptState& s, const std::string& wanted) {
+  std::string name;
+  for (unsigned char c : wanted) {
+    if (std::isspace(c)) c = '-';
+    c = static_cast<unsigned char>(std::tolower(c));
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += char(c);
+  }
+  auto taken = [&](const std::string& candidate) {
+    return std::find(s.taken_image_names.begin(), s.taken_image_names.end(), candidate) != s.taken_image_names.end();
+  };
+  std::string candidate = name;
+  for (int count = 1; taken(candidate); ++count) candidate = name + "-" + std::to_string(count);
+  s.taken_image_names.push_back(candidate);
+  return candidate;
+}
+
+std::string takeImageName(ExportScriptState& s, const std::string& wanted) {
+  std::string name = validImageName(s, wanted);
+  s.artboard_taken_image_names.push_back(name);
+  return name;
 }
 
 void registerClone(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy) {

@@ -22,6 +22,15 @@ rt::Value valueForKey(const std::string& key, const std::shared_ptr<sketch::MSLa
 // The layer's model class name (kViewTypeKey), when one is set.
 std::optional<std::string> viewTypeOf(const std::shared_ptr<sketch::MSLayer>& layer);
 
+// A file name made from `wanted` (white space becomes "-", then lower case,
+// only a-z, 0-9 and "-" kept) and taken in the run's pool: the name itself
+// when free, else the first free of name-1, name-2, … Never a name the run
+// already gave, so no image overwrites another.
+std::string validImageName(ExportScriptState& s, const std::string& wanted);
+// The same, and listed with the artboard being processed, whose screen
+// keeps its images by these names.
+std::string takeImageName(ExportScriptState& s, const std::string& wanted);
+
 // A copy is registered once it can be removed from a parent.
 void registerClone(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& copy);
 // Removes the copy from its parent and from the registry.
