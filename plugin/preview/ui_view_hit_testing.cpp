@@ -102,7 +102,7 @@ void TDUIView::mouseExited(appkit::NSEvent& event) {
   }
   auto v = interactiveViewForMouseEvent(event);
   auto owner = v ? v : std::dynamic_pointer_cast<TDUIView>(rootContainerView());
-  if (owner) report(owner->interactionsDelegate.lock(), v.get(), kTDInteractionPointerMoved);
+  if (owner) report(owner->interactionsDelegate.lock(), v, kTDInteractionPointerMoved);
 }
 
 void TDUIView::resetCursorRects() {
