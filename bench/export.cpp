@@ -15,7 +15,9 @@
 //                 json     serialising and writing the model file.
 //               pacing_s is the virtual time of one whole run through the
 //               script's entry, under its progress alert (n × 0.05 s), and
-//               run_ms_per_artboard that run's own work per artboard.
+//               run_ms_per_artboard that run's own work per artboard (its
+//               choice of artboards and the completion's merge and save of
+//               the package included), after a warm-up run.
 //   CopyDepth/D 1,000 layers as chains of D nested groups, each ending in a
 //               rectangle, on one artboard, walked once per iteration.
 //               Counters: copied_layers (layers copied by the walk's
@@ -131,19 +133,27 @@ void PageRun(benchmark::State& state) {
   Page p = buildPage(static_cast<int>(state.range(0)));
   const double n = static_cast<double>(p.artboards.size());
 
-  // One whole run first, while the page's package is still empty, so every
-  // artboard is exported.
-  std::string failure = "no result";
-  double virtualStart = ns::Clock::now();
+  // Whole runs through the entry first, each from an empty cache so every
+  // artboard is exported; the first only warms up (fonts are found and
+  // loaded on first use).
+  std::string failure;
+  double pacing = 0;
   bench::Stopwatch runWatch;
-  runWatch.time([&] {
-    TPExport::createPreviewWithCompletion(
-        [&](const std::shared_ptr<TDAppDocument>& d, const std::optional<ns::Error>& e) {
-          failure = e ? e->localizedDescription() : d ? "" : "no package";
-        });
-  });
+  for (int run = 0; run < 2; ++run) {
+    TPExport::clearExportCache();
+    failure = "no result";
+    double virtualStart = ns::Clock::now();
+    bench::Stopwatch watch;
+    watch.time([&] {
+      TPExport::createPreviewWithCompletion(
+          [&](const std::shared_ptr<TDAppDocument>& d, const std::optional<ns::Error>& e) {
+            failure = e ? e->localizedDescription() : d ? "" : "no package";
+          });
+    });
+    pacing = ns::Clock::now() - virtualStart;
+    runWatch = watch;
+  }
   if (!failure.empty()) state.SkipWithError(("the page run did not complete: " + failure).c_str());
-  double pacing = ns::Clock::now() - virtualStart;
 
   hostMeter() = HostMeter{};
   hostMeter().on = true;
