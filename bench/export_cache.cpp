@@ -14,26 +14,19 @@
 // N (the cache's and the package's set-up between iterations left out).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
+#include "bench/export_host.h"
 #include "platform/foundation/file_manager.h"
-#include "platform/foundation/foundation_classes.h"
-#include "platform/foundation/run_loop.h"
-#include "platform/foundation/user_defaults.h"
-#include "platform/sketch/application.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/export_host.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/undo_manager.h"
 #include "plugin/export/export_keys.h"
 #include "plugin/export/tp_export.h"
-#include "plugin/foundation/config.h"
 #include "plugin/host/host_access.h"
 #include "plugin/model/app_document.h"
 #include "plugin/model/screen.h"
@@ -47,26 +40,6 @@ using Artboard = std::shared_ptr<sketch::MSArtboardGroup>;
 constexpr int kLayersPerArtboard = 100;
 constexpr int kMasters = 20;
 constexpr int kImagesPerScreen = 10;
-
-// The plug-in's bundle loaded once per process, its context set, its
-// temporary folder and posts going nowhere shared.
-const std::string& benchFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "zelto-bench-export-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    setenv("TMPDIR", pattern.c_str(), 1);
-    setenv("ZELTO_LOG_URL", "http://127.0.0.1:9", 1);
-    config::reload();
-    ns::UserDefaults::setStandardPath(pattern + "/defaults.json");
-    ns::UserDefaults::standard().setObject("com.zeltoapp.last-zelto-version", "0.9.0");
-    sketch::Application::shared().launch("99.0");
-    ns::registerFoundationClasses();
-    sketch::Application::shared().loadPlugin(ZELTO_BUNDLE_PATH, [] {});
-    ns::RunLoop::main().advance(3);
-    return pattern;
-  }();
-  return folder;
-}
 
 struct Page {
   std::shared_ptr<sketch::MSDocument> document;
@@ -106,12 +79,8 @@ void fillArtboard(const Artboard& artboard, int index, const std::shared_ptr<ske
 }
 
 Page buildPage(int artboards) {
-  benchFolder();
   Page p;
-  p.document = sketch::DocumentController::shared().newDocument();
-  TPHostAccess::clearCachedCurrentDocument();
-  TPHostAccess::setPluginContextDictionary(
-      sketch::Application::shared().makeContext(sketch::Application::shared().plugins().at(0), "togglePanel"));
+  p.document = bench::newBenchDocument();
   auto symbols = p.document->documentData()->addPage("Symbols");
   std::vector<std::shared_ptr<sketch::MSSymbolMaster>> masters;
   for (int m = 0; m < kMasters; ++m) {
@@ -127,7 +96,6 @@ Page buildPage(int artboards) {
     masters.push_back(master);
   }
   auto page = p.document->currentPage();
-  for (const auto& layer : std::vector<std::shared_ptr<sketch::MSLayer>>(page->layers())) layer->removeFromParent();
   for (int a = 0; a < artboards; ++a) {
     auto artboard = std::make_shared<sketch::MSArtboardGroup>();
     artboard->setName("Screen " + std::to_string(a));
@@ -164,22 +132,7 @@ std::shared_ptr<TDAppDocument> cacheOf(const Page& p) {
   return cached;
 }
 
-// Times one iteration's work for the counter.
-class Stopwatch {
- public:
-  template <class Work>
-  void time(Work&& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    total_ += std::chrono::steady_clock::now() - start;
-  }
-  double microseconds() const { return std::chrono::duration<double, std::micro>(total_).count(); }
-
- private:
-  std::chrono::steady_clock::duration total_{};
-};
-
-void finish(benchmark::State& state, const Page& p, const Stopwatch& watch) {
+void finish(benchmark::State& state, const Page& p, const bench::Stopwatch& watch) {
   if (state.iterations() > 0)
     state.counters["us_per_artboard"] =
         watch.microseconds() / static_cast<double>(state.iterations()) / static_cast<double>(p.artboards.size());
@@ -190,7 +143,7 @@ void finish(benchmark::State& state, const Page& p, const Stopwatch& watch) {
 void FirstRun(benchmark::State& state) {
   Page p = buildPage(static_cast<int>(state.range(0)));
   auto self = TPExport::sharedInstance();
-  Stopwatch watch;
+  bench::Stopwatch watch;
   for (auto _ : state) {
     self->cachedOldAppDoc = std::make_shared<TDAppDocument>();
     std::vector<Artboard> list;
@@ -204,7 +157,7 @@ void FirstRun(benchmark::State& state) {
 void UnchangedRun(benchmark::State& state) {
   Page p = buildPage(static_cast<int>(state.range(0)));
   auto self = TPExport::sharedInstance();
-  Stopwatch watch;
+  bench::Stopwatch watch;
   self->cachedOldAppDoc = cacheOf(p);
   for (auto _ : state) {
     std::vector<Artboard> list;
@@ -218,7 +171,7 @@ void UnchangedRun(benchmark::State& state) {
 void Merge(benchmark::State& state) {
   Page p = buildPage(static_cast<int>(state.range(0)));
   auto self = TPExport::sharedInstance();
-  Stopwatch watch;
+  bench::Stopwatch watch;
   self->cachedOldAppDoc = cacheOf(p);
   if (!self->artboardsForExport().empty()) state.SkipWithError("an unchanged artboard was chosen");
   // The package as the script leaves it after an unchanged run: no screen

@@ -3,7 +3,8 @@
 //       point; traces what reached the completion and whether the masters
 //       are as before
 //   package                     the current page's package: screens in
-//                               order and files with sizes and MD5
+//                               order and files with sizes and MD5, images
+//                               also with their format and pixel size
 //   clear-export-cache          the Plugins menu command
 //   prepare-for-other-tools {output, artboards?}   a prepared copy saved at
 //                               the output path (artboard names; all when
@@ -17,6 +18,7 @@
 #include "apps/zelto-sim/steps.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/image_io.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/export_host.h"
@@ -72,6 +74,25 @@ void runExport(Scene& scene, const rt::Value& step) {
   scene.trace().emit("export", result);
 }
 
+// An image file's format ("png", "jpeg", "svg") and size in pixels (an
+// SVG's in points, as it declares them); nothing for other files.
+rt::Value imageFields(const rt::Value::Bytes& bytes) {
+  const gfx::ImageFormat format = gfx::sniffImageFormat(bytes);
+  if (format == gfx::ImageFormat::Unknown) return rt::Value();
+  rt::Value fields = rt::Value::dictOf(
+      {{"format", format == gfx::ImageFormat::PNG ? "png" : format == gfx::ImageFormat::JPEG ? "jpeg" : "svg"}});
+  std::optional<gfx::Size> size;
+  if (format == gfx::ImageFormat::SVG)
+    size = gfx::svgIntrinsicSize(bytes);
+  else if (auto bitmap = gfx::readImageData(bytes))
+    size = gfx::Size{double(bitmap->width()), double(bitmap->height())};
+  if (size) {
+    fields.set("width", size->width);
+    fields.set("height", size->height);
+  }
+  return fields;
+}
+
 void package(Scene& scene, const rt::Value&) {
   std::string path = TPExport::exportPathForSelectedPageOf(scene.document());
   rt::Value screens = rt::Value::Array{};
@@ -86,8 +107,10 @@ void package(Scene& scene, const rt::Value&) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
       rt::Value::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-      files[fs::relative(entry.path(), path).string()] =
-          rt::Value::dictOf({{"size", static_cast<std::int64_t>(bytes.size())}, {"md5", ns::md5Hex(bytes)}});
+      rt::Value info = rt::Value::dictOf({{"size", static_cast<std::int64_t>(bytes.size())}, {"md5", ns::md5Hex(bytes)}});
+      const rt::Value image = imageFields(bytes);
+      for (const auto& [key, value] : image.dict()) info.set(key, value);
+      files[fs::relative(entry.path(), path).string()] = info;
     }
   rt::Value fileList = rt::Value::Array{};
   for (auto& [name, info] : files) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/layer_attributes.h"
+#include "platform/sketch/host_meter.h"
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/layer_coding.h"
 
@@ -204,6 +205,11 @@ std::shared_ptr<MSExportOptions> exportOptionsGeneric(const MSLayer& layer) {
 // ---- layers ----
 
 std::shared_ptr<MSLayer> duplicate(const std::shared_ptr<MSLayer>& layer) {
+  if (hostMeter().on) {
+    auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer);
+    hostMeter().duplicates.layers += 1 + (group ? group->allDescendants().size() : 0);
+  }
+  HostMeter::Scope metered(hostMeter().duplicates);
   auto copy = layer->copy();
   if (auto parent = layer->parentGroup()) {
     long index = parent->indexOfLayer(*layer);

@@ -10,6 +10,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image_io.h"
 #include "platform/sketch/document.h"
+#include "platform/sketch/host_meter.h"
 #include "platform/sketch/export_host.h"
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/shapes.h"
@@ -517,11 +518,13 @@ gfx::Rect paintedBounds(const MSLayer& layer) {
 gfx::Rect trimmedRectForLayerAncestry(const MSLayer& layer) { return paintedBounds(layer); }
 
 bool saveArtboardOrSlice(const MSDocument& document, const MSExportRequest& request, const std::string& path) {
+  HostMeter::Scope metered(hostMeter().renders);
   auto page = document.currentPage();
   return savePageRect(page.get(), request.rect, request.scale, path);
 }
 
 bool saveArtboardOrSlice(const Rect& rect, double scale, const std::string& path) {
+  HostMeter::Scope metered(hostMeter().renders);
   auto document = MSDocument::currentDocument();
   auto page = document ? document->currentPage() : nullptr;
   return savePageRect(page.get(), rect, scale, path);

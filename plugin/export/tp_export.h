@@ -19,6 +19,7 @@
 #include "plugin/foundation/config.h"
 
 namespace sketch {
+struct AttributedString;
 class MSArtboardGroup;
 class MSDocument;
 class MSLayer;
@@ -140,6 +141,24 @@ class TPExport : public rt::Object {
   // The temporary folder the plug-in's folder is made in, in place of
   // $TMPDIR; empty: back to $TMPDIR.
   static void setTemporaryDirectory(const std::string& folder);
+
+  // ---- styled spans of text layers (export_text_spans.cpp) ----
+  struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+  };
+  // Nothing for a text in one style; else {"spans": the span dictionaries in
+  // text order, "lineHeight": the label's corrected line height}.
+  static rt::Value textLayerSpans(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& modelDict);
+  // The sorted, distinct bounds of the text's style runs, 0 and its length
+  // included.
+  static std::vector<std::size_t> textLayerSpansStart(const std::shared_ptr<sketch::MSLayer>& layer);
+  // One span holding only what differs from its label (its line height is
+  // settled across all spans afterwards).
+  static rt::Value spanDictForRange(TextRange range, const sketch::AttributedString& attString,
+                                    const rt::Value& parentModelDict, int index);
+  // The label's line height; spans whose own equals it lose theirs.
+  static rt::Value spansLineHeightCorrection(rt::Value& spans, const rt::Value& parentLabelDict);
 
   // ---- the package and the cache ----
   static std::string exportPathForSelectedPageOf(const std::shared_ptr<sketch::MSDocument>& document);

@@ -178,6 +178,56 @@ TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
   }
 }
 
+TEST(SimulatorTest, ThePackageStepGivesItsImagesFormatsAndPixelSizes) {
+  std::string dir = ::testing::TempDir() + "/export-package";
+  std::filesystem::remove_all(dir);
+  ns::createDirectory(dir, true);
+  setenv("TMPDIR", dir.c_str(), 1);
+  auto play = [&](const char* name, std::vector<rt::Value> steps) {
+    steps.insert(steps.begin(), rt::Value::dictOf({{"do", "open"}, {"path", ZELTO_SOURCE_DIR "/examples/export-cache-page.json"}}));
+    std::string path = dir + "/" + name;
+    rt::Value scenario = rt::Value::dictOf({{"hostVersion", "99.0"},
+                                            {"defaults", rt::Value::dictOf({{"com.zeltoapp.last-zelto-version", "0.9.0"}})},
+                                            {"steps", rt::Value(rt::Value::Array(steps.begin(), steps.end()))}});
+    EXPECT_TRUE(ns::writeFileAtomically(path, *ns::toJSON(scenario, true)));
+    int status = -1;
+    auto trace = playScenario(path, &status, dir);
+    EXPECT_EQ(status, 0) << trace.back().description();
+    return trace;
+  };
+  auto exported = linesOf(play("export.json", {rt::Value::dictOf({{"do", "export"}, {"entry", "preview"}})}), "export");
+  ASSERT_EQ(exported.size(), 1u);
+  ASSERT_TRUE(exported[0]["path"].isString());
+  std::string assets = exported[0]["path"].string() + "/app.zeltoSketchExport.assets/";
+  gfx::Bitmap wide(40, 20), tall(10, 30);
+  ASSERT_TRUE(gfx::writePNG(wide, assets + "wide@2x.png"));
+  ASSERT_TRUE(ns::writeFileAtomically(assets + "tall.jpg", gfx::encodeJPEG(tall)));
+  ASSERT_TRUE(ns::writeFileAtomically(assets + "icon.svg", std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"/>)")));
+  ASSERT_TRUE(ns::writeFileAtomically(assets + "broken.png", std::string("\x89PNG\r\n\x1a\n")));
+
+  auto packages = linesOf(play("package.json", {rt::Value::dictOf({{"do", "package"}})}), "package");
+  ASSERT_EQ(packages.size(), 1u);
+  std::map<std::string, rt::Value> files;
+  for (const auto& file : packages[0]["files"].array()) files[file["name"].string()] = file;
+  struct Case {
+    const char* name;
+    rt::Value format, width, height;
+  };
+  const std::string a = "app.zeltoSketchExport.assets/";
+  for (const Case& c : {Case{"wide@2x.png", "png", 40.0, 20.0}, Case{"tall.jpg", "jpeg", 10.0, 30.0},
+                        Case{"icon.svg", "svg", 12.0, 8.0}, Case{"broken.png", "png", {}, {}}}) {
+    SCOPED_TRACE(c.name);
+    const rt::Value& file = files[a + c.name];
+    ASSERT_TRUE(file.isDictionary());
+    EXPECT_EQ(file["format"], c.format);
+    EXPECT_EQ(file["width"], c.width);
+    EXPECT_EQ(file["height"], c.height);
+  }
+  // The model file is no image.
+  ASSERT_TRUE(files.count("app.zeltoSketchExport"));
+  EXPECT_FALSE(files["app.zeltoSketchExport"].contains("format"));
+}
+
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
   std::string dir = ::testing::TempDir();
   std::string path = dir + "/bad-scenario.json";

@@ -1,5 +1,7 @@
 #pragma once
-// Text layers as text views.
+// Text layers as labels (or text inputs): font, size, colour, decorations,
+// letter spacing, line height, text, alignment, a frame corrected for how
+// the text draws, and styled spans holding only what differs.
 #include <memory>
 
 #include "plugin/export/script/send_to_zelto.h"
@@ -10,7 +12,8 @@ class MSLayer;
 
 namespace zelto::script {
 
-// The layer's text view over its common keys; null when it must be an image.
+// The label over the layer's common keys (`dict`, changed in place and
+// returned); null when the layer is not exactly a text layer.
 Dict processTextLayer(ExportScriptState& s, const std::shared_ptr<sketch::MSLayer>& layer, const Dict& dict);
 
 }  // namespace zelto::script

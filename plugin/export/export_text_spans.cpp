@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "platform/graphics/font.h"
+#include "platform/sketch/text_layer.h"
+#include "plugin/export/export_text.h"
+#include "plugin/export/tp_export.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/model/span.h"
+
+namespace zelto {
+
+namespace {
+
+const sketch::MSTextLayer& textLayerOf(const std::shared_ptr<sketch::MSLayer>& layer) {
+  auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer);
+  if (!text) throw rt::Exception(rt::kInvalidArgumentException, "Not a text layer");
+  return *text;
+}
+
+// The model keeps these numbers as floats: a double and its float are the
+// same value here, or a span would repeat what its label already says.
+bool sameValue(const rt::Value& a, const rt::Value& b) {
+  if (a.isNumber() && b.isNumber() && !a.isBool() && !b.isBool())
+    return static_cast<float>(a.doubleValue()) == static_cast<float>(b.doubleValue());
+  return a == b;
+}
+
+double number(const rt::Value& value) { return value.isNumber() ? value.doubleValue() : 0; }
+
+// The paragraph style's alignment as the model counts it.
+int spanAlignment(int paragraphAlignment) {
+  switch (paragraphAlignment) {
+    case 0: return 2;
+    case 1: return 1;
+    case 2: return 0;
+    default: return 3;
+  }
+}
+
+bool sameColorIn255ths(const rt::Value& a, const rt::Value& b) {
+  for (const char* component : {"red", "green", "blue", "alpha"})
+    if (std::round(number(a[component]) * 255) != std::round(number(b[component]) * 255)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string textSizeText(double size) {
+  char text[64];
+  std::snprintf(text, sizeof text, size == std::floor(size) ? "%.0f" : "%.2f", size);
+  return text;
+}
+
+rt::Value TPExport::textLayerSpans(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& modelDict) {
+  return tpProtect("+[TPExport textLayerSpans:modelDict:]", [&]() -> rt::Value {
+    std::vector<std::size_t> bounds = textLayerSpansStart(layer);
+    // Two bounds are one style over the whole text (none: an empty text).
+    if (bounds.size() <= 2) return {};
+    sketch::AttributedString attString = sketch::attributedStringValue(textLayerOf(layer));
+    rt::Value spans = rt::Value::Array{};
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+      rt::Value span = spanDictForRange({bounds[i], bounds[i + 1] - bounds[i]}, attString, modelDict, int(i));
+      if (span.isNull()) throw rt::Exception(rt::kInternalInconsistencyException, "A span could not be made");
+      spans.mutableArray().push_back(std::move(span));
+    }
+    rt::Value lineHeight = spansLineHeightCorrection(spans, modelDict);
+    return rt::Value::dictOf({{"lineHeight", lineHeight}, {"spans", spans}});
+  });
+}
+
+std::vector<std::size_t> TPExport::textLayerSpansStart(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return tpProtect("+[TPExport textLayerSpansStart:]", [&] {
+    const auto& text = textLayerOf(layer);
+    sketch::AttributedString attString = sketch::attributedStringValue(text);
+    std::set<std::size_t> bounds{0, attString.runs.empty() ? 0 : attString.runs.back().location + attString.runs.back().length};
+    const rt::Value tree = attString.treeAsDictionary();
+    for (const auto& run : tree["attributes"].array()) {
+      auto location = static_cast<std::size_t>(number(run["location"]));
+      bounds.insert(location);
+      bounds.insert(location + static_cast<std::size_t>(number(run["length"])));
+    }
+    return std::vector<std::size_t>(bounds.begin(), bounds.end());
+  });
+}
+
+rt::Value TPExport::spanDictForRange(TextRange range, const sketch::AttributedString& attString,
+                                     const rt::Value& parentModelDict, int index) {
+  return tpProtect("+[TPExport spanDictForRange:attString:parentModelDict:index:]", [&]() -> rt::Value {
+    auto span = TDModel::create<TDModelSpan>();
+    span->variableID = "span" + std::to_string(index + 1);
+    span->setText(attString.substring(range.location, range.length));
+    std::vector<std::string> dropped{"pSpacing", "linebreak"};
+
+    rt::Value attributes = rt::Value::Dictionary{};
+    const rt::Value tree = attString.treeAsDictionary();
+    for (const auto& run : tree["attributes"].array()) {
+      auto location = static_cast<std::size_t>(number(run["location"]));
+      auto end = location + static_cast<std::size_t>(number(run["length"]));
+      if (location >= range.location + range.length || end <= range.location) continue;
+      for (const auto& [key, value] : run.dict()) attributes.set(key, value);
+    }
+
+    const rt::Value& color = attributes.contains("MSAttributedStringColorAttribute")
+                                 ? attributes["MSAttributedStringColorAttribute"]
+                                 : attributes["NSColor"];
+    if (color.isDictionary())
+      span->textColor = modelColor({number(color["red"]), number(color["green"]), number(color["blue"]),
+                                    color.contains("alpha") ? number(color["alpha"]) : 1.0});
+
+    const rt::Value& fontAttribute = attributes["NSFont"];
+    std::optional<gfx::Font> font;
+    if (fontAttribute.isDictionary() && fontAttribute["name"].isString()) {
+      double size = number(fontAttribute["pointSize"]);
+      span->font = fontAttribute["name"].string();
+      span->textSize = textSizeText(size);
+      font = gfx::Font::withName(*span->font, size);
+    } else {
+      dropped.insert(dropped.end(), {"font", "textSize"});
+    }
+
+    auto flagOrDrop = [&](const char* attribute, bool& field, const char* key) {
+      if (attributes[attribute].isNumber() && attributes[attribute].boolValue())
+        field = true;
+      else
+        dropped.emplace_back(key);
+    };
+    flagOrDrop("NSUnderline", span->hasUnderline, "hasUnderline");
+    flagOrDrop("NSStrikethrough", span->hasStrike, "hasStrike");
+
+    if (attributes["NSKern"].isNumber())
+      span->kern = static_cast<float>(attributes["NSKern"].doubleValue());
+    else
+      dropped.emplace_back("kern");
+
+    const rt::Value& paragraph = attributes["NSParagraphStyle"];
+    if (number(paragraph["maximumLineHeight"]) > 0)
+      span->lineHeight = static_cast<float>(number(paragraph["maximumLineHeight"]));
+    else if (font)
+      span->lineHeight = static_cast<float>(font->defaultLineHeight());
+    else if (parentModelDict["lineHeight"].isNumber())
+      span->lineHeight = static_cast<float>(parentModelDict["lineHeight"].doubleValue());
+    else
+      dropped.emplace_back("lineHeight");
+
+    if (paragraph.isDictionary())
+      span->alignment = spanAlignment(int(number(paragraph["alignment"])));
+    else
+      dropped.emplace_back("alignment");
+
+    rt::Value dict = span->toDictionary();
+    for (const auto& key : dropped) dict.erase(key);
+
+    for (const char* key : {"font", "textSize", "textColor", "linebreak", "alignment", "kern", "lineHeight", "pSpacing",
+                            "hasUnderline", "hasStrike"}) {
+      if (std::string_view(key) == "lineHeight" || !dict.contains(key) || !parentModelDict.contains(key)) continue;
+      bool same = std::string_view(key) == "textColor" ? sameColorIn255ths(parentModelDict[key], dict[key])
+                                                       : sameValue(parentModelDict[key], dict[key]);
+      if (same) dict.erase(key);
+    }
+    return dict;
+  });
+}
+
+rt::Value TPExport::spansLineHeightCorrection(rt::Value& spans, const rt::Value& parentLabelDict) {
+  return tpProtect("+[TPExport spansLineHeightCorrection:parentLabelDict:]", [&]() -> rt::Value {
+    const rt::Value& labelLineHeight = parentLabelDict["lineHeight"];
+    const rt::Value& labelSize = parentLabelDict["textSize"];
+    // Sizes are text; the host reads text as the number it spells.
+    auto sizeOf = [](const rt::Value& size) { return size.doubleValue(); };
+    double smallest = sizeOf(labelSize);
+    bool allMatch = true;
+    for (const auto& span : spans.array()) {
+      bool hasSize = span.contains("textSize");
+      if (!sameValue(span["lineHeight"], labelLineHeight) || (hasSize && sizeOf(span["textSize"]) != sizeOf(labelSize)))
+        allMatch = false;
+      if (hasSize) smallest = std::min(smallest, sizeOf(span["textSize"]));
+    }
+    // A number, not the size's text: the label's line height is decoded
+    // only from a number, and would be lost as text.
+    rt::Value result = allMatch ? labelLineHeight : rt::Value(smallest);
+    for (auto& span : spans.mutableArray())
+      if (span.contains("lineHeight") && sameValue(span["lineHeight"], result)) span.erase("lineHeight");
+    return result;
+  });
+}
+
+}  // namespace zelto
