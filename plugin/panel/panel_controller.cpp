@@ -17,6 +17,7 @@
 #include "plugin/layout/document_observer.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/ui/property_views.h"
 #include "plugin/ui/theme.h"
 #include "plugin/ui/view_utils.h"
 
@@ -171,6 +172,7 @@ void TPPanelController::awakeFromNib() {
     }
     setHeight(*o.view, fittingHeight(o));
     panelOriginalHeight_ = o.view->frame().height;
+    propertiesManager_ = std::make_shared<TPPropertiesViewsManager>();
     o.view->setAppearance(appkit::NSAppearance::appearanceNamed(appkit::NSAppearanceNameAqua));
     setTnBorderWidth(*o.view, 0);
     updateForSelection();

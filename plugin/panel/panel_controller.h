@@ -56,6 +56,7 @@ class TPSmartLayersPanelHeader;
 class TPFlowPanelHeader;
 class TPPanelAnimationHeader;
 class TPProgressHUD;
+class TPPropertiesViewsManager;
 
 inline constexpr const char* kHideAutoLayoutKey = "com.zeltoapp.hideAutoLayout";
 inline constexpr const char* kHideStarlaneKey = "com.zeltoapp.hideStarlane";
@@ -166,7 +167,8 @@ class TPPanelController : public SketchNotificationsListener,
   // Shows the property view of the class under the view-type row.
   virtual void updatePropertiesView(const std::optional<std::string>& modelClass,
                                     const std::shared_ptr<sketch::MSLayer>& layer);
-  void setPropertiesViewSource(TPPropertiesViewSource source) { propertiesViewSource_ = std::move(source); }
+  // Where the base panel finds the property view of a model class.
+  const std::shared_ptr<TPPropertiesViewsManager>& propertiesManager() const { return propertiesManager_; }
 
   // ---- actions and notifications (panel_actions.cpp) ----
   void applicationDidBecomeActive();
@@ -236,7 +238,7 @@ class TPPanelController : public SketchNotificationsListener,
   std::weak_ptr<appkit::NSView> exportStackView_;
   std::weak_ptr<appkit::NSView> propertiesContentView_;
   std::vector<ns::NotificationCenter::Token> observers_;
-  TPPropertiesViewSource propertiesViewSource_;
+  std::shared_ptr<TPPropertiesViewsManager> propertiesManager_;
   std::uint64_t inspectorObservation_ = 0;
   double panelOriginalHeight_ = 0;
   bool isMinimized_ = false;

@@ -13,6 +13,7 @@
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
+#include "plugin/ui/properties_border.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -145,7 +146,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.viewTypeContainer->addSubview(o.viewTypeLabel);
   o.viewTypeContainer->addSubview(o.viewTypePopup);
   o.titleContainer->addSubview(o.dontExportCheckbox);
-  o.borderForProperties = named<appkit::NSView>("borderForProperties", 1);
+  o.borderForProperties = named<TPPropertiesBorder>("borderForProperties", 1);
   o.titleStarlane = named<appkit::NSView>("titleStarlane");
   o.buttonsStarlane = named<appkit::NSView>("buttonsStarlane");
   o.moreButton = named<TPStarlaneMoreButton>("moreButton", 22);
