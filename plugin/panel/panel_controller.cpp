@@ -15,6 +15,7 @@
 #include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/document_observer.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/property_views.h"
@@ -29,7 +30,6 @@ RT_DEFINE_CLASS(TPPanelController, SketchNotificationsListener, "currentArtboard
                 "currentArtboardUnselected", "currentDocumentUpdated", "currentSelectionUpdated",
                 "layerVisabillityUpdated:", "exportFrameUpdated", "showOnLocationChange", "setShowOnLocationChange:",
                 "updateForSelection", "updateTimelineButtonForSelection", "updateFrame")
-RT_DEFINE_CLASS(TPAutoLayoutPanelController, TPPanelController)
 RT_DEFINE_CLASS(TPPanelView, appkit::NSView)
 
 namespace {
@@ -147,6 +147,7 @@ void TPPanelController::togglePanelForCurrentWindow() {
   tpProtect("+[TPPanelController togglePanelForCurrentWindow]", [] {
     auto panel = panelForCurrentWindow();
     if (!panel) return;
+    if (panel->view()->isHidden()) panel->viewWillAppear();
     panel->view()->setHidden(!panel->view()->isHidden());
     panel->updateFrame();
     panel->updatePropertiesTableFrame();
@@ -200,14 +201,19 @@ void TPPanelController::awakeFromNib() {
   });
 }
 
-void TPPanelController::observeNotifications() {
-  auto& center = ns::NotificationCenter::defaultCenter();
+void TPPanelController::observe(const char* name,
+                                std::function<void(TPPanelController&, const ns::Notification&)> handler) {
   std::weak_ptr<TPPanelController> weak = self();
+  observers_.push_back(ns::NotificationCenter::defaultCenter().addObserver(
+      name, nullptr, [weak, handler = std::move(handler)](const ns::Notification& n) {
+        auto panel = weak.lock();
+        if (panel && !panel->retired_) handler(*panel, n);
+      }));
+}
+
+void TPPanelController::observeNotifications() {
   auto on = [&](const char* name, std::function<void(TPPanelController&, const ns::Notification&)> handler) {
-    observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const ns::Notification& n) {
-      auto panel = weak.lock();
-      if (panel && !panel->retired_) handler(*panel, n);
-    }));
+    observe(name, std::move(handler));
   };
   on(appkit::NSApplicationDidBecomeActiveNotification,
      [](TPPanelController& p, const ns::Notification&) { p.applicationDidBecomeActive(); });
@@ -315,6 +321,7 @@ void TPPanelController::adjustFrameToContent() {
 void TPPanelController::show() {
   tpProtect("-[TPPanelController show]", [&] {
     if (retired_) return;
+    viewWillAppear();
     outlets_.view->setHidden(false);
     updateFrame();
     updatePropertiesTableFrame();

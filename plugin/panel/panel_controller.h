@@ -125,9 +125,11 @@ class TPPanelController : public SketchNotificationsListener,
   static std::shared_ptr<TPPanelController> instantiateFromNib(const std::string& nibName);
 
   // ---- lifecycle (panel_controller.cpp) ----
-  void awakeFromNib();
+  virtual void awakeFromNib();
+  // Sent by `show` and by the toggle before the view appears.
+  virtual void viewWillAppear() {}
   void show();
-  void minimize(bool flag);
+  virtual void minimize(bool flag);
   void adjustFrameToContent();
   void hidePanelsByUserSelection();
   void togglePlugin(long section);
@@ -193,7 +195,7 @@ class TPPanelController : public SketchNotificationsListener,
   void notificationKeyboardShortCutPressed(const ns::Notification& notification);  // pin_shortcuts.cpp
   void showBlackOverlayWithText(const std::string& text);  // over the current document's window, for 2 s
   // The nib's controls send their actions here by selector name.
-  bool performAction(std::string_view action, const rt::ObjectPtr& sender);
+  virtual bool performAction(std::string_view action, const rt::ObjectPtr& sender);
 
   // ---- state ----
   const TPPanelOutlets& outlets() const { return outlets_; }
@@ -218,16 +220,20 @@ class TPPanelController : public SketchNotificationsListener,
   TPPanelController() = default;
   ~TPPanelController() override;
 
- private:
+ protected:
   std::shared_ptr<TPPanelController> self();
   std::shared_ptr<appkit::NSWindow> viewWindow() const;
+  // The panel's sheets hang from its view, through this controller.
+  std::shared_ptr<appkit::NSViewController> sheetPresenter();
+  // Follows a notification (any object) until the panel ends or retires.
+  void observe(const char* name, std::function<void(TPPanelController&, const ns::Notification&)> handler);
+
+ private:
   bool documentIsCurrent() const;
   void observeNotifications();
   void stopObserving();
   void resizeToFitAnimated();
   void clearSections(bool secondStackCall);
-  // The panel's sheets hang from its view, through this controller.
-  std::shared_ptr<appkit::NSViewController> sheetPresenter();
   void presentSheet(const rt::ObjectPtr& scene);
 
   TPPanelOutlets outlets_;
@@ -248,13 +254,6 @@ class TPPanelController : public SketchNotificationsListener,
   bool isUpdatingPropertiesFrame_ = false;
   bool didFixExportableFrame_ = false;
   bool retired_ = false;
-};
-
-class TPAutoLayoutPanelController : public TPPanelController {
-  RT_CLASS(TPAutoLayoutPanelController)
- public:
-  // This panel shows no property views.
-  void updatePropertiesView(const std::optional<std::string>&, const std::shared_ptr<sketch::MSLayer>&) override {}
 };
 
 // The root view of the panel's nib: the target of the panel's controls,

@@ -92,4 +92,6 @@ void TPPanelAnimationHeader::showEdit() {
 
 void TPPanelAnimationHeader::setMode(long mode) { mode_->setSelectedSegment(mode == 1 ? 0 : 1); }
 
+long TPPanelAnimationHeader::mode() const { return mode_->selectedSegment() == 0 ? 1 : 0; }
+
 }  // namespace zelto

@@ -112,6 +112,8 @@ class TPPanelAnimationHeader : public appkit::NSView {
   void showCreate();
   void showEdit();
   void setMode(long mode);
+  // 0 Animation, 1 Interaction: the mode `setMode` set.
+  long mode() const;
   const std::shared_ptr<appkit::NSButton>& createButton() const { return create_; }
   const std::shared_ptr<appkit::NSButton>& editButton() const { return edit_; }
   const std::shared_ptr<appkit::NSButton>& trashButton() const { return trash_; }
