@@ -18,6 +18,7 @@
 #include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/section_headers.h"
 #include "plugin/ui/property_views.h"
 #include "plugin/ui/theme.h"
 #include "plugin/ui/view_utils.h"

@@ -12,6 +12,7 @@
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/section_headers.h"
 #include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
 #include "plugin/ui/properties_border.h"
@@ -195,12 +196,42 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.linksPanel = named<TPLinksPanel>("linksPanel", 40);
   o.breakpointsHeader = TPBreakpointsHeader::make({0, 0, kPanelWidth, 0});
   o.breakpointsHeader->setIdentifier("breakpointsHeader");
-  o.breakpointsHeader->setExpantionDelegate([weak = std::weak_ptr<TPPanelController>(panel)] {
+  auto refit = [weak = std::weak_ptr<TPPanelController>(panel)] {
     if (auto p = weak.lock()) p->adjustFrameToContent();
-  });
+  };
+  o.breakpointsHeader->setExpantionDelegate(refit);
   o.setHomeRow = named<TPPanelSetHomeRow>("setHomeRow");
   o.addSimilarScreenButton = named<TPSimilarArtboardsButton>("addSimilarScreenButton", 22);
   o.smartLayersHeader = named<TPSmartLayersPanelHeader>("smartLayersHeader");
+  // The Flow and smart-layers sections, each under a header that opens it
+  // while there is something to show.
+  auto flowSection = named<appkit::NSStackView>("flowSection", 0);
+  auto smartLayersSection = named<appkit::NSStackView>("smartLayersSection", 0);
+  auto sectionHeader = [&](TPPanelHeader& header, const char* title, const std::shared_ptr<appkit::NSStackView>& body) {
+    body->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
+    body->setSpacing(0);
+    auto label = appkit::NSTextField::labelWithString(title);
+    auto expand = named<TPPanelExpandButton>("expandButton", 20);
+    expand->setFrame({0, 0, 20, 20});
+    expand->setButtonType(appkit::NSButtonType::PushOnPushOff);
+    expand->setExpantionView(body);
+    expand->setDelegate(std::weak_ptr<TPAutoLayoutPanelController>(panel));
+    body->setHidden(true);
+    header.setTitleLabel(label);
+    header.setExpandButton(expand);
+    lineUp(header, {label, expand});
+  };
+  sectionHeader(*o.flowHeader, "Flow", flowSection);
+  sectionHeader(*o.smartLayersHeader, "Smart Layers", smartLayersSection);
+  auto homeTitle = appkit::NSTextField::labelWithString("Home Page");
+  auto homeCheckbox = appkit::NSButton::checkboxWithTitle("Set as Home Page", o.setHomeRow, "checkboxPressed:");
+  auto homeBorder = named<appkit::NSView>("setHomeBorder", 1);
+  lineUp(*o.setHomeRow, {homeTitle, homeCheckbox});
+  o.setHomeRow->setOutlets(homeTitle, homeCheckbox, homeBorder, flowSection);
+  o.setHomeRow->setExpantionDelegate(refit);
+  o.flowHeader->setRows(o.linksPanel, o.breakpointsHeader, o.setHomeRow);
+  o.smartLayersHeader->setButtons({o.animationsButton, o.hoverButton, o.fixedButton, o.starlaneVideoButton,
+                                   o.starlaneFormsButton, o.starlaneWidgetButton});
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
   o.interactionHeader->modeButton()->setFrame({0, 0, 60, 20});
   lineUp(*o.interactionHeader, {o.interactionHeader->createButton(), o.interactionHeader->editButton(),
@@ -212,10 +243,12 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
                              o.constraintsView, o.stackPanel, o.paddingPanel, o.viewTypeContainer, o.titleContainer,
                              o.borderForProperties})
     t.stackViewTabLayout->addArrangedSubview(v);
-  for (const auto& v : Views{o.flowHeader, o.linksPanel, o.breakpointsHeader, o.setHomeRow, o.addSimilarScreenButton,
-                             o.interactionHeader})
+  for (const auto& v : Views{o.linksPanel, o.breakpointsHeader, homeBorder, o.setHomeRow, o.addSimilarScreenButton})
+    flowSection->addArrangedSubview(v);
+  for (const auto& v : Views{o.flowHeader, flowSection, o.interactionHeader})
     t.stackViewTabPrototype->addArrangedSubview(v);
-  for (const auto& v : Views{o.titleStarlane, o.buttonsStarlane, o.smartLayersHeader})
+  smartLayersSection->addArrangedSubview(o.buttonsStarlane);
+  for (const auto& v : Views{o.titleStarlane, o.smartLayersHeader, smartLayersSection})
     t.stackViewTabExport->addArrangedSubview(v);
 
   o.panelPreviewFooter = named<appkit::NSView>("panelPreviewFooter", 36);

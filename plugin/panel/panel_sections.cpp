@@ -11,10 +11,7 @@ RT_DEFINE_CLASS(TPSelectionButton, appkit::NSButton, "setSelectedLayers:")
 RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton)
 RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton)
 RT_DEFINE_CLASS(TPSingleLayerSection, appkit::NSView, "setSelectedLayer:")
-RT_DEFINE_CLASS(TPPanelSetHomeRow, TPSingleLayerSection)
 RT_DEFINE_CLASS(TPSimilarArtboardsButton, TPSingleLayerSection)
-RT_DEFINE_CLASS(TPSmartLayersPanelHeader, TPPanelHeader, "updateForButtonsWithSelection:")
-RT_DEFINE_CLASS(TPFlowPanelHeader, TPPanelHeader, "updateForPanels")
 RT_DEFINE_CLASS(TPPanelAnimationHeader, appkit::NSView, "showCreate", "showEdit", "setMode:")
 
 namespace {
@@ -56,13 +53,6 @@ void TPSingleLayerSection::setSelectedLayer(const std::shared_ptr<sketch::MSLaye
   layer_ = layer;
   noteSectionCall(*this, std::string("setSelectedLayer:") + (layer ? layer->name() : "nil"));
 }
-
-void TPSmartLayersPanelHeader::updateForButtonsWithSelection(bool hasSelection) {
-  buttonsShown_ = hasSelection;
-  noteSectionCall(*this, hasSelection ? "updateForButtonsWithSelection:YES" : "updateForButtonsWithSelection:NO");
-}
-
-void TPFlowPanelHeader::updateForPanels() { noteSectionCall(*this, "updateForPanels"); }
 
 TPPanelAnimationHeader::TPPanelAnimationHeader(gfx::Rect frame)
     : NSView(frame),
