@@ -32,6 +32,7 @@
 #include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/theme.h"
@@ -144,7 +145,10 @@ void clickThroughWindow(appkit::NSView& control, appkit::NSEventModifierFlags fl
 
 void pinClick(Scene& scene, const rt::Value& step) {
   const std::string outlet = step["outlet"].string();
-  auto pins = panelOf(scene)->outlets().pinPanel;
+  auto p = panelOf(scene);
+  // A click reaches only what is on screen: the user opens the pins' tab first.
+  if (auto concrete = std::dynamic_pointer_cast<TPAutoLayoutPanelController>(p)) concrete->selectTabWithIndex(0);
+  auto pins = p->outlets().pinPanel;
   auto view = pins ? pins->viewWithIdentifier(outlet) : nullptr;
   if (!view) throw rt::Exception("no control \"" + outlet + "\" in the pin panel");
   const bool shift = step["shift"].boolValue();

@@ -1,5 +1,6 @@
 #include "platform/appkit/layer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +20,13 @@ void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
   layer->removeFromSuperlayer();
   layer->superlayer_ = std::static_pointer_cast<CALayer>(shared_from_this());
   sublayers_.push_back(layer);
+}
+
+void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index) {
+  if (!layer || layer.get() == this) return;
+  layer->removeFromSuperlayer();
+  layer->superlayer_ = std::static_pointer_cast<CALayer>(shared_from_this());
+  sublayers_.insert(sublayers_.begin() + static_cast<long>(std::min(index, sublayers_.size())), layer);
 }
 
 void CALayer::removeFromSuperlayer() {
@@ -41,6 +49,7 @@ void CALayer::drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool
 void CALayer::renderBackground(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
   drawInContext(context, bounds, flipped);
   for (const auto& sub : sublayers_) {
+    if (sub->hidden) continue;
     gfx::Context::State state(context);
     context.setAlpha(sub->opacity);
     context.translate(sub->frame.x, sub->frame.y);

@@ -29,6 +29,7 @@ class CALayer : public rt::Object {
   double cornerRadius = 0;
   bool masksToBounds = false;
   double opacity = 1;
+  bool hidden = false;  // a hidden layer draws nothing, its sublayers included
   gfx::Rect frame;  // in the superlayer (the view's bounds for a view's layer)
   std::string contentsGravity = kCAGravityResize;
   // Rotations of the layer's transform about x and y, in radians: the key
@@ -45,6 +46,8 @@ class CALayer : public rt::Object {
 
   const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
   void addSublayer(const std::shared_ptr<CALayer>& layer);
+  // Index 0 is the back-most; an index past the end appends.
+  void insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index);
   void removeFromSuperlayer();
   std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
   // Layers change at once here; this records that a caller dropped pending animations.

@@ -20,13 +20,12 @@
 #include "plugin/host/host_views.h"
 #include "plugin/layout/page_mark.h"
 #include "plugin/model/decoder.h"
-#include "plugin/panel/panel_controller.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/ui/theme.h"
 
 namespace zelto {
 namespace {
 
-constexpr const char* kLastPanelIndexKey = "com.zeltoapp.last-panel-index";
 constexpr const char* kLastVersionKey = "com.zeltoapp.last-zelto-version";
 constexpr const char* kRenderNestedSymbolsKey = "com.zeltoapp.render-nested-symbols";
 

@@ -20,4 +20,8 @@ std::optional<std::string> tp_timelineType(const std::shared_ptr<sketch::MSLayer
   return std::nullopt;
 }
 
+void tp_removeTimelineData(const std::shared_ptr<sketch::MSLayer>& layer) {
+  TPHostAccess::setZeltoModelProperty("timelineType", rt::Value(), layer);
+}
+
 }  // namespace zelto

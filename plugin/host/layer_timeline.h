@@ -15,4 +15,8 @@ namespace zelto {
 // transitions is an "animation"; nullopt otherwise.
 std::optional<std::string> tp_timelineType(const std::shared_ptr<sketch::MSLayer>& layer);
 
+// Forgets the layer's stored timeline kind. The timeline's own data
+// (states, transitions, export settings) is the timeline editor's to remove.
+void tp_removeTimelineData(const std::shared_ptr<sketch::MSLayer>& layer);
+
 }  // namespace zelto

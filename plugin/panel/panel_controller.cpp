@@ -15,8 +15,11 @@
 #include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/document_observer.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/section_headers.h"
+#include "plugin/ui/property_views.h"
 #include "plugin/ui/theme.h"
 #include "plugin/ui/view_utils.h"
 
@@ -28,7 +31,6 @@ RT_DEFINE_CLASS(TPPanelController, SketchNotificationsListener, "currentArtboard
                 "currentArtboardUnselected", "currentDocumentUpdated", "currentSelectionUpdated",
                 "layerVisabillityUpdated:", "exportFrameUpdated", "showOnLocationChange", "setShowOnLocationChange:",
                 "updateForSelection", "updateTimelineButtonForSelection", "updateFrame")
-RT_DEFINE_CLASS(TPAutoLayoutPanelController, TPPanelController)
 RT_DEFINE_CLASS(TPPanelView, appkit::NSView)
 
 namespace {
@@ -146,6 +148,7 @@ void TPPanelController::togglePanelForCurrentWindow() {
   tpProtect("+[TPPanelController togglePanelForCurrentWindow]", [] {
     auto panel = panelForCurrentWindow();
     if (!panel) return;
+    if (panel->view()->isHidden()) panel->viewWillAppear();
     panel->view()->setHidden(!panel->view()->isHidden());
     panel->updateFrame();
     panel->updatePropertiesTableFrame();
@@ -171,6 +174,7 @@ void TPPanelController::awakeFromNib() {
     }
     setHeight(*o.view, fittingHeight(o));
     panelOriginalHeight_ = o.view->frame().height;
+    propertiesManager_ = std::make_shared<TPPropertiesViewsManager>();
     o.view->setAppearance(appkit::NSAppearance::appearanceNamed(appkit::NSAppearanceNameAqua));
     setTnBorderWidth(*o.view, 0);
     updateForSelection();
@@ -198,14 +202,19 @@ void TPPanelController::awakeFromNib() {
   });
 }
 
-void TPPanelController::observeNotifications() {
-  auto& center = ns::NotificationCenter::defaultCenter();
+void TPPanelController::observe(const char* name,
+                                std::function<void(TPPanelController&, const ns::Notification&)> handler) {
   std::weak_ptr<TPPanelController> weak = self();
+  observers_.push_back(ns::NotificationCenter::defaultCenter().addObserver(
+      name, nullptr, [weak, handler = std::move(handler)](const ns::Notification& n) {
+        auto panel = weak.lock();
+        if (panel && !panel->retired_) handler(*panel, n);
+      }));
+}
+
+void TPPanelController::observeNotifications() {
   auto on = [&](const char* name, std::function<void(TPPanelController&, const ns::Notification&)> handler) {
-    observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const ns::Notification& n) {
-      auto panel = weak.lock();
-      if (panel && !panel->retired_) handler(*panel, n);
-    }));
+    observe(name, std::move(handler));
   };
   on(appkit::NSApplicationDidBecomeActiveNotification,
      [](TPPanelController& p, const ns::Notification&) { p.applicationDidBecomeActive(); });
@@ -314,6 +323,7 @@ void TPPanelController::adjustFrameToContent() {
 void TPPanelController::show() {
   tpProtect("-[TPPanelController show]", [&] {
     if (retired_) return;
+    viewWillAppear();
     outlets_.view->setHidden(false);
     updateFrame();
     updatePropertiesTableFrame();

@@ -56,6 +56,7 @@ class TPSmartLayersPanelHeader;
 class TPFlowPanelHeader;
 class TPPanelAnimationHeader;
 class TPProgressHUD;
+class TPPropertiesViewsManager;
 
 inline constexpr const char* kHideAutoLayoutKey = "com.zeltoapp.hideAutoLayout";
 inline constexpr const char* kHideStarlaneKey = "com.zeltoapp.hideStarlane";
@@ -124,9 +125,11 @@ class TPPanelController : public SketchNotificationsListener,
   static std::shared_ptr<TPPanelController> instantiateFromNib(const std::string& nibName);
 
   // ---- lifecycle (panel_controller.cpp) ----
-  void awakeFromNib();
+  virtual void awakeFromNib();
+  // Sent by `show` and by the toggle before the view appears.
+  virtual void viewWillAppear() {}
   void show();
-  void minimize(bool flag);
+  virtual void minimize(bool flag);
   void adjustFrameToContent();
   void hidePanelsByUserSelection();
   void togglePlugin(long section);
@@ -166,7 +169,8 @@ class TPPanelController : public SketchNotificationsListener,
   // Shows the property view of the class under the view-type row.
   virtual void updatePropertiesView(const std::optional<std::string>& modelClass,
                                     const std::shared_ptr<sketch::MSLayer>& layer);
-  void setPropertiesViewSource(TPPropertiesViewSource source) { propertiesViewSource_ = std::move(source); }
+  // Where the base panel finds the property view of a model class.
+  const std::shared_ptr<TPPropertiesViewsManager>& propertiesManager() const { return propertiesManager_; }
 
   // ---- actions and notifications (panel_actions.cpp) ----
   void applicationDidBecomeActive();
@@ -233,21 +237,22 @@ class TPPanelController : public SketchNotificationsListener,
   TPPanelController() = default;
   ~TPPanelController() override;
 
- private:
+ protected:
   std::shared_ptr<TPPanelController> self();
   std::shared_ptr<appkit::NSWindow> viewWindow() const;
+  // The panel's sheets hang from its view, through this controller.
+  std::shared_ptr<appkit::NSViewController> sheetPresenter();
+  // Follows a notification (any object) until the panel ends or retires.
+  void observe(const char* name, std::function<void(TPPanelController&, const ns::Notification&)> handler);
+  void presentSheet(const rt::ObjectPtr& scene);
+
+ private:
   bool documentIsCurrent() const;
   void observeNotifications();
   void stopObserving();
   void resizeToFitAnimated();
   void clearSections(bool secondStackCall);
 
- protected:
-  // The panel's sheets hang from its view, through this controller.
-  std::shared_ptr<appkit::NSViewController> sheetPresenter();
-  void presentSheet(const rt::ObjectPtr& scene);
-
- private:
   TPPanelOutlets outlets_;
   std::weak_ptr<sketch::MSDocument> relatedDocument_;
   std::shared_ptr<TPDocumentObserver> docObserver_;
@@ -256,7 +261,7 @@ class TPPanelController : public SketchNotificationsListener,
   std::weak_ptr<appkit::NSView> exportStackView_;
   std::weak_ptr<appkit::NSView> propertiesContentView_;
   std::vector<ns::NotificationCenter::Token> observers_;
-  TPPropertiesViewSource propertiesViewSource_;
+  std::shared_ptr<TPPropertiesViewsManager> propertiesManager_;
   std::uint64_t inspectorObservation_ = 0;
   double panelOriginalHeight_ = 0;
   bool isMinimized_ = false;
@@ -266,49 +271,6 @@ class TPPanelController : public SketchNotificationsListener,
   bool isUpdatingPropertiesFrame_ = false;
   bool didFixExportableFrame_ = false;
   bool retired_ = false;
-};
-
-class TPAutoLayoutPanelController : public TPPanelController {
-  RT_CLASS(TPAutoLayoutPanelController)
- public:
-  // This panel shows no property views.
-  void updatePropertiesView(const std::optional<std::string>&, const std::shared_ptr<sketch::MSLayer>&) override {}
-  bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
-
-  // ---- website smart-layer actions (smart_layer_actions.cpp) ----
-  // Each works on the current document's selection, read afresh.
-  void addAnimation(const rt::ObjectPtr& sender);
-  void showHoverEffectController(const rt::ObjectPtr& sender);
-  void showFixedPositionMenu(const rt::ObjectPtr& sender);
-  void fixPosition(const rt::ObjectPtr& sender);
-  void unfixPosition(const rt::ObjectPtr& sender);
-  void clickedVideo(const rt::ObjectPtr& sender);
-  void clickedForms(const rt::ObjectPtr& sender);
-  void clickedWidgets(const rt::ObjectPtr& sender);
-  void widgetMarket(const rt::ObjectPtr& sender);
-  void showWidgetMenu(const rt::ObjectPtr& sender);
-  void refreshWidget(const rt::ObjectPtr& sender);
-  void setAsHome(const rt::ObjectPtr& sender);
-  void createOverlay(const rt::ObjectPtr& sender);
-  void removeOverlay(const rt::ObjectPtr& sender);
-  void editOverlay(const rt::ObjectPtr& sender);
-  bool selectionContainsArtboard() const;
-  bool selectionIsSingleArtboard() const;
-  bool selectionIsSingleGroup() const;
-  bool selectionAreWidgets() const;
-  bool selectionHasFixedPosition() const;
-  // Sheets of the website tools hang from the current window's panel.
-  void presentStarlaneScene(const rt::ObjectPtr& scene);
-
-  // ---- menu actions of this panel (panel_menu.cpp) ----
-  void openZeltoWebsite(const rt::ObjectPtr& sender);
-  void openAutoLayoutWebsite(const rt::ObjectPtr& sender);
-  void openTimelineDocsWebsite(const rt::ObjectPtr& sender);
-  void sendBugReport(const rt::ObjectPtr& sender);
-  void openProjectPressed(const rt::ObjectPtr& sender);
-  void openLastDraftPressed(const rt::ObjectPtr& sender);
-  void showIntroducingTimeline(const rt::ObjectPtr& sender);
-  bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender) override;
 };
 
 // The root view of the panel's nib: the target of the panel's controls,

@@ -21,7 +21,7 @@
 #include "plugin/foundation/url_utils.h"
 #include "plugin/host/host_access.h"
 #include "plugin/panel/panel_action_table.h"
-#include "plugin/panel/panel_controller.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/ui/help_controller.h"
 #include "plugin/ui/progress_hud.h"
 

@@ -6,13 +6,16 @@
 #include "platform/appkit/nib.h"
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/text_field.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/padding_button.h"
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/section_headers.h"
 #include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
+#include "plugin/ui/properties_border.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -124,13 +127,40 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.menuPopupButton->setFrame({0, 0, 44, 20});
   o.updateIndicator->setFrame({0, 0, 8, 8});
   o.showOutsideInspectorButton->setFrame({0, 0, 22, 20});
+  auto& t = panel->mutableTabOutlets();
+  t.minimizeButton = button("minimizeButton", "_", "minimizePressed:", root);
+  t.chatButton = button("chatButton", "", "chatPressed:", root);
+  t.chatButton->setFrame({0, 0, 22, 20});
+  t.toggleChatButton = appkit::NSMenuItem::make("Hide Chat Support");
+  t.toggleChatButton->setTarget(root);
+  t.toggleChatButton->setActionSelector("toggleChatSupportButton:");
+  o.menuPopupButton->menu()->addItem(t.toggleChatButton);
   lineUp(*header, {o.logoImageView, o.logoButton, o.panelTitleLabel, o.menuPopupButton, o.updateIndicator,
-                   o.showOutsideInspectorButton, o.updateButton, o.restartButton, o.helpButton});
+                   o.showOutsideInspectorButton, o.updateButton, o.restartButton, o.helpButton, t.chatButton,
+                   t.minimizeButton});
 
-  o.subpanel = named<appkit::NSStackView>("subpanel", 400);
-  auto body = std::static_pointer_cast<appkit::NSStackView>(o.subpanel);
-  body->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
-  body->setSpacing(0);
+  // The body is the tab bar; the concrete panel appends the tabs below it.
+  o.subpanel = named<appkit::NSView>("subpanel");
+  t.tabButtonLayout = button("tabButtonLayout", "Layout", "selectTab:", root);
+  t.tabButtonPrototype = button("tabButtonPrototype", "Prototype", "selectTab:", root);
+  t.tabButtonExport = button("tabButtonExport", "Export", "selectTab:", root);
+  lineUp(*o.subpanel, {t.tabButtonLayout, t.tabButtonPrototype, t.tabButtonExport});
+  auto tab = [](const char* identifier, long tag, std::shared_ptr<appkit::NSStackView>& inner) {
+    auto view = named<appkit::NSStackView>(identifier, 0);
+    view->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
+    view->setTag(tag);
+    inner = named<appkit::NSStackView>("stackViewTab", 0);
+    inner->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
+    inner->setSpacing(0);
+    view->addArrangedSubview(inner);
+    return view;
+  };
+  t.panelTabLayout = tab("panelTabLayout", 0, t.stackViewTabLayout);
+  t.panelTabPrototype = tab("panelTabPrototype", 1, t.stackViewTabPrototype);
+  t.panelTabExport = tab("panelTabExport", 2, t.stackViewTabExport);
+  t.tabButtonLayout->setTag(0);
+  t.tabButtonPrototype->setTag(1);
+  t.tabButtonExport->setTag(2);
   o.titleAutolayout = named<appkit::NSView>("titleAutolayout");
   o.buttonsAutoLayout = named<appkit::NSView>("buttonsAutoLayout");
   o.unstackGroupButton = button("unstackGroupButton", "Unstack", "unstackPressed:", root);
@@ -171,7 +201,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.viewTypeContainer->addSubview(o.viewTypeLabel);
   o.viewTypeContainer->addSubview(o.viewTypePopup);
   o.titleContainer->addSubview(o.dontExportCheckbox);
-  o.borderForProperties = named<appkit::NSView>("borderForProperties", 1);
+  o.borderForProperties = named<TPPropertiesBorder>("borderForProperties", 1);
   o.titleStarlane = named<appkit::NSView>("titleStarlane");
   o.buttonsStarlane = named<appkit::NSView>("buttonsStarlane");
   o.moreButton = named<TPStarlaneMoreButton>("moreButton", 22);
@@ -198,24 +228,60 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.linksPanel = named<TPLinksPanel>("linksPanel", 40);
   o.breakpointsHeader = TPBreakpointsHeader::make({0, 0, kPanelWidth, 0});
   o.breakpointsHeader->setIdentifier("breakpointsHeader");
-  o.breakpointsHeader->setExpantionDelegate([weak = std::weak_ptr<TPPanelController>(panel)] {
+  auto refit = [weak = std::weak_ptr<TPPanelController>(panel)] {
     if (auto p = weak.lock()) p->adjustFrameToContent();
-  });
+  };
+  o.breakpointsHeader->setExpantionDelegate(refit);
   o.setHomeRow = named<TPPanelSetHomeRow>("setHomeRow");
   o.addSimilarScreenButton = named<TPSimilarArtboardsButton>("addSimilarScreenButton", 22);
   o.smartLayersHeader = named<TPSmartLayersPanelHeader>("smartLayersHeader");
+  // The Flow and smart-layers sections, each under a header that opens it
+  // while there is something to show.
+  auto flowSection = named<appkit::NSStackView>("flowSection", 0);
+  auto smartLayersSection = named<appkit::NSStackView>("smartLayersSection", 0);
+  auto sectionHeader = [&](TPPanelHeader& header, const char* title, const std::shared_ptr<appkit::NSStackView>& body) {
+    body->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
+    body->setSpacing(0);
+    auto label = appkit::NSTextField::labelWithString(title);
+    auto expand = named<TPPanelExpandButton>("expandButton", 20);
+    expand->setFrame({0, 0, 20, 20});
+    expand->setButtonType(appkit::NSButtonType::PushOnPushOff);
+    expand->setExpantionView(body);
+    expand->setDelegate(std::weak_ptr<TPAutoLayoutPanelController>(panel));
+    body->setHidden(true);
+    header.setTitleLabel(label);
+    header.setExpandButton(expand);
+    lineUp(header, {label, expand});
+  };
+  sectionHeader(*o.flowHeader, "Flow", flowSection);
+  sectionHeader(*o.smartLayersHeader, "Smart Layers", smartLayersSection);
+  auto homeTitle = appkit::NSTextField::labelWithString("Home Page");
+  auto homeCheckbox = appkit::NSButton::checkboxWithTitle("Set as Home Page", o.setHomeRow, "checkboxPressed:");
+  auto homeBorder = named<appkit::NSView>("setHomeBorder", 1);
+  lineUp(*o.setHomeRow, {homeTitle, homeCheckbox});
+  o.setHomeRow->setOutlets(homeTitle, homeCheckbox, homeBorder, flowSection);
+  o.setHomeRow->setExpantionDelegate(refit);
+  o.flowHeader->setRows(o.linksPanel, o.breakpointsHeader, o.setHomeRow);
+  o.smartLayersHeader->setButtons({o.animationsButton, o.hoverButton, o.fixedButton, o.starlaneVideoButton,
+                                   o.starlaneFormsButton, o.starlaneWidgetButton});
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
   o.interactionHeader->modeButton()->setFrame({0, 0, 60, 20});
   lineUp(*o.interactionHeader, {o.interactionHeader->createButton(), o.interactionHeader->editButton(),
                                 o.interactionHeader->trashButton(), o.interactionHeader->modeButton()});
   o.animationHeader = o.interactionHeader;
   o.publishButton = button("publishButton", "Publish", "", root);
-  for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{
-           o.titleAutolayout, o.buttonsAutoLayout, o.pinPanel, o.advancedAutoLayout, o.constraintsView,
-           o.stackPanel, o.paddingPanel, o.viewTypeContainer, o.titleContainer, o.borderForProperties, o.titleStarlane, o.buttonsStarlane, o.flowHeader,
-           o.linksPanel, o.breakpointsHeader, o.setHomeRow, o.addSimilarScreenButton, o.smartLayersHeader,
-           o.interactionHeader})
-    body->addArrangedSubview(v);
+  using Views = std::vector<std::shared_ptr<appkit::NSView>>;
+  for (const auto& v : Views{o.titleAutolayout, o.buttonsAutoLayout, o.pinPanel, o.advancedAutoLayout,
+                             o.constraintsView, o.stackPanel, o.paddingPanel, o.viewTypeContainer, o.titleContainer,
+                             o.borderForProperties})
+    t.stackViewTabLayout->addArrangedSubview(v);
+  for (const auto& v : Views{o.linksPanel, o.breakpointsHeader, homeBorder, o.setHomeRow, o.addSimilarScreenButton})
+    flowSection->addArrangedSubview(v);
+  for (const auto& v : Views{o.flowHeader, flowSection, o.interactionHeader})
+    t.stackViewTabPrototype->addArrangedSubview(v);
+  smartLayersSection->addArrangedSubview(o.buttonsStarlane);
+  for (const auto& v : Views{o.titleStarlane, o.smartLayersHeader, smartLayersSection})
+    t.stackViewTabExport->addArrangedSubview(v);
 
   o.panelPreviewFooter = named<appkit::NSView>("panelPreviewFooter", 36);
   o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "", root);
@@ -224,7 +290,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   lineUp(*o.panelPreviewFooter, {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton, o.publishButton});
 
   for (const auto& v : {header, o.subpanel, o.panelPreviewFooter}) o.stackView->addArrangedSubview(v);
-  return {panel, root};
+  // The tabs are top-level objects: the panel puts them in place as it wakes.
+  return {panel, root, t.panelTabLayout, t.panelTabPrototype, t.panelTabExport};
 }
 
 }  // namespace

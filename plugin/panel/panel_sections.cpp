@@ -16,10 +16,7 @@ RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton)
 RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "isSelectedAnObject", "showMenuForRemove",
                 "showMenuForCreateFormElement", "createVideo", "createWidget")
 RT_DEFINE_CLASS(TPSingleLayerSection, appkit::NSView, "setSelectedLayer:")
-RT_DEFINE_CLASS(TPPanelSetHomeRow, TPSingleLayerSection)
 RT_DEFINE_CLASS(TPSimilarArtboardsButton, TPSingleLayerSection)
-RT_DEFINE_CLASS(TPSmartLayersPanelHeader, TPPanelHeader, "updateForButtonsWithSelection:")
-RT_DEFINE_CLASS(TPFlowPanelHeader, TPPanelHeader, "updateForPanels")
 RT_DEFINE_CLASS(TPPanelAnimationHeader, appkit::NSView, "showCreate", "showEdit", "setMode:")
 
 namespace {
@@ -86,13 +83,6 @@ void TPSingleLayerSection::setSelectedLayer(const std::shared_ptr<sketch::MSLaye
   noteSectionCall(*this, std::string("setSelectedLayer:") + (layer ? layer->name() : "nil"));
 }
 
-void TPSmartLayersPanelHeader::updateForButtonsWithSelection(bool hasSelection) {
-  buttonsShown_ = hasSelection;
-  noteSectionCall(*this, hasSelection ? "updateForButtonsWithSelection:YES" : "updateForButtonsWithSelection:NO");
-}
-
-void TPFlowPanelHeader::updateForPanels() { noteSectionCall(*this, "updateForPanels"); }
-
 TPPanelAnimationHeader::TPPanelAnimationHeader(gfx::Rect frame)
     : NSView(frame),
       create_(appkit::NSButton::buttonWithTitle("Create")),
@@ -120,5 +110,7 @@ void TPPanelAnimationHeader::showEdit() {
 }
 
 void TPPanelAnimationHeader::setMode(long mode) { mode_->setSelectedSegment(mode == 1 ? 0 : 1); }
+
+long TPPanelAnimationHeader::mode() const { return mode_->selectedSegment() == 0 ? 1 : 0; }
 
 }  // namespace zelto

@@ -78,7 +78,8 @@ class TPLinksContentOverlayView {
   static void createOverlayForCurrentDocument(long type);
 };
 
-// A row or button given the single selected layer (or none).
+// A row or button given the single selected layer (or none). The home-page
+// row and the Flow and smart-layers headers are in section_headers.h.
 class TPSingleLayerSection : public appkit::NSView {
   RT_CLASS(TPSingleLayerSection)
  public:
@@ -89,33 +90,10 @@ class TPSingleLayerSection : public appkit::NSView {
  private:
   std::weak_ptr<sketch::MSLayer> layer_;
 };
-class TPPanelSetHomeRow : public TPSingleLayerSection {
-  RT_CLASS(TPPanelSetHomeRow)
- public:
-  using TPSingleLayerSection::TPSingleLayerSection;
-};
 class TPSimilarArtboardsButton : public TPSingleLayerSection {
   RT_CLASS(TPSimilarArtboardsButton)
  public:
   using TPSingleLayerSection::TPSingleLayerSection;
-};
-
-class TPSmartLayersPanelHeader : public TPPanelHeader {
-  RT_CLASS(TPSmartLayersPanelHeader)
- public:
-  using TPPanelHeader::TPPanelHeader;
-  void updateForButtonsWithSelection(bool hasSelection);
-  bool buttonsShown() const { return buttonsShown_; }
-
- private:
-  bool buttonsShown_ = false;
-};
-
-class TPFlowPanelHeader : public TPPanelHeader {
-  RT_CLASS(TPFlowPanelHeader)
- public:
-  using TPPanelHeader::TPPanelHeader;
-  void updateForPanels();
 };
 
 // The component-timeline header: create, or edit and trash, and the mode.
@@ -127,6 +105,8 @@ class TPPanelAnimationHeader : public appkit::NSView {
   void showCreate();
   void showEdit();
   void setMode(long mode);
+  // 0 Animation, 1 Interaction: the mode `setMode` set.
+  long mode() const;
   const std::shared_ptr<appkit::NSButton>& createButton() const { return create_; }
   const std::shared_ptr<appkit::NSButton>& editButton() const { return edit_; }
   const std::shared_ptr<appkit::NSButton>& trashButton() const { return trash_; }

@@ -11,8 +11,7 @@
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/smart_layer_values.h"
-#include "plugin/panel/panel_action_table.h"
-#include "plugin/panel/panel_controller.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
@@ -28,29 +27,6 @@ constexpr const char* kFixedPositionMessage = "Please select layers to set fixed
 void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 }  // namespace
-
-bool TPAutoLayoutPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
-  using P = TPAutoLayoutPanelController;
-  static const PanelActionRow<P> kRows[] = {
-      {"addAnimation:", &P::addAnimation},
-      {"showHoverEffectController:", &P::showHoverEffectController},
-      {"showFixedPositionMenu:", &P::showFixedPositionMenu},
-      {"fixPosition:", &P::fixPosition},
-      {"unfixPosition:", &P::unfixPosition},
-      {"clickedVideo:", &P::clickedVideo},
-      {"clickedForms:", &P::clickedForms},
-      {"clickedWidgets:", &P::clickedWidgets},
-      {"widgetMarket:", &P::widgetMarket},
-      {"showWidgetMenu:", &P::showWidgetMenu},
-      {"refreshWidget:", &P::refreshWidget},
-      {"setAsHome:", &P::setAsHome},
-      {"createOverlay:", &P::createOverlay},
-      {"removeOverlay:", &P::removeOverlay},
-      {"editOverlay:", &P::editOverlay},
-  };
-  if (isRetired()) return false;
-  return runPanelAction(kRows, *this, action, sender) || TPPanelController::performAction(action, sender);
-}
 
 // ---- sheets ----
 

@@ -14,6 +14,7 @@
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/pin_panel.h"
 #include "plugin/ui/properties_view.h"
+#include "plugin/ui/property_views.h"
 #include "plugin/ui/view_utils.h"
 
 namespace zelto {
@@ -160,7 +161,8 @@ void TPPanelController::updatePropertiesView(const std::optional<std::string>& m
                                              const std::shared_ptr<sketch::MSLayer>&) {
   tpProtect("-[TPPanelController updatePropertiesView:layer:]", [&] {
     auto& o = outlets_;
-    auto shown = modelClass && propertiesViewSource_ ? propertiesViewSource_(*modelClass) : nullptr;
+    auto shown =
+        modelClass && propertiesManager_ ? propertiesManager_->dequeueViewForModelClass(*modelClass) : nullptr;
     if (shown == o.propertiesView) {
       if (shown) shown->setSelectedLayers(selectedLayers());
       return;

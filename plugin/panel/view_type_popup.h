@@ -3,7 +3,6 @@
 // stand for, both ways. Two titles share a class each ("Image" and
 // "Image (Flatten)", "Text Input" and "Password Input"); the layer's kind and
 // its direct value "isPassword" tell them apart on the way back.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +16,6 @@ class MSLayer;
 }
 
 namespace zelto {
-
-class TPPropertiesViewBase;
 
 // Direct layer values (1 or 0) the export reads.
 inline constexpr const char* kShouldIgnoreLayer = "kShouldIgnoreLayer";
@@ -38,8 +35,5 @@ std::optional<std::string> titleForModelClass(const std::optional<std::string>& 
 // layer's view type ("-" when it has none). A title that cannot be chosen
 // ("Stack View") is shown as a disabled item.
 void showViewTypeOfLayer(appkit::NSPopUpButton& popup, const std::shared_ptr<sketch::MSLayer>& layer);
-
-// Where a panel finds the property view of a model class; null for none.
-using TPPropertiesViewSource = std::function<std::shared_ptr<TPPropertiesViewBase>(const std::string& modelClass)>;
 
 }  // namespace zelto

@@ -10,6 +10,7 @@
 #include "platform/sketch/window_views.h"
 #include "plugin/host/flags.h"
 #include "plugin/layout/document_observer.h"
+#include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 #include "tests/plugin/host/stored_values_fixture.h"
@@ -30,6 +31,10 @@ class PanelTest : public StoredValuesTest {
   std::shared_ptr<TPPanelController> shownPanel() {
     TPPanelController::showPanelForCurrentWindow();
     return TPPanelController::panelOfWindow(document->window());
+  }
+  // Shows the Layout tab, which holds the layout sections.
+  static void showLayoutTab(const std::shared_ptr<TPPanelController>& panel) {
+    std::static_pointer_cast<TPAutoLayoutPanelController>(panel)->selectTabWithIndex(0);
   }
   sketch::DocumentWindowViews hostViews() const { return sketch::documentWindowViews(*document); }
   // The constants of the inspector content stack's bottom constraints.

@@ -31,12 +31,15 @@ TEST_F(PanelLifecycleTest, ANibWithoutThePanelGivesNoPanelAndTheNextAskTriesAgai
 
 TEST_F(PanelLifecycleTest, CollapsedSectionsAreRememberedAndTheHeightFitsWhatRemains) {
   auto& defaults = ns::UserDefaults::standard();
-  const double full = TPPanelController::panelForCurrentWindow()->view()->frame().height;
+  auto first = TPPanelController::panelForCurrentWindow();
+  showLayoutTab(first);
+  const double full = first->view()->frame().height;
   sketch::DocumentController::shared().closeDocument(document);
   defaults.setObject(kHideAutoLayoutKey, true);
   defaults.setObject(kHideStarlaneKey, true);
   document = openDocument();
   auto panel = TPPanelController::panelForCurrentWindow();
+  showLayoutTab(panel);
   const auto& o = panel->outlets();
   for (const auto& row : {o.titleAutolayout, o.buttonsAutoLayout, o.advancedAutoLayout, o.titleStarlane,
                           o.buttonsStarlane})

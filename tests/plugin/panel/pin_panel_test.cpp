@@ -16,7 +16,9 @@ class PinPanelTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    pins = shownPanel()->outlets().pinPanel;
+    auto panel = shownPanel();
+    showLayoutTab(panel);
+    pins = panel->outlets().pinPanel;
   }
   std::shared_ptr<sketch::MSLayer> layerWith(const std::string& name, const std::vector<Member>& members,
                                              gfx::Rect frame = {40, 20, 100, 40}) {

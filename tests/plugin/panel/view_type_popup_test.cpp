@@ -4,6 +4,7 @@
 #include "platform/appkit/menu.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/ui/properties_view.h"
+#include "plugin/ui/property_views.h"
 #include "plugin/ui/view_utils.h"
 #include "tests/plugin/panel/panel_fixture.h"
 
@@ -192,30 +193,26 @@ TEST_F(ViewTypePopupTest, AStackIsShownButCannotBeChosen) {
 }
 
 TEST_F(ViewTypePopupTest, TheBasePanelShowsOnePropertyViewUnderTheViewTypeRow) {
-  auto webView = std::make_shared<TPPropertiesViewWebview>(gfx::Rect{0, 0, kPanelWidth, 50});
-  int asked = 0;
-  panel->setPropertiesViewSource([&](const std::string& modelClass) -> std::shared_ptr<TPPropertiesViewBase> {
-    ++asked;
-    return modelClass == "TDModelWebView" ? webView : nullptr;
-  });
+  const auto& o = panel->outlets();
   // The concrete panel keeps the slot switched off.
   select({group});
   choose("Web View");
-  EXPECT_EQ(asked, 0);
-  EXPECT_FALSE(panel->outlets().propertiesView);
+  EXPECT_FALSE(o.propertiesView);
+  EXPECT_TRUE(panel->propertiesManager()->viewsByModelClass().empty());
 
-  const auto& o = panel->outlets();
   const double original = panel->panelOriginalHeight();
   panel->TPPanelController::updatePropertiesView("TDModelWebView", group);
-  EXPECT_EQ(o.propertiesView, webView);
+  auto webView = std::dynamic_pointer_cast<TPPropertiesViewWebview>(o.propertiesView);
+  ASSERT_TRUE(webView);
+  const double viewHeight = height(*webView);
   EXPECT_EQ(webView->superview(), o.view);
-  EXPECT_EQ(height(*o.view), original + 50);
+  EXPECT_EQ(height(*o.view), original + viewHeight);
   EXPECT_EQ(height(*o.view) - webView->frame().maxY(), height(*o.titleContainer) + height(*o.viewTypeContainer));
   EXPECT_EQ(webView->selectedLayers(), std::vector<Layer>{group});
 
   // The same view again only takes the selection.
   select({shape});
-  webView->setFrame({0, 0, kPanelWidth, 50});
+  webView->setFrame({0, 0, kPanelWidth, viewHeight});
   panel->TPPanelController::updatePropertiesView("TDModelWebView", shape);
   EXPECT_EQ(webView->frame().y, 0);
   EXPECT_EQ(webView->selectedLayers(), std::vector<Layer>{shape});
