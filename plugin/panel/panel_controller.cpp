@@ -15,6 +15,7 @@
 #include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/document_observer.h"
+#include "plugin/panel/layout_more_button.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/theme.h"
@@ -116,6 +117,10 @@ std::shared_ptr<TPPanelController> TPPanelController::panelForWindow(const std::
     if (auto sketch = TPHostAccess::shared()) sketch->addListener(panel);
     panel->docObserver_ = TPDocumentObserver::make();
     panel->docObserver_->setDocument(panel->relatedDocument());
+    if (auto& more = panel->outlets_.autoLayoutMoreButton) {
+      panel->outlets_.screenSizeButton = more->screenSizeButton();
+      more->setDisplayingWindow(panel->viewWindow());
+    }
     return panel;
   });
 }

@@ -71,18 +71,7 @@ void TPPanelController::notificationKeyboardShortCutPressed(const ns::Notificati
 }
 
 void TPPanelController::showBlackOverlayWithText(const std::string& text) {
-  if (outlets_.hud) outlets_.hud->hide(true);
-  auto document = TPHostAccess::currentDocument();
-  auto window = document ? document->window() : nullptr;
-  auto hud = ProgressHUDView::showHUDAddedTo<TPProgressHUD>(window ? window->contentView() : nullptr);
-  outlets_.hud = hud;
-  hud->setMode(ProgressHUDView::Mode::Text);
-  hud->setLabelText(text);
-  hud->setMargin(10);
-  hud->setYOffset(250);
-  hud->setRemoveFromSuperViewOnHide(true);
-  hud->setWantsLayer(true);
-  hud->hide(true, 2.0);
+  outlets_.hud = TPProgressHUD::showTextOverCurrentWindow(text, outlets_.hud);
 }
 
 }  // namespace zelto
