@@ -12,6 +12,7 @@
 #include "plugin/host/document_selection.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/screen_presets.h"
+#include "plugin/panel/create_screen_sizes_doc.h"
 #include "plugin/panel/presets_editor.h"
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/menu_popup.h"
@@ -276,6 +277,7 @@ void TPScreenSizeButton::createAllSizesDoc(const rt::ObjectPtr&) {
   tpProtect("-[TPScreenSizeButton createAllSizesDoc:]", [&] {
     auto& defaults = ns::UserDefaults::standard();
     defaults.setObject(kSelectedPresetsKey, rt::Value(selectedPresets()));
+    TPCreateScreenSizesDoc::createScreenSizesDoc();
   });
 }
 
