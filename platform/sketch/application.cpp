@@ -70,11 +70,15 @@ void Application::launch(const std::string& hostVersion, const std::string& buil
   registerClasses();
 
   auto main = appkit::NSMenu::make("Main Menu");
-  for (const char* title : {"Sketch", "File", "Edit", kPluginsMenuTitle, "Window", "Help"}) {
+  for (const char* title : {"Sketch", "File", "Edit", "View", kPluginsMenuTitle, "Window", "Help"}) {
     auto item = appkit::NSMenuItem::make(title);
     item->setSubmenu(appkit::NSMenu::make(title));
     main->addItem(item);
   }
+  auto centerCanvas = appkit::NSMenuItem::make("Center Canvas", [this](appkit::NSMenuItem&) {
+    if (auto document = DocumentController::shared().currentDocument()) centeredCanvases_.push_back(document);
+  });
+  main->itemWithTitle("View")->submenu()->addItem(centerCanvas);
   appkit::NSApplication::shared().setMainMenu(main);
 }
 
@@ -149,10 +153,18 @@ void Application::runCommand(const std::string& identifier) {
   throw rt::Exception(rt::kInvalidArgumentException, "No loaded plug-in has a command \"" + identifier + "\"");
 }
 
+std::vector<std::shared_ptr<MSDocument>> Application::centeredCanvases() const {
+  std::vector<std::shared_ptr<MSDocument>> out;
+  for (const auto& weak : centeredCanvases_)
+    if (auto document = weak.lock()) out.push_back(document);
+  return out;
+}
+
 void Application::reset() {
   hostVersion_.clear();
   plugins_.clear();
   scripts_.clear();
+  centeredCanvases_.clear();
   appkit::NSApplication::shared().setMainMenu(nullptr);
 }
 

@@ -5,8 +5,9 @@
 // - `launch(hostVersion, build)` sets the main bundle (info:
 //   CFBundleShortVersionString = hostVersion, CFBundleVersion = build,
 //   CFBundleIdentifier), registers every host class, and builds the main
-//   menu (application, File, Edit, Plugins, Window) on
-//   appkit::NSApplication::shared(). "Plugins" has a submenu.
+//   menu (application, File, Edit, View, Plugins, Window, Help) on
+//   appkit::NSApplication::shared(). "Plugins" has a submenu; "View"
+//   holds "Center Canvas", which records the current document.
 // - `loadPlugin(bundlePath, classLoad)` sets the plug-in bundle path, reads
 //   Contents/Sketch/manifest.json, runs `classLoad` (the plug-in's
 //   class-load steps), then adds under Plugins an item titled with the
@@ -34,6 +35,7 @@ class NSMenu;
 
 namespace sketch {
 
+class MSDocument;
 class MSPluginBundle;
 
 class Application {
@@ -54,12 +56,16 @@ class Application {
   // The context dictionary a command of `plugin` would receive now.
   rt::Value makeContext(const std::shared_ptr<MSPluginBundle>& plugin, const std::string& commandIdentifier) const;
 
+  // The documents whose canvas "View" > "Center Canvas" centred, in order.
+  std::vector<std::shared_ptr<MSDocument>> centeredCanvases() const;
+
   void reset();  // tests: plug-ins, scripts, menu and version
 
  private:
   std::string hostVersion_;
   std::vector<std::shared_ptr<MSPluginBundle>> plugins_;
   std::map<std::string, Script, std::less<>> scripts_;
+  std::vector<std::weak_ptr<MSDocument>> centeredCanvases_;
 };
 
 }  // namespace sketch

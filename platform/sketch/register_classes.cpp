@@ -3,6 +3,7 @@
 
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/context_menu.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/file_panels.h"
 #include "platform/appkit/key_value_observing.h"
@@ -74,6 +75,7 @@ void resetHostForTesting() {
   appkit::NSApplication::shared().reset();
   appkit::ScriptedResponder::shared().reset();
   appkit::ScriptedFilePanels::shared().reset();
+  appkit::dismissPoppedUpMenu();
   appkit::NSEvent::setPressedMouseButtons(0);
   ns::NotificationCenter::defaultCenter().reset();
   appkit::resetKeyValueObserving();

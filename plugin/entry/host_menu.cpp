@@ -35,6 +35,7 @@
 #include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "plugin/panel/create_screen_sizes_doc.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/menu_utils.h"
@@ -337,6 +338,7 @@ void registerMenuCommands() {
   entry("detachSymbolPreservingOverridesRecursive", detachSymbolPreservingOverridesRecursive);
   entry("removeAutolayoutData", removeAutolayoutData);
   entry("arrangeArtboards", arrangeArtboards);
+  entry("createScreenSizesDoc:", TPCreateScreenSizesDoc::createScreenSizesDocFromCommand);
   entry("showBreakpointsBar", showBreakpointsBar);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
   entry("clearExportCache", clearExportCache);

@@ -16,6 +16,7 @@
 #include "plugin/host/host_access.h"
 #include "plugin/layout/document_observer.h"
 #include "plugin/panel/concrete_panel.h"
+#include "plugin/panel/layout_more_button.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/section_headers.h"
@@ -118,6 +119,10 @@ std::shared_ptr<TPPanelController> TPPanelController::panelForWindow(const std::
     if (auto sketch = TPHostAccess::shared()) sketch->addListener(panel);
     panel->docObserver_ = TPDocumentObserver::make();
     panel->docObserver_->setDocument(panel->relatedDocument());
+    if (auto& more = panel->outlets_.autoLayoutMoreButton) {
+      panel->outlets_.screenSizeButton = more->screenSizeButton();
+      more->setDisplayingWindow(panel->viewWindow());
+    }
     return panel;
   });
 }

@@ -47,6 +47,8 @@ class TPStackPanel;
 class TPPaddingPanel;
 class TPPaddingButton;
 class TPStackGroupButton;
+class TPAutoLayoutMoreButton;
+class TPScreenSizeButton;
 class TPStarlaneMoreButton;
 class TPLinksPanel;
 class TPStarlaneObjectButton;
@@ -97,7 +99,9 @@ struct TPPanelOutlets {
   // Tools of the Layout rows; plain buttons until their own classes land.
   std::shared_ptr<TPPaddingButton> paddingButton;
   std::shared_ptr<TPStackGroupButton> stackGroupButton;
-  std::shared_ptr<appkit::NSButton> autoLayoutMoreButton, screenSizeButton;
+  std::shared_ptr<TPAutoLayoutMoreButton> autoLayoutMoreButton;
+  // The More button's screen-size tool, adopted when the panel is made.
+  std::shared_ptr<TPScreenSizeButton> screenSizeButton;
   std::shared_ptr<appkit::NSView> viewTypeContainer, titleContainer, borderForProperties;
   std::shared_ptr<appkit::NSTextField> viewTypeLabel, panelTitleLabel, pinTitleLabel;
   std::shared_ptr<appkit::NSButton> dontExportCheckbox;

@@ -28,7 +28,6 @@
 namespace zelto {
 namespace {
 
-constexpr double kOverlayDuration = 2.0;
 constexpr gfx::Size kTimelineHelpSize{480, 294};
 constexpr const char* kShareSubject = "Zelto";
 constexpr const char* kTutorialName = "TimelineTutorial2.0";
@@ -105,19 +104,7 @@ bool TPAutoLayoutPanelController::performMenuAction(std::string_view action, con
 
 void TPPanelController::showBlackOverlayWithText(const std::optional<std::string>& text) {
   tpProtect("-[TPPanelController showBlackOverlayWithText:]", [&] {
-    if (!text) return;
-    if (outlets_.hud) outlets_.hud->hide(true);
-    auto document = TPHostAccess::currentDocument();
-    auto window = document ? document->window() : nullptr;
-    auto hud = ProgressHUDView::showHUDAddedTo<TPProgressHUD>(window ? window->contentView() : nullptr);
-    outlets_.hud = hud;
-    hud->setMode(ProgressHUDView::Mode::Text);
-    hud->setLabelText(*text);
-    hud->setMargin(10);
-    hud->setYOffset(250);
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->setWantsLayer(true);
-    hud->hide(true, kOverlayDuration);
+    if (text) outlets_.hud = TPProgressHUD::showTextOverCurrentWindow(*text, outlets_.hud);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/appkit/text_field.h"
 #include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/constraints_editor.h"
+#include "plugin/panel/layout_more_button.h"
 #include "plugin/panel/padding_button.h"
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
@@ -172,12 +173,12 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.paddingButton = paddingButton;
   o.stackGroupButton = named<TPStackGroupButton>("stackGroupButton", 22);
   o.stackGroupButton->setTitle("Stack");
-  o.autoLayoutMoreButton = button("autoLayoutMoreButton", "More", "", root);
-  o.screenSizeButton = button("screenSizeButton", "Screen Size", "", root);
+  o.autoLayoutMoreButton = named<TPAutoLayoutMoreButton>("autoLayoutMoreButton", 22);
+  o.autoLayoutMoreButton->setTitle("More");
   o.moreConstraintsButton = button("moreConstraintsButton", "", "toggleAutoLayoutPanel:", root);
   o.titleAutolayout->addSubview(sectionTitle("Layout"));
   lineUp(*o.buttonsAutoLayout, {o.paddingButton, o.stackGroupButton, o.unstackGroupButton, o.breakpointsButton,
-                                o.keyboardShortcutsButton, o.autoLayoutMoreButton, o.screenSizeButton,
+                                o.keyboardShortcutsButton, o.autoLayoutMoreButton,
                                 o.moreConstraintsButton});
   o.pinTitleLabel = appkit::NSTextField::labelWithString("Pins");
   o.advancedAutoLayout = named<appkit::NSView>("advancedAutoLayout");

@@ -8,6 +8,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/view_type.h"
+#include "plugin/panel/create_screen_sizes_doc.h"
 #include "plugin/panel/panel_controller.h"
 
 namespace zelto {
@@ -63,6 +64,8 @@ void TPPanelController::notificationKeyboardShortCutPressed(const ns::Notificati
       auto& pin = *((*pins).*(entry->pin));
       pins->pinPressed(pin);
       showBlackOverlayWithText(pin.pinState() == TPPinButton::Pinned ? entry->pinnedMessage : entry->unpinnedMessage);
+    } else if (key == kGenerateOverviewShortcutKey) {
+      TPCreateScreenSizesDoc::createScreenSizesDocFromCommand();
     } else if (key == kArrangeArtboardsShortcutKey) {
       if (auto page = TPHostAccess::currentPage()) tp_arrangeLayersWithPadding(page, 100.0f, 0);
     }

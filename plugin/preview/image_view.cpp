@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <optional>
 
 #include "platform/appkit/color.h"
 #include "platform/foundation/notification_center.h"
@@ -71,18 +72,29 @@ class ImageCache {
   std::size_t total_ = 0;
 };
 
+// The document's assets changing empties the cache. A test that resets the
+// notification centre resets this afterwards, which observes again.
+void observeAssetsUpdates(ImageCache& cache) {
+  static std::optional<ns::NotificationCenter::Token> token;
+  auto& center = ns::NotificationCenter::defaultCenter();
+  if (token) center.removeObserver(*token);
+  token = center.addObserver(TDUIViewAssetsUpdatedNotification, nullptr,
+                             [&cache](const ns::Notification&) { cache.clear(); });
+}
+
 ImageCache& localImagesCache() {
   static auto* cache = [] {
     auto* made = new ImageCache;
-    // Made once, and kept: the document's assets changing empties it.
-    ns::NotificationCenter::defaultCenter().addObserver(TDUIViewAssetsUpdatedNotification, nullptr,
-                                                        [made](const ns::Notification&) { made->clear(); });
+    observeAssetsUpdates(*made);
     return made;
   }();
   return *cache;
 }
 
-void resetImageCache() { localImagesCache().clear(); }
+void resetImageCache() {
+  localImagesCache().clear();
+  observeAssetsUpdates(localImagesCache());
+}
 [[maybe_unused]] const bool kReset = registerTestReset(&resetImageCache);
 
 bool isWebAddress(const std::string& name) { return name.starts_with("http://") || name.starts_with("https://"); }

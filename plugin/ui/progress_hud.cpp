@@ -4,9 +4,12 @@
 
 #include "platform/appkit/animation.h"
 #include "platform/appkit/drawing.h"
+#include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/text.h"
+#include "platform/sketch/document.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 
@@ -88,5 +91,21 @@ void ProgressHUDView::drawRect(gfx::Context& context, const gfx::Rect&) {
 }
 
 std::shared_ptr<appkit::NSView> TPProgressHUD::hitTest(gfx::Point) { return nullptr; }
+
+std::shared_ptr<TPProgressHUD> TPProgressHUD::showTextOverCurrentWindow(const std::string& text,
+                                                                        const std::shared_ptr<TPProgressHUD>& previous) {
+  if (previous) previous->hide(true);
+  auto document = TPHostAccess::currentDocument();
+  auto window = document ? document->window() : nullptr;
+  auto hud = showHUDAddedTo<TPProgressHUD>(window ? window->contentView() : nullptr);
+  hud->setMode(Mode::Text);
+  hud->setLabelText(text);
+  hud->setMargin(10);
+  hud->setYOffset(250);
+  hud->setRemoveFromSuperViewOnHide(true);
+  hud->setWantsLayer(true);
+  hud->hide(true, 2.0);
+  return hud;
+}
 
 }  // namespace zelto

@@ -66,6 +66,11 @@ class TPProgressHUD : public ProgressHUDView {
   using ProgressHUDView::ProgressHUDView;
   // No view: clicks reach whatever lies below.
   std::shared_ptr<appkit::NSView> hitTest(gfx::Point point) override;
+
+  // A short text over the current document window's content, hiding
+  // `previous` first; it fades out after 2 s and leaves the view tree.
+  static std::shared_ptr<TPProgressHUD> showTextOverCurrentWindow(const std::string& text,
+                                                                  const std::shared_ptr<TPProgressHUD>& previous);
 };
 
 }  // namespace zelto

@@ -89,10 +89,10 @@ struct Outcome {
 
 // One seeded script: build, host, then edits drawn from the same seed.
 Outcome play(unsigned seed, bool shortcuts) {
-  resetPluginStateForTesting();
+  ns::NotificationCenter::defaultCenter().reset();
+  resetPluginStateForTesting();  // after the centre: state that observes observes again
   appkit::NSAnimationContext::reset();
   ns::RunLoop::main().reset();
-  ns::NotificationCenter::defaultCenter().reset();
   TDModel::setMapping(TDModelDecoder::sharedInstance());
   setTpPreviewShortcuts(shortcuts);
 
