@@ -5,7 +5,7 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/host/app_root.h"
+#include "plugin/host/smart_layer_values.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"

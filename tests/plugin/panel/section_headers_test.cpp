@@ -1,4 +1,4 @@
-#include "plugin/host/app_root.h"
+#include "plugin/host/smart_layer_values.h"
 #include "plugin/host/host_views.h"
 #include "plugin/panel/section_headers.h"
 #include "tests/plugin/panel/panel_fixture.h"
