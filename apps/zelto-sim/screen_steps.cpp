@@ -7,7 +7,7 @@
 //                                  artboards of its current page (name and
 //                                  frame) as a trace line
 #include "apps/zelto-sim/steps.h"
-#include "platform/appkit/context_menu.h"
+#include "platform/appkit/menu_popup.h"
 #include "platform/appkit/menu.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
@@ -22,7 +22,7 @@ void more(Scene& scene, const rt::Value& step) {
   auto button = panel ? panel->outlets().autoLayoutMoreButton : nullptr;
   if (!button) throw rt::Exception("the current window has no layout More button");
   button->performClick(nullptr);
-  const auto& shown = appkit::poppedUpMenu();
+  const auto* shown = appkit::menuUp();
   auto menu = shown ? shown->menu : nullptr;
   std::shared_ptr<appkit::NSMenuItem> item;
   for (const auto& title : step["path"].array()) {
@@ -30,7 +30,7 @@ void more(Scene& scene, const rt::Value& step) {
     if (!item) throw rt::Exception("the More menu has no item \"" + title.string() + "\" there");
     menu = item->submenu();
   }
-  appkit::dismissPoppedUpMenu();
+  appkit::closeMenuUp();
   if (item) item->performAction();
   scene.trace().emit("more", rt::Value::dictOf({{"path", step["path"]}}));
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/appkit/event.h"
 #include "platform/appkit/view.h"
 
 namespace appkit {
@@ -19,6 +20,11 @@ bool popUpMenu(const std::shared_ptr<NSMenu>& menu, const std::shared_ptr<NSMenu
   if (!menu) return false;
   current() = MenuUp{menu, positioningItem, location, view};
   return true;
+}
+
+void popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event, const std::shared_ptr<NSView>& view) {
+  gfx::Point location = view ? view->convertPoint(event.locationInWindow(), nullptr) : event.locationInWindow();
+  popUpMenu(menu, nullptr, location, view);
 }
 
 const MenuUp* menuUp() { return current() ? &*current() : nullptr; }

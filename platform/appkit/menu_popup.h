@@ -11,6 +11,7 @@
 
 namespace appkit {
 
+class NSEvent;
 class NSView;
 
 struct MenuUp {
@@ -23,6 +24,8 @@ struct MenuUp {
 // Shows the menu; answers true, as a pop-up whose menu opened does.
 bool popUpMenu(const std::shared_ptr<NSMenu>& menu, const std::shared_ptr<NSMenuItem>& positioningItem,
                gfx::Point location, const std::shared_ptr<NSView>& view);
+// `+[NSMenu popUpContextMenu:withEvent:forView:]`: up at the event's location.
+void popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event, const std::shared_ptr<NSView>& view);
 // The menu up, if any.
 const MenuUp* menuUp();
 // Closes the menu up, then runs its first enabled item of that title

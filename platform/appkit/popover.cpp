@@ -83,6 +83,7 @@ void NSPopover::performClose(const rt::ObjectPtr&) {
 }
 
 std::vector<std::shared_ptr<NSPopover>> NSPopover::shownPopovers() { return shownList(); }
+void NSPopover::forgetShownPopovers() { shownList().clear(); }
 
 void NSPopover::closeTransientPopovers(const NSWindow& window) {
   for (const auto& p : shownPopovers())

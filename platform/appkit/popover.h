@@ -55,6 +55,8 @@ class NSPopover : public NSResponder {
 
   // Every popover shown now, oldest first.
   static std::vector<std::shared_ptr<NSPopover>> shownPopovers();
+  // Tests: none is shown any more (closing nothing).
+  static void forgetShownPopovers();
   // A click in `window`: closes the transient popovers shown in other windows.
   static void closeTransientPopovers(const NSWindow& window);
 

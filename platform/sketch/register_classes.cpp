@@ -3,10 +3,11 @@
 
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
-#include "platform/appkit/context_menu.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/file_panels.h"
 #include "platform/appkit/key_value_observing.h"
+#include "platform/appkit/menu_popup.h"
+#include "platform/appkit/popover.h"
 #include "platform/appkit/register_classes.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/sketch/application.h"
@@ -75,7 +76,8 @@ void resetHostForTesting() {
   appkit::NSApplication::shared().reset();
   appkit::ScriptedResponder::shared().reset();
   appkit::ScriptedFilePanels::shared().reset();
-  appkit::dismissPoppedUpMenu();
+  appkit::closeMenuUp();
+  appkit::NSPopover::forgetShownPopovers();
   appkit::NSEvent::setPressedMouseButtons(0);
   ns::NotificationCenter::defaultCenter().reset();
   appkit::resetKeyValueObserving();

@@ -7,7 +7,6 @@
 #include "platform/appkit/view.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/foundation/test_reset.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/smart_layer_values.h"
@@ -22,7 +21,6 @@ namespace {
 constexpr double kMessageDelay = 3.0;
 constexpr const char* kFixedPositionMessage = "Please select layers to set fixed position";
 
-[[maybe_unused]] const bool kReset = registerTestReset(&appkit::closeMenuUp);
 
 void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 

@@ -1,6 +1,6 @@
 #include "plugin/ui/menu_popup.h"
 
-#include "platform/appkit/context_menu.h"
+#include "platform/appkit/menu_popup.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"

@@ -11,7 +11,7 @@ TEST_F(LayoutMoreMenuTest, TheMenuOffersArrangeOrientationAndTheScreenSizesAsThe
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->title(), "More");
   EXPECT_EQ(titles(*menu), (std::vector<std::string>{"Arrange Artboards", "Portrait/Landscape", "Screen Size"}));
-  EXPECT_EQ(appkit::poppedUpMenu()->view.lock(), more);
+  EXPECT_EQ(appkit::menuUp()->view.lock(), more);
   EXPECT_EQ(menu->itemWithTitle("Screen Size")->submenu()->itemAtIndex(0)->title(), "iPhone 4S");
 
   // A preset saved since the last opening shows at the next one.

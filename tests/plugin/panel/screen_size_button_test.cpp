@@ -69,8 +69,8 @@ TEST_F(ScreenSizeToolTest, ChoosingAPresetResizesTheSelectedArtboardsWithoutAPop
 
 TEST_F(ScreenSizeToolTest, TheMenuListsThePlatformsPresetsThenTheOverviewThenThePlatforms) {
   tool->showMenu();
-  ASSERT_TRUE(appkit::poppedUpMenu());
-  auto menu = appkit::poppedUpMenu()->menu;
+  ASSERT_TRUE(appkit::menuUp());
+  auto menu = appkit::menuUp()->menu;
   EXPECT_EQ(menu->title(), "Screen Size");
   EXPECT_EQ(titles(*menu), (std::vector<std::string>{"iPhone 4S", "iPhone SE", "iPhone 7", "iPhone 7+", "iPhone 8",
                                                      "iPhone 8+", "iPhone X", "iPad Air", "iPad Pro", "-",

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "platform/appkit/attributed_string.h"
-#include "platform/appkit/context_menu.h"
+#include "platform/appkit/menu_popup.h"
 #include "platform/appkit/menu.h"
 #include "platform/foundation/string_object.h"
 #include "plugin/layout/apply.h"
@@ -47,7 +47,7 @@ class ScreenToolsTest : public PanelTest {
   // Pops the More menu up, as a click on the button does, and answers it.
   std::shared_ptr<appkit::NSMenu> openMoreMenu() {
     more->performClick(nullptr);
-    const auto& shown = appkit::poppedUpMenu();
+    const auto* shown = appkit::menuUp();
     return shown ? shown->menu : nullptr;
   }
   // Chooses the item at the end of a path of titles in a menu.
