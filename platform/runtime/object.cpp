@@ -170,16 +170,29 @@ std::string Object::description() const {
   return "<" + objcClass().name() + buf;
 }
 
+Object::Object(const Object& other)
+    : std::enable_shared_from_this<Object>(other),
+      associated_(other.associated_ ? std::make_unique<Associations>(*other.associated_) : nullptr) {}
+
+Object& Object::operator=(const Object& other) {
+  if (this != &other)
+    associated_ = other.associated_ ? std::make_unique<Associations>(*other.associated_) : nullptr;
+  return *this;
+}
+
 void Object::setAssociatedObject(const void* key, std::any value) {
-  if (value.has_value())
-    associated_[key] = std::move(value);
-  else
-    associated_.erase(key);
+  if (value.has_value()) {
+    if (!associated_) associated_ = std::make_unique<Associations>();
+    (*associated_)[key] = std::move(value);
+  } else if (associated_) {
+    associated_->erase(key);
+  }
 }
 
 const std::any* Object::associatedObject(const void* key) const {
-  auto it = associated_.find(key);
-  return it == associated_.end() ? nullptr : &it->second;
+  if (!associated_) return nullptr;
+  auto it = associated_->find(key);
+  return it == associated_->end() ? nullptr : &it->second;
 }
 
 Value Object::dispatch(std::string_view selector, std::vector<Value> arguments, std::function<Value()> implementation) {

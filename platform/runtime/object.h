@@ -29,6 +29,10 @@ using HookToken = std::uint64_t;
 
 class Object : public std::enable_shared_from_this<Object> {
  public:
+  Object() = default;
+  // A copy has copies of the associated objects.
+  Object(const Object& other);
+  Object& operator=(const Object& other);
   virtual ~Object() = default;
 
   static const Class& staticClass();
@@ -63,7 +67,9 @@ class Object : public std::enable_shared_from_this<Object> {
   Value dispatch(std::string_view selector, std::vector<Value> arguments, std::function<Value()> implementation);
 
  private:
-  std::unordered_map<const void*, std::any> associated_;
+  using Associations = std::unordered_map<const void*, std::any>;
+  // Behind a pointer: most objects (every model object) never have any.
+  std::unique_ptr<Associations> associated_;
 };
 
 class Class {

@@ -1,10 +1,15 @@
 #include "plugin/layout/layer_constraints.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/value_digest.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_flags.h"
@@ -49,7 +54,26 @@ struct CachedSet {
   bool stored = false;
 };
 using CachedSets = std::map<int, CachedSet>;
-using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets>;
+
+// What the mirror keeps of the stored sets: a digest per width, in width
+// order. A copy of the dictionaries cost more than the rest of a layer's
+// layout data together.
+struct StoredDigests {
+  std::vector<std::pair<int, std::uint64_t>> byWidth;
+
+  StoredDigests() = default;
+  explicit StoredDigests(const StoredSets& stored) {
+    byWidth.reserve(stored.size());
+    for (const auto& [width, value] : stored) byWidth.emplace_back(width, tpValueDigest(value));
+  }
+  bool operator==(const StoredDigests&) const = default;
+  // Whether the width holds a set stored as `value`.
+  bool holds(int width, const rt::Value& value) const {
+    auto at = std::lower_bound(byWidth.begin(), byWidth.end(), std::pair{width, std::uint64_t{0}});
+    return at != byWidth.end() && at->first == width && at->second == tpValueDigest(value);
+  }
+};
+using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets, StoredDigests>;
 
 
 // An entry whose stored dictionary is unchanged stays the same object, with
@@ -58,13 +82,12 @@ using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets>;
 // stored go once anything stored changed, since they stood for "nothing
 // stored applies".
 // `before`: the stored sets `previous` mirrors, if any.
-CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, const StoredSets* before,
+CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, const StoredDigests* before,
                   CachedSets previous) {
   CachedSets sets;
   for (const auto& [width, value] : stored) {
     auto kept = previous.find(width);
-    auto was = before ? before->find(width) : StoredSets::const_iterator{};
-    if (kept != previous.end() && kept->second.stored && before && was != before->end() && was->second == value) {
+    if (kept != previous.end() && kept->second.stored && before && before->holds(width, value)) {
       sets[width] = std::move(kept->second);
       continue;
     }
@@ -174,7 +197,7 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     // caller's object takes its place when it is what is stored.
     auto entry = sets.find(current);
     if (entry != sets.end() && entry->second.stored) {
-      if (constraints && !(removeFromCache && current > 0) && mirror->stored()->at(current) == constraints->toDictionary())
+      if (constraints && !(removeFromCache && current > 0) && mirror->stored()->holds(current, constraints->toDictionary()))
         entry->second.constraints = constraints;
       return;
     }

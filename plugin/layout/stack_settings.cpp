@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/value_digest.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
@@ -37,7 +39,18 @@ struct StoredSettings {
   rt::Value stackType, type, align, spacing, isCollapsing, resizesContainer;
   bool operator==(const StoredSettings&) const = default;
 };
-using SettingsMirror = StoredValueMirror<StoredSettings, StoredSettings>;
+// Kept to compare with the next read: the decoded settings are a copy of
+// the stored ones already, so a second copy only cost memory on every layer.
+struct SettingsDigest {
+  std::uint64_t value = 0;
+  explicit SettingsDigest(const StoredSettings& s) {
+    for (const rt::Value* v : {&s.viewType, &s.stackType, &s.type, &s.align, &s.spacing, &s.isCollapsing,
+                               &s.resizesContainer})
+      value = value * 0x100000001B3ull ^ tpValueDigest(*v);
+  }
+  bool operator==(const SettingsDigest&) const = default;
+};
+using SettingsMirror = StoredValueMirror<StoredSettings, StoredSettings, SettingsDigest>;
 const char settingsMirrorKey = 0;
 
 StoredSettings readSettings(const std::shared_ptr<sketch::MSLayer>& layer) {

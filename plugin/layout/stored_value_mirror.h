@@ -15,6 +15,10 @@
 // the mirror as it was, so a host failure is never kept as "nothing
 // stored". In-memory state of the decoded value (in-place edits, the
 // solver's bookkeeping) lives until the stored value changes.
+//
+// What the mirror keeps of the stored value, to compare, is `Kept`: the
+// value itself by default, or a smaller form made from it (`Kept(stored)`,
+// a digest) where readers never need the stored value back.
 #include <any>
 #include <memory>
 #include <optional>
@@ -27,8 +31,11 @@
 
 namespace zelto {
 
-template <class Stored, class Decoded>
+template <class Stored, class Decoded, class Kept = Stored>
 class StoredValueMirror {
+  static constexpr bool keepsStored = std::is_same_v<Kept, Stored>;
+
+
  public:
   // `read()` answers the stored value. `decode(stored)` makes the decoded
   // value; a `decode(stored, previous)` may take over parts of the previous
@@ -38,12 +45,17 @@ class StoredValueMirror {
     const TPHostAccess::StoredValuesStamp stamp = TPHostAccess::storedValuesStamp(layer);
     if (stamp_ == stamp && tpLayoutShortcuts()) return decoded_;
     Stored stored = read();
-    if (!stored_ || !(*stored_ == stored)) {
+    std::optional<Kept> made;
+    const Kept* now;
+    if constexpr (keepsStored) now = &stored;
+    else now = &made.emplace(stored);
+    if (!stored_ || !(*stored_ == *now)) {
       if constexpr (std::is_invocable_v<Decode, const Stored&, Decoded&&>)
         decoded_ = decode(stored, std::move(decoded_));
       else
         decoded_ = decode(stored);
-      stored_ = std::move(stored);
+      if constexpr (keepsStored) stored_ = std::move(stored);
+      else stored_ = std::move(*made);
     }
     stamp_ = stamp;
     return decoded_;
@@ -52,17 +64,19 @@ class StoredValueMirror {
   // The owner wrote `stored` itself and hands out `decoded` for it. The
   // next use still reads once: a write the host skipped or lost is seen.
   void keep(Stored stored, Decoded decoded) {
-    stored_ = std::move(stored);
+    if constexpr (keepsStored) stored_ = std::move(stored);
+    else stored_.emplace(stored);
     decoded_ = std::move(decoded);
     stamp_.reset();
   }
 
-  // The stored value the decoded one stands for; null before the first use.
-  const Stored* stored() const { return stored_ ? &*stored_ : nullptr; }
+  // What is kept of the stored value the decoded one stands for; null
+  // before the first use.
+  const Kept* stored() const { return stored_ ? &*stored_ : nullptr; }
 
  private:
   std::optional<TPHostAccess::StoredValuesStamp> stamp_;
-  std::optional<Stored> stored_;
+  std::optional<Kept> stored_;
   Decoded decoded_{};
 };
 

@@ -102,6 +102,19 @@ TEST_F(HooksTest, AssociatedObjectsAreStrongAndRemovable) {
   EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(HooksTest, ACopyHasItsOwnAssociatedObjects) {
+  static const char key = 0;
+  Widget w;
+  w.setAssociatedObject(&key, 1);
+  Widget copy = w;
+  copy.setAssociatedObject(&key, 2);
+  EXPECT_EQ(w.associated<int>(&key), 1);
+  EXPECT_EQ(copy.associated<int>(&key), 2);
+  w = Widget();
+  EXPECT_EQ(w.associated<int>(&key, -1), -1);
+  EXPECT_EQ(copy.associated<int>(&key), 2);
+}
+
 TEST_F(HooksTest, WeakTableDropsDeadMembersAndSnapshots) {
   rt::WeakTable<Widget> table;
   auto a = std::make_shared<Widget>();
