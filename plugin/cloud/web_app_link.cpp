@@ -7,16 +7,16 @@
 
 namespace zelto {
 
-bool isWebAppLink(const std::string& link) {
-  auto origin = urlOrigin(link);
-  return origin && origin == urlOrigin(webAppAddress("/"));
-}
-
-void openLinkWithTokenIfWebApp(const std::string& link) {
-  if (isWebAppLink(link))
+bool openLinkWithTokenIfWebApp(const std::string& link) {
+  const auto origin = urlOrigin(link);
+  if (!origin) return false;
+  if (origin == urlOrigin(webAppAddress("/"))) {
     TPAPIClient::sharedClient()->openLinkWithToken(link);
-  else if (urlOrigin(link))
-    ns::Workspace::shared().openURL(link);
+    return true;
+  }
+  if (origin->rfind("http://", 0) != 0 && origin->rfind("https://", 0) != 0) return false;
+  ns::Workspace::shared().openURL(link);
+  return true;
 }
 
 }  // namespace zelto

@@ -7,10 +7,8 @@
 
 namespace zelto {
 
-// Same scheme, host and port as the configured web-app address.
-bool isWebAppLink(const std::string& link);
-// The web app's addresses with the token; any other address that parses
-// as a URL plainly; nothing else.
-void openLinkWithTokenIfWebApp(const std::string& link);
+// The web app's addresses with the token; any other web page (http or
+// https) plainly; nothing else. Answers whether it opened something.
+bool openLinkWithTokenIfWebApp(const std::string& link);
 
 }  // namespace zelto

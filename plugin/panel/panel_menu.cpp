@@ -16,12 +16,12 @@
 #include "plugin/cloud/share_controller.h"
 #include "plugin/cloud/sheet_support.h"
 #include "plugin/cloud/user.h"
+#include "plugin/cloud/web_app_link.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/foundation/url_utils.h"
 #include "plugin/host/host_access.h"
-#include "plugin/panel/panel_action_table.h"
 #include "plugin/panel/concrete_panel.h"
+#include "plugin/panel/panel_action_table.h"
 #include "plugin/ui/help_controller.h"
 #include "plugin/ui/progress_hud.h"
 
@@ -54,17 +54,6 @@ std::string encodedForHost(const std::string& text) {
 }
 
 std::string webAppBase() { return webAppAddress(""); }
-
-// The user's token goes only to the configured web app: any other address
-// (a draft link is read from the document) opens without it, and one that
-// is no web page opens the web app instead.
-void openWithTokenIfWebApp(const std::string& address) {
-  const auto origin = urlOrigin(address);
-  if (origin && origin == urlOrigin(webAppBase())) return TPAPIClient::sharedClient()->openLinkWithToken(address);
-  const bool web = origin && (origin->rfind("http://", 0) == 0 || origin->rfind("https://", 0) == 0);
-  if (web) return openAddress(address);
-  TPAPIClient::sharedClient()->openLinkWithToken(webAppBase());
-}
 
 }  // namespace
 
@@ -233,7 +222,9 @@ void TPAutoLayoutPanelController::openLastDraftPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openLastDraftPressed:]", [] {
     logEvent("Settings.Open-last-draft.Pressed");
     const auto draft = tp_pageProjectLastDraft(TPHostAccess::currentPage());
-    openWithTokenIfWebApp(draft.value_or(webAppBase()));
+    // A draft link is read from the document: the token goes only to the
+    // web app, and one that is no web page opens the web app instead.
+    if (!draft || !openLinkWithTokenIfWebApp(*draft)) TPAPIClient::sharedClient()->openLinkWithToken(webAppBase());
   });
 }
 
