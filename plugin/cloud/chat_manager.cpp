@@ -204,6 +204,8 @@ void TPChatView::decidePolicyForNavigationAction(
   const bool popup = &webView != webview_.get() &&
                      std::any_of(tempTabs_.begin(), tempTabs_.end(), [&](const auto& t) { return t.get() == &webView; });
   const std::string& url = action.request.url;
+  // Closing the chat may drop the last other reference to this view.
+  auto self = std::static_pointer_cast<TPChatView>(shared_from_this());
   auto policy = appkit::WKNavigationActionPolicy::Cancel;
   switch (chatLinkDecision(url, popup)) {
     case TPChatLinkDecision::Allow: policy = appkit::WKNavigationActionPolicy::Allow; break;
@@ -213,7 +215,6 @@ void TPChatView::decidePolicyForNavigationAction(
     case TPChatLinkDecision::Ignore:
     case TPChatLinkDecision::Refuse: break;
   }
-  auto self = std::static_pointer_cast<TPChatView>(shared_from_this());
   decisionHandler(policy);
   if (popup) removeTempTab(&webView);
 }

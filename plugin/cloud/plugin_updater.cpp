@@ -70,13 +70,16 @@ bool renameItem(const std::string& from, const std::string& to) {
 
 std::string versionsKey() { return "com.zeltoapp." + TPPluginUpdater::pluginBaseName(); }
 
-// The versions file, or nothing when it cannot be had or read.
-std::optional<rt::Value> fetchVersions() {
+ns::URLRequest versionsRequest() {
   ns::URLRequest request;
   request.url = config::value(config::kStorageBucketURL) + kVersionsPath;
   request.timeoutSeconds = kVersionsTimeLimit;
   if (auto serial = ns::ProcessInfo::hardwareSerialNumber()) request.setHeader("X-Mac-Serial-Number", *serial);
-  ns::URLResult result = ns::URLSession::shared().sendSynchronous(request, kVersionsTimeLimit);
+  return request;
+}
+
+// The versions file in an answer, or nothing when it is not one.
+std::optional<rt::Value> versionsIn(const ns::URLResult& result) {
   if (result.error || !result.response || result.response->statusCode != 200 || !result.data) return std::nullopt;
   auto parsed = ns::parseJSON(std::string(result.data->begin(), result.data->end()));
   if (!parsed || !parsed->isDictionary()) return std::nullopt;
@@ -440,42 +443,44 @@ std::optional<std::string> TPPluginUpdater::pluginVersion(const std::string& bun
 // ---- checks ----
 
 void TPPluginUpdater::checkForUpdate() {
-  ns::dispatchGlobal([] { tpProtect("+[TPPluginUpdater checkForUpdate]", [] { checkForUpdateNow(false); }); });
+  tpProtect("+[TPPluginUpdater checkForUpdate]", [] { checkForUpdateNow(false); });
 }
 
 void TPPluginUpdater::checkForUpdateAndShowIfNone() {
-  ns::dispatchGlobal(
-      [] { tpProtect("+[TPPluginUpdater checkForUpdateAndShowIfNone]", [] { checkForUpdateNow(true); }); });
+  tpProtect("+[TPPluginUpdater checkForUpdateAndShowIfNone]", [] { checkForUpdateNow(true); });
 }
 
 std::int64_t TPPluginUpdater::lastCheckTime() { return gLastCheckTime.load(); }
 
+// The transfer runs on the loader's own thread and the answer is read on
+// the main queue, so a check never blocks the caller and never reads the
+// bundle or the settings from another thread.
 void TPPluginUpdater::checkForUpdateNow(bool forced) {
   const double now = ns::Clock::now();
   const std::int64_t last = gLastCheckTime.load();
   if (!forced && last != 0 && now - static_cast<double>(last) < kCheckInterval) return;
   gLastCheckTime.store(static_cast<std::int64_t>(now));
-  auto versions = fetchVersions();
-  if (!versions) return;
-  const std::string key = versionsKey();
-  const rt::Value& remote = (*versions)[key];
-  auto local = pluginVersion();
-  if (!remote.isString() || !local) return;
-  if (compareSemanticVersions(remote.string(), *local) > 0) {
-    rt::Value record = (*versions)["config"][key];
-    ns::RunLoop::main().async([record] {
-      ns::NotificationCenter::defaultCenter().post(kTPPluginUpdaterUpdateAvailable, nullptr, record);
+  ns::URLSession::shared().dataTask(versionsRequest(), [forced](const ns::URLResult& result) {
+    tpProtect("+[TPPluginUpdater _checkForUpdate:]", [&] {
+      auto versions = versionsIn(result);
+      if (!versions) return;
+      const std::string key = versionsKey();
+      const rt::Value& remote = (*versions)[key];
+      auto local = pluginVersion();
+      if (!remote.isString() || !local) return;
+      if (compareSemanticVersions(remote.string(), *local) > 0) {
+        ns::NotificationCenter::defaultCenter().post(kTPPluginUpdaterUpdateAvailable, nullptr,
+                                                     (*versions)["config"][key]);
+      } else if (forced) {
+        auto alert = std::make_shared<appkit::NSAlert>();
+        alert->setIcon("osx_icon_forApp");
+        alert->setMessageText(pluginBaseName());
+        alert->setInformativeText("You are up to date!");
+        alert->setAlertStyle(appkit::NSAlertStyle::Informational);
+        alert->runModal();
+      }
     });
-  } else if (forced) {
-    ns::RunLoop::main().async([] {
-      auto alert = std::make_shared<appkit::NSAlert>();
-      alert->setIcon("osx_icon_forApp");
-      alert->setMessageText(pluginBaseName());
-      alert->setInformativeText("You are up to date!");
-      alert->setAlertStyle(appkit::NSAlertStyle::Informational);
-      alert->runModal();
-    });
-  }
+  });
 }
 
 // ---- install ----
@@ -494,7 +499,7 @@ void TPPluginUpdater::downloadPlugin(const std::string& url,
 bool TPPluginUpdater::performUpdateNow(std::string& why) {
   // The versions file is read afresh: what is installed is what it
   // announces and signs now, not what an earlier check saw.
-  auto versions = fetchVersions();
+  auto versions = versionsIn(ns::URLSession::shared().sendSynchronous(versionsRequest(), kVersionsTimeLimit));
   if (!versions) {
     why = "the versions file cannot be read";
     return false;

@@ -48,11 +48,12 @@ class TPPluginUpdater {
   // The version in the manifest of the bundle at `bundlePath`.
   static std::optional<std::string> pluginVersion(const std::string& bundlePath);
 
-  // A background check, skipped when the last one is less than 18,000 s old.
+  // A check, skipped when the last one is less than 18,000 s old. It
+  // returns at once; the answer is read on the main queue.
   static void checkForUpdate();
   // The same, never skipped, and "You are up to date!" when nothing newer exists.
   static void checkForUpdateAndShowIfNone();
-  // The body of both checks, on the calling thread.
+  // The body of both; `forced` skips the throttle and shows the alert.
   static void checkForUpdateNow(bool forced);
   // Whole seconds since 1970 of the last check that passed the throttle; 0: never.
   static std::int64_t lastCheckTime();

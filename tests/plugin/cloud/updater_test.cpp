@@ -115,23 +115,25 @@ class UpdaterTest : public SheetTest {
 
 TEST_F(UpdaterTest, ChecksAreThrottledAndCompareSemanticVersions) {
   offer("1.4.10", goodArchive());
-  TPPluginUpdater::checkForUpdateNow(false);
+  TPPluginUpdater::checkForUpdate();
+  settle();
   ns::RunLoop::main().advance(17999);
-  TPPluginUpdater::checkForUpdateNow(false);
+  TPPluginUpdater::checkForUpdate();
+  settle();
   EXPECT_EQ(versionRequests(), 1);
   ns::RunLoop::main().advance(1);
-  TPPluginUpdater::checkForUpdateNow(false);
+  TPPluginUpdater::checkForUpdate();
+  settle();
   EXPECT_EQ(versionRequests(), 2);
   EXPECT_EQ(TPPluginUpdater::lastCheckTime(), static_cast<std::int64_t>(kStart + 18000));
-  ns::RunLoop::main().runUntilIdle();
   ASSERT_EQ(notices, (std::vector<std::string>{kTPPluginUpdaterUpdateAvailable, kTPPluginUpdaterUpdateAvailable}));
   EXPECT_TRUE(infos[0]["shouldShowWhatsNew"].boolValue());
 
   // The same version, forced: no notice, the alert instead.
   offer("1.4.9", goodArchive("1.4.9"));
   notices.clear();
-  TPPluginUpdater::checkForUpdateNow(true);
-  ns::RunLoop::main().runUntilIdle();
+  TPPluginUpdater::checkForUpdateAndShowIfNone();
+  settle();
   EXPECT_TRUE(notices.empty());
   auto alerts = appkit::ScriptedResponder::shared().alerts();
   ASSERT_EQ(alerts.size(), 1u);
