@@ -259,17 +259,24 @@ struct RemovedAtEnd {
   }
 };
 
+// Where an update goes, read on the main queue before the disk work.
+struct Locations {
+  fs::path folder;    // holds the bundle
+  std::string name;   // the bundle's
+  fs::path cache;     // for the archive while it is unpacked
+};
+
 // Puts the verified archive's bundle in place of the installed one: it is
 // unpacked whole beside it first and swapped in by renames, so a bad
 // archive or a failed swap leaves the installed bundle as it was.
-bool install(const rt::Value::Bytes& body, const Announced& announced, std::string& why) {
+bool install(const rt::Value::Bytes& body, const Announced& announced, const Locations& at, std::string& why) {
   if (ns::sha256Hex(body) != announced.sha256) {
     why = "the archive's SHA-256 is not the announced one";
     return false;
   }
-  const fs::path folder = ns::expandTilde(TPPluginUpdater::pluginFolder());
-  const std::string name = TPPluginUpdater::pluginName();
-  const fs::path cache = TPPluginUpdater::tempPluginFolder();
+  const fs::path& folder = at.folder;
+  const std::string& name = at.name;
+  const fs::path& cache = at.cache;
   RemovedAtEnd cacheCleanUp{cache};
   std::error_code error;
   fs::create_directories(cache, error);
@@ -486,50 +493,54 @@ void TPPluginUpdater::checkForUpdateNow(bool forced) {
 // ---- install ----
 
 void TPPluginUpdater::downloadPlugin(const std::string& url,
-                                     const std::function<void(const std::optional<rt::Value::Bytes>&,
-                                                              const std::optional<ns::HTTPResponse>&,
-                                                              const std::optional<ns::Error>&)>& completion) {
+                                     std::function<void(const std::optional<rt::Value::Bytes>&,
+                                                        const std::optional<ns::HTTPResponse>&,
+                                                        const std::optional<ns::Error>&)> completion) {
   ns::URLRequest request;
   request.url = url;
+  request.timeoutSeconds = kDownloadTimeLimit;
   request.maxResponseBytes = kMaxArchiveBytes;
-  ns::URLResult result = ns::URLSession::shared().sendSynchronous(request, kDownloadTimeLimit);
-  completion(result.data, result.response, result.error);
+  ns::URLSession::shared().dataTask(request, [completion](const ns::URLResult& result) {
+    completion(result.data, result.response, result.error);
+  });
 }
 
-bool TPPluginUpdater::performUpdateNow(std::string& why) {
-  // The versions file is read afresh: what is installed is what it
-  // announces and signs now, not what an earlier check saw.
-  auto versions = versionsIn(ns::URLSession::shared().sendSynchronous(versionsRequest(), kVersionsTimeLimit));
-  if (!versions) {
-    why = "the versions file cannot be read";
-    return false;
-  }
-  auto announced = verifiedAnnouncement(*versions, why);
-  if (!announced) return false;
-  bool installed = false;
-  downloadPlugin(TPAPIClient::apiURL(kDownloadPath),
-                 [&](const std::optional<rt::Value::Bytes>& body, const std::optional<ns::HTTPResponse>& response,
-                     const std::optional<ns::Error>& error) {
-                   if (error || !response || response->statusCode != 200 || !body) {
-                     why = "the download failed";
-                     return;
-                   }
-                   installed = install(*body, *announced, why);
-                 });
-  return installed;
+namespace {
+void reportFailedUpdate(const std::string& why) {
+  TPLogging::shared()->logError("The plug-in update was not installed: " + why);
 }
+}  // namespace
 
 void TPPluginUpdater::performUpdate() {
-  ns::dispatchGlobal([] {
-    tpProtect("+[TPPluginUpdater _performUpdate]", [] {
+  // The versions file is read afresh: what is installed is what it
+  // announces and signs now, not what an earlier check saw.
+  ns::URLSession::shared().dataTask(versionsRequest(), [](const ns::URLResult& result) {
+    tpProtect("+[TPPluginUpdater _performUpdate]", [&] {
+      auto versions = versionsIn(result);
+      if (!versions) return reportFailedUpdate("the versions file cannot be read");
       std::string why;
-      if (!performUpdateNow(why)) {
-        ns::RunLoop::main().async(
-            [why] { TPLogging::shared()->logError("The plug-in update was not installed: " + why); });
-        return;
-      }
-      ns::RunLoop::main().async(
-          [] { ns::NotificationCenter::defaultCenter().post(kTPPluginUpdaterPerformedUpdate); });
+      auto announced = verifiedAnnouncement(*versions, why);
+      if (!announced) return reportFailedUpdate(why);
+      Locations at{ns::expandTilde(pluginFolder()), pluginName(), tempPluginFolder()};
+      downloadPlugin(TPAPIClient::apiURL(kDownloadPath), [announced = *announced, at](
+                                                             const std::optional<rt::Value::Bytes>& body,
+                                                             const std::optional<ns::HTTPResponse>& response,
+                                                             const std::optional<ns::Error>& error) {
+        if (error || !response || response->statusCode != 200 || !body)
+          return reportFailedUpdate("the download failed");
+        // Unpacking and swapping touch the disk: off the main queue.
+        auto bytes = std::make_shared<const rt::Value::Bytes>(*body);
+        ns::dispatchGlobal([bytes, announced, at] {
+          std::string why;
+          const bool installed = install(*bytes, announced, at, why);
+          ns::RunLoop::main().async([installed, why] {
+            if (installed)
+              ns::NotificationCenter::defaultCenter().post(kTPPluginUpdaterPerformedUpdate);
+            else
+              reportFailedUpdate(why);
+          });
+        });
+      });
     });
   });
 }

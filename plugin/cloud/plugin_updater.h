@@ -58,18 +58,16 @@ class TPPluginUpdater {
   // Whole seconds since 1970 of the last check that passed the throttle; 0: never.
   static std::int64_t lastCheckTime();
 
-  // Downloads, verifies and installs the newest bundle in the background;
-  // posts kTPPluginUpdaterPerformedUpdate on the main queue once it is in
-  // place. Any failure is logged and leaves the installed bundle as it was,
-  // with no notification.
+  // Downloads, verifies and installs the newest bundle; the disk work runs
+  // in the background. Posts kTPPluginUpdaterPerformedUpdate on the main
+  // queue once the bundle is in place. Any failure is logged and leaves
+  // the installed bundle as it was, with no notification.
   static void performUpdate();
-  // The body of `performUpdate`, on the calling thread; true once installed.
-  static bool performUpdateNow(std::string& why);
-  // One GET without headers; the completion runs on the calling thread.
+  // One GET without headers; the completion runs on the main queue.
   static void downloadPlugin(const std::string& url,
-                             const std::function<void(const std::optional<rt::Value::Bytes>& body,
-                                                      const std::optional<ns::HTTPResponse>& response,
-                                                      const std::optional<ns::Error>& error)>& completion);
+                             std::function<void(const std::optional<rt::Value::Bytes>& body,
+                                                const std::optional<ns::HTTPResponse>& response,
+                                                const std::optional<ns::Error>& error)> completion);
   // Relaunches the host, or refuses with an alert while a document has
   // unsaved changes.
   static void performRestart();
