@@ -494,6 +494,7 @@ void CloudServer::start() {
   addAppRoutes(s);
   addProjectRoutes(s);
   addFeedbackRoutes(s);
+  addChatUpdateRoutes(s);
   addFallbackRoutes(s);
   try {
     s.port = s.front->open(s.options.port);

@@ -176,5 +176,6 @@ void addAppRoutes(CloudServer::Impl& server);
 void addProjectRoutes(CloudServer::Impl& server);
 void addControlRoutes(CloudServer::Impl& server);
 void addFeedbackRoutes(CloudServer::Impl& server);
+void addChatUpdateRoutes(CloudServer::Impl& server);
 
 }  // namespace zelto::cloud

@@ -23,6 +23,7 @@
 #include "platform/appkit/toolbar_item.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/web_view.h"
+#include "platform/appkit/wk_web_view.h"
 
 namespace appkit {
 
@@ -71,6 +72,7 @@ void registerClasses() {
   NSTableCellView::staticClass();
   WebView::staticClass();
   WebFrame::staticClass();
+  WKWebView::staticClass();
 }
 
 }  // namespace appkit

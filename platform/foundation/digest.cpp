@@ -33,6 +33,7 @@ bool isBase64Char(char c) {
 
 std::string md5Hex(const rt::Value::Bytes& data) { return hex(digest(EVP_md5(), data.data(), data.size())); }
 std::string md5Hex(std::string_view text) { return hex(digest(EVP_md5(), text.data(), text.size())); }
+std::string sha256Hex(const rt::Value::Bytes& data) { return hex(sha256(data)); }
 
 rt::Value::Bytes sha256(const rt::Value::Bytes& data) { return digest(EVP_sha256(), data.data(), data.size()); }
 

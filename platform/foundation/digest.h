@@ -14,6 +14,8 @@ std::string md5Hex(std::string_view text);
 
 // The 32 raw bytes of the SHA-256 digest.
 rt::Value::Bytes sha256(const rt::Value::Bytes& data);
+// The same as 64 lower-case hexadecimal digits.
+std::string sha256Hex(const rt::Value::Bytes& data);
 
 // Standard alphabet with padding, on one line (no line breaks).
 std::string base64Encode(const rt::Value::Bytes& data);

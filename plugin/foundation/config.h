@@ -22,6 +22,10 @@ inline constexpr Setting kAPIBaseURL{"ZELTO_API_URL", "apiBaseURL", "https://api
 inline constexpr Setting kChatServerURL{"ZELTO_CHAT_URL", "chatServerURL", "https://chat.zeltoapp.com"};
 inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "https://zelto.site"};
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
+inline constexpr Setting kStorageBucketURL{"ZELTO_STORAGE_URL", "storageBucketURL", "https://storage.zeltoapp.com"};
+// The Ed25519 public key (Base64 of its 32 bytes) that signs the plug-in's
+// update archives; none: no update is installed.
+inline constexpr Setting kUpdatePublicKey{"ZELTO_UPDATE_KEY", "updatePublicKey", ""};
 // The support mailbox: the feedback sheet's address and e-mail previews.
 inline constexpr Setting kSupportEmail{"ZELTO_SUPPORT_EMAIL", "supportEmail", "support@zeltoapp.com"};
 

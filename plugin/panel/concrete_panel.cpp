@@ -109,7 +109,7 @@ void TPAutoLayoutPanelController::awakeFromNib() {
       if (tab) tab->setHidden(true);
     if (o.subpanel) o.subpanel->setHidden(false);
     if (o.constraintsView) o.constraintsView->setHidden(true);
-    observe(kTPChatManagerUpdatedNotification, [](TPPanelController& panel, const ns::Notification&) {
+    observe(kTPChatManagerUpdated, [](TPPanelController& panel, const ns::Notification&) {
       static_cast<TPAutoLayoutPanelController&>(panel).chatUpdated();
     });
     chatUpdated();
@@ -304,7 +304,7 @@ void TPAutoLayoutPanelController::chatPressed(const rt::ObjectPtr& sender) {
     if (chat->isChatOpen())
       chat->dismissChat();
     else
-      chat->showChatForButton(sender);
+      chat->showChatForButton(std::dynamic_pointer_cast<appkit::NSView>(sender));
   });
 }
 

@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
   std::string home = zelto::test::makeTempDir("zelto-test");
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   setenv("ZELTO_DEFAULTS", (home + "/defaults.json").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/caches").c_str(), 1);
   // No test reaches the cloud unless it starts one: port 9 refuses.
-  for (const char* setting : {"ZELTO_API_URL", "ZELTO_CHAT_URL", "ZELTO_SITES_URL", "ZELTO_WEBAPP_URL", "ZELTO_SITE_URL"})
+  for (const char* setting : {"ZELTO_API_URL", "ZELTO_CHAT_URL", "ZELTO_SITES_URL", "ZELTO_WEBAPP_URL", "ZELTO_SITE_URL",
+                              "ZELTO_STORAGE_URL"})
     setenv(setting, "http://127.0.0.1:9", 1);
   ns::Clock::useVirtual(1'800'000'000.0);
   int rc = RUN_ALL_TESTS();

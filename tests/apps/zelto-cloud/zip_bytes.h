@@ -16,6 +16,9 @@ struct ZipEntry {
   std::string name;
   std::string bytes;
   std::size_t repeat = 1;  // `bytes` this many times over: a large entry from a small block
+  // A Unix mode (S_IFLNK for a link whose target is `bytes`, set-id bits…);
+  // 0: none recorded.
+  unsigned mode = 0;
 };
 
 // Written to `path` (replaced), then read back.
@@ -23,8 +26,12 @@ inline std::string zipBytes(const std::string& path, const std::vector<ZipEntry>
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   for (const auto& entry : entries) {
     zip_fileinfo info{};
-    zipOpenNewFileInZip64(zf, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                          Z_BEST_COMPRESSION, 0);
+    info.external_fa = static_cast<uLong>(entry.mode) << 16;
+    // "Made by" Unix (3) when a mode is recorded, so readers look at it.
+    const uLong madeBy = entry.mode ? (3u << 8) | 20u : 0u;
+    zipOpenNewFileInZip4_64(zf, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy,
+                            0, 0);
     for (std::size_t i = 0; i < entry.repeat; ++i)
       zipWriteInFileInZip(zf, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size()));
     zipCloseFileInZip(zf);

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "platform/appkit/menu.h"
@@ -12,7 +13,11 @@
 #include "plugin/entry/host_menu.h"
 #include "plugin/entry/tp_sketch.h"
 #include "plugin/foundation/config.h"
+#include "platform/appkit/alert.h"
+#include "tests/apps/zelto-cloud/zip_bytes.h"
 #include "tests/plugin/host/stored_values_fixture.h"
+#include "tests/support/local_server.h"
+#include "tests/support/plugin_release.h"
 
 namespace zelto::test {
 namespace {
@@ -123,6 +128,67 @@ TEST_F(MenuCommandsTest, EachCommandReportsItsEventBeforeItsWork) {
   }
   center.removeObserver(exports);
   center.removeObserver(account);
+}
+
+TEST_F(MenuCommandsTest, CheckForUpdateAndChangeLogWorkEndToEnd) {
+  // A release of 1.4.10 on a local server, over 1.4.9 installed in a
+  // plug-in folder of the test's own.
+  UpdateKey key;
+  const std::string bundle = base + "/Plugins/Zelto.sketchplugin";
+  fs::create_directories(bundle + "/Contents/Sketch");
+  std::ofstream(bundle + "/Contents/Sketch/manifest.json") << R"({"version": "1.4.9"})";
+  const std::string archive = zipBytes(base + "/release.zip", {{"Zelto.sketchplugin/Contents/Sketch/manifest.json",
+                                                                 R"({"version": "1.4.10"})"}});
+  std::string offered = "1.4.10";
+  LocalServer server;
+  server.http.Get("/sketchplugin/versions/versions.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(key.versionsFile("Zelto", offered, archive), "application/json");
+  });
+  server.http.Get("/plugins/autolayout/download",
+                  [&](const httplib::Request&, httplib::Response& res) { res.set_content(archive, "application/zip"); });
+  server.start();
+  setenv("ZELTO_API_URL", server.url("").c_str(), 1);
+  setenv("ZELTO_STORAGE_URL", server.url("").c_str(), 1);
+  config::reload();
+  const std::string installedBundle = ns::Bundle::pluginBundle().bundlePath();
+  ns::Bundle::setPluginBundlePath(bundle);
+  std::vector<int> exits;
+  ns::Workspace::shared().setTerminator([&](int status) { exits.push_back(status); });
+  appkit::ScriptedResponder::shared().reset();
+  auto panel = TPUpdatePanel::sharedInstance();
+  auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) ns::RunLoop::main().runUntil(done, 0.005);
+    return done();
+  };
+
+  choose("Check for Update");
+  ASSERT_TRUE(waitFor([&] { return panel->isShown(); }));
+  panel->updatePressed();
+  ASSERT_TRUE(waitFor([&] { return !panel->restartButton()->isHidden(); }));
+  EXPECT_EQ(TPPluginUpdater::pluginVersion(), "1.4.10");
+  launched.clear();
+  panel->restartPressed();  // refused: the document has unsaved changes
+  EXPECT_EQ(appkit::ScriptedResponder::shared().alerts().at(0).messageText, "Unsaved documents");
+  EXPECT_TRUE(launched.empty());
+  document->clearChangeCount();
+  panel->restartPressed();
+  EXPECT_EQ(launched, std::vector<std::vector<std::string>>{{ns::Bundle::mainBundle().bundlePath()}});
+  EXPECT_EQ(exits, std::vector<int>{0});
+
+  choose("Check for Update");
+  ASSERT_TRUE(waitFor([] { return appkit::ScriptedResponder::shared().alerts().size() == 2; }));
+  EXPECT_EQ(appkit::ScriptedResponder::shared().alerts()[1].informativeText, "You are up to date!");
+
+  choose("Change Log");
+  auto changeLog = TPChangeLogPanel::sharedInstance();
+  EXPECT_TRUE(changeLog->isShown());
+  EXPECT_EQ(changeLog->yourVersionLabel()->stringValue(), "Your version: 1.4.10");
+
+  ns::Bundle::setPluginBundlePath(installedBundle);
+  ns::Workspace::shared().setTerminator(nullptr);
+  setenv("ZELTO_API_URL", "http://127.0.0.1:9", 1);
+  setenv("ZELTO_STORAGE_URL", "http://127.0.0.1:9", 1);
+  config::reload();
 }
 
 TEST_F(MenuCommandsTest, LayoutCommandsWorkOnTheCurrentDocumentWithoutEvents) {

@@ -135,16 +135,57 @@ TEST_F(ConcretePanelTest, MinimisingHidesTheShownTabAndTheNextLaunchComesUpMinim
   EXPECT_FALSE(ns::UserDefaults::standard().boolForKey(kPanelMinimizedKey));
 }
 
-TEST_F(ConcretePanelTest, TheChatButtonFollowsTheChatAndTheUsersChoice) {
+// The chat server's answers come from a local server the test steers.
+class ChatButtonTest : public ConcretePanelTest {
+ protected:
+  void SetUp() override {
+    server.http.Get("/users/me/chat/", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      response.set_content(std::string("{\"enabled\":") + (enabled ? "true" : "false") +
+                               ",\"unread\":" + (unread ? "true" : "false") +
+                               ",\"html\":\"<p>chat</p>\",\"time_to_refresh\":60}",
+                           "application/json");
+    });
+    server.http.Post("/users/me/chat/unread/ack", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("{}", "application/json");
+    });
+    server.start();
+    setenv("ZELTO_CHAT_URL", server.url("").c_str(), 1);
+    ConcretePanelTest::SetUp();
+  }
+  void TearDown() override {
+    ConcretePanelTest::TearDown();
+    unsetenv("ZELTO_CHAT_URL");
+    config::reload();
+  }
+  // The server's state from now on, heard by the manager's next poll.
+  void serve(bool isEnabled, bool isUnread) {
+    {
+      std::lock_guard lock(mutex);
+      enabled = isEnabled;
+      unread = isUnread;
+    }
+    auto chat = TPChatManager::sharedInstance();
+    chat->updateFromAPI();
+    ns::RunLoop::main().runUntil([&] { return chat->chatEnabled() == isEnabled && chat->unreadFlag() == isUnread; }, 5);
+  }
+
+  LocalServer server;
+  std::mutex mutex;
+  bool enabled = false, unread = false;
+};
+
+TEST_F(ChatButtonTest, TheChatButtonFollowsTheChatAndTheUsersChoice) {
   auto panel = launch();
   const auto& button = panel->tabOutlets().chatButton;
   const auto& item = panel->tabOutlets().toggleChatButton;
   auto chat = TPChatManager::sharedInstance();
-  EXPECT_TRUE(button->isHidden());  // the chat starts disabled
-  chat->setChatEnabled(true);
+  serve(false, false);
+  EXPECT_TRUE(button->isHidden());
+  serve(true, false);
   EXPECT_FALSE(button->isHidden());
   EXPECT_EQ(button->image(), TPHostAccess::imageWithName("panel_chat"));
-  chat->setUnreadFlag(true);
+  serve(true, true);
   EXPECT_EQ(button->image(), TPHostAccess::imageWithName("panel_chat_unread"));
 
   // Pressing opens the chat (reading the message), pressing again closes it.
@@ -152,20 +193,21 @@ TEST_F(ConcretePanelTest, TheChatButtonFollowsTheChatAndTheUsersChoice) {
   EXPECT_TRUE(chat->isChatOpen());
   EXPECT_EQ(button->image(), TPHostAccess::imageWithName("panel_chat"));
   button->performClick(nullptr);
-  EXPECT_EQ(chat->calls(), (std::vector<std::string>{"showChatForButton:", "dismissChat"}));
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(chat->isChatOpen());
 
   item->performAction();
   EXPECT_TRUE(button->isHidden());
   EXPECT_EQ(item->title(), "Show Chat Support");
-  chat->setUnreadFlag(true);
+  serve(true, true);
   EXPECT_TRUE(button->isHidden());
 
   // Disabled by the server, it stays hidden after "Show Chat Support".
-  chat->setChatEnabled(false);
+  serve(false, false);
   item->performAction();
   EXPECT_EQ(item->title(), "Hide Chat Support");
   EXPECT_TRUE(button->isHidden());
-  chat->setChatEnabled(true);
+  serve(true, false);
   EXPECT_FALSE(button->isHidden());
 }
 

@@ -7,6 +7,7 @@
 #include "plugin/foundation/config.h"
 #include "tests/plugin/panel/panel_fixture.h"
 #include "tests/support/local_server.h"
+#include "tests/support/plugin_release.h"
 
 namespace zelto::test {
 namespace {
@@ -21,8 +22,12 @@ class PluginUpdateTest : public PanelTest {
     server.http.Get("/plugins/autolayout/download", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(archive, "application/zip");
     });
+    server.http.Get("/sketchplugin/versions/versions.json", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(key.versionsFile("Zelto", "2.0.0", archive), "application/json");
+    });
     server.start();
     setenv("ZELTO_API_URL", server.url("").c_str(), 1);
+    setenv(config::kStorageBucketURL.env, server.url("").c_str(), 1);
     PanelTest::SetUp();
     panel = shownPanel();
     base = makeTempDir("update");
@@ -36,6 +41,7 @@ class PluginUpdateTest : public PanelTest {
     ns::NotificationCenter::defaultCenter().removeObserver(observer);
     PanelTest::TearDown();
     unsetenv("ZELTO_API_URL");
+    unsetenv(config::kStorageBucketURL.env);
     config::reload();
   }
   static void writeManifest(const std::string& bundle, const std::string& version) {
@@ -59,6 +65,7 @@ class PluginUpdateTest : public PanelTest {
   }
 
   LocalServer server;
+  UpdateKey key;
   std::shared_ptr<TPPanelController> panel;
   std::string base, plugins, archive;
   int performed = 0;
