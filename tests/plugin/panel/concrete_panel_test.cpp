@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/process_info.h"
