@@ -80,7 +80,6 @@ void addSiteRoutes(CloudServer::Impl& s) {
         body["is_published"] = true;
       }
     }
-    Database::Transaction tx(c.db);
     for (const auto& [part, urlKey] : {std::pair<const char*, const char*>{"meta_image_file", "meta_image_url"},
                                        {"meta_favicon_file", "meta_favicon_url"}})
       if (auto bytes = jsonText(body, part)) {
@@ -88,7 +87,6 @@ void addSiteRoutes(CloudServer::Impl& s) {
         body.erase(part);
       }
     updateApp(c, id, body);
-    tx.commit();
     c.reply(200, appRecord(c, id));
   };
   s.on("PUT", "/apps/([^/]+)/?", editSite);
