@@ -491,6 +491,7 @@ void CloudServer::start() {
   if (s.options.controlRoutes) addControlRoutes(s);
   addAccountRoutes(s);
   addStorageRoutes(s);
+  addSiteRoutes(s);
   addAppRoutes(s);
   addProjectRoutes(s);
   addFeedbackRoutes(s);

@@ -172,6 +172,7 @@ struct CloudServer::Impl {
 
 void addAccountRoutes(CloudServer::Impl& server);
 void addStorageRoutes(CloudServer::Impl& server);
+void addSiteRoutes(CloudServer::Impl& server);
 void addAppRoutes(CloudServer::Impl& server);
 void addProjectRoutes(CloudServer::Impl& server);
 void addControlRoutes(CloudServer::Impl& server);

@@ -5,7 +5,8 @@
 namespace appkit {
 
 RT_DEFINE_CLASS(NSSavePanel, rt::Object, "nameFieldStringValue", "setNameFieldStringValue:", "URL",
-                "beginWithCompletionHandler:", "beginSheetModalForWindow:completionHandler:")
+                "beginWithCompletionHandler:", "beginSheetModalForWindow:completionHandler:", "runModal", "prompt",
+                "setPrompt:", "allowedFileTypes", "setAllowedFileTypes:")
 RT_DEFINE_CLASS(NSOpenPanel, NSSavePanel, "canChooseFiles", "setCanChooseFiles:", "canChooseDirectories",
                 "setCanChooseDirectories:", "URLs")
 
@@ -33,6 +34,8 @@ FilePanelRecord NSSavePanel::makeRecord(bool sheet) const {
   FilePanelRecord r;
   r.sheet = sheet;
   r.nameFieldStringValue = nameField_;
+  r.prompt = prompt_;
+  r.allowedFileTypes = allowedFileTypes_;
   return r;
 }
 
@@ -54,6 +57,16 @@ void NSSavePanel::begin(bool sheet, Handler handler) {
     self->path_ = path;
     if (handler) handler(path ? NSModalResponseOK : NSModalResponseCancel);
   });
+}
+
+long NSSavePanel::runModal() {
+  auto& script = ScriptedFilePanels::shared();
+  FilePanelRecord r = makeRecord(false);
+  r.modal = true;
+  r.chosenPath = script.takeAnswer();
+  script.record(r);
+  path_ = r.chosenPath;
+  return path_ ? NSModalResponseOK : NSModalResponseCancel;
 }
 
 void NSSavePanel::beginWithCompletionHandler(Handler handler) { begin(false, std::move(handler)); }

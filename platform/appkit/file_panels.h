@@ -27,6 +27,9 @@ struct FilePanelRecord {
   bool sheet = false;
   std::string nameFieldStringValue;
   bool canChooseFiles = false, canChooseDirectories = false;
+  bool modal = false;  // run with `runModal`
+  std::string prompt;
+  std::vector<std::string> allowedFileTypes;
   std::optional<std::string> chosenPath;
 };
 
@@ -57,6 +60,12 @@ class NSSavePanel : public rt::Object {
   using Handler = std::function<void(long response)>;
   void beginWithCompletionHandler(Handler handler);
   void beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, Handler handler);
+  // Answers at once, from the same script.
+  long runModal();
+  const std::string& prompt() const { return prompt_; }
+  void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
+  const std::vector<std::string>& allowedFileTypes() const { return allowedFileTypes_; }
+  void setAllowedFileTypes(std::vector<std::string> types) { allowedFileTypes_ = std::move(types); }
 
  protected:
   virtual bool isOpenPanel() const { return false; }
@@ -66,6 +75,8 @@ class NSSavePanel : public rt::Object {
 
  private:
   std::string nameField_;
+  std::string prompt_;
+  std::vector<std::string> allowedFileTypes_;
 };
 
 class NSOpenPanel : public NSSavePanel {

@@ -21,6 +21,8 @@ inline constexpr Setting kMakerSiteURL{"ZELTO_SITE_URL", "makerSiteURL", "https:
 inline constexpr Setting kAPIBaseURL{"ZELTO_API_URL", "apiBaseURL", "https://api.zeltoapp.com"};
 inline constexpr Setting kChatServerURL{"ZELTO_CHAT_URL", "chatServerURL", "https://chat.zeltoapp.com"};
 inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "https://zelto.site"};
+// The domain portfolio sites live under ("<slug>.<domain>"), no scheme.
+inline constexpr Setting kPortfolioDomain{"ZELTO_PORTFOLIO_DOMAIN", "portfolioDomain", "portfolio.zeltoapp.com"};
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
 inline constexpr Setting kStorageBucketURL{"ZELTO_STORAGE_URL", "storageBucketURL", "https://storage.zeltoapp.com"};
 // The Ed25519 public key (Base64 of its 32 bytes) that signs the plug-in's

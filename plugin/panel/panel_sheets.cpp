@@ -3,14 +3,13 @@
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
 #include "platform/appkit/text_field.h"
+#include "plugin/cloud/my_exports_controller.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/ui/alert.h"
 
 namespace zelto {
 
 RT_DEFINE_CLASS(TPTitledSheetController, appkit::NSViewController)
-RT_DEFINE_CLASS(TDMyExportsController, TPTitledSheetController)
-RT_DEFINE_CLASS(TPMySitesController, TPTitledSheetController)
 RT_DEFINE_CLASS(TPHoverController, TPTitledSheetController)
 RT_DEFINE_CLASS(TPWidgetMarket, TPTitledSheetController)
 RT_DEFINE_CLASS(TPAnimationController, TPTitledSheetController, "setUpdateActionWebAnimation:")
@@ -25,8 +24,6 @@ struct StandInScene {
 
 const std::vector<StandInScene>& standInScenes() {
   static const std::vector<StandInScene> scenes = {
-      {kZeltoPluginStoryboard, "TDMyExportsController", [] { return std::make_shared<TDMyExportsController>(); }},
-      {kZeltoPluginStoryboard, "TPMySitesController", [] { return std::make_shared<TPMySitesController>(); }},
       {kStarlaneStoryboard, "TPHoverController", [] { return std::make_shared<TPHoverController>(); }},
       {kStarlaneStoryboard, "TPWidgetMarket", [] { return std::make_shared<TPWidgetMarket>(); }},
       {kStarlaneStoryboard, "TPAnimationController", [] { return std::make_shared<TPAnimationController>(); }},
@@ -65,6 +62,7 @@ void TPAnimationController::setUpdateActionWebAnimation(bool on) {
 
 rt::ObjectPtr instantiatePanelScene(const std::string& storyboardName, const std::string& identifier) {
   return tpProtect("instantiatePanelScene", rt::ObjectPtr(), [&]() -> rt::ObjectPtr {
+    if (!hasScene(storyboardName, identifier) && storyboardName == kZeltoPluginStoryboard) registerSiteScenes();
     if (!hasScene(storyboardName, identifier))
       for (const auto& scene : standInScenes())
         if (storyboardName == scene.storyboard && identifier == scene.identifier)

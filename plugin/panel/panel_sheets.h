@@ -1,9 +1,10 @@
 #pragma once
 // The sheets the panel opens from the plug-in's storyboards: the user's
-// exports and hosted sites ("ZeltoPlugin"), and the website tools' hover,
-// widget-market and animation sheets ("Starlane"). Until their own
-// subsystems give them content, each is a titled sheet with a Done button;
-// a scene that another part of the plug-in registered first is used as it is.
+// exports and hosted sites ("ZeltoPlugin", their lists live with the cloud
+// client), and the website tools' hover, widget-market and animation sheets
+// ("Starlane"). Until their own subsystems give the latter content, each is
+// a titled sheet with a Done button; a scene that another part of the
+// plug-in registered first is used as it is.
 #include <string>
 
 #include "platform/appkit/view_controller.h"
@@ -21,18 +22,6 @@ class TPTitledSheetController : public appkit::NSViewController {
 
  protected:
   std::string sheetTitle_;
-};
-
-class TDMyExportsController : public TPTitledSheetController {
-  RT_CLASS(TDMyExportsController)
- public:
-  TDMyExportsController() : TPTitledSheetController("My Exports") {}
-};
-
-class TPMySitesController : public TPTitledSheetController {
-  RT_CLASS(TPMySitesController)
- public:
-  TPMySitesController() : TPTitledSheetController("My Sites") {}
 };
 
 class TPHoverController : public TPTitledSheetController {

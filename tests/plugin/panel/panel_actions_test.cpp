@@ -8,6 +8,7 @@
 #include "plugin/foundation/config.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/panel/breakpoints_bar.h"
+#include "platform/foundation/url_session.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/help_controller.h"
@@ -25,6 +26,10 @@ class PanelActionsTest : public PanelTest {
     panel = shownPanel();
   }
   void TearDown() override {
+    // The lists a test opened fetch from the closed port: their answers
+    // (and alerts) belong to this test, not the next.
+    ns::URLSession::shared().waitUntilIdle(10);
+    ns::RunLoop::main().runUntilIdle();
     PanelTest::TearDown();
     unsetenv("ZELTO_API_URL");
     config::reload();
