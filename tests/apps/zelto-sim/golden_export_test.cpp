@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <vector>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
@@ -86,10 +87,14 @@ TEST(GoldenExportTest, APageExportMatchesItsGoldenModelAndImagesAndIsKeptWhenUnc
     EXPECT_EQ(e["mastersAsBefore"], rt::Value(true));
   }
   // Only the first export shows its progress; the second finds every artboard cached.
-  std::size_t secondExport = 0;
-  for (std::size_t i = 0; i < trace.size(); ++i)
-    if (trace[i]["kind"] == rt::Value("export")) secondExport = secondExport ? secondExport : i + 1;
-  for (std::size_t i = secondExport; i < trace.size(); ++i) EXPECT_NE(trace[i]["kind"], rt::Value("alert")) << trace[i].description();
+  std::vector<int> progressAlerts;  // for each, the number of exports finished before it
+  int finished = 0;
+  for (const auto& line : trace) {
+    if (line["kind"] == rt::Value("export")) ++finished;
+    if (line["kind"] == rt::Value("alert") && line["message"] == rt::Value("Processing...")) progressAlerts.push_back(finished);
+    if (finished == 1) EXPECT_NE(line["kind"], rt::Value("alert")) << line.description();
+  }
+  EXPECT_EQ(progressAlerts, std::vector<int>{0});
 
   const std::string package = exports[0]["path"].string();
   auto golden = readJSON(ZELTO_SOURCE_DIR "/tests/data/export/golden-page.model.json");
@@ -160,7 +165,11 @@ TEST(GoldenExportTest, APageExportMatchesItsGoldenModelAndImagesAndIsKeptWhenUnc
     EXPECT_TRUE(gfx::testing::near(bitmap->pixel(image.x, image.y), image.color, 0.08));
     if (image.clearX >= 0) EXPECT_TRUE(gfx::testing::near(bitmap->pixel(image.clearX, image.clearY), gfx::testing::kClear));
   }
-  std::size_t assets = 0;
-  for (const auto& [name, file] : before) assets += name.starts_with("app.zeltoSketchExport.assets/");
+  std::size_t assets = 0, thumbs = 0;
+  for (const auto& [name, file] : before) {
+    assets += name.starts_with("app.zeltoSketchExport.assets/");
+    thumbs += name.starts_with("thumbs/");
+  }
   EXPECT_EQ(assets, 2u);
+  EXPECT_EQ(thumbs, 2u);
 }
