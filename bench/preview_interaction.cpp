@@ -8,17 +8,26 @@
 //                    down and setting up the 200 listeners;
 //   GroupDragStep/D  200 selected leaves follow one drag step;
 //   SnapStep         a drag step of a view among 1,000 draggable siblings,
-//                    snapped against their 2,004 edges per axis.
-// Counter nested: the nested components the pointer walk visits.
+//                    snapped against their 2,004 edges per axis;
+//   ImageViews       500 image views over 20 PNG files built and shown
+//                    with the image cache empty: each file read once.
+// Counter nested: the nested components the pointer walk visits; reads:
+// the files decoded per iteration (the cache's cost over one file's).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/preview_component.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/image_io.h"
+#include "plugin/model/other_views.h"
 #include "plugin/model/timeline.h"
+#include "plugin/preview/image_view.h"
 #include "tests/support/component_models.h"
 
 namespace {
@@ -129,6 +138,59 @@ void SnapStep(benchmark::State& state) {
   send(appkit::NSEventType::LeftMouseUp, at);
 }
 
+// Resolves asset names to the files of a folder, as the editor's canvas does.
+class AssetCanvas : public TPInteractionsCanvasController {
+ public:
+  using TPInteractionsCanvasController::TPInteractionsCanvasController;
+  std::map<std::string, std::string> files;
+  std::optional<std::string> pathToAssetWithName(const std::string& name, TDAssetType) override {
+    auto it = files.find(name);
+    return it == files.end() ? std::nullopt : std::optional(it->second);
+  }
+};
+
+void ImageViews(benchmark::State& state) {
+  constexpr int kFiles = 20, kImageViews = 500, kSide = 64;
+  Setup setup(true);
+  auto assets = std::make_shared<AssetCanvas>(setup.context);
+  setup.canvas = assets;
+  auto folder = std::filesystem::temp_directory_path() / ("zelto-bench-images-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < kFiles; ++i) {
+    gfx::Bitmap bitmap(kSide, kSide);
+    bitmap.fill(gfx::Color{0.1 * (i % 10), 0.5, 1, 1});
+    std::string path = (folder / ("image" + std::to_string(i) + ".png")).string();
+    gfx::writePNG(bitmap, path);
+    assets->files["image" + std::to_string(i)] = path;
+  }
+  auto model = TDModel::create<TDModelView>();
+  model->width = 1000;
+  model->height = 1000;
+  for (int i = 0; i < kImageViews; ++i) {
+    auto image = TDModel::create<TDModelImageView>();
+    image->x = static_cast<float>(i % 25 * 40);
+    image->y = static_cast<float>(i / 25 * 40);
+    image->width = 36;
+    image->height = 36;
+    image->setImageName("image" + std::to_string(i % kFiles));
+    model->subviews.push_back(image);
+  }
+  double reads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& [name, path] : assets->files) TDUIImageView::clearCachedLocalImageForUrl(path);
+    state.ResumeTiming();
+    auto root = TDUIBuilder::viewForModel(model, setup.canvas);
+    setup.host->addSubview(root);
+    state.PauseTiming();
+    reads = static_cast<double>(TDUIImageView::cachedCostForTesting()) / (kSide * kSide * 4);
+    root->removeFromSuperview();
+    state.ResumeTiming();
+  }
+  state.counters["reads"] = reads;
+  std::filesystem::remove_all(folder);
+}
+
 const bool registered = [] {
   for (auto* bench : {benchmark::RegisterBenchmark("PointerMove", PointerMove),
                       benchmark::RegisterBenchmark("Tap", Tap),
@@ -137,6 +199,7 @@ const bool registered = [] {
     for (int depth : {2, 20}) bench->Args({depth});
   }
   benchmark::RegisterBenchmark("SnapStep", SnapStep)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ImageViews", ImageViews)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -223,8 +223,13 @@ void TDUIImageView::loadImageFromFileOrUrlWithCompletion(const Completion& compl
   const std::string name = *wanted;
   if (isWebAddress(name)) {
     currentImagePath_ = std::string();
-    loadImageUrl(name, [this, name, completion](const Image& image) {
-      currentImageNameOrURL_ = image ? std::optional<std::string>(name) : std::nullopt;
+    // A fetch may finish after a later load began: its result is dropped
+    // whole, name included.
+    std::weak_ptr<TDUIImageView> weak = std::static_pointer_cast<TDUIImageView>(shared_from_this());
+    loadImageUrl(name, [weak, token = loadImageContext_, name, completion](const Image& image) {
+      auto self = weak.lock();
+      if (!self || self->loadImageContext_ != token) return;
+      self->currentImageNameOrURL_ = image ? std::optional<std::string>(name) : std::nullopt;
       completion(image);
     });
     return;

@@ -55,7 +55,8 @@ class TDUIImageView : public TDUIView {
   void reloadImage();
   std::optional<std::string> wantedImageNameOrURL() const;
   void loadImageFromFileOrUrlWithCompletion(const Completion& completion);
-  void loadImageUrl(const std::string& url, const Completion& completion);
+  // Web addresses: the preview fetches nothing and completes with no image.
+  virtual void loadImageUrl(const std::string& url, const Completion& completion);
   void setImageAndTint(const Image& image);
   void setDefaultImage();
   void updateContentModeFromModel();

@@ -6,6 +6,7 @@
 
 #include "platform/appkit/animation.h"
 #include "platform/appkit/color.h"
+#include "platform/appkit/cursor.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
@@ -122,13 +123,21 @@ TEST_F(ComponentRuntimeTest, ATapChangesStateAtOnceAndTheNextTimerWaitsForTheTra
   start = ns::Clock::now();
   run(model);
   auto s = live("this;s");
+  // A view answering taps shows the pointing hand over its bounds, and only then.
+  auto pointingHand = [&s] {
+    const auto& rects = s->cursorRects();
+    return rects.size() == 1 && rects[0].rect == s->bounds() &&
+           rects[0].cursor == appkit::NSCursor::pointingHandCursor();
+  };
   EXPECT_EQ(s->interactionsMask, kTDInteractionTap);
+  EXPECT_TRUE(pointingHand());
   EXPECT_EQ(s->interactionsDelegate.lock().get(), root.get());
   EXPECT_FALSE(root->componentHasActiveTimer());
 
   advanceTo(1.0);
   tap("this;s");
   EXPECT_EQ(s->interactionsMask, 0u);
+  EXPECT_TRUE(s->cursorRects().empty());
   EXPECT_EQ(state(root), "B");
   EXPECT_FALSE(root->componentHasActiveTimer());
   advanceTo(1.45);
@@ -141,6 +150,7 @@ TEST_F(ComponentRuntimeTest, ATapChangesStateAtOnceAndTheNextTimerWaitsForTheTra
   advanceTo(3.7);
   EXPECT_EQ(state(root), "A");
   EXPECT_EQ(s->interactionsMask, kTDInteractionTap);
+  EXPECT_TRUE(pointingHand());
 }
 
 TEST_F(ComponentRuntimeTest, TimersKeepRealTimeAndOnlyTheLastOfAStateRuns) {
@@ -303,8 +313,8 @@ TEST_F(ComponentRuntimeTest, ATapThatTriggersNothingShowsOneHeatMapFor1point3Sec
   EXPECT_NEAR(shown->alphaValue(), 0.5, 0.05);
   advanceTo(1.0);
   tap("this");
-  EXPECT_EQ(heatMaps(), 1u);
-  advanceTo(1.4);
+  EXPECT_EQ(heatMaps(), 1u);  // the later tap neither adds one nor extends it
+  advanceTo(1.31);
   EXPECT_EQ(TDComponentHeatMap::activeHeatMap(), nullptr);
   EXPECT_EQ(heatMaps(), 0u);
 

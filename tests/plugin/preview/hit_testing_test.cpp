@@ -71,6 +71,25 @@ TEST_F(HitTestingTest, QuickSecondPressesGoOneLevelDeeperAndCommandPicksTheDeepe
   EXPECT_EQ(pickAt(onV), "v");
 }
 
+TEST_F(HitTestingTest, OnlyASecondPressBetween0point02And0point25SecondsGoesDeeper) {
+  struct Case {
+    double after;
+    const char* picks;
+  } cases[] = {{0.01, "g"}, {0.03, "h"}, {0.24, "h"}, {0.3, "g"}};
+  for (const auto& c : cases) {
+    SetUp();
+    host(r);
+    const gfx::Point onV{50, 300};
+    auto first = std::dynamic_pointer_cast<TDUIView>(content->hitTest(onV));
+    ASSERT_TRUE(first);
+    press(onV);
+    first->setSelected(true);
+    ns::RunLoop::main().advance(c.after);
+    EXPECT_EQ(pickAt(onV), c.picks) << c.after;
+    TearDown();
+  }
+}
+
 TEST_F(HitTestingTest, LockedTransparentAndNestedComponentViewsByMode) {
   auto locked = modelAt("locked", {0, 0, 50, 50});
   locked->locked = true;

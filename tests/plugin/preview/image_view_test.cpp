@@ -40,6 +40,13 @@ class AssetCanvas : public TPInteractionsCanvasController {
   }
 };
 
+// Holds web fetches open until the test finishes them.
+class FetchingImageView : public TDUIImageView {
+ public:
+  std::vector<Completion> fetches;
+  void loadImageUrl(const std::string&, const Completion& completion) override { fetches.push_back(completion); }
+};
+
 }  // namespace
 
 class ImageViewTest : public LiveTreeTest {
@@ -97,6 +104,22 @@ TEST_F(ImageViewTest, ImageModesWebAddressesAndOneReadPerFile) {
   EXPECT_EQ(shown(*views[2]), emptyImage());
   EXPECT_EQ(views[2]->currentImagePath(), "");
   EXPECT_EQ(views[2]->currentImageNameOrURL(), std::nullopt);
+}
+
+TEST_F(ImageViewTest, AFetchFinishingAfterALaterLoadIsDropped) {
+  auto model = imageModel("https://example.com/a.png");
+  auto view = std::make_shared<FetchingImageView>();
+  view->initWithModel(model);  // starts the fetch
+  view->setDelegate(assets);
+  ASSERT_EQ(view->fetches.size(), 1u);
+  model->setImageName("photo");
+  view->updateFromModel();
+  auto photo = shown(*view);
+  EXPECT_EQ(view->currentImageSize(), (gfx::Size{20, 10}));
+
+  view->fetches[0](appkit::NSImage::imageWithBitmap(gfx::Bitmap(8, 8)));
+  EXPECT_EQ(shown(*view), photo);
+  EXPECT_EQ(view->currentImageNameOrURL(), "photo");
 }
 
 TEST_F(ImageViewTest, TheCacheEvictsTheLeastRecentlyUsedPastItsLimit) {

@@ -5,6 +5,7 @@
 #include "live_tree_fixture.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/scroll_view.h"
+#include "platform/runtime/exception.h"
 #include "plugin/preview/indicator_controller.h"
 #include "plugin/ui/view_utils.h"
 
@@ -18,6 +19,19 @@ class ClickRecorder : public rt::Object, public TDDraggableViewDelegate {
   void uiViewDidClick(TDDraggableView& view) override { clicked.push_back(&view); }
 };
 RT_DEFINE_CLASS(ClickRecorder, rt::Object, "uiViewDidClick:")
+
+// Indicators whose frame setter can be made to raise, as a failing
+// observer or drawing step would inside it.
+template <class Base>
+class Failing : public Base {
+ public:
+  using Base::Base;
+  bool raise = false;
+  void setFrame(const gfx::Rect& frame) override {
+    if (raise) throw rt::Exception("frame failed");
+    Base::setFrame(frame);
+  }
+};
 
 void expectRect(const gfx::Rect& actual, const gfx::Rect& expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-6);
@@ -120,6 +134,29 @@ TEST_F(IndicatorsTest, AGroupBoxMovesAndScalesEveryViewByItsFraction) {
   s->setFrame({f.x, f.y, f.width + 30, f.height});  // the marked area 60 wide
   expectRect(liveOf(a)->frame(), {5, 0, 20, 10});
   expectRect(liveOf(b)->frame(), {45, 20, 20, 10});
+}
+
+TEST_F(IndicatorsTest, AFailedFrameUpdateLeavesNoUpdateMarkedUnderWay) {
+  auto follower = std::make_shared<Failing<TDFollowingView>>(gfx::Rect{0, 0, 7, 7});
+  document->addSubview(follower);
+  follower->setViewToFollow(liveOf(a));
+  follower->raise = true;
+  try {
+    liveOf(a)->setFrameOrigin({3, 3});
+  } catch (const rt::Exception&) {
+  }
+  EXPECT_FALSE(follower->updatingForViewChange());
+
+  auto box = std::make_shared<Failing<TDSelectionIndicator>>(gfx::Rect{0, 0, 7, 7});
+  document->addSubview(box);
+  box->setMultipleSelection({liveOf(a), liveOf(b)});
+  box->raise = true;
+  EXPECT_THROW(box->updateFrame(), rt::Exception);
+  box->raise = false;
+  // Resizing the box still lays the views out again.
+  gfx::Rect f = box->frame();
+  box->setFrame({f.x, f.y, f.width + box->selectionFrame().width, f.height});
+  EXPECT_NEAR(liveOf(b)->frame().width, 20, 1e-6);
 }
 
 TEST_F(IndicatorsTest, PressesOnTheIndicatorGoWhereTheRulesSay) {
