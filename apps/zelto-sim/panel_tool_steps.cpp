@@ -97,17 +97,25 @@ void choose(Scene& scene, const rt::Value& step) {
   scene.trace().emit("choose", rt::Value::dictOf({{"title", title}, {"popup", step["popup"]}}));
 }
 
+// The panel's tab buttons, in the order they sit in its views.
+std::vector<std::shared_ptr<appkit::NSButton>> tabButtons(const TPPanelController& panel) {
+  std::vector<std::shared_ptr<appkit::NSButton>> found;
+  std::function<void(const std::shared_ptr<appkit::NSView>&)> visit = [&](const std::shared_ptr<appkit::NSView>& view) {
+    auto button = std::dynamic_pointer_cast<appkit::NSButton>(view);
+    if (button && button->action() == "selectTab:") found.push_back(button);
+    for (const auto& child : view->subviews()) visit(child);
+  };
+  visit(panel.view());
+  return found;
+}
+
 void tab(Scene& scene, const rt::Value& step) {
   const std::string title = step["title"].string();
   auto panel = TPPanelController::panelOfWindow(scene.document()->window());
   if (!panel) throw rt::Exception("the current window has no panel");
   std::shared_ptr<appkit::NSButton> found;
-  std::function<void(const std::shared_ptr<appkit::NSView>&)> visit = [&](const std::shared_ptr<appkit::NSView>& view) {
-    auto button = std::dynamic_pointer_cast<appkit::NSButton>(view);
-    if (!found && button && button->action() == "selectTab:" && button->title() == title) found = button;
-    for (const auto& child : view->subviews()) visit(child);
-  };
-  visit(panel->view());
+  for (const auto& button : tabButtons(*panel))
+    if (!found && button->title() == title) found = button;
   if (!found) throw rt::Exception("the panel has no tab \"" + title + "\"");
   found->performClick(nullptr);
   settle();
@@ -188,6 +196,10 @@ void printTools(Scene& scene, const rt::Value&) {
   auto panel = TPPanelController::panelOfWindow(window);
   rt::Value overlay;
   if (panel && panel->outlets().hud && panel->outlets().hud->superview()) overlay = panel->outlets().hud->labelText();
+  rt::Value tab;
+  if (panel)
+    for (const auto& button : tabButtons(*panel))
+      if (button->state() == appkit::NSControlStateValueOn) tab = button->title();
   rt::Value popup;
   if (auto shown = shownPopup()) popup = shown->text();
   rt::Value sheet;
@@ -207,7 +219,8 @@ void printTools(Scene& scene, const rt::Value&) {
                                                  {"popup", popup},
                                                  {"sheet", sheet},
                                                  {"menu", menu},
-                                                 {"popovers", popovers}}));
+                                                 {"popovers", popovers},
+                                                 {"tab", tab}}));
 }
 
 [[maybe_unused]] const bool kRows = addSteps({{"press", press},

@@ -1,5 +1,5 @@
 // The panel tools scenario: padding, a stack, a view type, the fixed
-// position menu, the panel menu and an edited screen-size preset.
+// position menu, the panel menu, the tabs and an edited screen-size preset.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/file_manager.h"
@@ -23,7 +23,13 @@ TEST(PanelToolsScenarioTest, TheToolsActOnTheSelectionAndSayWhatTheyDid) {
   EXPECT_EQ(stored[2]["values"]["isFixedPosition"], rt::Value(true));
 
   auto tools = linesOf(trace, "tools");
-  ASSERT_EQ(tools.size(), 4u);
+  ASSERT_EQ(tools.size(), 5u);
+  // The tools sit on the Layout tab, chosen by its title over the first launch's Prototype.
+  EXPECT_EQ(tools[0]["tab"], rt::Value("Layout"));
+  EXPECT_EQ(tools[4]["tab"], rt::Value("Export"));
+  auto tabs = linesOf(trace, "tab");
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[1]["title"], rt::Value("Export"));
   EXPECT_EQ(tools[0]["popovers"].size(), 1u);  // the padding editor under its button
   EXPECT_EQ(tools[2]["menu"]["title"], rt::Value("Fixed Position"));
   EXPECT_EQ(tools[2]["menu"]["items"], rt::Value::arrayOf({"Set Fixed Position (Sticky)"}));

@@ -4,6 +4,8 @@
 #include "platform/appkit/window.h"
 #include "platform/foundation/string_object.h"
 #include "plugin/panel/shortcuts.h"
+#include "plugin/host/host_access.h"
+#include "plugin/ui/theme.h"
 #include "platform/sketch/layer.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/layout/layer_constraints.h"
@@ -113,6 +115,46 @@ TEST_F(StackPanelTest, MixedSettingsLeaveControlsUnselectedAndChecksMixed) {
   EXPECT_FALSE(panel->alignmentSegmented->isEnabled());
   EXPECT_FALSE(panel->header->addButtonWithGroup()->isHidden());
   EXPECT_TRUE(panel->header->addButton()->isHidden());
+}
+
+// Each segment's picture: white on the selected segment and in the dark
+// theme, dark otherwise; the alignment pictures follow the stack's direction.
+TEST_F(StackPanelTest, SegmentImagesFollowTheSelectionDirectionAndTheme) {
+  struct Case {
+    const char* name;
+    int theme;
+    int type;  // -1: two stacks of different directions
+    std::vector<std::string> direction, alignment;
+  };
+  const std::vector<Case> cases = {
+      {"vertical, centred", 0, 0, {"panel_layout_stack_vertical_w", "panel_layout_stack_horizontal_b"},
+       {"stack_v_left_b", "stack_v_center_w", "stack_v_spread_b", "stack_v_right_b"}},
+      {"horizontal, centred", 0, 1, {"panel_layout_stack_vertical_b", "panel_layout_stack_horizontal_w"},
+       {"stack_h_top_b", "stack_h_center_w", "stack_h_spread_b", "stack_h_bottom_b"}},
+      {"mixed directions", 0, -1, {"panel_layout_stack_vertical_w", "panel_layout_stack_horizontal_w"},
+       {"stack_v_left_b", "stack_v_center_b", "stack_v_spread_b", "stack_v_right_b"}},
+      {"dark theme", 1, 1, {"panel_layout_stack_vertical_w", "panel_layout_stack_horizontal_w"},
+       {"stack_h_top_w", "stack_h_center_w", "stack_h_spread_w", "stack_h_bottom_w"}},
+  };
+  auto shows = [](const appkit::NSSegmentedControl& control, const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      auto expected = TPHostAccess::imageWithName(names[i]);
+      ASSERT_TRUE(expected);  // the picture ships with the plug-in
+      EXPECT_EQ(control.imageForSegment(static_cast<long>(i)), expected);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPUITheme::sharedInstance()->setType(c.theme);
+    auto first = stackOf("A", c.type < 0 ? 0 : c.type, 8, 0);
+    std::vector<std::shared_ptr<sketch::MSLayer>> selection{first};
+    if (c.type < 0) selection.push_back(stackOf("B", 1, 8, 0));
+    select(selection);
+    shows(*panel->typeSegmented, c.direction);
+    shows(*panel->alignmentSegmented, c.alignment);
+  }
+  TPUITheme::sharedInstance()->setType(0);
 }
 
 TEST_F(StackPanelTest, FlippingStashesTheChildrensSizesAndFlippingBackRestoresThem) {
