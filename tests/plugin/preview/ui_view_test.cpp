@@ -14,21 +14,9 @@
 #include "plugin/model/table.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/ui/view_utils.h"
+#include "tests/plugin/preview/live_tree_fixture.h"
 
 namespace zelto {
-
-namespace {
-TDModelViewPtr liveViewModel(std::string id, gfx::Rect frame, std::vector<TDModelViewPtr> children = {}) {
-  auto m = TDModel::create<TDModelView>();
-  m->variableID = std::move(id);
-  m->x = static_cast<float>(frame.x);
-  m->y = static_cast<float>(frame.y);
-  m->width = static_cast<float>(frame.width);
-  m->height = static_cast<float>(frame.height);
-  m->subviews = std::move(children);
-  return m;
-}
-}  // namespace
 
 class UIViewTest : public ::testing::Test {
  protected:
@@ -37,8 +25,8 @@ class UIViewTest : public ::testing::Test {
     TDModel::setMapping(TDModelDecoder::sharedInstance());
     context = TDWindowContext::make();
     canvas = std::make_shared<TPInteractionsCanvasController>(context);
-    child = liveViewModel("card", {10, 20, 50, 30});
-    root = liveViewModel("root", {0, 0, 300, 200}, {child});
+    child = modelAt("card", {10, 20, 50, 30});
+    root = modelAt("root", {0, 0, 300, 200}, {child});
   }
   void TearDown() override {
     appkit::NSAnimationContext::reset();
@@ -57,9 +45,9 @@ class UIViewTest : public ::testing::Test {
 TEST_F(UIViewTest, TheBuilderMakesOneLiveViewPerModelInModelOrder) {
   auto label = TDModel::create<TDModelLabel>();
   auto stack = TDModel::create<TDModelStackView>();
-  stack->subviews = {liveViewModel("a", {}), liveViewModel("b", {})};
+  stack->subviews = {modelAt("a", {}), modelAt("b", {})};
   auto table = TDModel::create<TDModelTableView>();
-  table->subviews = {liveViewModel("c", {})};
+  table->subviews = {modelAt("c", {})};
   root->subviews = {child, label, stack, table};
   auto view = build();
   ASSERT_EQ(view->subviews().size(), 4u);
@@ -79,7 +67,7 @@ TEST_F(UIViewTest, YIsMeasuredBothWaysAndAChildUpdatesAgainOnJoining) {
   auto detached = TDUIView::make(child);
   EXPECT_TRUE(detached->constraintsAndYNeedsUpdate());
   EXPECT_EQ(detached->frame(), (gfx::Rect{0, 0, 50, 30}));  // a root keeps its origin
-  auto parent = TDUIView::make(liveViewModel("p", {0, 0, 300, 200}));
+  auto parent = TDUIView::make(modelAt("p", {0, 0, 300, 200}));
   parent->addSubview(detached);
   EXPECT_FALSE(detached->constraintsAndYNeedsUpdate());
   EXPECT_EQ(detached->frame(), (gfx::Rect{10, 150, 50, 30}));
@@ -157,7 +145,7 @@ TEST_F(UIViewTest, BindingTheSameModelAgainChangesNothing) {
   child->x = 99;
   live->setRepresentedModel(child);
   EXPECT_EQ(live->frame().x, 10);
-  auto other = liveViewModel("other", {1, 2, 3, 4});
+  auto other = modelAt("other", {1, 2, 3, 4});
   live->setRepresentedModel(other);
   EXPECT_EQ(child->relatedUIElement.lock(), nullptr);
   EXPECT_TRUE(child->allRelatedUIElements().allValidObjects().empty());
@@ -165,7 +153,7 @@ TEST_F(UIViewTest, BindingTheSameModelAgainChangesNothing) {
 }
 
 TEST_F(UIViewTest, SelectionMarksEveryLiveAncestor) {
-  auto inner = liveViewModel("inner", {0, 0, 10, 10});
+  auto inner = modelAt("inner", {0, 0, 10, 10});
   child->subviews = {inner};
   auto view = build();
   auto middle = childOf(view);
@@ -195,7 +183,7 @@ TEST_F(UIViewTest, AnArrowKeyStepPostsExactlyOneUpdate) {
 }
 
 TEST_F(UIViewTest, LiveSubviewsFollowTheModelOrder) {
-  auto second = liveViewModel("second", {0, 0, 5, 5});
+  auto second = modelAt("second", {0, 0, 5, 5});
   root->subviews = {child, second};
   auto view = build();
   second->changeZPositionBy(-1, root);
@@ -220,7 +208,7 @@ TEST_F(UIViewTest, PathNamesTheStateAndTheView) {
 
 TEST_F(UIViewTest, WhilePlayingTheUpdateAnimatesThroughTheAnimator) {
   child->constraints = TDModel::create<TDModelViewConstraints>();
-  auto grandchild = liveViewModel("g", {0, 0, 10, 10});
+  auto grandchild = modelAt("g", {0, 0, 10, 10});
   grandchild->constraints = TDModel::create<TDModelViewConstraints>();
   grandchild->constraints->right->enabled = true;
   grandchild->constraints->automatic = false;

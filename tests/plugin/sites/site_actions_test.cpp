@@ -25,13 +25,6 @@ class HomeScope {
 
 class SiteActionsTest : public SitesTest {
  protected:
-  std::shared_ptr<TPManageSiteController> openSheet(const rt::Value& record) {
-    cloud.route("GET /apps/x", [record](const SeenRequest&) { return json(200, record); });
-    auto sheet = std::make_shared<TPManageSiteController>();
-    sheet->setApp(appFrom(record));
-    return present(sheet);
-  }
-
   rt::Value site(rt::Value::Dictionary extra = {}) const {
     rt::Value record = rt::Value::dictOf({{"id", "x"},
                                           {"name", "Shop"},
@@ -48,7 +41,7 @@ class SiteActionsTest : public SitesTest {
 };
 
 TEST_F(SiteActionsTest, FormEntriesLandOnTheDesktopUnderAFreeNameOnlyFromASuccess) {
-  auto sheet = openSheet(site());
+  auto sheet = openScriptedSheet(site());
   struct Case {
     const char* name;
     Answer answer;
@@ -87,7 +80,7 @@ TEST_F(SiteActionsTest, FormEntriesLandOnTheDesktopUnderAFreeNameOnlyFromASucces
 }
 
 TEST_F(SiteActionsTest, WithoutATokenTheEntriesAreNotAskedFor) {
-  auto sheet = openSheet(site());
+  auto sheet = openScriptedSheet(site());
   client()->setAccessToken(std::nullopt);
   sheet->formsDownloadCSV(nullptr);
   settle();
@@ -128,7 +121,7 @@ TEST_F(SiteActionsTest, PublishingButtonsSendTheirKeyAndStayOffAfterAFailure) {
     answer.set("live_release_version", 2);
     const int status = c.status;
     cloud.route("PUT /apps/x", [answer, status](const SeenRequest&) { return json(status, answer); });
-    auto sheet = openSheet(record);
+    auto sheet = openScriptedSheet(record);
     const auto& o = sheet->outlets();
     (sheet.get()->*c.action)(nullptr);
     settle();
@@ -165,7 +158,7 @@ TEST_F(SiteActionsTest, DeletingAsksFirstAndClosesOnlyOnSuccess) {
     posted.clear();
     const int status = c.status;
     cloud.route("DELETE /apps/x", [status](const SeenRequest&) { return Answer{status, "", "text/plain"}; });
-    auto sheet = openSheet(site());
+    auto sheet = openScriptedSheet(site());
     appkit::ScriptedResponder::shared().pushAnswer(c.answer);
     sheet->deleteAppClicked(nullptr);
     settle();
@@ -182,7 +175,7 @@ TEST_F(SiteActionsTest, DeletingAsksFirstAndClosesOnlyOnSuccess) {
 }
 
 TEST_F(SiteActionsTest, ViewingTheLiveSiteOfAnUnpublishedSiteOpensItsVersions) {
-  auto published = openSheet(site());
+  auto published = openScriptedSheet(site());
   published->viewLiveClicked(nullptr);
   published->viewLatestClicked(nullptr);
   published->formsOpenWebsite(nullptr);
@@ -191,7 +184,7 @@ TEST_F(SiteActionsTest, ViewingTheLiveSiteOfAnUnpublishedSiteOpensItsVersions) {
 
   cloud.route("GET /apps/x/releases/",
               [](const SeenRequest&) { return json(200, rt::Value::dictOf({{"results", rt::Value::Array{}}})); });
-  auto unpublished = openSheet(site({{"is_published", false}}));
+  auto unpublished = openScriptedSheet(site({{"is_published", false}}));
   unpublished->viewLiveClicked(nullptr);
   settle();
   ASSERT_EQ(unpublished->presentedViewControllers().size(), 1u);
@@ -216,7 +209,7 @@ TEST_F(SiteFormsOnServerTest, TheOwnerDownloadsTheEntriesAndUnpublishingTakesThe
     post.setBody(std::string(R"({"email":")") + email + R"(","note":"hi, \"there\""})");
     ASSERT_EQ(ns::URLSession::shared().sendSynchronous(post, 10).response->statusCode, 201);
   }
-  auto sheet = openSheet(record);
+  auto sheet = openScriptedSheet(record);
   sheet->formsDownloadCSV(nullptr);
   settle();
   EXPECT_EQ(ns::readTextFile(home.desktop() + "/entries.csv"),

@@ -9,15 +9,7 @@
 namespace zelto::test {
 namespace {
 
-class SiteAddressTest : public SitesTest {
- protected:
-  std::shared_ptr<TPManageSiteController> openSheet(const rt::Value& record) {
-    cloud.route("GET /apps/x", [record](const SeenRequest&) { return json(200, record); });
-    auto sheet = std::make_shared<TPManageSiteController>();
-    sheet->setApp(appFrom(record));
-    return present(sheet);
-  }
-};
+using SiteAddressTest = SitesTest;
 
 TEST_F(SiteAddressTest, EachAddressTypeLaysOutTheRowAndTheOwnDomain) {
   struct Case {
@@ -49,7 +41,7 @@ TEST_F(SiteAddressTest, EachAddressTypeLaysOutTheRowAndTheOwnDomain) {
        false, 0, false, sites("/"), ""},
   };
   for (const auto& c : cases) {
-    auto sheet = openSheet(c.record);
+    auto sheet = openScriptedSheet(c.record);
     const auto& o = sheet->outlets();
     if (c.pressed >= 0) {
       o.premiumWebsiteSegmented->setSelectedSegment(c.pressed);
@@ -68,7 +60,7 @@ TEST_F(SiteAddressTest, EachAddressTypeLaysOutTheRowAndTheOwnDomain) {
 }
 
 TEST_F(SiteAddressTest, EndingAnEditChecksOnlyAChangedSlugAndTakesARefusedOneBack) {
-  auto sheet = openSheet(rt::Value::dictOf({{"id", "x"}, {"slug", "shop"}, {"is_custom_slug", true}}));
+  auto sheet = openScriptedSheet(rt::Value::dictOf({{"id", "x"}, {"slug", "shop"}, {"is_custom_slug", true}}));
   const auto& o = sheet->outlets();
   cloud.route("POST /check_slug",
               [](const SeenRequest&) { return json(400, rt::Value::dictOf({{"message", "Slug taken"}})); });
@@ -105,7 +97,7 @@ TEST_F(SiteAddressTest, TheCheckButtonShowsTheServersVerdict) {
       {"free", json(200, rt::Value::dictOf({{"slug", "shop-2"}})), "Available!", "shop-2", true},
       {"taken", json(400, rt::Value::dictOf({{"message", "Slug taken"}})), "Slug taken", "shop 2", false},
   };
-  auto sheet = openSheet(rt::Value::dictOf({{"id", "x"}, {"slug", "shop"}}));
+  auto sheet = openScriptedSheet(rt::Value::dictOf({{"id", "x"}, {"slug", "shop"}}));
   const auto& o = sheet->outlets();
   for (const auto& c : cases) {
     Answer answer = c.answer;

@@ -82,6 +82,14 @@ class SitesTest : public SheetTest {
     return app;
   }
 
+  // The management sheet of a site the scripted cloud answers with `record`.
+  std::shared_ptr<TPManageSiteController> openScriptedSheet(const rt::Value& record) {
+    cloud.route("GET /apps/x", [record](const SeenRequest&) { return json(200, record); });
+    auto sheet = std::make_shared<TPManageSiteController>();
+    sheet->setApp(appFrom(record));
+    return present(sheet);
+  }
+
   std::vector<rt::ObjectPtr> postedObjects;
 };
 
