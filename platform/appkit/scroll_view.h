@@ -35,6 +35,9 @@ class NSClipView : public NSView {
   virtual gfx::Rect constrainBoundsRect(const gfx::Rect& proposed) const;
   gfx::Point constrainScrollPoint(gfx::Point point) const;
   void scrollToPoint(gfx::Point point);
+  // Recorded; the headless kit draws no clip view background.
+  const std::shared_ptr<NSColor>& backgroundColor() const { return background_; }
+  void setBackgroundColor(std::shared_ptr<NSColor> color) { background_ = std::move(color); }
 
   bool isFlipped() const override;
   bool clipsToBounds() const override { return true; }
@@ -45,6 +48,7 @@ class NSClipView : public NSView {
 
  private:
   std::weak_ptr<NSView> document_;
+  std::shared_ptr<NSColor> background_;
 };
 
 enum class NSBorderType { NoBorder = 0, LineBorder = 1, BezelBorder = 2, GrooveBorder = 3 };
