@@ -1,6 +1,7 @@
 #include "platform/appkit/key_value_observing.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace appkit {
@@ -14,9 +15,12 @@ struct Observation {
   std::shared_ptr<KVOBlock> block;
 };
 
-std::vector<Observation>& observations() {
-  static std::vector<Observation> list;
-  return list;
+// By observed object, each list in the order added: every frame change of
+// every view asks here, so an unobserved object costs one look-up.
+using Observations = std::unordered_map<const rt::Object*, std::vector<Observation>>;
+Observations& observations() {
+  static Observations map;
+  return map;
 }
 KVOToken nextToken = 1;
 
@@ -28,30 +32,40 @@ KVOToken addObserverForKeyPath(const rt::ObjectPtr& object, std::string key, std
                                KVOBlock block) {
   if (!object || !block) return 0;
   KVOToken token = nextToken++;
-  observations().push_back(
-      {token, object, std::move(key), std::move(observer), std::make_shared<KVOBlock>(std::move(block))});
+  auto& list = observations()[object.get()];
+  std::erase_if(list, stale);  // an earlier object may have had this address
+  list.push_back({token, object, std::move(key), std::move(observer), std::make_shared<KVOBlock>(std::move(block))});
   return token;
 }
 
 void removeObserverForKeyPath(KVOToken token) {
-  std::erase_if(observations(), [token](const Observation& o) { return o.token == token; });
+  auto& map = observations();
+  for (auto it = map.begin(); it != map.end(); ++it)
+    if (std::erase_if(it->second, [token](const Observation& o) { return o.token == token; })) {
+      if (it->second.empty()) map.erase(it);
+      return;
+    }
 }
 
 void didChangeValueForKey(const rt::Object& object, const std::string& key) {
-  if (observations().empty()) return;  // every frame change comes here
-  std::erase_if(observations(), stale);
+  auto& map = observations();
+  auto found = map.find(&object);
+  if (found == map.end()) return;
+  std::erase_if(found->second, stale);
   std::vector<std::shared_ptr<KVOBlock>> due;
-  for (const auto& o : observations())
-    if (o.key == key && o.object.lock().get() == &object) due.push_back(o.block);
+  for (const auto& o : found->second)
+    if (o.key == key) due.push_back(o.block);
+  if (found->second.empty()) map.erase(found);
   if (due.empty()) return;
   auto self = const_cast<rt::Object&>(object).shared_from_this();
   for (const auto& block : due) (*block)(self, key);
 }
 
 std::size_t observationCount(const rt::Object& object, const std::string& key) {
-  return std::count_if(observations().begin(), observations().end(), [&](const Observation& o) {
-    return !stale(o) && o.key == key && o.object.lock().get() == &object;
-  });
+  auto found = observations().find(&object);
+  if (found == observations().end()) return 0;
+  return std::count_if(found->second.begin(), found->second.end(),
+                       [&](const Observation& o) { return !stale(o) && o.key == key; });
 }
 
 void resetKeyValueObserving() { observations().clear(); }

@@ -7,7 +7,8 @@
 // `didChangeValueForKey` calls, in the order they were added, the blocks
 // observing that key of that object. NSView announces "superview" once per
 // change of its superview (a move from one superview to another is one
-// change); text fields announce "stringValue" when their text is set.
+// change) and "frame" on every frame or rotation change; text fields
+// announce "stringValue" when their text is set.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -7,6 +7,7 @@
 
 #include "plugin/foundation/test_reset.h"
 #include "plugin/model/decoder.h"
+#include "tests/plugin/preview/live_tree_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace zelto {
@@ -31,13 +32,10 @@ class SharperRenderer : public TDWindowContextDelegate {
   }
 };
 
-class InteractionsServicesTest : public ::testing::Test {
+class InteractionsServicesTest : public PreviewContextTest {
  protected:
   void SetUp() override {
-    resetPluginStateForTesting();
-    TDModel::setMapping(TDModelDecoder::sharedInstance());
-    context = TDWindowContext::make();
-    canvas = std::make_shared<TPInteractionsCanvasController>(context);
+    PreviewContextTest::SetUp();
     auto model = TDModel::create<TDModelView>();
     model->variableID = "card";
     auto root = TDModel::create<TDModelView>();
@@ -45,8 +43,6 @@ class InteractionsServicesTest : public ::testing::Test {
     tree = TDUIBuilder::viewForModel(root, canvas);
     card = std::dynamic_pointer_cast<TDUIView>(tree->subviews().at(0));
   }
-  std::shared_ptr<TDWindowContext> context;
-  std::shared_ptr<TPInteractionsCanvasController> canvas;
   TDUIViewPtr tree, card;
 };
 

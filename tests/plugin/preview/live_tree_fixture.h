@@ -30,13 +30,24 @@ std::shared_ptr<M> modelAt(std::string id, gfx::Rect frame, std::vector<TDModelV
   return m;
 }
 
-class LiveTreeTest : public ::testing::Test {
+// A fresh editing context and its canvas, the plug-in's state reset.
+class PreviewContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetPluginStateForTesting();
     TDModel::setMapping(TDModelDecoder::sharedInstance());
     context = TDWindowContext::make();
     canvas = std::make_shared<TPInteractionsCanvasController>(context);
+  }
+
+  std::shared_ptr<TDWindowContext> context;
+  std::shared_ptr<TPInteractionsCanvasController> canvas;
+};
+
+class LiveTreeTest : public PreviewContextTest {
+ protected:
+  void SetUp() override {
+    PreviewContextTest::SetUp();
     window = appkit::NSWindow::make({0, 0, 1000, 1000});
     content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1000, 1000});
     window->setContentView(content);
@@ -87,8 +98,6 @@ class LiveTreeTest : public ::testing::Test {
     ns::NotificationCenter::Token token;
   };
 
-  std::shared_ptr<TDWindowContext> context;
-  std::shared_ptr<TPInteractionsCanvasController> canvas;
   std::shared_ptr<appkit::NSWindow> window;
   std::shared_ptr<appkit::NSView> content;
   TDUIViewPtr root;

@@ -9,6 +9,7 @@
 #include "plugin/model/decoder.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/preview/ui_view.h"
+#include "tests/plugin/preview/live_tree_fixture.h"
 
 namespace zelto {
 
@@ -106,13 +107,10 @@ TEST(PreviewSolverTest, RewritingKeepsEachConstraintsUnit) {
   }
 }
 
-class SolverTreeTest : public ::testing::Test {
+class SolverTreeTest : public PreviewContextTest {
  protected:
   void SetUp() override {
-    resetPluginStateForTesting();
-    TDModel::setMapping(TDModelDecoder::sharedInstance());
-    context = TDWindowContext::make();
-    canvas = std::make_shared<TPInteractionsCanvasController>(context);
+    PreviewContextTest::SetUp();
     root = TDModel::create<TDModelView>();
     root->width = 400;
     root->height = 300;
@@ -127,8 +125,6 @@ class SolverTreeTest : public ::testing::Test {
   }
   TDUIViewPtr liveChild(const TDUIViewPtr& v) { return std::dynamic_pointer_cast<TDUIView>(v->subviews().at(0)); }
 
-  std::shared_ptr<TDWindowContext> context;
-  std::shared_ptr<TPInteractionsCanvasController> canvas;
   TDModelViewPtr root, card, inner;
 };
 

@@ -18,13 +18,10 @@
 
 namespace zelto {
 
-class UIViewTest : public ::testing::Test {
+class UIViewTest : public PreviewContextTest {
  protected:
   void SetUp() override {
-    resetPluginStateForTesting();
-    TDModel::setMapping(TDModelDecoder::sharedInstance());
-    context = TDWindowContext::make();
-    canvas = std::make_shared<TPInteractionsCanvasController>(context);
+    PreviewContextTest::SetUp();
     child = modelAt("card", {10, 20, 50, 30});
     root = modelAt("root", {0, 0, 300, 200}, {child});
   }
@@ -37,8 +34,6 @@ class UIViewTest : public ::testing::Test {
     return std::dynamic_pointer_cast<TDUIView>(view->subviews().at(i));
   }
 
-  std::shared_ptr<TDWindowContext> context;
-  std::shared_ptr<TPInteractionsCanvasController> canvas;
   TDModelViewPtr child, root;
 };
 
