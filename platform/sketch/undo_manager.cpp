@@ -5,7 +5,7 @@
 namespace sketch {
 
 RT_DEFINE_CLASS_NAMED(UndoManager, "NSUndoManager", rt::Object, "beginUndoGrouping", "endUndoGrouping",
-                      "groupingLevel", "registerUndoWithTarget:selector:object:", "undo", "redo", "canUndo",
+                      "groupingLevel", "registerUndoWithTarget:selector:object:", "removeAllActionsWithTarget:", "undo", "redo", "canUndo",
                       "canRedo", "isUndoing", "isRedoing", "undoActionName", "removeAllActions")
 
 void UndoManager::notify(UndoEvent::Kind kind, const std::string& name) {
@@ -29,18 +29,36 @@ void UndoManager::endUndoGrouping() {
 }
 
 void UndoManager::registerUndo(std::string name, std::function<void()> undo) {
-  if (!undo) return;
+  add({std::move(name), std::move(undo)});
+}
+
+void UndoManager::registerUndoWithTarget(const void* target, std::function<void()> undo) {
+  add({"", std::move(undo), target});
+}
+
+void UndoManager::add(Action action) {
+  if (!action.block) return;
+  const std::string name = action.name;
   if (collecting_) {
-    collecting_->push_back({name, std::move(undo)});
+    collecting_->push_back(std::move(action));
   } else if (level_ > 0) {
-    open_.push_back({name, std::move(undo)});
+    open_.push_back(std::move(action));
     redoStack_.clear();
   } else {
-    undoStack_.push_back(Group{{name, std::move(undo)}});
+    undoStack_.push_back(Group{std::move(action)});
     redoStack_.clear();
   }
   notify(UndoEvent::Kind::ActionRegistered, name);
   if (changeHandler_) changeHandler_();
+}
+
+void UndoManager::removeAllActionsWithTarget(const void* target) {
+  auto ofTarget = [target](const Action& a) { return a.target == target; };
+  std::erase_if(open_, ofTarget);
+  for (auto* stack : {&undoStack_, &redoStack_}) {
+    for (auto& group : *stack) std::erase_if(group, ofTarget);
+    std::erase_if(*stack, [](const Group& g) { return g.empty(); });
+  }
 }
 
 std::string UndoManager::undoActionName() const {

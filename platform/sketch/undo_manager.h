@@ -40,6 +40,8 @@ class UndoManager : public rt::Object {
   int groupingLevel() const { return level_; }
 
   void registerUndo(std::string name, std::function<void()> undo);
+  void registerUndoWithTarget(const void* target, std::function<void()> undo);
+  void removeAllActionsWithTarget(const void* target);
   void undo();
   void redo();
   bool canUndo() const { return !undoStack_.empty(); }
@@ -56,11 +58,13 @@ class UndoManager : public rt::Object {
   struct Action {
     std::string name;
     std::function<void()> block;
+    const void* target = nullptr;
   };
   using Group = std::vector<Action>;
   enum class Mode { Normal, Undoing, Redoing };
 
   void notify(UndoEvent::Kind kind, const std::string& name);
+  void add(Action action);
   void replay(std::vector<Group>& from, std::vector<Group>& to, Mode mode, UndoEvent::Kind kind);
 
   int level_ = 0;

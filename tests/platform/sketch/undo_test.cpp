@@ -57,6 +57,32 @@ TEST_F(UndoTest, UnbalancedEndThrowsAndEmptyGroupsAreDropped) {
   EXPECT_THROW(undo.undo(), rt::Exception);  // a group is open
 }
 
+// A step that re-registers itself while running flips between the stacks,
+// a fresh registration clears redo, and a target's actions can be dropped.
+TEST_F(UndoTest, TargetedStepsFlipBetweenStacksAndLeaveWithTheirTarget) {
+  UndoManager undo;
+  int mine = 0, other = 0;
+  std::function<void()> step = [&] {
+    ++mine;
+    undo.registerUndoWithTarget(&mine, step);
+  };
+  undo.registerUndoWithTarget(&mine, step);
+  undo.registerUndoWithTarget(&mine, step);
+  undo.undo();
+  EXPECT_TRUE(undo.canRedo());
+  undo.redo();
+  EXPECT_FALSE(undo.canRedo());
+  EXPECT_EQ(mine, 2);
+  undo.undo();
+  undo.registerUndo("other", [&] { ++other; });
+  EXPECT_FALSE(undo.canRedo());
+  undo.removeAllActionsWithTarget(&mine);
+  undo.undo();
+  EXPECT_EQ(other, 1);
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_EQ(mine, 3);
+}
+
 TEST_F(UndoTest, LayerChangesUndoAndRedoAndMarkTheDocumentEdited) {
   zelto::test::DocumentBuilder b;
   auto rect = b.add<MSRectangleShape>("Box", {0, 0, 10, 10});
