@@ -33,7 +33,7 @@ void run(Scene& scene, const rt::Value& step) {
   auto& p = openPreview();
   bool heatMap = !step.contains("heatMap") || step["heatMap"].boolValue();
   p.context->isRunningComponent = true;
-  p.context->isPlayingAnimation = true;
+  p.context->setIsPlayingAnimation(true);
   p.root->playFactor = 1;
   p.root->updateFromModelRecursive();
   p.root->componentHeatMapDisabled = !heatMap;

@@ -148,10 +148,10 @@ void play(Scene& scene, const rt::Value& step) {
     player->playAllAnimations([&done] { done = true; });
   }
   // Changes animate through the recording-aware animator only while playing.
-  p.context->isPlayingAnimation = true;
+  p.context->setIsPlayingAnimation(true);
   int frames = writePreviewFrames(scene, step["path"].string(), length * player->playFactor + 1,
                                   [&done] { return done; });
-  p.context->isPlayingAnimation = false;
+  p.context->setIsPlayingAnimation(false);
   scene.trace().emit("preview-played", rt::Value::dictOf({{"frames", frames}, {"completed", done}}));
   emitPreviewTree(scene, p.root);
 }

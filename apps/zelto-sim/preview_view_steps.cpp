@@ -118,7 +118,7 @@ void select(Scene& scene, const rt::Value& step) {
   double zoom = step.contains("zoom") ? step["zoom"].doubleValue() : 1;
   canvas.scroll->setMagnification(zoom);
   p.context->setSelectedViews(views);
-  p.context->setZoom(canvas.scroll->magnification());
+  p.context->notifyZoomUpdated();
   auto indicator = canvas.controller->selectionIndicator();
   const auto& pins = indicator->resizingPins();
   scene.trace().emit("preview-selection",

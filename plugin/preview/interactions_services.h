@@ -1,6 +1,6 @@
 #pragma once
-// The least of the interactions editor that the live views stand on: the
-// editing context (selection, flags, weak subscribers, the action hub), the
+// The least of the interactions editor that the live views stand on
+// besides the editing context (window_context.h): the action hub, the
 // canvas that owns the trees as their delegate, and the state view that
 // hosts one state's tree. The editor itself builds on these.
 #include <functional>
@@ -14,29 +14,11 @@
 #include "plugin/model/view.h"
 #include "plugin/model/view_state.h"
 #include "plugin/preview/ui_view.h"
+#include "plugin/preview/window_context.h"
 
 namespace zelto {
 
-class TDWindowContext;
 class TPStateView;
-
-// Every operation optional: a subscriber that is a runtime object gets
-// those its class lists; any other subscriber gets them all.
-class TDWindowContextSubscriber {
- public:
-  virtual ~TDWindowContextSubscriber() = default;
-  virtual void windowContextSelectedViewsUpdated(TDWindowContext& context) { (void)context; }
-  virtual void windowContextSelectedStateViewsUpdated(TDWindowContext& context) { (void)context; }
-  virtual void windowContextZoomUpdated(TDWindowContext& context) { (void)context; }
-  virtual void windowContextActionOverlayDismissed(TDWindowContext& context) { (void)context; }
-};
-
-// The editor's answer to "render this view's path sharper, at this size".
-class TDWindowContextDelegate {
- public:
-  virtual ~TDWindowContextDelegate() = default;
-  virtual bool renderImageForViewPath(const std::string& path, gfx::Size size) = 0;
-};
 
 // The action hub: only the component-action overlay is needed here.
 class TPInteractionsActions : public rt::Object {
@@ -54,43 +36,6 @@ class TPInteractionsActions : public rt::Object {
  private:
   std::weak_ptr<TDWindowContext> context_;
   std::vector<rt::ObjectPtr> requests_;
-};
-
-class TDWindowContext : public rt::Object {
-  RT_CLASS(TDWindowContext)
- public:
-  static constexpr int kComponentMode = 1;
-  static std::shared_ptr<TDWindowContext> make();
-
-  // The last of the selected live views, or none.
-  TDUIViewPtr selectedView() const;
-  std::vector<TDUIViewPtr> multipleSelectedViews() const;
-  void setSelectedViews(const std::vector<TDUIViewPtr>& views);
-  std::vector<std::shared_ptr<TPStateView>> selectedStateViews() const;
-  std::shared_ptr<TPStateView> selectedStateView() const;
-  void setSelectedStateViews(const std::vector<std::shared_ptr<TPStateView>>& views);
-  double zoom() const { return zoom_; }
-  void setZoom(double zoom);
-  void actionOverlayDismissed();
-
-  bool isApplyingUndo = false;
-  bool isPlayingAnimation = false;
-  bool isRunningComponent = false;
-  int mode = 0;
-  std::optional<std::string> assetsPath;
-  std::weak_ptr<TDWindowContextDelegate> delegate;
-  const std::shared_ptr<TPInteractionsActions>& actions() const { return actions_; }
-
-  // Held weakly; told on the main thread.
-  void addSubscriber(const std::shared_ptr<TDWindowContextSubscriber>& subscriber);
-
- private:
-  void notify(const char* selector, void (TDWindowContextSubscriber::*operation)(TDWindowContext&));
-  std::vector<std::weak_ptr<TDUIView>> selectedViews_;
-  std::vector<std::weak_ptr<TPStateView>> selectedStateViews_;
-  double zoom_ = 1;
-  std::shared_ptr<TPInteractionsActions> actions_;
-  std::vector<std::weak_ptr<TDWindowContextSubscriber>> subscribers_;
 };
 
 // The canvas as the delegate of its trees.

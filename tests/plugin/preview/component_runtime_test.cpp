@@ -74,7 +74,7 @@ class ComponentRuntimeTest : public ::testing::Test {
     TDModel::setMapping(TDModelDecoder::sharedInstance());
     context = TDWindowContext::make();
     context->isRunningComponent = true;
-    context->isPlayingAnimation = true;
+    context->setIsPlayingAnimation(true);
     canvas = std::make_shared<TPInteractionsCanvasController>(context);
     window = appkit::NSWindow::make({0, 0, 400, 300});
   }
@@ -328,7 +328,7 @@ TEST_F(ComponentRuntimeTest, HeatZonesCoverVisibleInteractiveViewsInTheComponent
       "k", {0, 0, 400, 300},
       {viewModel("g", {100, 50, 200, 200}, {viewModel("s", {10, 20, 30, 40})}), viewModel("hidden", {0, 0, 20, 20}),
        viewModel("faded", {300, 0, 100, 100}, {viewModel("inside", {0, 0, 10, 10})})});
-  context->isPlayingAnimation = false;  // frames set at once
+  context->setIsPlayingAnimation(false);  // frames set at once
   root = TDUIBuilder::viewForModel(model, canvas);
   window->contentView()->addSubview(root);
   root->interactionsMask = kTDInteractionTap;

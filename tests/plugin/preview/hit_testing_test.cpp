@@ -159,10 +159,10 @@ TEST_F(HitTestingTest, PermissionsAndOneWriteBackAtTheEndOfADrag) {
   host(r);
   auto group = liveOf(g);
   EXPECT_TRUE(group->draggable());
-  context->isPlayingAnimation = true;
+  context->setIsPlayingAnimation(true);
   EXPECT_FALSE(group->draggable());
   EXPECT_FALSE(group->isResizable());
-  context->isPlayingAnimation = false;
+  context->setIsPlayingAnimation(false);
   r->selectableNotEditable = true;
   EXPECT_FALSE(group->draggable());
   r->selectableNotEditable = false;

@@ -62,7 +62,7 @@ class IndicatorsTest : public LiveTreeTest {
   }
   void zoom(double m) {
     scroll->setMagnification(m);
-    context->setZoom(m);
+    context->notifyZoomUpdated();
   }
   std::shared_ptr<TDSelectionIndicator> selection() { return controller->selectionIndicator(); }
   std::shared_ptr<appkit::NSScrollView> scroll;

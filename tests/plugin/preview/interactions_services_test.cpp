@@ -26,10 +26,12 @@ class SharperRenderer : public TDWindowContextDelegate {
  public:
   bool answer = false;
   std::string askedPath;
-  bool renderImageForViewPath(const std::string& path, gfx::Size) override {
+  bool windowContextRequiresImageSize(TDWindowContext&, gfx::Size, const std::string& path,
+                                      const std::string&) override {
     askedPath = path;
     return answer;
   }
+  std::string windowContextAppUniqueID(TDWindowContext&) override { return "app"; }
 };
 
 class InteractionsServicesTest : public PreviewContextTest {
@@ -51,7 +53,7 @@ TEST_F(InteractionsServicesTest, SubscribersAreHeldWeaklyAndHearWhatTheyAnswer) 
   context->addSubscriber(subscriber);
   context->addSubscriber(subscriber);
   context->setSelectedViews({tree, card});
-  context->setZoom(2);
+  context->notifyZoomUpdated();
   EXPECT_EQ(subscriber->selections, 1);
   EXPECT_EQ(subscriber->zooms, 0);
   EXPECT_EQ(context->selectedView(), card);
@@ -94,7 +96,8 @@ TEST_F(InteractionsServicesTest, AComponentActionNeedsComponentModeAndOneVisible
 TEST_F(InteractionsServicesTest, TheCanvasAnswersFromTheContext) {
   EXPECT_FALSE(canvas->shouldUseAnimatorForView(*card));
   EXPECT_FALSE(canvas->shouldRespondToInteractions(*card));
-  context->isPlayingAnimation = context->isRunningComponent = true;
+  context->isRunningComponent = true;
+  context->setIsPlayingAnimation(true);
   EXPECT_TRUE(canvas->shouldUseAnimatorForView(*card));
   tree->updateFromModelRecursive();
   EXPECT_TRUE(card->isInteractive());

@@ -121,13 +121,13 @@ Outcome play(unsigned seed, bool shortcuts) {
   auto canvas = std::make_shared<TPInteractionsCanvasController>(context);
   std::uint64_t solvesBefore = previewSolveCount();
   // Now and then built while a transition plays, its setters landing at once.
-  context->isPlayingAnimation = r.chance(25);
+  context->setIsPlayingAnimation(r.chance(25));
   TDUIViewPtr view;
   appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& c) {
     c.setDuration(0);
     view = TDUIBuilder::viewForModel(root, canvas);
   });
-  context->isPlayingAnimation = false;
+  context->setIsPlayingAnimation(false);
   auto host = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 800, 800});
   host->addSubview(view);
 
@@ -169,7 +169,7 @@ Outcome play(unsigned seed, bool shortcuts) {
         view->updateFromModelRecursive();
         break;
       case 5: {  // played, stepped or at once
-        context->isPlayingAnimation = true;
+        context->setIsPlayingAnimation(true);
         m->height = static_cast<float>(r.uni(1, 200));
         double duration = r.chance(50) ? 0 : 0.1;
         appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& c) {
@@ -177,7 +177,7 @@ Outcome play(unsigned seed, bool shortcuts) {
           view->updateFromModelRecursive();
         });
         for (int frame = 0; frame < 20; ++frame) ns::RunLoop::main().advance(1.0 / 60);
-        context->isPlayingAnimation = false;
+        context->setIsPlayingAnimation(false);
         break;
       }
       case 6: {  // a content view between a view and its children

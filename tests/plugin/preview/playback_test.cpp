@@ -41,7 +41,7 @@ class PlaybackTest : public ::testing::Test {
     resetPluginStateForTesting();
     TDModel::setMapping(TDModelDecoder::sharedInstance());
     context = TDWindowContext::make();
-    context->isPlayingAnimation = true;
+    context->setIsPlayingAnimation(true);
     canvas = std::make_shared<TPInteractionsCanvasController>(context);
     card = TDModel::create<TDModelView>();
     card->variableID = "card";

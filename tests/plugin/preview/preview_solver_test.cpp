@@ -180,7 +180,7 @@ TEST_F(SolverTreeTest, AnUnchangedSolutionDoesNotSetTheFrame) {
   pin(card->constraints->left, 0, 20);
   auto view = TDUIBuilder::viewForModel(root, canvas);
   auto live = liveChild(view);
-  context->isPlayingAnimation = true;  // a set frame would animate
+  context->setIsPlayingAnimation(true);  // a set frame would animate
   live->applyModelConstraints();
   EXPECT_EQ(appkit::NSAnimationContext::runningAnimations(), 0u);
   ns::RunLoop::main().reset();

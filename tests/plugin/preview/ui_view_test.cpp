@@ -212,7 +212,7 @@ TEST_F(UIViewTest, WhilePlayingTheUpdateAnimatesThroughTheAnimator) {
   auto live = childOf(view);
   auto inner = childOf(live);
   EXPECT_EQ(inner->frame().x, 40);
-  context->isPlayingAnimation = true;
+  context->setIsPlayingAnimation(true);
   child->width = 150;
   appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& c) {
     c.setDuration(1);
@@ -230,7 +230,7 @@ TEST_F(UIViewTest, WhilePlayingTheUpdateAnimatesThroughTheAnimator) {
 }
 
 TEST_F(UIViewTest, AReleasedTreeIsFreed) {
-  context->isPlayingAnimation = true;
+  context->setIsPlayingAnimation(true);
   auto view = build();
   std::weak_ptr<TDUIView> weak = view;
   std::weak_ptr<TDUIView> weakChild = childOf(view);
