@@ -5,8 +5,9 @@
 namespace sketch {
 
 RT_DEFINE_CLASS_NAMED(UndoManager, "NSUndoManager", rt::Object, "beginUndoGrouping", "endUndoGrouping",
-                      "groupingLevel", "registerUndoWithTarget:selector:object:", "removeAllActionsWithTarget:", "undo", "redo", "canUndo",
-                      "canRedo", "isUndoing", "isRedoing", "undoActionName", "removeAllActions")
+                      "groupingLevel", "registerUndoWithTarget:selector:object:", "removeAllActionsWithTarget:",
+                      "undo", "redo", "canUndo", "canRedo", "isUndoing", "isRedoing", "undoActionName",
+                      "removeAllActions")
 
 void UndoManager::notify(UndoEvent::Kind kind, const std::string& name) {
   if (observer_) observer_({kind, name, level_});

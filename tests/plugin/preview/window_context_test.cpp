@@ -143,7 +143,8 @@ TEST_F(CtxWindowContextTest, ClearingTheSelectionKeepsAKeyframeTransitionFromThe
     TDModelActionScriptAnimationPtr expected;
   };
   auto second = model->addAnimationFrom(state(1), state(0), "click", nullptr);
-  for (const auto& c : {Case{TDWindowContext::kComponentMode, true, nullptr}, Case{TDWindowContext::kKeyframeMode, true, second},
+  for (const auto& c : {Case{TDWindowContext::kComponentMode, true, nullptr},
+                        Case{TDWindowContext::kKeyframeMode, true, second},
                         Case{TDWindowContext::kKeyframeMode, false, transition}}) {
     context->mode = c.mode;
     context->setActiveAnimation(c.activeIsEqualCopy ? second->copyAs<TDModelActionScriptAnimation>() : nullptr,

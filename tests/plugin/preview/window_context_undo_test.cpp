@@ -135,6 +135,16 @@ TEST_F(CtxUndoTest, UndoAndRedoBringBackStatesActionsAndSelectionAndKeepTheZoom)
   EXPECT_EQ(undos.size(), 4u);
 }
 
+TEST_F(CtxUndoTest, PathsThatNoLongerLeadAnywhereAndBadChangesetsAreSkipped) {
+  auto item = std::make_shared<TDUndoItem>();
+  item->selectedViewsPaths = {"gone->card", "state2->missing", "state2->card", "nonsense"};
+  item->changeset = rt::Value::dictOf({{"model_class", "NoSuchClass"}});
+  const auto states = *model->states;
+  context->undo(item);
+  EXPECT_EQ(*model->states, states);
+  EXPECT_EQ(context->multipleSelectedViews(), (TDUIViewOrderedSet{container->live(1, "card")}));
+}
+
 TEST_F(CtxUndoTest, TheEditorsOwnSetUpIsNotAStep) {
   model->states->clear();
   context->setModel(model);
