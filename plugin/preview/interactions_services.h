@@ -10,15 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "plugin/model/action.h"
 #include "plugin/model/assets_library.h"
 #include "plugin/model/view.h"
 #include "plugin/model/view_state.h"
 #include "plugin/preview/ui_view.h"
 
+namespace appkit {
+class NSScrollView;
+class NSWindow;
+}  // namespace appkit
+
 namespace zelto {
 
 class TDWindowContext;
 class TPStateView;
+class TPStatesContainer;
 
 // Every operation optional: a subscriber that is a runtime object gets
 // those its class lists; any other subscriber gets them all.
@@ -27,6 +34,10 @@ class TDWindowContextSubscriber {
   virtual ~TDWindowContextSubscriber() = default;
   virtual void windowContextSelectedViewsUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextSelectedStateViewsUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextActionUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextActiveAnimationUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextStateContainerUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextDidUndo(TDWindowContext& context) { (void)context; }
   virtual void windowContextZoomUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextActionOverlayDismissed(TDWindowContext& context) { (void)context; }
 };
@@ -51,6 +62,17 @@ class TPInteractionsActions : public rt::Object {
   void addComponentAction();
   const std::vector<rt::ObjectPtr>& componentActionRequests() const { return requests_; }
 
+  // Zoom of the context's canvas (interactions_zoom.cpp). Setting it
+  // applies no bounds of its own: the scroll view's limits decide.
+  float zoom() const;
+  void setZoom(float zoom, bool animated);
+  void zoomIn();
+  void zoomOut();
+  void zoomOriginalSize(bool animated);
+  // Every state in view, never above 1; while recording the screen, a
+  // power of one half so that recorded pixels stay whole.
+  void zoomFitToScreenOr1(bool animated);
+
  private:
   std::weak_ptr<TDWindowContext> context_;
   std::vector<rt::ObjectPtr> requests_;
@@ -73,10 +95,39 @@ class TDWindowContext : public rt::Object {
   void setZoom(double zoom);
   void actionOverlayDismissed();
 
+  const TDModelViewPtr& model() const { return model_; }
+  void setModel(const TDModelViewPtr& model) { model_ = model; }
+  // The primary selected view; a state's root view (or none) selects its
+  // state view instead.
+  void setSelectedView(const TDUIViewPtr& view);
+  void selectStateOf(const TDUIViewPtr& view);
+  void addSelectedView(const TDUIViewPtr& view);
+  void removeSelectedView(const TDUIViewPtr& view);
+  // The state view showing the selected view's tree, or none.
+  std::shared_ptr<TPStateView> selectedViewStateView() const;
+  const TDModelActionPtr& selectedAction() const { return selectedAction_; }
+  void setSelectedAction(const TDModelActionPtr& action);
+  const TDModelActionScriptAnimationPtr& activeAnimation() const { return activeAnimation_; }
+  const TDModelViewPtr& activeAnimationOwner() const { return activeAnimationOwner_; }
+  // A transition without an origin state counts as none; compared by identity.
+  void setActiveAnimation(TDModelActionScriptAnimationPtr animation, const TDModelViewPtr& owner);
+  // The base name of new states.
+  std::string defaultStateName() const { return mode == 0 ? "keyframe" : "state"; }
+  void notifyStatesContainerUpdated();
+  void notifyZoomUpdated();
+
   bool isApplyingUndo = false;
   bool isPlayingAnimation = false;
   bool isRunningComponent = false;
+  bool isRecordingScreen = false;
+  bool lastSelectionWasAnimation = false;
   int mode = 0;
+  std::weak_ptr<TPStatesContainer> statesContainer;
+  std::weak_ptr<appkit::NSScrollView> canvasScrollView;
+  std::weak_ptr<appkit::NSWindow> relatedWindow;
+  std::weak_ptr<appkit::NSView> canvasOverlay;
+  std::weak_ptr<appkit::NSView> componentActionOverlay;
+  std::weak_ptr<TDUIViewDelegate> uiViewDelegate;
   std::optional<std::string> assetsPath;
   std::weak_ptr<TDWindowContextDelegate> delegate;
   const std::shared_ptr<TPInteractionsActions>& actions() const { return actions_; }
@@ -88,64 +139,16 @@ class TDWindowContext : public rt::Object {
   void notify(const char* selector, void (TDWindowContextSubscriber::*operation)(TDWindowContext&));
   std::vector<std::weak_ptr<TDUIView>> selectedViews_;
   std::vector<std::weak_ptr<TPStateView>> selectedStateViews_;
+  TDModelViewPtr model_;
+  TDModelActionPtr selectedAction_;
+  TDModelActionScriptAnimationPtr activeAnimation_;
+  TDModelViewPtr activeAnimationOwner_;
   double zoom_ = 1;
   std::shared_ptr<TPInteractionsActions> actions_;
   std::vector<std::weak_ptr<TDWindowContextSubscriber>> subscribers_;
 };
 
-// The canvas as the delegate of its trees.
-class TPInteractionsCanvasController : public rt::Object, public TDUIViewDelegate {
-  RT_CLASS(TPInteractionsCanvasController)
- public:
-  explicit TPInteractionsCanvasController(const std::shared_ptr<TDWindowContext>& context) : context_(context) {}
-  // The stand-in has no screens: the scale the asset look-ups ask for.
-  int mainScreenBackingScale = 2;
-
-  std::optional<std::string> pathToAssetsLibraryForView(TDUIView& view) override;
-  // Only names present in the assets library's index are found.
-  std::optional<std::string> pathToAssetWithName(const std::string& name, TDAssetType type) override;
-  std::vector<TDAssetPtr> availableAssetsForView(TDUIView& view, TDAssetType type) override;
-  void viewDidChangeSuperview(TDUIView&) override {}
-  void viewDidChangeHierarchy(TDUIView&) override {}
-  std::shared_ptr<TDModelApp> ownerAppForView(TDUIView&) override { return nullptr; }
-  bool shouldUseAnimatorForView(TDUIView& view) override;
-  bool hierarchyChangeAllowedForView(TDUIView&) override { return false; }
-  void viewDidSelectAction(TDUIView&, const TDModelActionPtr&) override {}
-  void viewSelected(TDUIView&) override {}
-  TDUIViewPtr viewForModel(const TDModelViewPtr& model) override;
-  void visibleRectUpdatedForView(TDUIView&) override {}
-  void viewWantsToAddModel(TDUIView&, const TDModelViewPtr&, TDUIView&) override {}
-  bool viewRequiresImageSize(TDUIView& view, gfx::Size size, const std::string& existingImage) override;
-  bool shouldRespondToInteractions(TDUIView& view) override;
-  void uiViewDidRightClick(TDDraggableView&) override {}
-
-  // Reads the assets library again.
-  void reloadAssets();
-
- private:
-  const TDAssetsByName& assetsOfType(TDAssetType type);
-  std::weak_ptr<TDWindowContext> context_;
-  std::map<TDAssetType, TDAssetsByName> assets_;
-};
-
-// Hosts the tree of one state of a component.
-class TPStateView : public appkit::NSView {
-  RT_CLASS(TPStateView)
- public:
-  // Shows a copy of `model` with `state` applied (none: the model as it is,
-  // marked selectable but not editable).
-  static std::shared_ptr<TPStateView> make(const TDModelViewPtr& model, const TDModelViewStatePtr& state,
-                                           const std::shared_ptr<TDUIViewDelegate>& canvas);
-  const TDModelViewStatePtr& state() const { return state_; }
-  const TDUIViewPtr& rootView() const { return rootView_; }
-  const TDModelViewPtr& model() const { return model_; }
-  // Updates the tree, keeps the root at the origin and takes its size.
-  void update();
-
- private:
-  TDModelViewStatePtr state_;
-  TDModelViewPtr model_;
-  TDUIViewPtr rootView_;
-};
-
 }  // namespace zelto
+
+// The canvas and the state views stand on the context.
+#include "plugin/preview/interactions_canvas_controller.h"  // IWYU pragma: export
