@@ -25,12 +25,15 @@ gfx::Size TPStatesGeometry::containerSize(std::size_t states, std::size_t rows) 
           static_cast<float>(kRowHeight * rows + h + 2 * kMargin)};
 }
 
+// Positions are counted in floating point: an unsigned difference of a
+// position below 1, or of b below a, would wrap around.
 double TPStatesGeometry::labelX(std::size_t a) const {
-  return static_cast<float>((a - 1) * static_cast<float>(step()) + static_cast<float>(w) * 0.5f + kMargin);
+  return static_cast<float>((static_cast<float>(a) - 1) * static_cast<float>(step()) + static_cast<float>(w) * 0.5f +
+                            static_cast<float>(kMargin));
 }
 
 double TPStatesGeometry::labelWidth(std::size_t a, std::size_t b) const {
-  return static_cast<float>((b - a) * static_cast<float>(step()));
+  return static_cast<float>((static_cast<float>(b) - static_cast<float>(a)) * static_cast<float>(step()));
 }
 
 // ---- add-state button ----
