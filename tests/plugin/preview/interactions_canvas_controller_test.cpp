@@ -1,4 +1,5 @@
 #include "platform/appkit/cursor.h"
+#include "plugin/preview/heat_map.h"
 #include "plugin/preview/indicator_controller.h"
 #include "tests/plugin/preview/states_canvas_fixture.h"
 
@@ -236,6 +237,25 @@ TEST_F(CanvasControllerTest, AFullScreenPreviewBorrowsTheCanvasAndGivesItBack) {
   EXPECT_EQ(scroll->documentView(), controller->statesContainer());
   EXPECT_TRUE(scroll->allowsMagnification);
   EXPECT_EQ(controller->animationPreviewContainer(), nullptr);
+}
+
+TEST_F(CanvasControllerTest, WhileAComponentRunsAClickBesideItShowsItsHeatMap) {
+  addStates({"state1", "state2"});
+  model->defaultStateName = "state1";
+  clickFrom(0, 1);
+  attach();
+  auto root = controller->prepareViewForAnimationPreviewComponentsMode();
+  ASSERT_TRUE(root);
+  context->isRunningComponent = true;
+  root->runAsComponent();
+  click({150, 60});  // on the running component: no heat map from the canvas
+  EXPECT_EQ(TDComponentHeatMap::activeHeatMap(), nullptr);
+  click(kEmpty);
+  EXPECT_NE(TDComponentHeatMap::activeHeatMap(), nullptr);
+  root->stopComponent();
+  context->isRunningComponent = false;
+  controller->updateCanvasOnAnimationEnded();
+  ns::RunLoop::main().advance(2);
 }
 
 TEST_F(CanvasControllerTest, ZoomDoublesAndFitsWithinOneAndPowersOfAHalfWhileRecording) {
