@@ -78,13 +78,13 @@ void open(Scene& scene, const rt::Value& step) {
   p.context = TDWindowContext::make();
   p.canvas = std::make_shared<TPInteractionsCanvasController>(p.context);
   // Hosted as the editor hosts a state: the root stays put, its children move.
-  p.host = TPStateView::make(model, model->defaultState(), p.canvas);
+  p.host = TPStateView::stateViewForModel(model, model->defaultState(), p.canvas);
   p.root = p.host->rootView();
   if (!p.root) throw rt::Exception("the view model cannot be copied");
   gfx::Size size{model->width, model->height};
   p.window = appkit::NSWindow::make({0, 0, size.width, size.height}, "Preview");
   p.window->contentView()->addSubview(p.host);
-  p.host->update();
+  p.host->updateFromModel();
   ns::RunLoop::main().runUntilIdle();
   emitPreviewTree(scene, p.root);
 }

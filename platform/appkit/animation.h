@@ -73,6 +73,8 @@ class NSViewAnimator {
   void setFrame(const gfx::Rect& frame);
   void setFrameOrigin(gfx::Point origin);
   void setFrameSize(gfx::Size size);
+  // For a scroll view (scroll_magnification.cpp); nothing for other views.
+  void setMagnification(double magnification, gfx::Point centre);
 
  private:
   std::shared_ptr<NSView> view_;

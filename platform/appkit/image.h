@@ -47,6 +47,12 @@ class NSImage : public rt::Object {
   void setSize(gfx::Size size) { size_ = size; }
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
+  // The borders kept unstretched when the image is drawn larger
+  // (recorded; the headless kit stretches the whole image).
+  struct CapInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+  };
+  CapInsets capInsets;
   bool isTemplate() const { return template_; }
   void setTemplate(bool on) { template_ = on; }
   bool isValid() const { return bitmap_.has_value() || renderer_ != nullptr; }

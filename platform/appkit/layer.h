@@ -28,6 +28,10 @@ class CALayer : public rt::Object {
   double borderWidth = 0;
   double cornerRadius = 0;
   bool masksToBounds = false;
+  // Recorded; the headless kit draws no shadows.
+  std::optional<gfx::Color> shadowColor;
+  gfx::Size shadowOffset;
+  double shadowRadius = 0;
   double opacity = 1;
   bool hidden = false;  // a hidden layer draws nothing, its sublayers included
   gfx::Rect frame;  // in the superlayer (the view's bounds for a view's layer)

@@ -78,10 +78,6 @@ void NSScrollView::setContentView(const std::shared_ptr<NSClipView>& clip) {
   }
 }
 
-void NSScrollView::setMagnification(double magnification) {
-  magnification_ = std::clamp(magnification, minMagnification, maxMagnification);
-}
-
 std::shared_ptr<NSView> NSScrollView::documentView() { return contentView()->documentView(); }
 void NSScrollView::setDocumentView(const std::shared_ptr<NSView>& view) { contentView()->setDocumentView(view); }
 gfx::Rect NSScrollView::documentVisibleRect() { return contentView()->documentVisibleRect(); }

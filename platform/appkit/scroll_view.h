@@ -20,6 +20,12 @@ namespace appkit {
 
 class NSColor;
 
+// Posted by a clip view whose `postsBoundsChangedNotifications` is on, with
+// itself as object, each time its bounds origin changes.
+inline constexpr const char* NSViewBoundsDidChangeNotification = "NSViewBoundsDidChangeNotification";
+// Posted (object: the scroll view) by whoever ends a magnification.
+inline constexpr const char* NSScrollViewDidEndLiveMagnifyNotification = "NSScrollViewDidEndLiveMagnifyNotification";
+
 class NSClipView : public NSView {
   RT_CLASS(NSClipView)
  public:
@@ -42,6 +48,10 @@ class NSClipView : public NSView {
   bool isFlipped() const override;
   bool clipsToBounds() const override { return true; }
   void subviewFrameDidChange(NSView& subview) override;
+  void setBoundsOrigin(gfx::Point origin) override;
+  bool postsBoundsChangedNotifications = false;
+  bool automaticallyAdjustsContentInsets = true;
+  bool drawsBackground = true;
 
  protected:
   void frameDidChange(gfx::Size oldSize) override;
@@ -81,9 +91,15 @@ class NSScrollView : public NSView {
   void setBackgroundColor(std::shared_ptr<NSColor> color) { background_ = std::move(color); }
 
   // The zoom of the document: recorded and clamped to the limits; the
-  // headless kit draws the document unscaled.
+  // headless kit draws the document unscaled. A change is announced to
+  // key-value observers of "magnification" (scroll_magnification.cpp).
   double magnification() const { return magnification_; }
   void setMagnification(double magnification);
+  // Keeps `centre` (document coordinates) where it is in the clip view.
+  void setMagnification(double magnification, gfx::Point centre);
+  // The largest magnification within the limits that shows all of `rect`,
+  // scrolled to the rectangle's origin.
+  void magnifyToFitRect(const gfx::Rect& rect);
   double minMagnification = 0.25;
   double maxMagnification = 4;
   bool allowsMagnification = false;

@@ -8,6 +8,7 @@
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_monitor.h"
+#include "platform/appkit/gesture_recognizer.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/popover.h"
 #include "platform/appkit/text_view.h"
@@ -196,7 +197,10 @@ void NSWindow::sendEvent(NSEvent& event) {
       break;
     case NSEventType::LeftMouseUp:
       NSEvent::setPressedMouseButtons(NSEvent::pressedMouseButtons() & ~std::uint64_t{1});
-      if (auto view = mouseDownView_.lock()) view->mouseUp(event);
+      if (auto view = mouseDownView_.lock()) {
+        view->mouseUp(event);
+        recognizeClick(view, event);
+      }
       mouseDownView_.reset();
       break;
     case NSEventType::RightMouseDown:
@@ -269,6 +273,7 @@ void NSWindow::resetCursorRects() {
 }
 
 void NSWindow::updateCursor(gfx::Point location) {
+  if (!cursorRectsEnabled_) return;
   if (!cursorRectsValid_) resetCursorRects();
   for (auto view = contentView_ ? contentView_->hitTest(location) : nullptr; view; view = view->superview()) {
     gfx::Point local = view->convertPoint(location, nullptr);

@@ -104,6 +104,10 @@ class NSWindow : public NSResponder {
   // Rebuilds every view's cursor rectangles at the next mouse move.
   void invalidateCursorRectsForView(NSView& view);
   void resetCursorRects();
+  // While disabled the cursor stays whatever was set last.
+  void disableCursorRects() { cursorRectsEnabled_ = false; }
+  void enableCursorRects() { cursorRectsEnabled_ = true; }
+  bool areCursorRectsEnabled() const { return cursorRectsEnabled_; }
 
   // Sheets.
   void beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<void(NSModalResponse)> completion = {});
@@ -133,6 +137,7 @@ class NSWindow : public NSResponder {
   std::shared_ptr<NSTextView> fieldEditor_;
   std::weak_ptr<NSView> mouseDownView_;
   bool cursorRectsValid_ = false;
+  bool cursorRectsEnabled_ = true;
   bool changingFirstResponder_ = false;
   struct Sheet {
     std::shared_ptr<NSWindow> window;

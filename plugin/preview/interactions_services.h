@@ -10,15 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "plugin/model/action.h"
 #include "plugin/model/assets_library.h"
 #include "plugin/model/view.h"
 #include "plugin/model/view_state.h"
 #include "plugin/preview/ui_view.h"
 #include "plugin/preview/window_context.h"
 
+namespace appkit {
+class NSScrollView;
+class NSWindow;
+}  // namespace appkit
+
 namespace zelto {
 
 class TPStateView;
+class TPStatesContainer;
 
 // The action hub: only the component-action overlay is needed here.
 class TPInteractionsActions : public rt::Object {
@@ -33,64 +40,23 @@ class TPInteractionsActions : public rt::Object {
   void addComponentAction();
   const std::vector<rt::ObjectPtr>& componentActionRequests() const { return requests_; }
 
+  // Zoom of the context's canvas (interactions_zoom.cpp). Setting it
+  // applies no bounds of its own: the scroll view's limits decide.
+  float zoom() const;
+  void setZoom(float zoom, bool animated);
+  void zoomIn();
+  void zoomOut();
+  void zoomOriginalSize(bool animated);
+  // Every state in view, never above 1; while recording the screen, a
+  // power of one half so that recorded pixels stay whole.
+  void zoomFitToScreenOr1(bool animated);
+
  private:
   std::weak_ptr<TDWindowContext> context_;
   std::vector<rt::ObjectPtr> requests_;
 };
 
-// The canvas as the delegate of its trees.
-class TPInteractionsCanvasController : public rt::Object, public TDUIViewDelegate {
-  RT_CLASS(TPInteractionsCanvasController)
- public:
-  explicit TPInteractionsCanvasController(const std::shared_ptr<TDWindowContext>& context) : context_(context) {}
-  // The stand-in has no screens: the scale the asset look-ups ask for.
-  int mainScreenBackingScale = 2;
-
-  std::optional<std::string> pathToAssetsLibraryForView(TDUIView& view) override;
-  // Only names present in the assets library's index are found.
-  std::optional<std::string> pathToAssetWithName(const std::string& name, TDAssetType type) override;
-  std::vector<TDAssetPtr> availableAssetsForView(TDUIView& view, TDAssetType type) override;
-  void viewDidChangeSuperview(TDUIView&) override {}
-  void viewDidChangeHierarchy(TDUIView&) override {}
-  std::shared_ptr<TDModelApp> ownerAppForView(TDUIView&) override { return nullptr; }
-  bool shouldUseAnimatorForView(TDUIView& view) override;
-  bool hierarchyChangeAllowedForView(TDUIView&) override { return false; }
-  void viewDidSelectAction(TDUIView&, const TDModelActionPtr&) override {}
-  void viewSelected(TDUIView&) override {}
-  TDUIViewPtr viewForModel(const TDModelViewPtr& model) override;
-  void visibleRectUpdatedForView(TDUIView&) override {}
-  void viewWantsToAddModel(TDUIView&, const TDModelViewPtr&, TDUIView&) override {}
-  bool viewRequiresImageSize(TDUIView& view, gfx::Size size, const std::string& existingImage) override;
-  bool shouldRespondToInteractions(TDUIView& view) override;
-  void uiViewDidRightClick(TDDraggableView&) override {}
-
-  // Reads the assets library again.
-  void reloadAssets();
-
- private:
-  const TDAssetsByName& assetsOfType(TDAssetType type);
-  std::weak_ptr<TDWindowContext> context_;
-  std::map<TDAssetType, TDAssetsByName> assets_;
-};
-
-// Hosts the tree of one state of a component.
-class TPStateView : public appkit::NSView {
-  RT_CLASS(TPStateView)
- public:
-  // Shows a copy of `model` with `state` applied (none: the model as it is,
-  // marked selectable but not editable).
-  static std::shared_ptr<TPStateView> make(const TDModelViewPtr& model, const TDModelViewStatePtr& state,
-                                           const std::shared_ptr<TDUIViewDelegate>& canvas);
-  const TDModelViewStatePtr& state() const { return state_; }
-  const TDUIViewPtr& rootView() const { return rootView_; }
-  const TDModelViewPtr& model() const { return model_; }
-  // Updates the tree, keeps the root at the origin and takes its size.
-  void update();
-
- private:
-  TDModelViewStatePtr state_;
-  TDModelViewPtr model_;
-  TDUIViewPtr rootView_;
-};
-
 }  // namespace zelto
+
+// The canvas and the state views stand on the context.
+#include "plugin/preview/interactions_canvas_controller.h"  // IWYU pragma: export

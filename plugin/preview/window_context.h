@@ -78,7 +78,7 @@ class TPStatesContainerProtocol {
  public:
   virtual ~TPStatesContainerProtocol() = default;
   // In canvas order.
-  virtual std::vector<std::shared_ptr<TPStateView>> stateViews() const = 0;
+  virtual const std::vector<std::shared_ptr<TPStateView>>& stateViews() const = 0;
   virtual std::shared_ptr<TPStateView> stateViewForStateWithName(const std::string& name) const = 0;
 };
 

@@ -220,7 +220,7 @@ TEST_F(IndicatorsTest, TheControllerFollowsItsContext) {
   EXPECT_TRUE(s->isHidden());
   EXPECT_FALSE(hover->isHidden());
 
-  auto state = TPStateView::make(r, nullptr, canvas);
+  auto state = TPStateView::stateViewForModel(r, nullptr, canvas);
   document->addSubview(state);
   state->setFrame({500, 500, 100, 50});
   context->setSelectedStateViews({state});

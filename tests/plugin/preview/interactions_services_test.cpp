@@ -66,7 +66,7 @@ TEST_F(InteractionsServicesTest, SubscribersAreHeldWeaklyAndHearWhatTheyAnswer) 
 }
 
 TEST_F(InteractionsServicesTest, AComponentActionNeedsComponentModeAndOneVisibleTarget) {
-  auto state = TPStateView::make(tree->representedModel(), nullptr, canvas);
+  auto state = TPStateView::stateViewForModel(tree->representedModel(), nullptr, canvas);
   struct Case {
     int mode;
     std::vector<TDUIViewPtr> views;

@@ -189,7 +189,7 @@ TEST_F(UIViewTest, LiveSubviewsFollowTheModelOrder) {
 TEST_F(UIViewTest, PathNamesTheStateAndTheView) {
   auto state = TDModel::create<TDModelViewState>();
   state->name = "Open";
-  auto host = TPStateView::make(root, state, canvas);
+  auto host = TPStateView::stateViewForModel(root, state, canvas);
   auto live = childOf(host->rootView());
   EXPECT_EQ(live->path(), "Open->card");
   EXPECT_NE(live->description().find("> View"), std::string::npos);
@@ -197,8 +197,8 @@ TEST_F(UIViewTest, PathNamesTheStateAndTheView) {
   EXPECT_EQ(host->frame().size(), (gfx::Size{300, 200}));
   EXPECT_EQ(host->rootView()->frame().origin(), (gfx::Point{0, 0}));
   EXPECT_FALSE(host->rootView()->draggable());
-  EXPECT_FALSE(host->model()->selectableNotEditable);
-  EXPECT_TRUE(TPStateView::make(root, nullptr, canvas)->model()->selectableNotEditable);
+  EXPECT_FALSE(host->modelWithState()->selectableNotEditable);
+  EXPECT_TRUE(TPStateView::stateViewForModel(root, nullptr, canvas)->modelWithState()->selectableNotEditable);
 }
 
 TEST_F(UIViewTest, WhilePlayingTheUpdateAnimatesThroughTheAnimator) {

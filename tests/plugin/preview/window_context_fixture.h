@@ -23,9 +23,9 @@ class WindowContextTestContainer : public TPStatesContainerProtocol, public TDWi
   void rebuild() {
     views_.clear();
     for (const auto& state : model_->states.value_or(std::vector<TDModelViewStatePtr>{}))
-      views_.push_back(TPStateView::make(model_, state, canvas_));
+      views_.push_back(TPStateView::stateViewForModel(model_, state, canvas_));
   }
-  std::vector<std::shared_ptr<TPStateView>> stateViews() const override { return views_; }
+  const std::vector<std::shared_ptr<TPStateView>>& stateViews() const override { return views_; }
   std::shared_ptr<TPStateView> stateViewForStateWithName(const std::string& name) const override {
     for (const auto& view : views_)
       if (view->state() && view->state()->name == name) return view;

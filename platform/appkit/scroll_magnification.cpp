@@ -1,0 +1,53 @@
+// Magnification of scroll views and clip-view bounds notices.
+#include <algorithm>
+
+#include "platform/appkit/animation.h"
+#include "platform/appkit/key_value_observing.h"
+#include "platform/appkit/scroll_view.h"
+#include "platform/foundation/notification_center.h"
+
+namespace appkit {
+
+void NSScrollView::setMagnification(double magnification) {
+  double clamped = std::clamp(magnification, minMagnification, maxMagnification);
+  if (clamped == magnification_) return;
+  magnification_ = clamped;
+  didChangeValueForKey(*this, "magnification");
+}
+
+void NSScrollView::setMagnification(double magnification, gfx::Point centre) {
+  double before = magnification_;
+  setMagnification(magnification);
+  auto clip = contentView();
+  if (magnification_ == before || magnification_ <= 0) return;
+  // The centre keeps its place on screen: its distance from the visible
+  // origin shrinks or grows with the zoom.
+  gfx::Point origin = clip->bounds().origin();
+  double ratio = before / magnification_;
+  clip->setBoundsOrigin({centre.x - (centre.x - origin.x) * ratio, centre.y - (centre.y - origin.y) * ratio});
+}
+
+void NSScrollView::magnifyToFitRect(const gfx::Rect& rect) {
+  auto clip = contentView();
+  gfx::Size size = clip->frame().size();
+  if (rect.width > 0 && rect.height > 0) setMagnification(std::min(size.width / rect.width, size.height / rect.height));
+  clip->setBoundsOrigin(rect.origin());
+}
+
+void NSClipView::setBoundsOrigin(gfx::Point origin) {
+  bool changed = origin.x != bounds().x || origin.y != bounds().y;
+  NSView::setBoundsOrigin(origin);
+  if (changed && postsBoundsChangedNotifications)
+    ns::NotificationCenter::defaultCenter().post(NSViewBoundsDidChangeNotification, shared_from_this());
+}
+
+void NSViewAnimator::setMagnification(double magnification, gfx::Point centre) {
+  auto scroll = std::dynamic_pointer_cast<NSScrollView>(view_);
+  if (!scroll) return;
+  animateProperty(view_, "magnification", {scroll->magnification()}, {magnification},
+                  [centre](NSView& view, const AnimationValues& values) {
+                    static_cast<NSScrollView&>(view).setMagnification(values[0], centre);
+                  });
+}
+
+}  // namespace appkit
