@@ -7,7 +7,6 @@
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TPInteractionsActions, rt::Object, "canAddComponentAction", "addComponentAction")
 RT_DEFINE_CLASS(TDWindowContext, rt::Object, "selectedView", "multipleSelectedViews", "selectedStateViews",
                 "selectedStateView", "isApplyingUndo", "actions", "addSubscriber:")
 RT_DEFINE_CLASS(TPInteractionsCanvasController, rt::Object, "pathToAssetsLibraryForView:",
@@ -28,31 +27,10 @@ std::vector<std::shared_ptr<T>> alive(const std::vector<std::weak_ptr<T>>& list)
 }
 }  // namespace
 
-// ---- actions ----
-
-bool TPInteractionsActions::canAddComponentAction() const {
-  auto context = context_.lock();
-  if (!context || context->mode != TDWindowContext::kComponentMode) return false;
-  auto views = context->multipleSelectedViews();
-  if (views.size() == 1) return views.front()->alphaValue() > 0;
-  return views.empty() && context->selectedStateView() != nullptr;
-}
-
-void TPInteractionsActions::addComponentAction() {
-  auto context = context_.lock();
-  if (!context) return;
-  if (auto view = context->selectedView())
-    requests_.push_back(view);
-  else if (auto state = context->selectedStateView())
-    requests_.push_back(state);
-}
-
 // ---- context ----
 
 std::shared_ptr<TDWindowContext> TDWindowContext::make() {
-  auto context = std::make_shared<TDWindowContext>();
-  context->actions_ = std::make_shared<TPInteractionsActions>(context);
-  return context;
+  return std::make_shared<TDWindowContext>();
 }
 
 TDUIViewPtr TDWindowContext::selectedView() const {
@@ -87,8 +65,28 @@ void TDWindowContext::setZoom(double zoom) {
   notify("windowContextZoomUpdated:", &TDWindowContextSubscriber::windowContextZoomUpdated);
 }
 
-void TDWindowContext::actionOverlayDismissed() {
+void TDWindowContext::notifyActionOverlayDismissed() {
   notify("windowContextActionOverlayDismissed:", &TDWindowContextSubscriber::windowContextActionOverlayDismissed);
+}
+
+std::shared_ptr<TPStateView> TDWindowContext::selectedViewStateView() const {
+  auto view = selectedView();
+  auto container = statesContainer.lock();
+  if (!view || !container) return nullptr;
+  auto root = view->rootContainerView();
+  for (const auto& stateView : container->stateViews())
+    if (stateView->rootView() && stateView->rootView() == root) return stateView;
+  return nullptr;
+}
+
+void TDWindowContext::setActiveAnimation(const TDModelActionScriptAnimationPtr& animation,
+                                         const TDModelViewPtr& owner) {
+  auto effective = animation && animation->originStateName && !animation->originStateName->empty() ? animation
+                                                                                                  : nullptr;
+  if (effective == activeAnimation_) return;
+  activeAnimation_ = effective;
+  activeAnimationOwner_ = owner;
+  notify("windowContextActiveAnimationUpdated:", &TDWindowContextSubscriber::windowContextActiveAnimationUpdated);
 }
 
 void TDWindowContext::addSubscriber(const std::shared_ptr<TDWindowContextSubscriber>& subscriber) {

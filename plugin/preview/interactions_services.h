@@ -11,14 +11,21 @@
 #include <vector>
 
 #include "plugin/model/assets_library.h"
+#include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
 #include "plugin/model/view_state.h"
 #include "plugin/preview/ui_view.h"
+
+namespace appkit {
+class NSScrollView;
+class NSWindow;
+}  // namespace appkit
 
 namespace zelto {
 
 class TDWindowContext;
 class TPStateView;
+class TPComponentActionOverlayView;
 
 // Every operation optional: a subscriber that is a runtime object gets
 // those its class lists; any other subscriber gets them all.
@@ -28,6 +35,7 @@ class TDWindowContextSubscriber {
   virtual void windowContextSelectedViewsUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextSelectedStateViewsUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextZoomUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextActiveAnimationUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextActionOverlayDismissed(TDWindowContext& context) { (void)context; }
 };
 
@@ -38,22 +46,22 @@ class TDWindowContextDelegate {
   virtual bool renderImageForViewPath(const std::string& path, gfx::Size size) = 0;
 };
 
-// The action hub: only the component-action overlay is needed here.
-class TPInteractionsActions : public rt::Object {
-  RT_CLASS(TPInteractionsActions)
+// What the live views ask of the editor's action hub (`TPInteractionsActions`,
+// which lives with the editor above this library and is handed to the
+// context by whoever creates both).
+class TDComponentActionCommands {
  public:
-  explicit TPInteractionsActions(const std::shared_ptr<TDWindowContext>& context) : context_(context) {}
-  // In component mode, with exactly one visible live view selected, or
-  // none and a state view selected.
-  bool canAddComponentAction() const;
-  // Opens the overlay for the selected live view, else the selected state
-  // view; the overlay is the editor's, so here the request is recorded.
-  void addComponentAction();
-  const std::vector<rt::ObjectPtr>& componentActionRequests() const { return requests_; }
+  virtual ~TDComponentActionCommands() = default;
+  virtual bool canAddComponentAction() = 0;
+  virtual void addComponentAction() = 0;
+};
 
- private:
-  std::weak_ptr<TDWindowContext> context_;
-  std::vector<rt::ObjectPtr> requests_;
+// The canvas's document view that holds the state views.
+class TPStatesContainer {
+ public:
+  virtual ~TPStatesContainer() = default;
+  // In canvas order.
+  virtual std::vector<std::shared_ptr<TPStateView>> stateViews() const = 0;
 };
 
 class TDWindowContext : public rt::Object {
@@ -71,15 +79,34 @@ class TDWindowContext : public rt::Object {
   void setSelectedStateViews(const std::vector<std::shared_ptr<TPStateView>>& views);
   double zoom() const { return zoom_; }
   void setZoom(double zoom);
-  void actionOverlayDismissed();
+  void notifyActionOverlayDismissed();
+  // The first state view of the states container showing the selected
+  // view's state; none without a selected view or a match.
+  std::shared_ptr<TPStateView> selectedViewStateView() const;
+  // A transition without an origin state counts as none; the same
+  // transition again changes nothing (the owner is not compared).
+  void setActiveAnimation(const TDModelActionScriptAnimationPtr& animation, const TDModelViewPtr& owner);
+  const TDModelActionScriptAnimationPtr& activeAnimation() const { return activeAnimation_; }
+  const TDModelViewPtr& activeAnimationOwner() const { return activeAnimationOwner_; }
+  const TDModelViewPtr& model() const { return model_; }
+  void setModel(const TDModelViewPtr& model) { model_ = model; }
 
   bool isApplyingUndo = false;
   bool isPlayingAnimation = false;
   bool isRunningComponent = false;
+  bool isRecordingScreen = false;
   int mode = 0;
+  std::weak_ptr<appkit::NSWindow> relatedWindow;
+  std::weak_ptr<appkit::NSScrollView> canvasScrollView;
+  std::weak_ptr<TPStatesContainer> statesContainer;
+  // Set by the overlay itself while it is up.
+  std::weak_ptr<appkit::NSView> canvasOverlay;
+  // Set by whoever opened the overlay.
+  std::weak_ptr<TPComponentActionOverlayView> componentActionOverlay;
   std::optional<std::string> assetsPath;
   std::weak_ptr<TDWindowContextDelegate> delegate;
-  const std::shared_ptr<TPInteractionsActions>& actions() const { return actions_; }
+  const std::shared_ptr<TDComponentActionCommands>& actions() const { return actions_; }
+  void setActions(std::shared_ptr<TDComponentActionCommands> actions) { actions_ = std::move(actions); }
 
   // Held weakly; told on the main thread.
   void addSubscriber(const std::shared_ptr<TDWindowContextSubscriber>& subscriber);
@@ -89,7 +116,10 @@ class TDWindowContext : public rt::Object {
   std::vector<std::weak_ptr<TDUIView>> selectedViews_;
   std::vector<std::weak_ptr<TPStateView>> selectedStateViews_;
   double zoom_ = 1;
-  std::shared_ptr<TPInteractionsActions> actions_;
+  std::shared_ptr<TDComponentActionCommands> actions_;
+  TDModelViewPtr model_;
+  TDModelActionScriptAnimationPtr activeAnimation_;
+  TDModelViewPtr activeAnimationOwner_;
   std::vector<std::weak_ptr<TDWindowContextSubscriber>> subscribers_;
 };
 
