@@ -69,6 +69,11 @@ void TDWindowContext::notifyActionOverlayDismissed() {
   notify("windowContextActionOverlayDismissed:", &TDWindowContextSubscriber::windowContextActionOverlayDismissed);
 }
 
+void TDWindowContext::setIsPlayingAnimation(bool playing) {
+  isPlayingAnimation = playing;
+  notify("windowContextPlayingStateUpdated:", &TDWindowContextSubscriber::windowContextPlayingStateUpdated);
+}
+
 std::shared_ptr<TPStateView> TDWindowContext::selectedViewStateView() const {
   auto view = selectedView();
   auto container = statesContainer.lock();

@@ -36,6 +36,7 @@ class TDWindowContextSubscriber {
   virtual void windowContextSelectedStateViewsUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextZoomUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextActiveAnimationUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextPlayingStateUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextActionOverlayDismissed(TDWindowContext& context) { (void)context; }
 };
 
@@ -80,6 +81,8 @@ class TDWindowContext : public rt::Object {
   double zoom() const { return zoom_; }
   void setZoom(double zoom);
   void notifyActionOverlayDismissed();
+  // Tells the subscribers every time, also when the value stays.
+  void setIsPlayingAnimation(bool playing);
   // The first state view of the states container showing the selected
   // view's state; none without a selected view or a match.
   std::shared_ptr<TPStateView> selectedViewStateView() const;

@@ -25,6 +25,8 @@ class SheetsTest : public HubFixture {
         });
   }
   void TearDown() override {
+    // A sheet left up holds its window and the window it.
+    for (const auto& sheet : std::vector(presenter->presentedViewControllers())) sheet->dismissController(nullptr);
     ns::NotificationCenter::defaultCenter().removeObserver(posts);
     HubFixture::TearDown();
   }
