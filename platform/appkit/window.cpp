@@ -289,17 +289,6 @@ void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<
   sheet->sheetParent_ = std::static_pointer_cast<NSWindow>(shared_from_this());
   sheets_.push_back(sheet);
   sheetCompletions_.push_back({sheet, std::move(completion)});
-  // A sheet on the key window takes the keys while it is up.
-  if (isKeyWindow()) sheet->becomeKeyWithoutOrdering();
-}
-
-void NSWindow::becomeKeyWithoutOrdering() {
-  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
-  auto& app = NSApplication::shared();
-  if (app.keyWindow() == self) return;
-  app.setKeyWindow(self);
-  ns::NotificationCenter::defaultCenter().post(NSWindowDidBecomeKeyNotification, self);
-  if (auto d = delegate()) d->windowDidBecomeKey(*this);
 }
 
 void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse code) {
@@ -314,7 +303,6 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse 
       break;
     }
   sheet->sheetParent_.reset();
-  if (sheet->isKeyWindow()) becomeKeyWithoutOrdering();
   if (completion) completion(code);
 }
 

@@ -111,9 +111,6 @@ class NSWindow : public NSResponder {
   std::shared_ptr<NSWindow> attachedSheet() const;
   const std::vector<std::shared_ptr<NSWindow>>& sheets() const { return sheets_; }
   std::shared_ptr<NSWindow> sheetParent() const { return sheetParent_.lock(); }
-  // Key while up: a sheet begun on the key window becomes key; ending a
-  // key sheet gives the keys back to its parent.
-  void becomeKeyWithoutOrdering();
 
   // The content view drawn into a bitmap of the content size (y up, as the
   // screen shows it), over the window's background colour.

@@ -62,7 +62,6 @@ TEST_F(SheetsTest, TheRotateSheetShowsOneLayersRotationAndTakesWholeNumbers) {
   auto sheet = present<TPRotateViewController>("TPRotateViewController");
   EXPECT_EQ(sheet->textField()->stringValue(), "30");
   EXPECT_TRUE(std::dynamic_pointer_cast<OnlyIntegerValueFormatter>(sheet->textField()->formatter()));
-  EXPECT_TRUE(sheet->sheetWindow()->isKeyWindow());
 
   context->setSelectedViews({buttonIn(0), buttonIn(1)});
   sheet->closePressed(nullptr);
@@ -74,10 +73,9 @@ TEST_F(SheetsTest, TheRotateSheetShowsOneLayersRotationAndTakesWholeNumbers) {
     EXPECT_EQ(buttonIn(i)->representedModel()->rotation, -45);
     EXPECT_EQ(buttonIn(i)->frameCenterRotation(), 45);  // turned as the live view shows it, y up
   }
-  // Closed before the change is posted: the editor window is key again.
+  // Closed before the change is posted.
   EXPECT_EQ(postCount, 2);
   EXPECT_EQ(postsWhileSheetUp, 0);
-  EXPECT_TRUE(window->isKeyWindow());
 }
 
 TEST_F(SheetsTest, TimingSheetsSetEveryKeyframeOfTheActiveTransitionAfterClosing) {
