@@ -33,8 +33,8 @@ class SheetsTest : public HubFixture {
   template <class T>
   std::shared_ptr<T> present(const char* identifier) {
     registerActionSheetScenes();
-    auto sheet = std::dynamic_pointer_cast<T>(
-        appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard)->instantiateControllerWithIdentifier(identifier));
+    auto storyboard = appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard);
+    auto sheet = std::dynamic_pointer_cast<T>(storyboard->instantiateControllerWithIdentifier(identifier));
     sheet->setContext(context);
     presenter->presentViewControllerAsSheet(sheet);
     return sheet;

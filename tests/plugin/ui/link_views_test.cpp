@@ -18,9 +18,11 @@ namespace {
 class LinkViewsHoverLog : public TPCreateLinkButtonDelegate {
  public:
   std::vector<std::string> calls;
-  void mouseEnteredToButton(TPCreateLinkButton& b) { calls.push_back("enter " + bgOf(b)); }
-  void mouseExitedFromButton(TPCreateLinkButton& b) { calls.push_back("exit " + bgOf(b)); }
-  static std::string bgOf(TPCreateLinkButton& b) { return b.layer()->backgroundColor == gfx::Color::white() ? "hovered" : "plain"; }
+  void mouseEnteredToButton(TPCreateLinkButton& b) override { calls.push_back("enter " + bgOf(b)); }
+  void mouseExitedFromButton(TPCreateLinkButton& b) override { calls.push_back("exit " + bgOf(b)); }
+  static std::string bgOf(TPCreateLinkButton& b) {
+    return b.layer()->backgroundColor == gfx::Color::white() ? "hovered" : "plain";
+  }
 };
 
 class LinkViewsTest : public ::testing::Test {
@@ -63,7 +65,9 @@ TEST_F(LinkViewsTest, TheLineFollowsTheMouseOutsideTheOriginFrameAndLetsClicksTh
   line->setRoundedFillColor(gfx::Color::clear());
   line->updateTrackingArea();
   EXPECT_EQ(line->hitTest({30, 30}), nullptr);
-  auto alphaAt = [&](gfx::Point p) { return line->renderToBitmap().pixel(static_cast<int>(p.x), static_cast<int>(200 - p.y)).alpha; };
+  auto alphaAt = [&](gfx::Point p) {
+    return line->renderToBitmap().pixel(static_cast<int>(p.x), static_cast<int>(200 - p.y)).alpha;
+  };
   EXPECT_EQ(alphaAt({90, 90}), 0);  // nothing before the mouse moved
   move({150, 150});
   EXPECT_EQ(line->mouseLocation(), (gfx::Point{150, 150}));
