@@ -34,6 +34,7 @@ void NSApplication::reset() {
   windows_.clear();
   keyWindow_.reset();
   mainMenu_.reset();
+  currentEvent_.reset();
   active_ = false;
   // Appearance observers belong to objects that outlive a reset (the
   // process-wide theme); they see the look return to the default.

@@ -35,6 +35,7 @@ inline constexpr const char* NSApplicationDidBecomeActiveNotification = "NSAppli
 inline constexpr const char* NSApplicationWillResignActiveNotification = "NSApplicationWillResignActiveNotification";
 inline constexpr const char* NSApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 
+class NSEvent;
 class NSMenu;
 class NSWindow;
 class NSAppearance;
@@ -67,6 +68,10 @@ class NSApplication : public NSResponder {
 
   bool sendAction(std::string_view action, const rt::ObjectPtr& target, const rt::ObjectPtr& sender);
 
+  // The event a window is delivering, or the last one delivered.
+  std::shared_ptr<NSEvent> currentEvent() const { return currentEvent_; }
+  void setCurrentEvent(std::shared_ptr<NSEvent> event) { currentEvent_ = std::move(event); }
+
   NSApplication() = default;
 
  private:
@@ -78,6 +83,7 @@ class NSApplication : public NSResponder {
   std::shared_ptr<NSMenu> mainMenu_;
   std::vector<std::shared_ptr<NSWindow>> windows_;
   std::weak_ptr<NSWindow> keyWindow_;
+  std::shared_ptr<NSEvent> currentEvent_;
   bool active_ = false;
   std::shared_ptr<NSAppearance> appearance_;
   std::shared_ptr<NSAppearance> systemAppearance_;

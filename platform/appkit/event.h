@@ -33,7 +33,13 @@ enum class NSEventType {
   KeyDown = 10,
   KeyUp = 11,
   FlagsChanged = 12,
+  Rotate = 18,
+  BeginGesture = 19,
+  EndGesture = 20,
   ScrollWheel = 22,
+  Gesture = 29,
+  Magnify = 30,
+  Swipe = 31,
 };
 
 using NSEventModifierFlags = std::uint64_t;

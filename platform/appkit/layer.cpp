@@ -124,4 +124,32 @@ void CALayer::setValueForKeyPath(const rt::Value& value, std::string_view keyPat
 
 namespace appkit {
 RT_DEFINE_CLASS(CAShapeLayer, CALayer, "path", "setPath:")
+gfx::Point CALayer::position() const {
+  if (position_) return *position_;
+  return {frame.x + anchorPoint.x * frame.width, frame.y + anchorPoint.y * frame.height};
+}
+
+gfx::Rect CALayer::transformedFrame() const {
+  gfx::Point at = position();
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool first = true;
+  for (gfx::Point corner : {gfx::Point{0, 0}, gfx::Point{frame.width, 0}, gfx::Point{0, frame.height},
+                            gfx::Point{frame.width, frame.height}}) {
+    gfx::Point p = transform.apply({corner.x - anchorPoint.x * frame.width, corner.y - anchorPoint.y * frame.height});
+    p = {p.x + at.x, p.y + at.y};
+    minX = first ? p.x : std::min(minX, p.x);
+    minY = first ? p.y : std::min(minY, p.y);
+    maxX = first ? p.x : std::max(maxX, p.x);
+    maxY = first ? p.y : std::max(maxY, p.y);
+    first = false;
+  }
+  return {minX, minY, maxX - minX, maxY - minY};
+}
+
+void CALayer::resetGeometry() {
+  anchorPoint = {0, 0};
+  transform = {};
+  position_.reset();
+}
+
 }  // namespace appkit

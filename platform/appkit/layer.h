@@ -20,6 +20,16 @@ namespace appkit {
 
 inline constexpr const char* kCAGravityResize = "resize";
 
+// A layer's 2-D transform plus its z scale: x' = a·x + c·y + tx,
+// y' = b·x + d·y + ty.
+struct CATransform3D {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  double scaleZ = 1;
+  static CATransform3D makeScale(double sx, double sy, double sz) { return {sx, 0, 0, sy, 0, 0, sz}; }
+  gfx::Point apply(gfx::Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0 && scaleZ == 1; }
+};
+
 class CALayer : public rt::Object {
   RT_CLASS(CALayer)
  public:
@@ -40,6 +50,18 @@ class CALayer : public rt::Object {
   // paths "transform.rotation.x" and "transform.rotation.y".
   double transformRotationX = 0;
   double transformRotationY = 0;
+  // Geometry in the superlayer, y up: a point q of the bounds lands at
+  // position + transform(q − anchorPoint × size). Until set, the position
+  // is where the anchor lies in `frame`, so an untransformed layer sits
+  // at `frame`. Drawing ignores the transform (headless).
+  gfx::Point anchorPoint{0, 0};
+  CATransform3D transform;
+  gfx::Point position() const;
+  void setPosition(gfx::Point position) { position_ = position; }
+  // The bounds as the transform, anchor and position place them.
+  gfx::Rect transformedFrame() const;
+  // Back to the untransformed layer at `frame`.
+  void resetGeometry();
   // Only what the mask covers shows (shape_layer.h).
   std::shared_ptr<CALayer> mask;
 
@@ -77,6 +99,7 @@ class CALayer : public rt::Object {
   std::vector<std::shared_ptr<CALayer>> sublayers_;
   std::weak_ptr<CALayer> superlayer_;
   int animationsRemoved_ = 0;
+  std::optional<gfx::Point> position_;
 };
 
 // A linear gradient between unit points of the layer: (0, 0) is the

@@ -175,8 +175,10 @@ bool NSWindow::performKeyEquivalent(NSEvent& event) {
 void NSWindow::sendEvent(NSEvent& event) {
   auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (!event.window()) event.setWindow(self);
-  if (auto shared = std::static_pointer_cast<NSEvent>(event.weak_from_this().lock()))
+  if (auto shared = std::static_pointer_cast<NSEvent>(event.weak_from_this().lock())) {
+    NSApplication::shared().setCurrentEvent(shared);
     if (!NSEventMonitor::runLocalMonitors(shared)) return;  // a monitor swallowed it
+  }
   if (contentView_) contentView_->layoutSubtreeIfNeeded();
   gfx::Point location = event.locationInWindow();
   auto hit = [&]() -> std::shared_ptr<NSView> { return contentView_ ? contentView_->hitTest(location) : nullptr; };

@@ -241,14 +241,16 @@ class TPPanelController : public SketchNotificationsListener,
   TPPanelController() = default;
   ~TPPanelController() override;
 
+  // The panel's sheets (the editor's too) hang from its view, through this
+  // controller.
+  std::shared_ptr<appkit::NSViewController> sheetPresenter();
+  void presentSheet(const rt::ObjectPtr& scene);
+
  protected:
   std::shared_ptr<TPPanelController> self();
   std::shared_ptr<appkit::NSWindow> viewWindow() const;
-  // The panel's sheets hang from its view, through this controller.
-  std::shared_ptr<appkit::NSViewController> sheetPresenter();
   // Follows a notification (any object) until the panel ends or retires.
   void observe(const char* name, std::function<void(TPPanelController&, const ns::Notification&)> handler);
-  void presentSheet(const rt::ObjectPtr& scene);
 
  private:
   bool documentIsCurrent() const;

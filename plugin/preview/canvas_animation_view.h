@@ -8,7 +8,7 @@
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/text_field.h"
-#include "plugin/preview/interactions_services.h"
+#include "plugin/preview/window_context.h"
 
 namespace zelto {
 

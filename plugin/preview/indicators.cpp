@@ -210,7 +210,7 @@ void TDSelectionIndicator::updateAddComponentActionButtonLocation() {
 
 void TDSelectionIndicator::updateAddComponentActionButton() {
   auto c = context();
-  if (c && c->actions()->canAddComponentAction()) {
+  if (c && c->actions() && c->actions()->canAddComponentAction()) {
     if (!addComponentActionButton_) {
       auto button = std::make_shared<appkit::NSButton>(gfx::Rect{0, 0, kButton, kButton});
       button->setImage(tdImageNamed("timeline_add_action_canvas"));
@@ -234,7 +234,7 @@ bool TDSelectionIndicator::performAction(std::string_view action, const rt::Obje
 
 void TDSelectionIndicator::addComponentAction() {
   if (addComponentActionButton_) addComponentActionButton_->removeFromSuperview();
-  if (auto c = context()) c->actions()->addComponentAction();
+  if (auto c = context(); c && c->actions()) c->actions()->addComponentAction();
 }
 
 void TDSelectionIndicator::setMultipleSelection(const std::vector<std::shared_ptr<TDUIView>>& views) {

@@ -535,7 +535,7 @@ TDUIViewPtr TPInteractionsCanvasController::prepareViewForAnimationPreviewFullSc
     }
     if (context->mode == 0) animationPreviewContainer_->setAnimationPreviewStyle();
     addClickGestureToCanvas();
-    context->actions()->zoomFitToScreenOr1(true);
+    if (auto actions = context->actions()) actions->zoomFitToScreenOr1(true);
     return root;
   });
 }
@@ -547,7 +547,7 @@ void TPInteractionsCanvasController::updateCanvasOnAnimationEnded() {
       root->removeFromSuperview();
       animationPreviewContainer_.reset();
       updateCanvas();
-      if (auto context = context_.lock()) context->actions()->zoomFitToScreenOr1(true);
+      if (auto context = context_.lock(); context && context->actions()) context->actions()->zoomFitToScreenOr1(true);
     } else if (statesContainer_) {
       statesContainer_->hideAnimationPreview();
     }

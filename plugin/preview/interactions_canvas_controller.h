@@ -19,7 +19,7 @@
 #include "platform/appkit/gesture_recognizer.h"
 #include "platform/appkit/key_value_observing.h"
 #include "plugin/model/assets_library.h"
-#include "plugin/preview/interactions_services.h"
+#include "plugin/preview/window_context.h"
 #include "plugin/preview/state_view.h"
 
 namespace appkit {

@@ -302,7 +302,7 @@ void TPStatesContainer::animateStateAdded(const rt::ObjectPtr& object) {
               [&](appkit::NSAnimationContext& group) {
                 group.setDuration(0.2);
                 appkit::animator(self->addStateButton_).setAlphaValue(1.0);
-                if (auto context = self->context()) context->actions()->zoomFitToScreenOr1(true);
+                if (auto context = self->context(); context && context->actions()) context->actions()->zoomFitToScreenOr1(true);
               },
               [weak] {
                 auto self = weak.lock();

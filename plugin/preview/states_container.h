@@ -14,7 +14,7 @@
 #include "platform/appkit/control.h"
 #include "platform/foundation/notification_center.h"
 #include "plugin/preview/canvas_animation_view.h"
-#include "plugin/preview/interactions_services.h"
+#include "plugin/preview/window_context.h"
 #include "plugin/preview/state_view.h"
 
 namespace zelto {

@@ -47,7 +47,6 @@ bool containsEqual(const std::vector<std::shared_ptr<T>>& list, const rt::Object
 
 std::shared_ptr<TDWindowContext> TDWindowContext::make() {
   auto context = std::make_shared<TDWindowContext>();
-  context->actions_ = std::make_shared<TPInteractionsActions>(context);
   std::weak_ptr<TDWindowContext> weak = context;
   context->modelObserver_ = ns::NotificationCenter::defaultCenter().addObserver(
       kModelUpdatedNotification, nullptr, [weak](const ns::Notification& n) {

@@ -42,7 +42,6 @@ namespace zelto {
 
 class TDWindowContext;
 class TPStateView;
-class TPInteractionsActions;
 class TDModelActionScriptAnimation;
 
 // Every callback optional: a subscriber that is a runtime object gets those
@@ -80,6 +79,17 @@ class TPStatesContainerProtocol {
   // In canvas order.
   virtual const std::vector<std::shared_ptr<TPStateView>>& stateViews() const = 0;
   virtual std::shared_ptr<TPStateView> stateViewForStateWithName(const std::string& name) const = 0;
+};
+
+// What the live views and the canvas ask of the editor's action hub
+// (`TPInteractionsActions`, which lives with the editor above this library
+// and is handed to the context by whoever creates both).
+class TDComponentActionCommands {
+ public:
+  virtual ~TDComponentActionCommands() = default;
+  virtual bool canAddComponentAction() = 0;
+  virtual void addComponentAction() = 0;
+  virtual void zoomFitToScreenOr1(bool animated) = 0;
 };
 
 // One snapshot of the states level.
@@ -131,7 +141,8 @@ class TDWindowContext : public rt::Object {
   // alone; only the context sets it.
   bool isApplyingUndo = false;
 
-  const std::shared_ptr<TPInteractionsActions>& actions() const { return actions_; }
+  const std::shared_ptr<TDComponentActionCommands>& actions() const { return actions_; }
+  void setActions(std::shared_ptr<TDComponentActionCommands> actions) { actions_ = std::move(actions); }
   const std::shared_ptr<sketch::UndoManager>& undoManager() const { return undoManager_; }
   const TDModelViewPtr& model() const { return model_; }
   // Takes the first snapshot.
@@ -221,7 +232,7 @@ class TDWindowContext : public rt::Object {
   TDModelViewPtr activeAnimationOwner_;
   TDModelViewPtr model_;
   bool isPlayingAnimation_ = false;
-  std::shared_ptr<TPInteractionsActions> actions_;
+  std::shared_ptr<TDComponentActionCommands> actions_;
 
   std::vector<TDUndoItemPtr> validUndoItems_;
   TDUndoItemPtr itemForNextUndo_;

@@ -39,6 +39,15 @@ void expectRect(const gfx::Rect& actual, const gfx::Rect& expected) {
   EXPECT_NEAR(actual.width, expected.width, 1e-6);
   EXPECT_NEAR(actual.height, expected.height, 1e-6);
 }
+// The editor's hub as far as the indicator sees it.
+class IndicatorsHub : public TDComponentActionCommands {
+ public:
+  bool can = true;
+  int adds = 0;
+  bool canAddComponentAction() override { return can; }
+  void addComponentAction() override { ++adds; }
+  void zoomFitToScreenOr1(bool) override {}
+};
 }  // namespace
 
 // The canvas: a scroll view whose document holds the tree at its origin,
@@ -181,8 +190,9 @@ TEST_F(IndicatorsTest, PressesOnTheIndicatorGoWhereTheRulesSay) {
   EXPECT_EQ(recorder->clicked, std::vector<TDDraggableView*>{view.get()});
 }
 
-TEST_F(IndicatorsTest, TheAddActionButtonShowsInComponentModeForOneVisibleView) {
-  context->mode = TDWindowContext::kComponentMode;
+TEST_F(IndicatorsTest, TheAddActionButtonShowsWhileTheHubAllowsAnAction) {
+  auto hub = std::make_shared<IndicatorsHub>();
+  context->setActions(hub);
   context->setSelectedViews({liveOf(a)});
   auto button = selection()->addComponentActionButton();
   ASSERT_TRUE(button);
@@ -191,7 +201,8 @@ TEST_F(IndicatorsTest, TheAddActionButtonShowsInComponentModeForOneVisibleView) 
   EXPECT_EQ(button->frame().x + button->frame().width, selection()->bounds().width);
   button->performClick(nullptr);
   EXPECT_EQ(button->superview(), nullptr);
-  EXPECT_EQ(context->actions()->componentActionRequests().size(), 1u);
+  EXPECT_EQ(hub->adds, 1);
+  hub->can = false;
   context->setSelectedViews({liveOf(a), liveOf(b)});
   EXPECT_EQ(button->superview(), nullptr);
 }

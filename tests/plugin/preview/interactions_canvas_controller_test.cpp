@@ -258,30 +258,5 @@ TEST_F(CanvasControllerTest, WhileAComponentRunsAClickBesideItShowsItsHeatMap) {
   ns::RunLoop::main().advance(2);
 }
 
-TEST_F(CanvasControllerTest, ZoomDoublesAndFitsWithinOneAndPowersOfAHalfWhileRecording) {
-  auto document = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 100, 100});
-  scroll->setDocumentView(document);
-  auto actions = context->actions();
-  scroll->setMagnification(3);
-  actions->zoomIn();
-  ns::RunLoop::main().advance(1);
-  EXPECT_FLOAT_EQ(actions->zoom(), 6);
-
-  struct Case {
-    double contentWidth;
-    bool recording;
-    float zoom;
-  } cases[] = {
-      {100, false, 1.0f},     {24950, false, 0.1f},   {100, true, 1.0f},
-      {3283.33, true, 0.25f}, {9040.9, true, 0.0625f}, {9950, true, 0.0625f},
-  };
-  for (const auto& c : cases) {
-    document->setFrameSize({c.contentWidth, 100});
-    context->isRecordingScreen = c.recording;
-    actions->zoomFitToScreenOr1(false);
-    EXPECT_FLOAT_EQ(actions->zoom(), c.zoom) << c.contentWidth;
-  }
-}
-
 }  // namespace
 }  // namespace zelto

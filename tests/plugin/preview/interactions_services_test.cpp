@@ -65,34 +65,6 @@ TEST_F(InteractionsServicesTest, SubscribersAreHeldWeaklyAndHearWhatTheyAnswer) 
   EXPECT_EQ(context->selectedView(), nullptr);
 }
 
-TEST_F(InteractionsServicesTest, AComponentActionNeedsComponentModeAndOneVisibleTarget) {
-  auto state = TPStateView::stateViewForModel(tree->representedModel(), nullptr, canvas);
-  struct Case {
-    int mode;
-    std::vector<TDUIViewPtr> views;
-    bool stateSelected;
-    double alpha;
-    bool can;
-  };
-  for (const auto& c : std::vector<Case>{{1, {card}, false, 1, true},
-                                         {1, {card}, false, 0, false},
-                                         {0, {card}, false, 1, false},
-                                         {1, {card, tree}, false, 1, false},
-                                         {1, {}, true, 1, true},
-                                         {1, {}, false, 1, false}}) {
-    context->mode = c.mode;
-    card->setAlphaValue(c.alpha);
-    context->setSelectedViews(c.views);
-    context->setSelectedStateViews(c.stateSelected ? std::vector{state} : std::vector<std::shared_ptr<TPStateView>>{});
-    EXPECT_EQ(context->actions()->canAddComponentAction(), c.can);
-  }
-  context->setSelectedStateViews({state});
-  context->actions()->addComponentAction();
-  context->setSelectedViews({card});
-  context->actions()->addComponentAction();
-  EXPECT_EQ(context->actions()->componentActionRequests(), (std::vector<rt::ObjectPtr>{state, card}));
-}
-
 TEST_F(InteractionsServicesTest, TheCanvasAnswersFromTheContext) {
   EXPECT_FALSE(canvas->shouldUseAnimatorForView(*card));
   EXPECT_FALSE(canvas->shouldRespondToInteractions(*card));

@@ -1,0 +1,94 @@
+#pragma once
+// The command hub of one open editor: zoom, the editing sheets, the
+// component-action overlay and running the component. It acts on its
+// context and reports to its delegate, the editor controller; the context
+// holds it strongly, it holds both weakly.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "plugin/preview/interactions_services.h"
+
+namespace appkit {
+class NSEvent;
+class NSView;
+}  // namespace appkit
+
+namespace zelto {
+
+class TPInteractionsActions;
+
+class TPInteractionsActionsDelegate {
+ public:
+  virtual ~TPInteractionsActionsDelegate() = default;
+  // The view to run, the canvas made ready for a run.
+  virtual TDUIViewPtr actionsViewForRunningComponent(TPInteractionsActions& actions) = 0;
+  virtual void actionsDidFinishRunningComponent(TPInteractionsActions& actions) = 0;
+  virtual void actionsEventSpaceKeyUp(TPInteractionsActions& actions) = 0;
+  virtual void actionsEventSpaceKeyDown(TPInteractionsActions& actions) = 0;
+  virtual void actionsEventLeftMouseDown(TPInteractionsActions& actions, appkit::NSEvent& event) = 0;
+  virtual void actionsEventLeftMouseUp(TPInteractionsActions& actions) = 0;
+  virtual void actionsDidStartScreenRecording(TPInteractionsActions& actions) = 0;
+};
+
+class TPInteractionsActions : public rt::Object, public TDComponentActionCommands {
+  RT_CLASS(TPInteractionsActions)
+ public:
+  // The hub the context holds, if it is one.
+  static std::shared_ptr<TPInteractionsActions> of(const TDWindowContext& context);
+
+  bool isExporting = false;
+  std::shared_ptr<TPInteractionsActionsDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<TPInteractionsActionsDelegate>& delegate) { delegate_ = delegate; }
+  std::shared_ptr<TDWindowContext> context() const { return context_.lock(); }
+  void setContext(const std::shared_ptr<TDWindowContext>& context) { context_ = context; }
+  // Stays set after the run stops; the next run replaces it.
+  TDUIViewPtr runningComponent;
+  // The shade around the running component while recording.
+  std::shared_ptr<appkit::NSView> recorderShadeView;
+
+  // ---- zoom of the canvas ----
+  float zoom();
+  void setZoom(float zoom);
+  // Centred on the canvas; no limits of its own (the scroll view has them).
+  void setZoom(float zoom, bool animated);
+  void zoomIn();
+  void zoomOut();
+  void zoomOriginalSize(bool unused);
+  // All states in view, never above 1; while recording, a power of one half.
+  void zoomFitToScreenOr1(bool animated) override;
+
+  // ---- sheets, presented from the side panel of the current window ----
+  void scale();
+  void rotate();
+  void changeDuration();
+  void changeDelay();
+
+  // ---- component actions ----
+  // Opens the overlay for the selection, or tells the user why not.
+  void addComponentAction() override;
+  void addComponentTimerAction();
+  // In component mode, with one visible layer selected, or none and a state.
+  bool canAddComponentAction() override;
+
+  // ---- running ----
+  void runComponent();
+  // A toggle: stops a run, else starts one.
+  void runComponentWithHeatmapEnabled(bool heatmap);
+  void stopRunningComponent();
+
+  // ---- canvas events, handed to the delegate ----
+  void eventSpaceKeyDown();
+  void eventSpaceKeyUp();
+  void eventLeftMouseDown(appkit::NSEvent& event);
+  void eventLeftMouseUp();
+
+ private:
+  void showAlert(const std::string& message);
+  void openOverlay(const std::optional<std::string>& event);
+  void presentSheet(const char* identifier);
+  std::weak_ptr<TPInteractionsActionsDelegate> delegate_;
+  std::weak_ptr<TDWindowContext> context_;
+};
+
+}  // namespace zelto
