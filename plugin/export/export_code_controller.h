@@ -25,12 +25,15 @@
 namespace appkit {
 class NSButton;
 class NSTextField;
-class NSTimer;
 }  // namespace appkit
+namespace ns {
+class Timer;
+}
 
 namespace zelto {
 
 class TDExportCodeController;
+class TPExportProgressBar;
 class TPThumbsPreviewView;
 
 inline constexpr const char* kExportCodeControllerIdentifier = "TDExportCodeController";
@@ -107,10 +110,23 @@ class TDExportCodeController : public TDShareController {
   void releaseGenerated(const rt::Value& releaseObj, const std::optional<std::string>& link,
                         const std::optional<std::string>& releaseCodeGenId, const std::optional<ns::Error>& error);
   void showError(const std::optional<ns::Error>& error);
+  // The completion of the release request that `generateLink` sent:
+  // `failed` is that request's own flag, so a call after a failed one is
+  // ignored.
+  void releaseCompleted(const rt::Value& release, const std::optional<ns::Error>& error,
+                        const std::shared_ptr<bool>& failed, const std::shared_ptr<TDAppDocument>& captured);
 
   // ---- code download ----
+  using SaveCompletion = std::function<void(const std::optional<ns::Error>& error)>;
   void exportCodePressed(const rt::ObjectPtr& sender);
   void downloadCode(const std::optional<std::string>& codeGenId, const rt::Value& releaseObject);
+  // One tick of the bar's creeping progress; `userInfo` holds the bar under
+  // "progressBar" and, optionally, the increment under "step".
+  static void promoteProgressBar(const rt::Value& userInfo);
+  // Fetches the link (https only; plain http to this machine) on a global
+  // queue and writes it to `path` atomically; `completion` runs on the main
+  // queue.
+  static void saveLink(const std::string& link, const std::string& path, SaveCompletion completion);
   void showError(const std::string& message, const std::string& title);
 
   // ---- link actions ----
@@ -124,6 +140,8 @@ class TDExportCodeController : public TDShareController {
   void cancelPressed(const rt::ObjectPtr& sender);
   void dismissController(const rt::ObjectPtr& sender) override;
   void updatePublishedLink();
+  // Follows site edits made elsewhere once this sheet published the site.
+  void appUpdated();
 
   // ---- view life cycle ----
   void viewDidLoad() override;
@@ -134,6 +152,22 @@ class TDExportCodeController : public TDShareController {
   void addControls(appkit::NSView& root) override;
 
  private:
+  std::shared_ptr<TDExportCodeController> self();
+  void showUploadLook();
+  void syncHandoff(const rt::Value& release, const std::shared_ptr<TDAppDocument>& captured);
+  std::string resultTitle(const rt::Value& releaseObj) const;
+  void presentFromPanel();
+  std::shared_ptr<TPExportProgressBar> panelProgressBar();
+  // Replaces the download's creeping-progress timer (none: stops it).
+  void setDownloadTimer(std::shared_ptr<ns::Timer> timer);
+  void downloadAnswered(const std::optional<std::string>& link, const std::optional<ns::Error>& error,
+                        const std::shared_ptr<TPExportProgressBar>& bar, bool sheetWasShown,
+                        const std::shared_ptr<TDAppDocument>& captured);
+  void saveChosen(const std::string& link, const std::string& path, const std::shared_ptr<TPExportProgressBar>& bar,
+                  bool sheetWasShown);
+  void openSiteManagement();
+  void openLink(const std::optional<std::string>& link);
+
   int32_t platform_ = 0;
   bool isHandoff_ = false;
   bool downloadCodeAction_ = false;
@@ -149,6 +183,7 @@ class TDExportCodeController : public TDShareController {
   std::optional<std::string> codeGenURL_;
   std::optional<std::string> shareURL_;
   std::uint64_t appsObserver_ = 0;
+  std::shared_ptr<ns::Timer> downloadTimer_;
 
   std::weak_ptr<appkit::NSTextField> titleLabel_;
   std::weak_ptr<appkit::NSTextField> disclaimerLabel_;
