@@ -139,6 +139,18 @@ void TDExportCodeController::addControls(appkit::NSView& root) {
     perform->setAction("openPressed:");
     openButton_ = perform;
   }
+  // Controls are found by their outlet names (scenarios, accessibility).
+  const std::pair<const char*, std::shared_ptr<appkit::NSView>> outlets[] = {
+      {"titleLabel", titleLabel()},           {"disclaimerLabel", disclaimerLabel()},
+      {"textField", textField()},             {"shareButton", shareButton()},
+      {"syncAndShareButton", syncAndShareButton()}, {"manageButton", manageButton()},
+      {"exportCodeButton", exportCodeButton()}, {"pushToGitButton", pushToGitButton()},
+      {"emailPreviewButton", emailPreviewButton()}, {"cancelButton", cancelButton()},
+      {"dismissButton", dismissButton()},     {"performButton", performButton()},
+      {"statusLabel", statusLabel()},         {"errorLabel", errorLabel()},
+  };
+  for (const auto& [name, outlet] : outlets)
+    if (outlet) outlet->setIdentifier(name);
 }
 
 // ---- view life cycle ----
