@@ -77,12 +77,21 @@ std::string linkForDisplay(const std::string& link) {
 
 }  // namespace
 
+void registerExportCodeScenes() {
+  appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, kExportCodeControllerIdentifier,
+                                           [] { return std::make_shared<TDExportCodeController>(); });
+  appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, kEmailPreviewControllerIdentifier,
+                                           [] { return std::make_shared<TDEmailPreviewController>(); });
+}
+
+namespace {
+// Openers that ask the storyboard by identifier find the scene from load on.
+[[maybe_unused]] const bool kScenesRegistered = (registerExportCodeScenes(), true);
+}  // namespace
+
 std::shared_ptr<TDExportCodeController> instantiateExportCodeController() {
   return tpProtect("instantiateExportCodeController", std::shared_ptr<TDExportCodeController>(), [] {
-    appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, kExportCodeControllerIdentifier,
-                                             [] { return std::make_shared<TDExportCodeController>(); });
-    appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, kEmailPreviewControllerIdentifier,
-                                             [] { return std::make_shared<TDEmailPreviewController>(); });
+    registerExportCodeScenes();
     auto storyboard = appkit::NSStoryboard::storyboardWithName(kZeltoPluginStoryboard);
     auto sheet = std::dynamic_pointer_cast<TDExportCodeController>(
         storyboard->instantiateControllerWithIdentifier(kExportCodeControllerIdentifier));

@@ -50,8 +50,11 @@ class TDExportCodeControllerDelegate {
   }
 };
 
-// Registers the scene with the storyboard "ZeltoPlugin" (idempotent) and
-// makes a fresh sheet.
+// Registers the sheet's scenes ("TDExportCodeController" and its e-mail
+// preview) with the storyboard "ZeltoPlugin"; done at load, and again by
+// the call below after a test forgot them.
+void registerExportCodeScenes();
+// Registers the scenes and makes a fresh sheet.
 std::shared_ptr<TDExportCodeController> instantiateExportCodeController();
 
 class TDExportCodeController : public TDShareController {

@@ -1,6 +1,7 @@
 // What the sheet's buttons do with a shown release: sync and share, open,
 // publish or manage, and the published link.
 #include "plugin/cloud/manage_site_controller.h"
+#include "plugin/export/zelto_api.h"
 #include "tests/plugin/upload/upload_fixture.h"
 
 namespace zelto::test {
@@ -111,6 +112,34 @@ TEST_F(LinkActionsTest, FailedPublishOfAnUnpublishedSevenCharacterSlugOpensSiteM
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].messageText, "Failed to publish");
   EXPECT_EQ(alerts[0].informativeText, "Please try again later");
+}
+
+TEST_F(LinkActionsTest, SideDoorsReachTheDelegateAndTheEmailPreview) {
+  struct Recorder : TDExportCodeControllerDelegate {
+    int pushes = 0, dismissals = 0;
+    void controllerDidPickPushToGitHub(TDExportCodeController&, const rt::ObjectPtr&) override { ++pushes; }
+    bool controllerDidDismiss(TDExportCodeController&, const rt::ObjectPtr&) override { return ++dismissals; }
+  };
+  showRelease();
+  sheet->pushToGitHubPressed(nullptr);  // no delegate: nothing happens
+  auto recorder = std::make_shared<Recorder>();
+  sheet->setDelegate(recorder);
+  sheet->pushToGitHubPressed(nullptr);
+  sheet->dismissController(nullptr);
+  EXPECT_EQ(recorder->pushes, 1);
+  EXPECT_EQ(recorder->dismissals, 1);
+  EXPECT_TRUE(presented());  // the delegate's business, not a close
+
+  package->appModel->links->lastReleaseShortID = "r7";
+  sheet->emailPreviewPressed(nullptr);
+  ASSERT_EQ(sheet->presentedViewControllers().size(), 1u);
+  auto preview = std::dynamic_pointer_cast<TDEmailPreviewController>(sheet->presentedViewControllers()[0]);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->releaseShortId, "r7");
+  sheet->dismissViewController(preview);
+  sheet->cancelPressed(nullptr);
+  EXPECT_FALSE(presented());
+  EXPECT_EQ(buttons.back(), true);
 }
 
 }  // namespace
