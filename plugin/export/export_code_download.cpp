@@ -17,6 +17,7 @@
 #include "plugin/export/export_code_controller.h"
 #include "plugin/export/export_code_internal.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/url_utils.h"
 #include "plugin/export/tp_export.h"
 #include "plugin/ui/alert.h"
 #include "plugin/ui/panel_sheet_host.h"
@@ -36,17 +37,6 @@ constexpr std::size_t kMaxPackageBytes = 1u << 30;
 constexpr const char* kCouldNotDownload = "Could not download code.";
 
 ns::Error downloadError() { return ns::Error::withDescription(kSingleLayerErrorDomain, 500, kCouldNotDownload); }
-
-// The server hands out the address: only https leaves this machine, and
-// plain http reaches the loopback alone (the local test cloud).
-bool isDownloadableAddress(const std::string& link) {
-  auto origin = ns::originOfURL(link);
-  if (!origin) return false;
-  if (origin->rfind("https://", 0) == 0) return true;
-  if (origin->rfind("http://", 0) != 0) return false;
-  std::string host = origin->substr(7, origin->rfind(':') - 7);
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-}
 
 // The name the save panel proposes: the link's last component, up to its
 // first "?".
@@ -203,7 +193,9 @@ void TDExportCodeController::saveLink(const std::string& link, const std::string
   TPLogging::shared()->logMixpanelEvent("Export.Code.Saved");
   ns::dispatchGlobal([link, path, completion = std::move(completion)] {
     std::optional<ns::Error> error;
-    if (!isDownloadableAddress(link)) {
+    // The server hands out the address: nothing but https leaves this
+    // machine, and no other scheme (a file, say) is read.
+    if (!isHTTPSOrLoopback(link)) {
       error = downloadError();
     } else {
       ns::URLRequest request;

@@ -63,6 +63,13 @@ TEST_F(LinkActionsTest, LinkOnAnotherHostOpensWithoutTheToken) {
   EXPECT_EQ(opened.back(), "https://elsewhere.example/p/1?share=1");
   sheet->openPressed(nullptr);
   EXPECT_EQ(opened.back(), "https://elsewhere.example/p/1");
+
+  // The web app itself, reached over plain http on the network: no token.
+  setenv("ZELTO_WEBAPP_URL", "http://app.example", 1);
+  config::reload();
+  sheet->releaseGenerated(rt::Value::dictOf({}), "http://app.example/#/p/1", "code-1", std::nullopt);
+  sheet->openPressed(nullptr);
+  EXPECT_EQ(opened.back(), "http://app.example/#/p/1");
 }
 
 TEST_F(LinkActionsTest, PublishedLinkFollowsTheSitesDomainOrSlug) {
