@@ -65,18 +65,24 @@ TEST_F(CodeDownloadTest, DownloadModeSavesTheServersPackageWithoutShowingTheShee
   EXPECT_EQ(opened.back(), target.substr(0, target.rfind('/')));
 }
 
-TEST_F(CodeDownloadTest, EmailCodeAsksForHtmlAndProposesTheNameWithoutQuery) {
+TEST_F(CodeDownloadTest, EmailCodeAsksForHtmlProposesTheNameWithoutQueryAndACancelBringsTheSheetBack) {
   answer("POST", "/public/generate_code/web", 200,
          *ns::toJSON(rt::Value::dictOf({{"download_url", local.url("/files/site.zip?sig=1")}})));
   appkit::ScriptedFilePanels::shared().pushCancel();
   makeSheet();
   sheet->setEmailCode(true);
+  sheet->releaseGenerated(rt::Value::dictOf({}), "https://x.example/p/1", "code-1", std::nullopt);
   sheet->downloadCode("code-1", rt::Value());
+  EXPECT_FALSE(presented());
   waitFor([&] { return !panels().empty(); });
   ASSERT_EQ(panels().size(), 1u);
   EXPECT_EQ(panels()[0].nameFieldStringValue, "site.zip");
   EXPECT_EQ(panels()[0].prompt, "Save Email HTML");
   EXPECT_EQ(panels()[0].allowedFileTypes, (std::vector<std::string>{"html", "HTML"}));
+  // Cancelled: the sheet that was up comes back, the bar goes.
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(presented());
+  EXPECT_TRUE(bar()->label()->stringValue() == "Preparing...");
 }
 
 TEST_F(CodeDownloadTest, UnusableDownloadsFailWithTheCodeMessageAndWriteNothing) {
