@@ -262,7 +262,10 @@ json releaseRecord(Call& call, const std::string& releaseId) {
                  {"code_generation_id", row.text(11)},
                  {"created_at", row.text(12)}};
   bool secondGeneration = !row.isNull(2);
-  if (secondGeneration) record["project"] = row.text(2);
+  if (secondGeneration) {
+    record["project"] = row.text(2);
+    record["revision_number"] = row.integer(3);
+  }
   if (!row.isNull(6)) {
     record["assets_file_name"] = row.text(6);
     record["assets_url"] = storageURL(call.server, row.text(7));

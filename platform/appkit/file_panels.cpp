@@ -36,6 +36,7 @@ FilePanelRecord NSSavePanel::makeRecord(bool sheet) const {
   r.nameFieldStringValue = nameField_;
   r.prompt = prompt_;
   r.allowedFileTypes = allowedFileTypes_;
+  r.extensionHidden = extensionHidden_;
   return r;
 }
 

@@ -30,6 +30,7 @@ struct FilePanelRecord {
   bool modal = false;  // run with `runModal`
   std::string prompt;
   std::vector<std::string> allowedFileTypes;
+  bool extensionHidden = true;  // the name field hides the extension
   std::optional<std::string> chosenPath;
 };
 
@@ -66,6 +67,8 @@ class NSSavePanel : public rt::Object {
   void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
   const std::vector<std::string>& allowedFileTypes() const { return allowedFileTypes_; }
   void setAllowedFileTypes(std::vector<std::string> types) { allowedFileTypes_ = std::move(types); }
+  bool isExtensionHidden() const { return extensionHidden_; }
+  void setExtensionHidden(bool hidden) { extensionHidden_ = hidden; }
 
  protected:
   virtual bool isOpenPanel() const { return false; }
@@ -77,6 +80,7 @@ class NSSavePanel : public rt::Object {
   std::string nameField_;
   std::string prompt_;
   std::vector<std::string> allowedFileTypes_;
+  bool extensionHidden_ = true;
 };
 
 class NSOpenPanel : public NSSavePanel {

@@ -46,6 +46,16 @@ bool Workspace::openURL(const std::string& url) {
   return launcher()({"xdg-open", url});
 }
 
+bool Workspace::selectFile(const std::string& path, const std::string& rootFullPath) {
+  if (path.empty()) return false;
+  std::string folder = rootFullPath;
+  if (folder.empty()) {
+    auto slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  }
+  return launcher()({"xdg-open", folder});
+}
+
 bool Workspace::relaunchApplication(const std::string& appPath) {
   if (appPath.empty()) return false;
   return launcher()({appPath});

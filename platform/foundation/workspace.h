@@ -22,6 +22,9 @@ class Workspace {
   // Opens the URL in the user's browser (xdg-open). Answers whether the
   // launch was started.
   bool openURL(const std::string& url);
+  // Reveals the file in the file manager: opens the folder holding it,
+  // `rootFullPath` when that is given.
+  bool selectFile(const std::string& path, const std::string& rootFullPath);
   // Starts a new instance of the application at `appPath` ("open -n" role).
   // The host here is our simulator, an executable, so this launches
   // {appPath} directly as argv[0] rather than going through "open".

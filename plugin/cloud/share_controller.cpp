@@ -43,38 +43,6 @@ constexpr const char* kShareHelpText =
     "app.\n\nNote: The link is for the current desgin. You can always create & share an updated links.";
 constexpr const char* kFeedbackFailedText = "Failed.. Please try again later or send us an email..";
 
-void setShown(const std::shared_ptr<appkit::NSView>& view, bool shown) {
-  if (view) view->setHidden(!shown);
-}
-void setUsable(const std::shared_ptr<appkit::NSControl>& control, bool enabled, bool shown) {
-  if (!control) return;
-  control->setEnabled(enabled);
-  control->setHidden(!shown);
-}
-void spin(const std::shared_ptr<appkit::NSProgressIndicator>& progress, bool on) {
-  if (!progress) return;
-  progress->setHidden(!on);
-  if (on)
-    progress->startAnimation(nullptr);
-  else
-    progress->stopAnimation(nullptr);
-}
-
-std::shared_ptr<appkit::NSTextField> label(appkit::NSView& root, gfx::Rect frame) {
-  auto field = appkit::NSTextField::labelWithString("");
-  field->setFrame(frame);
-  root.addSubview(field);
-  return field;
-}
-
-std::shared_ptr<appkit::NSButton> button(appkit::NSView& root, const std::string& title, const rt::ObjectPtr& target,
-                                         const std::string& action, gfx::Rect frame) {
-  auto b = appkit::NSButton::buttonWithTitle(title, target, action);
-  b->setFrame(frame);
-  root.addSubview(b);
-  return b;
-}
-
 }  // namespace
 
 rt::ObjectPtr instantiateShareScene(const std::string& identifier) {
@@ -102,23 +70,23 @@ void TDShareController::loadView() {
   auto field = std::make_shared<TDTextField>(gfx::Rect{20, 200, 360, 24});
   root->addSubview(field);
   textField_ = field;
-  shareButton_ = button(*root, "Share", self, "sharePressed:", {390, 200, 70, 24});
+  shareButton_ = addSheetButton(*root, "Share", self, "sharePressed:", {390, 200, 70, 24});
   auto progress = std::make_shared<appkit::NSProgressIndicator>(gfx::Rect{20, 240, 16, 16});
   progress->setStyle(appkit::NSProgressIndicatorStyle::Spinning);
   root->addSubview(progress);
   progressIndicator_ = progress;
-  copiedLabel_ = label(*root, {20, 176, 200, 18});
+  copiedLabel_ = addSheetLabel(*root, {20, 176, 200, 18});
   copiedLabel()->setStringValue("Copied to clipboard");
   copiedLabel()->setHidden(true);
-  errorLabel_ = label(*root, {20, 150, 440, 18});
-  statusLabel_ = label(*root, {44, 240, 416, 18});
+  errorLabel_ = addSheetLabel(*root, {20, 150, 440, 18});
+  statusLabel_ = addSheetLabel(*root, {44, 240, 416, 18});
   auto checkbox = appkit::NSButton::checkboxWithTitle("Require Login", self, "requireLoginPressed:");
   checkbox->setFrame({20, 120, 200, 18});
   root->addSubview(checkbox);
   requireLoginCheckbox_ = checkbox;
-  manageAccessButton_ = button(*root, "Manage Access", self, "manageAccessPressed:", {230, 116, 120, 24});
-  helpButton_ = button(*root, "?", self, "helpPressed:", {430, 16, 30, 28});
-  auto result = label(*root, {44, 60, 416, 36});
+  manageAccessButton_ = addSheetButton(*root, "Manage Access", self, "manageAccessPressed:", {230, 116, 120, 24});
+  helpButton_ = addSheetButton(*root, "?", self, "helpPressed:", {430, 16, 30, 28});
+  auto result = addSheetLabel(*root, {44, 60, 416, 36});
   result->setHidden(true);
   setResultLabel(result);
   auto image = std::make_shared<appkit::NSImageView>(gfx::Rect{20, 70, 16, 16});
@@ -126,9 +94,9 @@ void TDShareController::loadView() {
   root->addSubview(image);
   setResultImageView(image);
   setActivityIndicator(progress);
-  setCancelButton(button(*root, "Cancel", self, "cancelButtonClicked:", {140, 16, 90, 28}));
-  setDismissButton(button(*root, "Done", self, "dismissPressed:", {240, 16, 90, 28}));
-  setPerformButton(button(*root, "OK", self, "performButtonClicked:", {340, 16, 90, 28}));
+  setCancelButton(addSheetButton(*root, "Cancel", self, "cancelButtonClicked:", {140, 16, 90, 28}));
+  setDismissButton(addSheetButton(*root, "Done", self, "dismissPressed:", {240, 16, 90, 28}));
+  setPerformButton(addSheetButton(*root, "OK", self, "performButtonClicked:", {340, 16, 90, 28}));
   addControls(*root);
   setView(root);
 }
@@ -199,7 +167,7 @@ TDPresentLinkController::TDPresentLinkController() {
 }
 
 void TDPresentLinkController::addControls(appkit::NSView& root) {
-  openButton_ = button(root, "Open", shared_from_this(), "openPressed:", {360, 116, 100, 24});
+  openButton_ = addSheetButton(root, "Open", shared_from_this(), "openPressed:", {360, 116, 100, 24});
 }
 
 void TDPresentLinkController::viewDidLoad() {

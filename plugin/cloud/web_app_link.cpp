@@ -10,7 +10,7 @@ namespace zelto {
 bool openLinkWithTokenIfWebApp(const std::string& link) {
   const auto origin = urlOrigin(link);
   if (!origin) return false;
-  if (origin == urlOrigin(webAppAddress("/"))) {
+  if (origin == urlOrigin(webAppAddress("/")) && isHTTPSOrLoopback(link)) {
     TPAPIClient::sharedClient()->openLinkWithToken(link);
     return true;
   }

@@ -35,4 +35,13 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
 
 std::optional<std::string> urlOrigin(const std::string& url) { return ns::originOfURL(url); }
 
+bool isHTTPSOrLoopback(const std::string& url) {
+  auto origin = urlOrigin(url);
+  if (!origin) return false;
+  if (origin->rfind("https://", 0) == 0) return true;
+  if (origin->rfind("http://", 0) != 0) return false;
+  const std::string host = origin->substr(7, origin->rfind(':') - 7);
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
 }  // namespace zelto

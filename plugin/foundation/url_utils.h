@@ -32,4 +32,8 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
 // nullopt when `url` does not parse. Two addresses of one site answer alike.
 std::optional<std::string> urlOrigin(const std::string& url);
 
+// Whether what travels to `url` is safe from the network: https, or plain
+// http to this machine's loopback (the local test cloud).
+bool isHTTPSOrLoopback(const std::string& url);
+
 }  // namespace zelto

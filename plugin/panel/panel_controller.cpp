@@ -93,6 +93,7 @@ std::shared_ptr<TPPanelController> TPPanelController::panelOfWindow(const std::s
 std::shared_ptr<TPPanelController> TPPanelController::instantiateFromNib(const std::string& nibName) {
   return tpProtect("+[TPPanelController instantiateFromNib:]", [&]() -> std::shared_ptr<TPPanelController> {
     registerPanelNibsIfNeeded();
+    installPanelSheetHost();
     auto panel = appkit::NSNib::firstObjectOfClass<TPAutoLayoutPanelController>(nibName);
     if (panel) panel->awakeFromNib();
     return panel;

@@ -112,6 +112,10 @@ struct TPPanelOutlets {
   std::shared_ptr<TPPanelAnimationHeader> animationHeader;
 };
 
+// Lets the sheets opened from a panel reach its window and presenter
+// (plugin/ui/panel_sheet_host.h).
+void installPanelSheetHost();
+
 class TPPanelController : public SketchNotificationsListener,
                           public TPPropertiesViewBaseDelegate {
   RT_CLASS(TPPanelController)
@@ -251,6 +255,7 @@ class TPPanelController : public SketchNotificationsListener,
   std::shared_ptr<appkit::NSWindow> viewWindow() const;
   // Follows a notification (any object) until the panel ends or retires.
   void observe(const char* name, std::function<void(TPPanelController&, const ns::Notification&)> handler);
+  friend void installPanelSheetHost();
 
  private:
   bool documentIsCurrent() const;
