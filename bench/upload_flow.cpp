@@ -1,20 +1,30 @@
-// The upload sheet's road from `generateLink` to the shown link, against
-// zelto-cloud on loopback: a package of N screens with 10 assets each
-// (2,000 at 200) and a thumbnail per screen is uploaded as a release of a
-// project and the result shown. The fixed 2 s wait before the result runs
-// on the virtual clock, so it is not measured.
-// Counter: ms_per_release, the mean time of one whole release.
+// What the user waits on between an export and its link, on 127.0.0.1:
+//   UploadFlow   the upload sheet's road from `generateLink` to the shown
+//                link: a package of N screens with 10 assets each (2,000 at
+//                200) and a thumbnail per screen is uploaded as a release of
+//                a project and the result shown. The fixed 2 s wait before
+//                the result runs on the virtual clock, so it is not
+//                measured. Counter: ms_per_release, one whole release.
+//   ThumbsStrip  200 thumbnails listed and decoded off the main thread,
+//                then laid out in one row on it. Counters: decode_ms (from
+//                the load call until the decoded images reach the main
+//                thread, less the layout) and layout_ms (the main thread's
+//                layout of the 200 images).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <string>
 
+#include "platform/appkit/image_view.h"
+#include "platform/appkit/scroll_view.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/keychain.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_io.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/projects.h"
 #include "plugin/export/export_code_controller.h"
@@ -23,6 +33,7 @@
 #include "plugin/model/decoder.h"
 #include "plugin/model/screen.h"
 #include "plugin/ui/panel_sheet_host.h"
+#include "plugin/ui/thumbs_preview_view.h"
 #include "apps/zelto-cloud/cloud_server.h"
 #include "plugin/foundation/config.h"
 
@@ -49,6 +60,14 @@ std::unique_ptr<cloud::CloudServer> startCloud(const std::string& folder) {
     setenv(setting->env, server->baseURL().c_str(), 1);
   config::reload();
   return server;
+}
+
+// A small PNG whose pixels, and so whose digest, depend on `seed`.
+void writeImage(const std::string& path, int seed, int width, int height) {
+  gfx::Bitmap bitmap(width, height);
+  bitmap.fill({(seed % 251) / 251.0, (seed / 251 % 251) / 251.0, 0.5, 1});
+  bitmap.setPixel(seed % width, 0, gfx::Color::black());
+  gfx::writePNG(bitmap, path);
 }
 
 std::shared_ptr<TDAppDocument> makePackage(const std::string& folder, int screens) {
@@ -116,6 +135,38 @@ void UploadFlow(benchmark::State& state) {
   cloud->stop();
 }
 BENCHMARK(UploadFlow)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void ThumbsStrip(benchmark::State& state) {
+  const std::string folder = makeTempDir("bench-thumbs");
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    names.push_back("screen" + std::to_string(i) + ".png");
+    writeImage(folder + "/" + names.back(), i, 375, 667);
+  }
+  double decodeMs = 0, layoutMs = 0;
+  for (auto _ : state) {
+    auto scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{0, 0, 500, 120});
+    auto strip = std::make_shared<TPThumbsPreviewView>(gfx::Rect{0, 0, 500, 100});
+    strip->setContainingScrollView(scroll);
+    const auto start = std::chrono::steady_clock::now();
+    strip->loadImagesInPath(folder, names);
+    ns::RunLoop::main().runUntil([&] { return strip->imageViews().size() == names.size(); }, 60);
+    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    std::vector<std::shared_ptr<appkit::NSImage>> images;
+    for (const auto& view : strip->imageViews()) images.push_back(view->image());
+    const auto layoutStart = std::chrono::steady_clock::now();
+    strip->layoutImages(images);
+    strip->updateContainingScrollView();
+    const double layout = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - layoutStart).count();
+    decodeMs += total - layout;
+    layoutMs += layout;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["decode_ms"] = benchmark::Counter(decodeMs / n);
+  state.counters["layout_ms"] = benchmark::Counter(layoutMs / n);
+}
+BENCHMARK(ThumbsStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "plugin/cloud/my_exports_controller.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/appkit/alert.h"
@@ -21,7 +22,8 @@
 namespace zelto {
 
 RT_DEFINE_CLASS(TDMyExportsController, appkit::NSViewController, "tableView", "items", "fetchItems", "closeClicked:",
-                "showHelpWithURL:sender:", "numberOfRowsInTableView:", "tableView:objectValueForTableColumn:row:",
+                "viewClicked:", "deleteItemClicked:", "deleteAllClicked:", "showHelpWithURL:sender:",
+                "tableView:viewForTableColumn:row:", "numberOfRowsInTableView:", "tableView:objectValueForTableColumn:row:",
                 "tableView:shouldSelectRow:")
 RT_DEFINE_CLASS(TPMySitesController, TDMyExportsController, "manageClicked:", "visitClicked:", "previewClicked:",
                 "helpClickedManageSite:", "tableView:viewForTableColumn:row:")
@@ -46,176 +48,6 @@ std::optional<std::string> optionalText(const rt::Value& v) {
   if (v.isString()) return v.string();
   return std::nullopt;
 }
-
-}  // namespace
-
-// ---- shared helpers ----
-
-void runSiteWarningAlert(const std::string& message, const std::string& informative) {
-  auto alert = std::make_shared<appkit::NSAlert>();
-  alert->setIcon("osx_icon_forApp");
-  alert->setMessageText(message);
-  alert->setInformativeText(informative);
-  alert->addButtonWithTitle("OK");
-  alert->setAlertStyle(appkit::NSAlertStyle::Warning);
-  alert->runModal();
-}
-
-std::string hostedSiteAddress(const std::string& path) { return config::value(config::kHostedSitesURL) + path; }
-
-std::string localDateText(double secondsSince1970) {
-  tzset();
-  std::time_t t = static_cast<std::time_t>(secondsSince1970);
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return "";
-  char buffer[32];
-  return std::strftime(buffer, sizeof buffer, "%m/%d/%Y %H:%M", &local) ? buffer : "";
-}
-
-std::string localDateText(const rt::Value& serverDate) {
-  if (!serverDate.isString()) return "";
-  auto seconds = TDModel::dateFromString(serverDate.string());
-  return seconds ? localDateText(*seconds) : "";
-}
-
-rt::Value rowRecordOfSender(const rt::ObjectPtr& sender) {
-  auto view = std::dynamic_pointer_cast<appkit::NSView>(sender);
-  auto parent = view ? view->superview() : nullptr;
-  auto cell = std::dynamic_pointer_cast<appkit::NSTableCellView>(parent ? parent->superview() : nullptr);
-  return cell ? cell->objectValue() : rt::Value();
-}
-
-void registerSiteScenes() {
-  auto add = [](const char* identifier, std::function<rt::ObjectPtr()> make) {
-    appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, identifier, std::move(make));
-  };
-  add("TDMyExportsController", [] { return std::make_shared<TDMyExportsController>(); });
-  add("TPMySitesController", [] { return std::make_shared<TPMySitesController>(); });
-  add("TPSiteVersionsController", [] { return std::make_shared<TPSiteVersionsController>(); });
-  add("TPManageSiteController", [] { return std::make_shared<TPManageSiteController>(); });
-}
-
-// ---- TDMyExportsController ----
-
-TDMyExportsController::TDMyExportsController() {
-  setActionHandler("closeClicked:", [this](const rt::ObjectPtr& s) { closeClicked(s); });
-}
-
-TDMyExportsController::~TDMyExportsController() {
-  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
-}
-
-void TDMyExportsController::loadView() {
-  setTitle(listTitle());
-  auto root = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 720, 420});
-  auto table = std::make_shared<appkit::NSTableView>(gfx::Rect{20, 60, 680, 340});
-  for (const auto& identifier : columnIdentifiers()) table->addTableColumn(std::make_shared<appkit::NSTableColumn>(identifier));
-  root->addSubview(table);
-  auto close = appkit::NSButton::buttonWithTitle("Close", shared_from_this(), "closeClicked:");
-  close->setFrame({612, 16, 88, 28});
-  root->addSubview(close);
-  setView(root);
-  setTableView(table);
-}
-
-void TDMyExportsController::viewDidLoad() {
-  if (auto table = tableView()) {
-    auto self = std::dynamic_pointer_cast<TDMyExportsController>(shared_from_this());
-    table->setDataSource(self);
-    table->setDelegate(self);
-  }
-  observe(kTDDidChangeApps, nullptr, [this] { fetchItems(); });
-  fetchItems();
-}
-
-void TDMyExportsController::observe(const std::string& name, rt::ObjectPtr object, std::function<void()> handler) {
-  std::weak_ptr<rt::Object> weak = shared_from_this();
-  observers_.push_back(ns::NotificationCenter::defaultCenter().addObserver(
-      name, std::move(object), [weak, handler = std::move(handler)](const ns::Notification&) {
-        if (weak.lock()) handler();
-      }));
-}
-
-void TDMyExportsController::showHUD(bool animated) {
-  (void)animated;
-  if (hud_) hud_->hide(false);
-  hud_ = ProgressHUDView::showHUDAddedTo(view());
-  hud_->setRemoveFromSuperViewOnHide(true);
-}
-
-void TDMyExportsController::hideHUD(bool animated) {
-  if (hud_) hud_->hide(animated);
-  hud_.reset();
-}
-
-void TDMyExportsController::reloadTable() {
-  if (auto table = tableView()) table->reloadData();
-}
-
-void TDMyExportsController::fetchItems() {
-  tpProtect("-[TDMyExportsController fetchItems]", [&] {
-    if (items_.empty()) showHUD(true);
-    auto self = std::static_pointer_cast<TDMyExportsController>(shared_from_this());
-    fetchUserAppsWithCompletion(*TPAPIClient::sharedClient(),
-                                [self](const rt::Value& result, const std::optional<ns::Error>& error) {
-                                  self->hideHUD(true);
-                                  if (error) {
-                                    TPLogging::shared()->logErrorWithNSError(*error, "-[TDMyExportsController fetchItems]");
-                                    runSiteWarningAlert("Failed to load.", "Please try again later.");
-                                    return;
-                                  }
-                                  self->setItems(result.isArray() ? result.array() : rt::Value::Array{});
-                                  self->reloadTable();
-                                });
-  });
-}
-
-long TDMyExportsController::numberOfRowsInTableView(appkit::NSTableView&) { return static_cast<long>(items_.size()); }
-
-rt::Value TDMyExportsController::tableViewObjectValue(appkit::NSTableView&, const std::shared_ptr<appkit::NSTableColumn>&,
-                                                      long row) {
-  if (row < 0 || row >= static_cast<long>(items_.size())) return rt::Value();
-  return items_[static_cast<std::size_t>(row)];
-}
-
-std::shared_ptr<appkit::NSView> TDMyExportsController::tableViewViewFor(appkit::NSTableView&,
-                                                                        const std::shared_ptr<appkit::NSTableColumn>&,
-                                                                        long) {
-  return nullptr;
-}
-
-bool TDMyExportsController::tableViewShouldSelectRow(appkit::NSTableView&, long) { return true; }
-
-void TDMyExportsController::closeClicked(const rt::ObjectPtr& sender) {
-  tpProtect("-[TDMyExportsController closeClicked:]", [&] { dismissController(sender); });
-}
-
-void TDMyExportsController::showHelpWithURL(const std::string& url, const rt::ObjectPtr& sender) {
-  tpProtect("-[TDMyExportsController showHelpWithURL:sender:]", [&] {
-    auto help = TPHelpController::fromNib();
-    if (!help) return;
-    help->setUrl(url);
-    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender), gfx::Size{480, 390});
-  });
-}
-
-long TDMyExportsController::positionOf(appkit::NSTableView& tableView, const std::shared_ptr<appkit::NSTableColumn>& column) {
-  const auto& columns = tableView.tableColumns();
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i] == column) return static_cast<long>(i);
-  return -1;
-}
-
-std::shared_ptr<appkit::NSView> TDMyExportsController::textCell(appkit::NSTableView& tableView,
-                                                                const std::string& identifier, const std::string& text) {
-  auto cell = std::dynamic_pointer_cast<appkit::NSTableCellView>(tableView.makeViewWithIdentifier(identifier));
-  if (cell && cell->textField()) cell->textField()->setStringValue(text);
-  return cell;
-}
-
-// ---- TPMySitesController ----
-
-namespace {
 
 std::shared_ptr<appkit::NSTableCellView> makeTextCell() {
   auto cell = std::make_shared<appkit::NSTableCellView>(gfx::Rect{0, 0, 120, 24});
@@ -258,6 +90,247 @@ void registerCells(appkit::NSTableView& table, const std::vector<std::string>& i
 }
 
 }  // namespace
+
+// ---- shared helpers ----
+
+namespace {
+
+std::size_t runIconAlert(const std::string& message, const std::string& informative,
+                         const std::vector<std::string>& buttons, appkit::NSAlertStyle style) {
+  auto alert = std::make_shared<appkit::NSAlert>();
+  alert->setIcon("osx_icon_forApp");
+  alert->setMessageText(message);
+  alert->setInformativeText(informative);
+  for (const auto& title : buttons) alert->addButtonWithTitle(title);
+  alert->setAlertStyle(style);
+  return static_cast<std::size_t>(alert->runModal() - appkit::NSAlertFirstButtonReturn);
+}
+
+}  // namespace
+
+void runSiteWarningAlert(const std::string& message, const std::string& informative) {
+  runIconAlert(message, informative, {"OK"}, appkit::NSAlertStyle::Warning);
+}
+
+std::size_t askWithWarningAlert(const std::string& message, const std::string& informative,
+                                const std::vector<std::string>& buttons) {
+  return runIconAlert(message, informative, buttons, appkit::NSAlertStyle::Warning);
+}
+
+std::string previewAddress(const rt::Value& record) { return hostedSiteAddress("/" + text(record["code_generation_id"])); }
+
+std::string hostedSiteAddress(const std::string& path) { return config::value(config::kHostedSitesURL) + path; }
+
+std::string localDateText(double secondsSince1970) {
+  tzset();
+  std::time_t t = static_cast<std::time_t>(secondsSince1970);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return "";
+  char buffer[32];
+  return std::strftime(buffer, sizeof buffer, "%m/%d/%Y %H:%M", &local) ? buffer : "";
+}
+
+std::string localDateText(const rt::Value& serverDate) {
+  if (!serverDate.isString()) return "";
+  auto seconds = TDModel::dateFromString(serverDate.string());
+  return seconds ? localDateText(*seconds) : "";
+}
+
+rt::Value rowRecordOfSender(const rt::ObjectPtr& sender) {
+  auto view = std::dynamic_pointer_cast<appkit::NSView>(sender);
+  auto parent = view ? view->superview() : nullptr;
+  auto cell = std::dynamic_pointer_cast<appkit::NSTableCellView>(parent ? parent->superview() : nullptr);
+  return cell ? cell->objectValue() : rt::Value();
+}
+
+void registerSiteScenes() {
+  auto add = [](const char* identifier, std::function<rt::ObjectPtr()> make) {
+    appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, identifier, std::move(make));
+  };
+  add("TDMyExportsController", [] { return std::make_shared<TDMyExportsController>(); });
+  add("TPMySitesController", [] { return std::make_shared<TPMySitesController>(); });
+  add("TPSiteVersionsController", [] { return std::make_shared<TPSiteVersionsController>(); });
+  add("TPManageSiteController", [] { return std::make_shared<TPManageSiteController>(); });
+}
+
+// ---- TDMyExportsController ----
+
+TDMyExportsController::TDMyExportsController() {
+  setActionHandler("closeClicked:", [this](const rt::ObjectPtr& s) { closeClicked(s); });
+  setActionHandler("viewClicked:", [this](const rt::ObjectPtr& s) { viewClicked(s); });
+  setActionHandler("deleteItemClicked:", [this](const rt::ObjectPtr& s) { deleteItemClicked(s); });
+  setActionHandler("deleteAllClicked:", [this](const rt::ObjectPtr& s) { deleteAllClicked(s); });
+}
+
+TDMyExportsController::~TDMyExportsController() {
+  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void TDMyExportsController::loadView() {
+  setTitle(listTitle());
+  auto root = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 720, 420});
+  auto table = std::make_shared<appkit::NSTableView>(gfx::Rect{20, 60, 680, 340});
+  for (const auto& identifier : columnIdentifiers()) table->addTableColumn(std::make_shared<appkit::NSTableColumn>(identifier));
+  root->addSubview(table);
+  auto close = appkit::NSButton::buttonWithTitle("Close", shared_from_this(), "closeClicked:");
+  close->setFrame({612, 16, 88, 28});
+  root->addSubview(close);
+  if (offersDeleteAll()) {
+    auto deleteAll = appkit::NSButton::buttonWithTitle("Delete All Previews", shared_from_this(), "deleteAllClicked:");
+    deleteAll->setFrame({20, 16, 160, 28});
+    root->addSubview(deleteAll);
+  }
+  setView(root);
+  setTableView(table);
+}
+
+void TDMyExportsController::viewDidLoad() {
+  if (auto table = tableView()) {
+    auto self = std::dynamic_pointer_cast<TDMyExportsController>(shared_from_this());
+    table->setDataSource(self);
+    table->setDelegate(self);
+  }
+  observe(kTDDidChangeApps, nullptr, [this] { fetchItems(); });
+  fetchItems();
+}
+
+void TDMyExportsController::observe(const std::string& name, rt::ObjectPtr object, std::function<void()> handler) {
+  std::weak_ptr<rt::Object> weak = shared_from_this();
+  observers_.push_back(ns::NotificationCenter::defaultCenter().addObserver(
+      name, std::move(object), [weak, handler = std::move(handler)](const ns::Notification&) {
+        if (weak.lock()) handler();
+      }));
+}
+
+void TDMyExportsController::showHUD(bool animated) {
+  (void)animated;
+  if (hud_) hud_->hide(false);
+  hud_ = ProgressHUDView::showHUDAddedTo(view());
+  hud_->setRemoveFromSuperViewOnHide(true);
+}
+
+void TDMyExportsController::hideHUD(bool animated) {
+  if (hud_) hud_->hide(animated);
+  hud_.reset();
+}
+
+void TDMyExportsController::reloadTable() {
+  if (auto table = tableView()) table->reloadData();
+}
+
+void TDMyExportsController::fetchItems() {
+  tpProtect("-[TDMyExportsController fetchItems]", [&] {
+    if (items_.empty()) showHUD(true);
+    fetching_ = true;
+    auto self = std::static_pointer_cast<TDMyExportsController>(shared_from_this());
+    fetchUserAppsWithCompletion(*TPAPIClient::sharedClient(),
+                                [self](const rt::Value& result, const std::optional<ns::Error>& error) {
+                                  self->fetching_ = false;
+                                  self->hideHUD(true);
+                                  if (error) {
+                                    TPLogging::shared()->logErrorWithNSError(*error, "-[TDMyExportsController fetchItems]");
+                                    runSiteWarningAlert("Failed to load.", "Please try again later.");
+                                    return;
+                                  }
+                                  self->setItems(result.isArray() ? result.array() : rt::Value::Array{});
+                                  self->reloadTable();
+                                });
+  });
+}
+
+long TDMyExportsController::numberOfRowsInTableView(appkit::NSTableView&) { return static_cast<long>(items_.size()); }
+
+rt::Value TDMyExportsController::tableViewObjectValue(appkit::NSTableView&, const std::shared_ptr<appkit::NSTableColumn>&,
+                                                      long row) {
+  if (row < 0 || row >= static_cast<long>(items_.size())) return rt::Value();
+  return items_[static_cast<std::size_t>(row)];
+}
+
+std::shared_ptr<appkit::NSView> TDMyExportsController::tableViewViewFor(appkit::NSTableView& tableView,
+                                                                        const std::shared_ptr<appkit::NSTableColumn>& column,
+                                                                        long row) {
+  if (!tableView.makeViewWithIdentifier("Name"))
+    registerCells(tableView, columnIdentifiers(), shared_from_this(),
+                  {{"View", "viewClicked:"}, {"Delete", "deleteItemClicked:"}}, "");
+  rt::Value record = tableViewObjectValue(tableView, column, row);
+  switch (positionOf(tableView, column)) {
+    case 0: return textCell(tableView, "Name", text(record["name"]));
+    case 1: return textCell(tableView, "CreationDate", localDateText(record["created_at"]));
+    case 2: return tableView.makeViewWithIdentifier("Actions");
+    default: return nullptr;
+  }
+}
+
+bool TDMyExportsController::tableViewShouldSelectRow(appkit::NSTableView&, long) { return true; }
+
+void TDMyExportsController::closeClicked(const rt::ObjectPtr& sender) {
+  tpProtect("-[TDMyExportsController closeClicked:]", [&] { dismissController(sender); });
+}
+
+void TDMyExportsController::viewClicked(const rt::ObjectPtr& sender) {
+  tpProtect("-[TDMyExportsController viewClicked:]",
+            [&] { ns::Workspace::shared().openURL(previewAddress(rowRecordOfSender(sender))); });
+}
+
+void TDMyExportsController::deleteItemClicked(const rt::ObjectPtr& sender) {
+  tpProtect("-[TDMyExportsController deleteItemClicked:]", [&] {
+    rt::Value record = rowRecordOfSender(sender);
+    if (!record.isDictionary()) return;
+    const std::size_t pressed = askWithWarningAlert("Delete project '" + text(record["name"]) + "' and all its previews?",
+                                                    "Visitors to preview links will see 'Preview not found'",
+                                                    {"Cancel", "Delete"});
+    if (pressed != 1) return;
+    if (auto it = std::find(items_.begin(), items_.end(), record); it != items_.end()) items_.erase(it);
+    reloadTable();
+    auto self = std::static_pointer_cast<TDMyExportsController>(shared_from_this());
+    deleteAppWithID(*TPAPIClient::sharedClient(), text(record["id"]), [self, record](const std::optional<ns::Error>& error) {
+      if (!error) return;
+      // Back at the top, not its old place: the rows may have moved since.
+      self->items_.insert(self->items_.begin(), record);
+      self->reloadTable();
+      runSiteWarningAlert(std::string("Failed to delete project. ") + kNotifiedTryLater);
+    });
+  });
+}
+
+void TDMyExportsController::deleteAllClicked(const rt::ObjectPtr&) {
+  tpProtect("-[TDMyExportsController deleteAllClicked:]", [&] {
+    if (askWithWarningAlert("Delete all Previews?", "", {"Cancel", "OK"}) != 1) return;
+    deleteAllReleasesWithCompletion(*TPAPIClient::sharedClient(), [](const std::optional<ns::Error>& error) {
+      if (error) {
+        TPLogging::shared()->logErrorWithNSError(*error, "-[TDMyExportsController deleteAllClicked:]");
+        runSiteWarningAlert("Failed to delete.", "Please try again later.");
+        return;
+      }
+      runIconAlert("Deleted all Previews", "", {"OK"}, appkit::NSAlertStyle::Informational);
+    });
+  });
+}
+
+void TDMyExportsController::showHelpWithURL(const std::string& url, const rt::ObjectPtr& sender) {
+  tpProtect("-[TDMyExportsController showHelpWithURL:sender:]", [&] {
+    auto help = TPHelpController::fromNib();
+    if (!help) return;
+    help->setUrl(url);
+    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender), gfx::Size{480, 390});
+  });
+}
+
+long TDMyExportsController::positionOf(appkit::NSTableView& tableView, const std::shared_ptr<appkit::NSTableColumn>& column) {
+  const auto& columns = tableView.tableColumns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == column) return static_cast<long>(i);
+  return -1;
+}
+
+std::shared_ptr<appkit::NSView> TDMyExportsController::textCell(appkit::NSTableView& tableView,
+                                                                const std::string& identifier, const std::string& text) {
+  auto cell = std::dynamic_pointer_cast<appkit::NSTableCellView>(tableView.makeViewWithIdentifier(identifier));
+  if (cell && cell->textField()) cell->textField()->setStringValue(text);
+  return cell;
+}
+
+// ---- TPMySitesController ----
 
 TPMySitesController::TPMySitesController() {
   setActionHandler("manageClicked:", [this](const rt::ObjectPtr& s) { manageClicked(s); });
@@ -317,7 +390,7 @@ void TPMySitesController::visitClicked(const rt::ObjectPtr& sender) {
 
 void TPMySitesController::previewClicked(const rt::ObjectPtr& sender) {
   tpProtect("-[TPMySitesController previewClicked:]", [&] {
-    ns::Workspace::shared().openURL(hostedSiteAddress("/" + text(rowRecordOfSender(sender)["code_generation_id"])));
+    ns::Workspace::shared().openURL(previewAddress(rowRecordOfSender(sender)));
   });
 }
 

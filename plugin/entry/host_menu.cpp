@@ -225,6 +225,25 @@ void clearExportCache() {
   });
 }
 
+// The export commands act as the current window's panel footer does.
+void previewInBrowser() {
+  tpProtect("+[TPSketch previewInBrowser]", [] {
+    if (auto panel = TPPanelController::panelForCurrentWindow()) panel->previewInBrowser(nullptr);
+  });
+}
+
+void downloadWebCode() {
+  tpProtect("+[TPSketch downloadWebCode]", [] {
+    if (auto panel = TPPanelController::panelForCurrentWindow()) panel->downloadWebCode(nullptr);
+  });
+}
+
+void shareHandoff() {
+  tpProtect("+[TPSketch shareHandoff]", [] {
+    if (auto panel = TPPanelController::panelForCurrentWindow()) panel->shareHandoff();
+  });
+}
+
 void prepareForExportIfNeeded() {
   tpProtect("+[TPSketch prepareForExportIfNeeded:]", [] {
     if (!rt::NSClassFromString("ZeltoAPI")) return;
@@ -342,6 +361,9 @@ void registerMenuCommands() {
   entry("showBreakpointsBar", showBreakpointsBar);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
   entry("clearExportCache", clearExportCache);
+  entry("previewInBrowser", previewInBrowser);
+  entry("downloadWebCode", downloadWebCode);
+  entry("shareHandoff", shareHandoff);
   entry("updateZeplinItem", updateZeplinItem);
   cls.addClassMethod("runZeplinExport:", [](const std::vector<rt::Value>& args) {
     runZeplinExport(args.empty() ? rt::Value() : args[0]);

@@ -52,6 +52,10 @@ void showBreakpointsBar();
 void prepareForExportIfNeeded();
 // Deletes the current page's export package.
 void clearExportCache();
+// The panel footer's export flows, for the current window.
+void previewInBrowser();
+void downloadWebCode();
+void shareHandoff();
 
 // The class methods above, by selector, on TPSketch's runtime class.
 void registerMenuCommands();

@@ -82,11 +82,6 @@ class TPAutoLayoutPanelController : public TPPanelController, public TPPanelExpa
   void manageHostingError(const ns::Error& error);
   void manageHostingForProject(const rt::Value& project);
 
-  // Until the export's browser preview is wired into the panel, "Preview"
-  // only counts its requests.
-  void previewInBrowser(const rt::ObjectPtr& sender) { (void)sender; ++previewRequests_; }
-  int previewRequests() const { return previewRequests_; }
-
   // ---- website smart-layer actions (smart_layer_actions.cpp) ----
   // Each works on the current document's selection, read afresh.
   void addAnimation(const rt::ObjectPtr& sender);
@@ -131,7 +126,6 @@ class TPAutoLayoutPanelController : public TPPanelController, public TPPanelExpa
   TPTabOutlets tabs_;
   std::shared_ptr<appkit::NSView> currentTabView_;
   bool viewWillAppearDidRun_ = false;
-  int previewRequests_ = 0;
 };
 
 }  // namespace zelto

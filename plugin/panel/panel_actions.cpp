@@ -59,6 +59,10 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
       {"performRestart:", &P::performRestart},
       {"layerTypeSelected:", &P::layerTypeSelected},
       {"dontExportChanged:", &P::dontExportChanged},
+      {"previewInBrowser:", &P::previewInBrowser},
+      {"downloadWebCode:", &P::downloadWebCode},
+      {"exportHTMLPressed:", &P::exportHTMLPressed},
+      {"shareHandoff:", &P::shareHandoff},
   };
   return !retired_ && (runPanelAction(kRows, *this, action, sender) || performMenuAction(action, sender));
 }

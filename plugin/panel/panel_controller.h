@@ -10,6 +10,7 @@
 // A theme change replaces the panel with a fresh one in the same window;
 // the old one is retired at once: from then on it answers no event, no
 // notification and no pending block, whoever still holds it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
+#include "plugin/cloud/export_progress_bar.h"
 #include "plugin/host/listener.h"
 #include "plugin/panel/view_type_popup.h"
 #include "plugin/ui/properties_view.h"
@@ -39,6 +41,8 @@ class MSLayer;
 
 namespace zelto {
 
+class TDAppDocument;
+class TDExportCodeController;
 class TPDocumentObserver;
 class TDConstraintsPropertiesCell;
 class TPPinPanel;
@@ -117,7 +121,8 @@ struct TPPanelOutlets {
 void installPanelSheetHost();
 
 class TPPanelController : public SketchNotificationsListener,
-                          public TPPropertiesViewBaseDelegate {
+                          public TPPropertiesViewBaseDelegate,
+                          public TPExportProgressBarDelegate {
   RT_CLASS(TPPanelController)
  public:
   // ---- finding and making the panel of a window ----
@@ -202,6 +207,39 @@ class TPPanelController : public SketchNotificationsListener,
   static void enableExportButtonsOfCurrentWindow();  // panel_export_buttons.cpp
   void notificationKeyboardShortCutPressed(const ns::Notification& notification);  // pin_shortcuts.cpp
 
+  // ---- export flows (panel_export_flows.cpp) ----
+  // Each finds or asks for the page's cloud project, runs the export and
+  // hands the package to a fresh upload sheet. The footer buttons are off
+  // while the flow waits for the server or the export.
+  using ProjectIdCompletion = std::function<void(const std::optional<std::string>& projectId)>;
+  void previewInBrowser(const rt::ObjectPtr& sender);
+  void downloadWebCode(const rt::ObjectPtr& sender);
+  void exportHTMLPressed(const rt::ObjectPtr& sender);
+  void exportCode();
+  void shareHandoff(const rt::ObjectPtr& sender);
+  void shareHandoff();
+  void progressBarUserDidPressCancel(TPExportProgressBar& bar, const rt::ObjectPtr& sender) override;
+  // A stored project that is not cached is read from the server: a 4xx
+  // answer forgets it (the completion gets none), any other failure alerts
+  // under `fatalAlert` and ends the flow without calling the completion.
+  void fetchPageProjectIdCompletion(ProjectIdCompletion completion, const std::string& fatalAlert);
+  void previewInBrowserInternal();
+  void selectProjectToExport(bool);
+  void exportCodeForProjectId(const std::optional<std::string>& projectId);
+  void exportCompletedForPublishWithDoc(const std::shared_ptr<TDAppDocument>& doc,
+                                        const std::optional<std::string>& projectId);
+  void exportCompletedForHandoffWithDoc(const std::shared_ptr<TDAppDocument>& doc,
+                                        const std::optional<std::string>& projectId);
+  void exportCompletedForDownloadWithDoc(const std::shared_ptr<TDAppDocument>& doc,
+                                         const std::optional<std::string>& projectId);
+  void exportCompletedForEmailWithDoc(const std::shared_ptr<TDAppDocument>& doc,
+                                      const std::optional<std::string>& projectId);
+  // A null document (a cancelled, failed or unreported run) ends the flow.
+  void exportFromZeltoDoc(const std::shared_ptr<TDAppDocument>& doc, bool downloadCode, bool email,
+                          const std::optional<std::string>& projectId, bool isHandoff);
+  // The upload sheet of the latest flow that reached the upload.
+  const std::shared_ptr<TDExportCodeController>& exportController() const { return exportController_; }
+
   // ---- menu, help and account actions, overlay message (panel_menu.cpp) ----
   // A short message over the current document's window, gone after 2 s; a
   // new one replaces it at once. Clicks pass through it.
@@ -264,7 +302,15 @@ class TPPanelController : public SketchNotificationsListener,
   void resizeToFitAnimated();
   void clearSections(bool secondStackCall);
 
+  // panel_export_flows.cpp
+  void startUpload(const std::shared_ptr<TDAppDocument>& doc, bool downloadCode, bool email, bool isHandoff,
+                   const std::optional<std::string>& exportedPageId, const std::optional<std::string>& projectId);
+  void findOrCreateProject(const std::shared_ptr<TDAppDocument>& doc, ProjectIdCompletion then);
+  // The sheet cancelled, the buttons back and "Canceled preview" shown.
+  void cancelUpload(bool hideBar);
+
   TPPanelOutlets outlets_;
+  std::shared_ptr<TDExportCodeController> exportController_;
   std::weak_ptr<sketch::MSDocument> relatedDocument_;
   std::shared_ptr<TPDocumentObserver> docObserver_;
   std::shared_ptr<appkit::NSViewController> sheetPresenter_;

@@ -285,9 +285,9 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
     t.stackViewTabExport->addArrangedSubview(v);
 
   o.panelPreviewFooter = named<appkit::NSView>("panelPreviewFooter", 36);
-  o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "", root);
-  o.syncSpecsButton = button("syncSpecsButton", "Sync", "", root);
-  o.exportCodeButton = button("exportCodeButton", "Export", "", root);
+  o.previewInBrowserButton = button("previewInBrowserButton", "Preview", "previewInBrowser:", root);
+  o.syncSpecsButton = button("syncSpecsButton", "Sync", "shareHandoff:", root);
+  o.exportCodeButton = button("exportCodeButton", "Export", "downloadWebCode:", root);
   lineUp(*o.panelPreviewFooter, {o.previewInBrowserButton, o.syncSpecsButton, o.exportCodeButton, o.publishButton});
 
   for (const auto& v : {header, o.subpanel, o.panelPreviewFooter}) o.stackView->addArrangedSubview(v);

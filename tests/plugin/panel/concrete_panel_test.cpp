@@ -3,6 +3,7 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/process_info.h"
+#include "platform/sketch/co_script.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/chat_manager.h"
 #include "plugin/cloud/page_project.h"
@@ -365,13 +366,21 @@ TEST_F(ConnectDomainTest, WithoutAProjectOrForAMissingOneThePreviewIsOffered) {
     EXPECT_EQ(alert->message(), c.message);
     EXPECT_EQ(alert->actionTitle(), c.action);
     EXPECT_EQ(alert->cancelTitle(), c.cancel);
-    const int before = panel->previewRequests();
+    // The preview that starts is a first one: its export reports nothing,
+    // so the flow ends there.
+    ns::UserDefaults::standard().setObject("com.zeltoapp.createdProjectOnce", rt::Value(false));
+    sketch::COScript::registerFunction("previewInBrowser", [](const rt::Value&, sketch::ScriptState&) { return rt::Value(); });
     if (c.action)
       alert->actionPressed(nullptr);
     else
       alert->cancelPressed(nullptr);
+    const std::size_t expectedEvents = c.action ? 2 : 1;
+    if (c.action && c.project) ++requests;  // the preview looks the project up again
+    ns::RunLoop::main().runUntil([&] { return events().size() == expectedEvents && projectRequests == requests; }, 5);
     ns::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(panel->previewRequests(), before + (c.action ? 1 : 0));
+    EXPECT_EQ(events().size(), expectedEvents);
+    if (c.action) EXPECT_EQ(events().back(), "Export.Draft.Preview-in-browser");
+    EXPECT_TRUE(panel->outlets().previewInBrowserButton->isEnabled());
     EXPECT_FALSE(shownAlert());
   }
 }
