@@ -15,6 +15,7 @@
 
 #include "platform/runtime/object.h"
 #include "plugin/model/model_class.h"
+#include "plugin/model/model_id.h"
 
 namespace zelto {
 
@@ -45,7 +46,7 @@ class TDModel : public rt::Object {
   }
 
   // ---- fields ----
-  std::string modelID;
+  ModelID modelID;  // made on first read for a new object
   std::optional<std::string> variableID;
   std::optional<std::string> md5;
 
@@ -54,8 +55,6 @@ class TDModel : public rt::Object {
   const std::vector<std::string>& fieldNames() const { return model().fieldNames(); }
   virtual std::vector<std::string> lightFieldNames() const { return fieldNames(); }
   const std::string& beautyIDPrefix() const { return model().beautyIDPrefix(); }
-  // The prefix, "_" and a new lower-case UUID.
-  std::string defaultModelID() const;
 
   // By-name access to persisted fields; an unknown name reads as null and
   // cannot be set.
