@@ -47,8 +47,8 @@ class TDModel : public rt::Object {
 
   // ---- fields ----
   ModelID modelID;  // made on first read for a new object
-  std::optional<std::string> variableID;
-  std::optional<std::string> md5;
+  OptionalString variableID;
+  OptionalString md5;
 
   // Sets the defaults of every field. Subclasses call the base first.
   virtual void fillDefaultValues();

@@ -111,6 +111,23 @@ TEST_F(ModelBaseTest, ANewObjectKeepsOneIDWhenFirstReadAnywhere) {
   EXPECT_EQ(c->toDictionary()["modelID"], rt::Value("part_given"));
 }
 
+TEST(OptionalStringTest, BehavesAsAnOptionalStringWhoseCopiesAreIndependent) {
+  OptionalString absent, hero;
+  hero = "hero";
+  OptionalString copy = hero;
+  *copy = "other";
+  EXPECT_EQ(*hero, "hero");
+  EXPECT_TRUE(absent == std::nullopt);
+  EXPECT_FALSE(absent == std::string());
+  EXPECT_FALSE(absent == hero);
+  EXPECT_TRUE(hero == std::optional<std::string>("hero"));
+  EXPECT_EQ(std::optional<std::string>(copy), std::optional<std::string>("other"));
+  EXPECT_EQ(absent.value_or("-"), "-");
+  EXPECT_THROW(absent.value(), std::bad_optional_access);
+  hero = std::optional<std::string>();
+  EXPECT_FALSE(hero.has_value());
+}
+
 TEST_F(ModelBaseTest, PlainModelEncodesOnlyItsIdentity) {
   auto plain = TDModel::create();
   rt::Value d = plain->toDictionary();
