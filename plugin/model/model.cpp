@@ -8,7 +8,6 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
-#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
