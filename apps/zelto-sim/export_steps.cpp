@@ -98,7 +98,7 @@ void package(Scene& scene, const rt::Value&) {
   rt::Value screens = rt::Value::Array{};
   if (auto document = TDAppDocument::open(path))
     for (const auto& screen : document->appModel->screens)
-      screens.mutableArray().push_back(rt::Value::dictOf({{"modelID", screen->modelID},
+      screens.mutableArray().push_back(rt::Value::dictOf({{"modelID", screen->modelID.str()},
                                                           {"exportCacheKey", screen->exportCacheKey.value_or("")},
                                                           {"imageFilenames", screen->imageFilenames}}));
   std::map<std::string, rt::Value> files;

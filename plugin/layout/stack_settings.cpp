@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
@@ -31,16 +32,17 @@ rt::Value stored(const std::shared_ptr<sketch::MSLayer>& layer, const char* key)
   return TPHostAccess::getZeltoModelProperty(key, layer);
 }
 
-// What the engine reads of a stack's kind and settings, mirrored on the
-// layer: it reads them many times in a pass, and a read through the host
-// copies the layer's whole property dictionary.
+// Directions and alignments are kept as the unsigned numbers the model
+// writes and read back signed, so a stored -1 survives the trip.
+rt::Value codeValue(std::int32_t code) { return rt::Value(static_cast<std::uint32_t>(code)); }
+std::int32_t codeOf(const rt::Value& value) { return static_cast<std::int32_t>(value.intValue()); }
+
+// What the engine reads of a stack's kind and settings, as stored.
 struct StoredSettings {
   rt::Value viewType;
   rt::Value stackType, type, align, spacing, isCollapsing, resizesContainer;
-  bool operator==(const StoredSettings&) const = default;
 };
-// Kept to compare with the next read: the decoded settings are a copy of
-// the stored ones already, so a second copy only cost memory on every layer.
+// Kept to compare with the next read.
 struct SettingsDigest {
   std::uint64_t value = 0;
   explicit SettingsDigest(const StoredSettings& s) {
@@ -50,7 +52,33 @@ struct SettingsDigest {
   }
   bool operator==(const SettingsDigest&) const = default;
 };
-using SettingsMirror = StoredValueMirror<StoredSettings, StoredSettings, SettingsDigest>;
+// The settings as the engine reads them, mirrored on every layer it meets:
+// it reads them many times in a pass, a read through the host copies the
+// layer's whole property dictionary, and the stored values themselves
+// would take several times the room.
+struct Settings {
+  bool isStack = false;
+  // The stored direction, null when neither key holds one.
+  std::optional<std::int32_t> type;
+  std::int32_t align = 0;
+  float spacing = 0;
+  bool isCollapsing = false;
+  bool resizesContainer = false;
+
+  static Settings of(const StoredSettings& s) {
+    static const rt::Value kStack(kStackViewType);
+    Settings out;
+    out.isStack = s.viewType == kStack;
+    if (!s.stackType.isNull()) out.type = codeOf(s.stackType);
+    else if (!s.type.isNull()) out.type = codeOf(s.type);
+    out.align = codeOf(s.align);
+    out.spacing = s.spacing.floatValue();
+    out.isCollapsing = s.isCollapsing.boolValue();
+    out.resizesContainer = s.resizesContainer.boolValue();
+    return out;
+  }
+};
+using SettingsMirror = StoredValueMirror<StoredSettings, Settings, SettingsDigest>;
 const char settingsMirrorKey = 0;
 
 StoredSettings readSettings(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -67,13 +95,13 @@ StoredSettings readSettings(const std::shared_ptr<sketch::MSLayer>& layer) {
 // A failed read answers nothing stored, as a failed read of one key does,
 // and is not kept. The answer is the mirror's own, held by the layer: read
 // it before the next call.
-const StoredSettings& settings(const std::shared_ptr<sketch::MSLayer>& layer) {
-  static const StoredSettings kNothingStored;
-  const StoredSettings* kept = &kNothingStored;
+const Settings& settings(const std::shared_ptr<sketch::MSLayer>& layer) {
+  static const Settings kNothingStored;
+  const Settings* kept = &kNothingStored;
   if (!layer) return *kept;
   tpProtect("+[TPSketch valueForKey:onLayer:]", [&] {
     kept = &tpLayerMirror<SettingsMirror>(layer, &settingsMirrorKey)
-                ->value(layer, [&] { return readSettings(layer); }, [](const StoredSettings& read) { return read; });
+                ->value(layer, [&] { return readSettings(layer); }, &Settings::of);
   });
   return *kept;
 }
@@ -82,11 +110,6 @@ void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const
   TPHostAccess::setZeltoModelProperty(key, value, layer);
   tp_markPageIfLayoutData(layer);
 }
-
-// Directions and alignments are kept as the unsigned numbers the model
-// writes and read back signed, so a stored -1 survives the trip.
-rt::Value codeValue(std::int32_t code) { return rt::Value(static_cast<std::uint32_t>(code)); }
-std::int32_t codeOf(const rt::Value& value) { return static_cast<std::int32_t>(value.intValue()); }
 
 // Children in ascending order of their frame x or y; equal positions keep
 // the host's order.
@@ -128,45 +151,39 @@ std::vector<std::shared_ptr<TDModelConstraint>> storedConstraints(const std::sha
 
 }  // namespace
 
-bool tpIsStack(const std::shared_ptr<sketch::MSLayer>& layer) {
-  static const rt::Value kStack(kStackViewType);
-  return settings(layer).viewType == kStack;
-}
+bool tpIsStack(const std::shared_ptr<sketch::MSLayer>& layer) { return settings(layer).isStack; }
 
 std::int32_t tp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  const StoredSettings& kept = settings(layer);
-  rt::Value type = kept.stackType;
-  if (type.isNull()) type = kept.type;
-  if (type.isNull()) return tp_stackGroupGuessIsVertical(layer) ? 0 : 1;
-  return codeOf(type);
+  if (std::optional<std::int32_t> type = settings(layer).type) return *type;
+  return tp_stackGroupGuessIsVertical(layer) ? 0 : 1;
 }
 void setTp_stackGroupType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {
   store(layer, "stackType", codeValue(type));
 }
 
 std::int32_t tp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return codeOf(settings(layer).align);
+  return settings(layer).align;
 }
 void setTp_stackGroupAlign(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t align) {
   store(layer, "align", codeValue(align));
 }
 
 float tp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return settings(layer).spacing.floatValue();
+  return settings(layer).spacing;
 }
 void setTp_stackGroupSpacing(const std::shared_ptr<sketch::MSLayer>& layer, float spacing) {
   store(layer, "spacing", rt::Value(spacing));
 }
 
 bool tp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return settings(layer).isCollapsing.boolValue();
+  return settings(layer).isCollapsing;
 }
 void setTp_stackGroupIsCollapsing(const std::shared_ptr<sketch::MSLayer>& layer, bool collapsing) {
   store(layer, "isCollapsing", rt::Value(collapsing));
 }
 
 bool tp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return settings(layer).resizesContainer.boolValue();
+  return settings(layer).resizesContainer;
 }
 void setTp_stackGroupResizesContainer(const std::shared_ptr<sketch::MSLayer>& layer, bool resizes) {
   store(layer, "resizesContainer", rt::Value(resizes));

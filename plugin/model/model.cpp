@@ -8,8 +8,6 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/foundation/uuid.h"
-#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
@@ -69,17 +67,22 @@ RT_DEFINE_CLASS(TDModel, rt::Object)
 
 const ModelClass& TDModel::modelClass() {
   static const ModelClass cls = ModelClass::define<TDModel>(
-      "TDModel", nullptr, {}, {field("modelID", &TDModel::modelID), field("variableID", &TDModel::variableID),
+      "TDModel", nullptr, {}, {field<TDModel>(
+                                   "modelID", [](const TDModel& m) { return rt::Value(m.modelID.str()); },
+                                   [](TDModel& m, const rt::Value& v) {
+                                     if (!v.isString()) return false;
+                                     m.modelID = v.string();
+                                     return true;
+                                   }),
+                               field("variableID", &TDModel::variableID),
                                field("md5", &TDModel::md5)});
   return cls;
 }
 
 void TDModel::fillDefaultValues() {
-  modelID = defaultModelID();
+  modelID.makeOnFirstRead(beautyIDPrefix());
   variableID.reset();
 }
-
-std::string TDModel::defaultModelID() const { return beautyIDPrefix() + "_" + asciiLowercase(ns::uuidString()); }
 
 rt::Value TDModel::valueForKey(std::string_view name) const {
   const ModelField* f = model().field(name);
@@ -190,7 +193,7 @@ bool TDModel::isEqual(const rt::Object& other) const {
   return m && &m->model() == &model() && m->modelID == modelID;
 }
 
-std::size_t TDModel::hash() const { return std::hash<std::string>{}(modelID); }
+std::size_t TDModel::hash() const { return std::hash<std::string>{}(modelID.str()); }
 
 ModelPtr TDModel::copy() {
   auto map = mapping();

@@ -15,6 +15,7 @@
 
 #include "platform/runtime/object.h"
 #include "plugin/model/model_class.h"
+#include "plugin/model/model_id.h"
 
 namespace zelto {
 
@@ -45,17 +46,15 @@ class TDModel : public rt::Object {
   }
 
   // ---- fields ----
-  std::string modelID;
-  std::optional<std::string> variableID;
-  std::optional<std::string> md5;
+  ModelID modelID;  // made on first read for a new object
+  OptionalString variableID;
+  OptionalString md5;
 
   // Sets the defaults of every field. Subclasses call the base first.
   virtual void fillDefaultValues();
   const std::vector<std::string>& fieldNames() const { return model().fieldNames(); }
   virtual std::vector<std::string> lightFieldNames() const { return fieldNames(); }
   const std::string& beautyIDPrefix() const { return model().beautyIDPrefix(); }
-  // The prefix, "_" and a new lower-case UUID.
-  std::string defaultModelID() const;
 
   // By-name access to persisted fields; an unknown name reads as null and
   // cannot be set.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/runtime/value.h"
+#include "plugin/model/optional_string.h"
 
 namespace zelto {
 
@@ -85,6 +86,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <>
+struct IsOptional<OptionalString> : std::true_type {};
 template <class T>
 struct IsModelPtr : std::false_type {};
 template <class T>

@@ -121,7 +121,7 @@ TEST_F(ConstraintsTest, ANewSetEncodesNoConstraintAndDecodesThirteenDisabledOnes
   rt::Value d = set->toDictionary();
   EXPECT_EQ(d, rt::Value::dictOf({{"model_version", 0.1},
                                   {"model_class", "TDModelViewConstraints"},
-                                  {"modelID", set->modelID},
+                                  {"modelID", set->modelID.str()},
                                   {"automatic", true},
                                   {"scaleFactor", 1}}));
   auto back = std::dynamic_pointer_cast<VC>(TDModelDecoder::modelObjectFromDictionary(d));

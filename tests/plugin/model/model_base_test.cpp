@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
@@ -89,10 +91,47 @@ TEST_F(ModelBaseTest, NewObjectsHaveTheirPrefixedIDsAndFieldLists) {
   EXPECT_EQ(TestUnnamed::modelClass().fieldNames(), (std::vector<std::string>{"modelID", "md5", "title", "size"}));
 }
 
+TEST_F(ModelBaseTest, ANewObjectKeepsOneIDWhenFirstReadAnywhere) {
+  auto a = TDModel::create<TestPart>(), b = TDModel::create<TestPart>();
+  // First read from several threads at once: every reader sees one ID.
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> readers;
+  for (auto& s : seen) readers.emplace_back([&] { s = a->modelID; });
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), seen[0]), 4);
+  EXPECT_EQ(a->modelID, seen[0]);
+  EXPECT_EQ(a->toDictionary()["modelID"], rt::Value(seen[0]));
+  EXPECT_NE(a->modelID, b->modelID);
+  EXPECT_FALSE(a->isEqual(*b));
+  // A copy of an ID not read yet is the same ID, not a second one to make.
+  ModelID copied = b->modelID;
+  EXPECT_EQ(copied, b->modelID);
+  auto c = TDModel::create<TestPart>();
+  c->modelID = "part_given";
+  EXPECT_EQ(c->toDictionary()["modelID"], rt::Value("part_given"));
+}
+
+TEST(OptionalStringTest, BehavesAsAnOptionalStringWhoseCopiesAreIndependent) {
+  OptionalString absent, hero;
+  hero = "hero";
+  OptionalString copy = hero;
+  *copy = "other";
+  EXPECT_EQ(*hero, "hero");
+  EXPECT_TRUE(absent == std::nullopt);
+  EXPECT_FALSE(absent == std::string());
+  EXPECT_FALSE(absent == hero);
+  EXPECT_TRUE(hero == std::optional<std::string>("hero"));
+  EXPECT_EQ(std::optional<std::string>(copy), std::optional<std::string>("other"));
+  EXPECT_EQ(absent.value_or("-"), "-");
+  EXPECT_THROW(absent.value(), std::bad_optional_access);
+  hero = std::optional<std::string>();
+  EXPECT_FALSE(hero.has_value());
+}
+
 TEST_F(ModelBaseTest, PlainModelEncodesOnlyItsIdentity) {
   auto plain = TDModel::create();
   rt::Value d = plain->toDictionary();
-  EXPECT_EQ(d, rt::Value::dictOf({{"model_version", 0.1}, {"model_class", "TDModel"}, {"modelID", plain->modelID}}));
+  EXPECT_EQ(d, rt::Value::dictOf({{"model_version", 0.1}, {"model_class", "TDModel"}, {"modelID", plain->modelID.str()}}));
   EXPECT_TRUE(d["model_version"].isDouble());
 }
 

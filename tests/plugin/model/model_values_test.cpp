@@ -360,7 +360,7 @@ TEST_F(ModelValuesTest, AppLinksPersistOnlyTheirIdentity) {
   links->lastCodeExportID = "e1";
   links->lastCodeExportLinkValid = true;
   rt::Value d = links->toDictionary();
-  EXPECT_EQ(d, rt::Value::dictOf({{"model_version", 0.1}, {"model_class", "TDModelAppLinks"}, {"modelID", links->modelID}}));
+  EXPECT_EQ(d, rt::Value::dictOf({{"model_version", 0.1}, {"model_class", "TDModelAppLinks"}, {"modelID", links->modelID.str()}}));
   auto back = roundTrip(links);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->modelID, links->modelID);

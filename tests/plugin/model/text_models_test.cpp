@@ -161,7 +161,7 @@ TEST_F(TextModelsTest, NewSpanHasNothingSet) {
                    "lineHeight", "pSpacing", "hasUnderline", "hasStrike"}));
   EXPECT_EQ(span->toDictionary(), rt::Value::dictOf({{"model_version", 0.1},
                                                      {"model_class", "TDModelSpan"},
-                                                     {"modelID", span->modelID},
+                                                     {"modelID", span->modelID.str()},
                                                      {"isEqualToParent", false},
                                                      {"linebreak", 0},
                                                      {"alignment", 0},

@@ -1,0 +1,48 @@
+#pragma once
+// A model object's ID. A fresh object's ID is made on its first read: most
+// fresh objects (the disabled constraints of every layer's set) are never
+// encoded or compared, and a UUID each cost memory and a system call.
+// Reads it as a string; a read from any thread sees one and the same ID.
+#include <atomic>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace zelto {
+
+class ModelID {
+ public:
+  ModelID() = default;
+  explicit ModelID(std::string id) : id_(std::move(id)) {}
+  ModelID(const ModelID& other) : id_(other.str()) {}
+  ModelID& operator=(const ModelID& other);
+  ModelID& operator=(std::string id);
+
+  // The ID becomes `prefix`, "_" and a new lower-case UUID when first read;
+  // `prefix` must outlive the object (a model class's own).
+  void makeOnFirstRead(const std::string& prefix);
+
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }
+  bool empty() const { return str().empty(); }
+  std::size_t size() const { return str().size(); }
+  const char* c_str() const { return str().c_str(); }
+  void clear() { *this = std::string(); }
+  std::size_t rfind(std::string_view s, std::size_t pos = std::string::npos) const { return str().rfind(s, pos); }
+  std::size_t find(std::string_view s, std::size_t pos = 0) const { return str().find(s, pos); }
+  std::string substr(std::size_t pos, std::size_t n = std::string::npos) const { return str().substr(pos, n); }
+
+  friend bool operator==(const ModelID& a, const ModelID& b) { return a.str() == b.str(); }
+  friend bool operator==(const ModelID& a, std::string_view b) { return a.str() == b; }
+  friend std::string operator+(const ModelID& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(std::string_view a, const ModelID& b) { return std::string(a) + b.str(); }
+
+ private:
+  mutable std::string id_;
+  // The prefix while the ID is still to be made.
+  mutable std::atomic<const std::string*> pending_{nullptr};
+};
+
+std::ostream& operator<<(std::ostream& out, const ModelID& id);
+
+}  // namespace zelto
