@@ -69,8 +69,10 @@ void NSWindow::makeKeyAndOrderFront() {
   auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   auto& app = NSApplication::shared();
   app.addWindow(self);
-  if (app.keyWindow() == self) return;
+  auto previous = app.keyWindow();
+  if (previous == self) return;
   app.setKeyWindow(self);
+  if (previous) ns::NotificationCenter::defaultCenter().post(NSWindowDidResignKeyNotification, previous);
   ns::NotificationCenter::defaultCenter().post(NSWindowDidBecomeKeyNotification, self);
   if (auto d = delegate()) d->windowDidBecomeKey(*this);
 }

@@ -4,7 +4,8 @@
 // Contract:
 // - A window joins the application's window list when it is ordered front
 //   and leaves it when it is closed. `makeKeyAndOrderFront` makes it the
-//   application's key window; when it was not key already, the window posts
+//   application's key window; when it was not key already, the window that
+//   was key posts "NSWindowDidResignKeyNotification", then this window posts
 //   "NSWindowDidBecomeKeyNotification" and tells its delegate, in that order.
 // - `close` first posts "NSWindowWillCloseNotification" with the window as
 //   object on the default notification centre, tells the delegate, then
@@ -31,6 +32,7 @@ namespace appkit {
 
 inline constexpr const char* NSWindowWillCloseNotification = "NSWindowWillCloseNotification";
 inline constexpr const char* NSWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
+inline constexpr const char* NSWindowDidResignKeyNotification = "NSWindowDidResignKeyNotification";
 
 class NSEvent;
 class NSTextView;

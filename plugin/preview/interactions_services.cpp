@@ -4,12 +4,14 @@
 
 #include "platform/appkit/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/model/timeline.h"
 
 namespace zelto {
 
 RT_DEFINE_CLASS(TPInteractionsActions, rt::Object, "canAddComponentAction", "addComponentAction")
 RT_DEFINE_CLASS(TDWindowContext, rt::Object, "selectedView", "multipleSelectedViews", "selectedStateViews",
-                "selectedStateView", "isApplyingUndo", "actions", "addSubscriber:")
+                "selectedStateView", "isApplyingUndo", "actions", "addSubscriber:", "removeSubscriber:", "setActiveAnimation:owner:",
+                "clearSelection", "clearUndoActions", "defaultStateName")
 RT_DEFINE_CLASS(TPInteractionsCanvasController, rt::Object, "pathToAssetsLibraryForView:",
                 "pathToAssetWithName:type:", "availableAssetsForView:type:", "viewDidChangeSuperview:",
                 "viewDidChangeHierarchy:", "ownerAppForView:", "shouldUseAnimatorForView:",
@@ -91,6 +93,32 @@ void TDWindowContext::actionOverlayDismissed() {
   notify("windowContextActionOverlayDismissed:", &TDWindowContextSubscriber::windowContextActionOverlayDismissed);
 }
 
+void TDWindowContext::setActiveAnimation(const TDModelActionScriptAnimationPtr& animation,
+                                         const TDModelViewPtr& owner) {
+  auto stored = animation && animation->originStateName && !animation->originStateName->empty() ? animation : nullptr;
+  activeAnimationOwner_ = owner;
+  if (stored == activeAnimation_) return;
+  activeAnimation_ = stored;
+  notify("windowContextActiveAnimationUpdated:", &TDWindowContextSubscriber::windowContextActiveAnimationUpdated);
+}
+
+void TDWindowContext::clearSelection() {
+  setSelectedViews({});
+  if (mode == kComponentMode || !model) {
+    setActiveAnimation(nullptr, nullptr);
+    return;
+  }
+  auto animations = model->animations();
+  TDModelActionScriptAnimationPtr active = animations.empty() ? nullptr : animations.front();
+  for (const auto& a : animations)
+    if (activeAnimation_ && a->isEqual(*activeAnimation_)) active = a;
+  setActiveAnimation(active, active ? model : nullptr);
+}
+
+void TDWindowContext::removeSubscriber(const TDWindowContextSubscriber* subscriber) {
+  std::erase_if(subscribers_, [&](const auto& w) { return w.lock().get() == subscriber; });
+}
+
 void TDWindowContext::addSubscriber(const std::shared_ptr<TDWindowContextSubscriber>& subscriber) {
   if (!subscriber) return;
   std::erase_if(subscribers_, [](const auto& w) { return w.expired(); });
@@ -151,10 +179,12 @@ TDUIViewPtr TPInteractionsCanvasController::viewForModel(const TDModelViewPtr& m
   return TDUIBuilder::viewForModel(model, std::static_pointer_cast<TPInteractionsCanvasController>(shared_from_this()));
 }
 
-bool TPInteractionsCanvasController::viewRequiresImageSize(TDUIView& view, gfx::Size size, const std::string&) {
+bool TPInteractionsCanvasController::viewRequiresImageSize(TDUIView& view, gfx::Size size,
+                                                           const std::string& existingImage) {
   auto context = context_.lock();
   auto delegate = context ? context->delegate.lock() : nullptr;
-  if (!delegate || !delegate->renderImageForViewPath(view.path(), size)) return false;
+  const auto& model = view.representedModel();
+  if (!delegate || !model || !delegate->windowContext(*context, size, model->viewPath(), existingImage)) return false;
   reloadAssets();
   return true;
 }

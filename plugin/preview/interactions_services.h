@@ -15,9 +15,19 @@
 #include "plugin/model/view_state.h"
 #include "plugin/preview/ui_view.h"
 
+namespace appkit {
+class NSScrollView;
+class NSViewController;
+class NSWindow;
+}  // namespace appkit
+namespace sketch {
+class MSDocument;
+}
+
 namespace zelto {
 
 class TDWindowContext;
+class TPScriptAnimationVC;
 class TPStateView;
 
 // Every operation optional: a subscriber that is a runtime object gets
@@ -26,16 +36,22 @@ class TDWindowContextSubscriber {
  public:
   virtual ~TDWindowContextSubscriber() = default;
   virtual void windowContextSelectedViewsUpdated(TDWindowContext& context) { (void)context; }
+  virtual void windowContextActiveAnimationUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextSelectedStateViewsUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextZoomUpdated(TDWindowContext& context) { (void)context; }
   virtual void windowContextActionOverlayDismissed(TDWindowContext& context) { (void)context; }
 };
 
-// The editor's answer to "render this view's path sharper, at this size".
+// The editor controller.
 class TDWindowContextDelegate {
  public:
   virtual ~TDWindowContextDelegate() = default;
-  virtual bool renderImageForViewPath(const std::string& path, gfx::Size size) = 0;
+  // YES when a sharper image file now backs the view at `path` (a model
+  // path) shown at `size`; `existingImage` is the file shown now.
+  virtual bool windowContext(TDWindowContext& context, gfx::Size size, const std::string& path,
+                             const std::string& existingImage) = 0;
+  // Stays the same each time the component is opened; never empty.
+  virtual std::string windowContextAppUniqueID(TDWindowContext& context) = 0;
 };
 
 // The action hub: only the component-action overlay is needed here.
@@ -80,9 +96,29 @@ class TDWindowContext : public rt::Object {
   std::optional<std::string> assetsPath;
   std::weak_ptr<TDWindowContextDelegate> delegate;
   const std::shared_ptr<TPInteractionsActions>& actions() const { return actions_; }
+  void setActions(const std::shared_ptr<TPInteractionsActions>& actions) { actions_ = actions; }
+
+  TDModelViewPtr model;
+  rt::ObjectPtr contextObject;  // the host layer the component was loaded from
+  std::weak_ptr<appkit::NSViewController> mainVC;
+  std::weak_ptr<sketch::MSDocument> document;
+  std::weak_ptr<appkit::NSScrollView> canvasScrollView;
+  std::weak_ptr<appkit::NSWindow> relatedWindow;
+  std::weak_ptr<TPScriptAnimationVC> animationVC;
+  // The base name of new states.
+  std::string defaultStateName() const { return mode == 0 ? "keyframe" : "state"; }
+
+  const TDModelActionScriptAnimationPtr& activeAnimation() const { return activeAnimation_; }
+  const TDModelViewPtr& activeAnimationOwner() const { return activeAnimationOwner_; }
+  // A transition without an origin state counts as none.
+  void setActiveAnimation(const TDModelActionScriptAnimationPtr& animation, const TDModelViewPtr& owner);
+  void clearSelection();
+  // Drops the context's undo steps.
+  void clearUndoActions() {}
 
   // Held weakly; told on the main thread.
   void addSubscriber(const std::shared_ptr<TDWindowContextSubscriber>& subscriber);
+  void removeSubscriber(const TDWindowContextSubscriber* subscriber);
 
  private:
   void notify(const char* selector, void (TDWindowContextSubscriber::*operation)(TDWindowContext&));
@@ -90,6 +126,8 @@ class TDWindowContext : public rt::Object {
   std::vector<std::weak_ptr<TPStateView>> selectedStateViews_;
   double zoom_ = 1;
   std::shared_ptr<TPInteractionsActions> actions_;
+  TDModelActionScriptAnimationPtr activeAnimation_;
+  TDModelViewPtr activeAnimationOwner_;
   std::vector<std::weak_ptr<TDWindowContextSubscriber>> subscribers_;
 };
 
@@ -98,6 +136,7 @@ class TPInteractionsCanvasController : public rt::Object, public TDUIViewDelegat
   RT_CLASS(TPInteractionsCanvasController)
  public:
   explicit TPInteractionsCanvasController(const std::shared_ptr<TDWindowContext>& context) : context_(context) {}
+  void setContext(const std::shared_ptr<TDWindowContext>& context) { context_ = context; }
   // The stand-in has no screens: the scale the asset look-ups ask for.
   int mainScreenBackingScale = 2;
 

@@ -26,10 +26,11 @@ class SharperRenderer : public TDWindowContextDelegate {
  public:
   bool answer = false;
   std::string askedPath;
-  bool renderImageForViewPath(const std::string& path, gfx::Size) override {
+  bool windowContext(TDWindowContext&, gfx::Size, const std::string& path, const std::string&) override {
     askedPath = path;
     return answer;
   }
+  std::string windowContextAppUniqueID(TDWindowContext&) override { return "app"; }
 };
 
 class InteractionsServicesTest : public PreviewContextTest {
@@ -121,7 +122,7 @@ TEST_F(InteractionsServicesTest, AssetsAreFoundOnlyByTheirIndexedName) {
   EXPECT_EQ(canvas->pathToAssetWithName("new", TDAssetType::Image), std::nullopt);
   renderer->answer = true;
   EXPECT_TRUE(canvas->viewRequiresImageSize(*card, {10, 10}, ""));
-  EXPECT_EQ(renderer->askedPath, "(null)->card");
+  EXPECT_EQ(renderer->askedPath, "card");
   EXPECT_EQ(canvas->pathToAssetWithName("new", TDAssetType::Image), folder + "/new@2x.png");
   std::filesystem::remove_all(folder);
   std::filesystem::remove(std::filesystem::path(folder).parent_path() / "secret.png");
