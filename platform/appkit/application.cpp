@@ -33,6 +33,7 @@ void NSApplication::resignActive() {
 void NSApplication::reset() {
   windows_.clear();
   keyWindow_.reset();
+  currentEvent_.reset();
   mainMenu_.reset();
   active_ = false;
   // Appearance observers belong to objects that outlive a reset (the

@@ -35,6 +35,7 @@ inline constexpr const char* NSApplicationDidBecomeActiveNotification = "NSAppli
 inline constexpr const char* NSApplicationWillResignActiveNotification = "NSApplicationWillResignActiveNotification";
 inline constexpr const char* NSApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 
+class NSEvent;
 class NSMenu;
 class NSWindow;
 class NSAppearance;
@@ -48,6 +49,8 @@ class NSApplication : public NSResponder {
   void setMainMenu(std::shared_ptr<NSMenu> menu) { mainMenu_ = std::move(menu); }
 
   std::shared_ptr<NSWindow> keyWindow() const { return keyWindow_.lock(); }
+  // The event a window is dispatching; null between events.
+  std::shared_ptr<NSEvent> currentEvent() const { return currentEvent_; }
   const std::vector<std::shared_ptr<NSWindow>>& windows() const { return windows_; }
 
   bool isActive() const { return active_; }
@@ -74,10 +77,12 @@ class NSApplication : public NSResponder {
   void addWindow(const std::shared_ptr<NSWindow>& window);
   void removeWindow(const NSWindow& window);
   void setKeyWindow(const std::shared_ptr<NSWindow>& window) { keyWindow_ = window; }
+  void setCurrentEvent(std::shared_ptr<NSEvent> event) { currentEvent_ = std::move(event); }
 
   std::shared_ptr<NSMenu> mainMenu_;
   std::vector<std::shared_ptr<NSWindow>> windows_;
   std::weak_ptr<NSWindow> keyWindow_;
+  std::shared_ptr<NSEvent> currentEvent_;
   bool active_ = false;
   std::shared_ptr<NSAppearance> appearance_;
   std::shared_ptr<NSAppearance> systemAppearance_;

@@ -33,6 +33,13 @@ enum class NSEventType {
   KeyDown = 10,
   KeyUp = 11,
   FlagsChanged = 12,
+  // Trackpad gestures.
+  Rotate = 18,
+  BeginGesture = 19,
+  EndGesture = 20,
+  Gesture = 29,
+  Magnify = 30,
+  Swipe = 31,
   ScrollWheel = 22,
 };
 

@@ -38,6 +38,7 @@ RT_DEFINE_CLASS(TPInteractionsController, appkit::NSViewController, "loadModelOf
                 "showAnimationVCForScriptAnimation:", "dismissAnimationVCAnimated:completion:",
                 "animationScriptVC:didSelectView:shouldShowActionsBar:",
                 "animationScriptVC:didSelectAnimations:shouldShowActionsBar:", "animationScriptVCPreviewView:fullScreen:",
+                "animationScriptVCPreviewFinished:",
                 "actionsViewForRunningComponent:", "actionsDidFinishRunningComponent:", "actionsEventSpaceKeyUp:",
                 "actionsEventSpaceKeyDown:", "actionsEventLeftMouseDown:event:", "actionsEventLeftMouseUp:")
 
@@ -479,10 +480,20 @@ void TPInteractionsController::animationScriptVC(TPScriptAnimationVC&, const std
   });
 }
 
-std::shared_ptr<appkit::NSView> TPInteractionsController::animationScriptVCPreviewView(TPScriptAnimationVC&, bool) {
-  return tpProtect("-[TPInteractionsController animationScriptVCPreviewView:fullScreen:]", [&] {
-    auto scroll = canvas.lock();
-    return scroll ? scroll->documentView() : nullptr;
+std::shared_ptr<appkit::NSView> TPInteractionsController::animationScriptVCPreviewView(TPScriptAnimationVC&,
+                                                                                      bool fullScreen) {
+  return tpProtect("-[TPInteractionsController animationScriptVCPreviewView:fullScreen:]",
+                   [&]() -> std::shared_ptr<appkit::NSView> {
+                     if (!canvasController) return nullptr;
+                     if (fullScreen && context && context->mode == 0)
+                       return canvasController->prepareViewForAnimationPreviewFullScreen();
+                     return canvasController->prepareViewForAnimationPreviewOnCanvas();
+                   });
+}
+
+void TPInteractionsController::animationScriptVCPreviewFinished(TPScriptAnimationVC&) {
+  tpProtect("-[TPInteractionsController animationScriptVCPreviewFinished:]", [&] {
+    if (canvasController) canvasController->updateCanvasOnAnimationEnded();
   });
 }
 
@@ -490,15 +501,39 @@ std::shared_ptr<appkit::NSView> TPInteractionsController::animationScriptVCPrevi
 
 std::shared_ptr<appkit::NSView> TPInteractionsController::actionsViewForRunningComponent(const rt::ObjectPtr&) {
   return tpProtect("-[TPInteractionsController actionsViewForRunningComponent:]", [&] {
-    auto scroll = canvas.lock();
-    return scroll ? scroll->documentView() : nullptr;
+    return canvasController ? canvasController->prepareViewForAnimationPreviewComponentsMode() : nullptr;
   });
 }
 
-void TPInteractionsController::actionsDidFinishRunningComponent(const rt::ObjectPtr&) {}
-void TPInteractionsController::actionsEventSpaceKeyUp(const rt::ObjectPtr&) {}
-void TPInteractionsController::actionsEventSpaceKeyDown(const rt::ObjectPtr&) {}
-void TPInteractionsController::actionsEventLeftMouseDown(const rt::ObjectPtr&, const std::shared_ptr<appkit::NSEvent>&) {}
-void TPInteractionsController::actionsEventLeftMouseUp(const rt::ObjectPtr&) {}
+void TPInteractionsController::actionsDidFinishRunningComponent(const rt::ObjectPtr&) {
+  tpProtect("-[TPInteractionsController actionsDidFinishRunningComponent:]", [&] {
+    if (canvasController) canvasController->updateCanvasOnAnimationEnded();
+  });
+}
+
+void TPInteractionsController::actionsEventSpaceKeyUp(const rt::ObjectPtr&) {
+  tpProtect("-[TPInteractionsController actionsEventSpaceKeyUp:]", [&] {
+    if (canvasController) canvasController->exitCanvasMoveMode();
+  });
+}
+
+void TPInteractionsController::actionsEventSpaceKeyDown(const rt::ObjectPtr&) {
+  tpProtect("-[TPInteractionsController actionsEventSpaceKeyDown:]", [&] {
+    if (canvasController) canvasController->handleSpaceDown();
+  });
+}
+
+void TPInteractionsController::actionsEventLeftMouseDown(const rt::ObjectPtr&,
+                                                         const std::shared_ptr<appkit::NSEvent>& event) {
+  tpProtect("-[TPInteractionsController actionsEventLeftMouseDown:event:]", [&] {
+    if (canvasController) canvasController->handleLeftMouseDown(event);
+  });
+}
+
+void TPInteractionsController::actionsEventLeftMouseUp(const rt::ObjectPtr&) {
+  tpProtect("-[TPInteractionsController actionsEventLeftMouseUp:]", [&] {
+    if (canvasController) canvasController->exitCanvasMoveMode();
+  });
+}
 
 }  // namespace zelto

@@ -142,6 +142,7 @@ class TPInteractionsController : public appkit::NSViewController,
   void animationScriptVC(TPScriptAnimationVC& panel, const std::vector<rt::ObjectPtr>& animations,
                          bool showActionsBar) override;
   std::shared_ptr<appkit::NSView> animationScriptVCPreviewView(TPScriptAnimationVC& panel, bool fullScreen) override;
+  void animationScriptVCPreviewFinished(TPScriptAnimationVC& panel) override;
 
   // ---- the action hub's requests ----
   std::shared_ptr<appkit::NSView> actionsViewForRunningComponent(const rt::ObjectPtr& hub);

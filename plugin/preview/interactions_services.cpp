@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appkit/layer.h"
+#include "platform/appkit/scroll_view.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/model/timeline.h"
 
@@ -152,6 +153,20 @@ const TDAssetsByName& TPInteractionsCanvasController::assetsOfType(TDAssetType t
 }
 
 void TPInteractionsCanvasController::reloadAssets() { assets_.clear(); }
+
+std::shared_ptr<appkit::NSView> TPInteractionsCanvasController::prepareViewForAnimationPreviewComponentsMode() {
+  auto context = context_.lock();
+  auto scroll = context ? context->canvasScrollView.lock() : nullptr;
+  return scroll ? scroll->documentView() : nullptr;
+}
+
+std::shared_ptr<appkit::NSView> TPInteractionsCanvasController::prepareViewForAnimationPreviewOnCanvas() {
+  return prepareViewForAnimationPreviewComponentsMode();
+}
+
+std::shared_ptr<appkit::NSView> TPInteractionsCanvasController::prepareViewForAnimationPreviewFullScreen() {
+  return prepareViewForAnimationPreviewComponentsMode();
+}
 
 std::optional<std::string> TPInteractionsCanvasController::pathToAssetWithName(const std::string& name,
                                                                                  TDAssetType type) {

@@ -161,6 +161,17 @@ class TPInteractionsCanvasController : public rt::Object, public TDUIViewDelegat
   // Reads the assets library again.
   void reloadAssets();
 
+  // Previews and runs play in the canvas's document view.
+  std::shared_ptr<appkit::NSView> prepareViewForAnimationPreviewComponentsMode();
+  std::shared_ptr<appkit::NSView> prepareViewForAnimationPreviewOnCanvas();
+  std::shared_ptr<appkit::NSView> prepareViewForAnimationPreviewFullScreen();
+  void updateCanvasOnAnimationEnded() {}
+  // Space held (or a press while it is): the canvas pans instead of selecting.
+  void handleSpaceDown() { isInCanvasMoveMode = true; }
+  void handleLeftMouseDown(const std::shared_ptr<appkit::NSEvent>& event) { (void)event; }
+  void exitCanvasMoveMode() { isInCanvasMoveMode = false; }
+  bool isInCanvasMoveMode = false;
+
  private:
   const TDAssetsByName& assetsOfType(TDAssetType type);
   std::weak_ptr<TDWindowContext> context_;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/appkit/alert.h"
+#include "platform/appkit/scroll_view.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
@@ -263,6 +264,62 @@ TEST_F(ShellEditorTest, NestedComponentsAreEnteredSavedOnTheirOwnLayerAndLeft) {
   EXPECT_EQ(counter->saves, 1);
   EXPECT_FALSE(editor());
   EXPECT_EQ(tp_getProperty(card, "states").array().size(), 2u);
+}
+
+TEST_F(ShellEditorTest, TheTimelinePanelFollowsTheActiveTransitionAndTheMenuTheKeyWindow) {
+  auto controller = open(card, 1);
+  ASSERT_TRUE(controller && controller->context);
+  auto& context = *controller->context;
+  auto first = controller->animationVC;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->view()->superview(), controller->timelineContainer.lock());
+  EXPECT_EQ(first->scriptAnimation(), nullptr);
+  EXPECT_EQ(context.animationVC.lock(), first);
+  const auto& model = context.model;
+  auto transition = model->addAnimationFrom(model->states->at(0), model->states->at(1), "click", nullptr);
+  context.setActiveAnimation(transition, model);
+  EXPECT_EQ(controller->animationVC, first);
+  EXPECT_EQ(first->scriptAnimation(), transition);
+
+  // Cleared, the panel fades out and goes; a new one fades in.
+  context.setActiveAnimation(nullptr, nullptr);
+  EXPECT_EQ(controller->animationVC, first);
+  ns::RunLoop::main().advance(0.2);
+  EXPECT_FALSE(controller->animationVC);
+  EXPECT_FALSE(first->view()->superview());
+  EXPECT_FALSE(context.animationVC.lock());
+  context.setActiveAnimation(transition, model);
+  auto second = controller->animationVC;
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_LT(second->view()->alphaValue(), 1);
+  ns::RunLoop::main().advance(0.2);
+  EXPECT_EQ(second->view()->alphaValue(), 1);
+  // While an undo applies, it goes at once.
+  context.isApplyingUndo = true;
+  context.setActiveAnimation(nullptr, nullptr);
+  EXPECT_FALSE(controller->animationVC);
+  context.isApplyingUndo = false;
+
+  // The hub's runs and previews play in the canvas; Space pans it.
+  auto document = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 500, 300});
+  controller->canvas.lock()->setDocumentView(document);
+  EXPECT_EQ(controller->actionsViewForRunningComponent(nullptr), document);
+  EXPECT_EQ(controller->animationScriptVCPreviewView(*second, true), document);
+  controller->actionsEventSpaceKeyDown(nullptr);
+  EXPECT_TRUE(controller->canvasController->isInCanvasMoveMode);
+  controller->actionsEventLeftMouseUp(nullptr);
+  EXPECT_FALSE(controller->canvasController->isInCanvasMoveMode);
+
+  auto other = appkit::NSWindow::make({0, 0, 100, 100});
+  other->makeKeyAndOrderFront();
+  EXPECT_FALSE(controller->menuManager->isSetUp());
+  window->makeKeyAndOrderFront();
+  EXPECT_TRUE(controller->menuManager->isSetUp());
+  controller->close();
+  other->makeKeyAndOrderFront();
+  window->makeKeyAndOrderFront();
+  EXPECT_FALSE(controller->menuManager->isSetUp());
 }
 
 // A pane that fails whenever the selection changes.
