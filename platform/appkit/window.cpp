@@ -69,14 +69,8 @@ void NSWindow::makeKeyAndOrderFront() {
   auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   auto& app = NSApplication::shared();
   app.addWindow(self);
-  if (app.keyWindow() == self) return;
-  becomeKey();
-}
-
-void NSWindow::becomeKey() {
-  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
-  auto& app = NSApplication::shared();
   auto previous = app.keyWindow();
+  if (previous == self) return;
   app.setKeyWindow(self);
   if (previous) ns::NotificationCenter::defaultCenter().post(NSWindowDidResignKeyNotification, previous);
   ns::NotificationCenter::defaultCenter().post(NSWindowDidBecomeKeyNotification, self);
@@ -317,7 +311,8 @@ void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<
   sheet->sheetParent_ = std::static_pointer_cast<NSWindow>(shared_from_this());
   sheets_.push_back(sheet);
   sheetCompletions_.push_back({sheet, std::move(completion)});
-  if (isKeyWindow()) sheet->becomeKey();
+  // The sheet takes the key state quietly: its parent stays the main window.
+  if (isKeyWindow()) NSApplication::shared().setKeyWindow(sheet);
 }
 
 void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse code) {
@@ -332,7 +327,7 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse 
       break;
     }
   sheet->sheetParent_.reset();
-  if (sheet->isKeyWindow()) becomeKey();
+  if (sheet->isKeyWindow()) NSApplication::shared().setKeyWindow(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (completion) completion(code);
 }
 

@@ -20,8 +20,9 @@
 // - The first responder is the window itself when no view is. Text fields
 //   edit through the window's one field editor.
 // - Sheets: `beginSheet` attaches a window and calls back with the code given
-//   to `endSheet`. A sheet begun on the key window is key while it is up;
-//   ending it makes the parent key again.
+//   to `endSheet`. A sheet begun on the key window is key while it is up,
+//   quietly (its parent stays the window the user works in); ending it makes
+//   the parent key again.
 // - While `sendEvent` dispatches an event, local monitors first, that event
 //   is the application's `currentEvent`. Gestures go to the view under the
 //   pointer and up its chain.
@@ -75,8 +76,6 @@ class NSWindow : public NSResponder {
   void setDelegate(std::weak_ptr<NSWindowDelegate> delegate) { delegate_ = std::move(delegate); }
 
   void makeKeyAndOrderFront();
-  // Makes the window key without ordering it in (a sheet), announcing the change.
-  void becomeKey();
   void orderFront();  // joins the application's windows without becoming key
   bool isKeyWindow() const;
   bool isVisible() const;  // among the application's windows

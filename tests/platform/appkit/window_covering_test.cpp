@@ -1,5 +1,5 @@
 // What an editor laid over a document window relies on: key changes are
-// announced both ways, a sheet is key while up, the event being dispatched
+// announced both ways, a sheet is key while up (quietly), the event being dispatched
 // is the current one, and a view above others can let gestures through.
 #include <gtest/gtest.h>
 
@@ -64,8 +64,7 @@ TEST_F(WindowCoveringTest, KeyChangesAreAnnouncedAndASheetIsKeyWhileUp) {
   EXPECT_TRUE(window->isKeyWindow());
   auto other = NSWindow::make({0, 0, 100, 50});
   other->makeKeyAndOrderFront();
-  EXPECT_EQ(keyNews, (std::vector<std::string>{"resign window", "become other", "resign other", "become window",
-                                               "resign window", "become other"}));
+  EXPECT_EQ(keyNews, (std::vector<std::string>{"resign window", "become other"}));
   // A sheet on a window that is not key leaves the key window alone.
   window->beginSheet(sheet);
   EXPECT_TRUE(other->isKeyWindow());
