@@ -322,6 +322,20 @@ TEST_F(ShellEditorTest, TheTimelinePanelFollowsTheActiveTransitionAndTheMenuTheK
   EXPECT_FALSE(controller->menuManager->isSetUp());
 }
 
+TEST_F(ShellEditorTest, AnInstanceOpensItsMasterWhoseLayerKeepsTheSavedComponent) {
+  auto m = master("Chip");
+  add<sketch::MSRectangleShape>(m, "Dot", {0, 0, 10, 10});
+  auto instance = instanceOf(board, m);
+  auto controller = open(instance, 0);
+  ASSERT_TRUE(controller && controller->context);
+  EXPECT_EQ(controller->context->contextObject, m);
+  EXPECT_EQ(tp_getProperty(m, "timelineType"), rt::Value("animation"));
+  EXPECT_TRUE(tp_getProperty(instance, "timelineType").isNull());
+  controller->close();
+  EXPECT_EQ(tp_getProperty(m, "defaultStateName"), rt::Value("keyframe1"));
+  EXPECT_TRUE(tp_getProperty(instance, "states").isNull());
+}
+
 // A pane that fails whenever the selection changes.
 class ShellFailingPane : public rt::Object, public TDWindowContextSubscriber {
   RT_CLASS(ShellFailingPane)
