@@ -103,9 +103,8 @@ gfx::Point centreInWindow(const std::shared_ptr<appkit::NSView>& view) {
   return {r.midX(), r.midY()};
 }
 
-// Pointer events go straight to the view they are for, as the window forwards
-// a press and its drag to the view pressed: the canvas's clip view answers
-// hit tests itself while it is magnified.
+// Pointer events go straight to the view a step names, as the window forwards
+// a press and its drag to the view pressed; a step names a view, not a point.
 std::shared_ptr<appkit::NSEvent> pointerEvent(appkit::NSWindow& window, appkit::NSEventType type, gfx::Point at,
                                               appkit::NSEventModifierFlags flags = 0, long clicks = 1) {
   return appkit::NSEvent::mouseEvent(type, at, flags, clicks,
