@@ -33,8 +33,8 @@ void NSApplication::resignActive() {
 void NSApplication::reset() {
   windows_.clear();
   keyWindow_.reset();
-  mainMenu_.reset();
   currentEvent_.reset();
+  mainMenu_.reset();
   active_ = false;
   // Appearance observers belong to objects that outlive a reset (the
   // process-wide theme); they see the look return to the default.

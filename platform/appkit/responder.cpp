@@ -17,7 +17,8 @@ void resetBeepCount() { gBeeps = 0; }
 RT_DEFINE_CLASS(NSResponder, rt::Object, "nextResponder", "setNextResponder:", "acceptsFirstResponder",
                 "becomeFirstResponder", "resignFirstResponder", "mouseDown:", "mouseDragged:", "mouseUp:",
                 "rightMouseDown:", "rightMouseUp:", "mouseMoved:", "mouseEntered:", "mouseExited:", "scrollWheel:",
-                "keyDown:", "keyUp:", "flagsChanged:", "performKeyEquivalent:", "doCommandBySelector:",
+                "keyDown:", "keyUp:", "flagsChanged:", "magnifyWithEvent:", "rotateWithEvent:", "swipeWithEvent:",
+                "beginGestureWithEvent:", "endGestureWithEvent:", "performKeyEquivalent:", "doCommandBySelector:",
                 "tryToPerform:with:", "awakeFromNib")
 
 #define APPKIT_FORWARD(method)                    \
@@ -35,6 +36,11 @@ APPKIT_FORWARD(mouseExited)
 APPKIT_FORWARD(scrollWheel)
 APPKIT_FORWARD(keyUp)
 APPKIT_FORWARD(flagsChanged)
+APPKIT_FORWARD(magnifyWithEvent)
+APPKIT_FORWARD(rotateWithEvent)
+APPKIT_FORWARD(swipeWithEvent)
+APPKIT_FORWARD(beginGestureWithEvent)
+APPKIT_FORWARD(endGestureWithEvent)
 #undef APPKIT_FORWARD
 
 void NSResponder::keyDown(NSEvent& event) {

@@ -50,6 +50,12 @@ class NSResponder : public rt::Object {
   virtual void keyDown(NSEvent& event);
   virtual void keyUp(NSEvent& event);
   virtual void flagsChanged(NSEvent& event);
+  // Trackpad gestures, delivered to the view under the pointer.
+  virtual void magnifyWithEvent(NSEvent& event);
+  virtual void rotateWithEvent(NSEvent& event);
+  virtual void swipeWithEvent(NSEvent& event);
+  virtual void beginGestureWithEvent(NSEvent& event);
+  virtual void endGestureWithEvent(NSEvent& event);
   // A key press offered to the view tree before it is typed; answers handled.
   virtual bool performKeyEquivalent(NSEvent& event);
   // Text commands ("insertNewline:", "cancelOperation:", ...): handled or not.

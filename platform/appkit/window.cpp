@@ -70,8 +70,10 @@ void NSWindow::makeKeyAndOrderFront() {
   auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   auto& app = NSApplication::shared();
   app.addWindow(self);
-  if (app.keyWindow() == self) return;
+  auto previous = app.keyWindow();
+  if (previous == self) return;
   app.setKeyWindow(self);
+  if (previous) ns::NotificationCenter::defaultCenter().post(NSWindowDidResignKeyNotification, previous);
   ns::NotificationCenter::defaultCenter().post(NSWindowDidBecomeKeyNotification, self);
   if (auto d = delegate()) d->windowDidBecomeKey(*this);
 }
@@ -175,10 +177,14 @@ bool NSWindow::performKeyEquivalent(NSEvent& event) {
 void NSWindow::sendEvent(NSEvent& event) {
   auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (!event.window()) event.setWindow(self);
-  if (auto shared = std::static_pointer_cast<NSEvent>(event.weak_from_this().lock())) {
-    NSApplication::shared().setCurrentEvent(shared);
-    if (!NSEventMonitor::runLocalMonitors(shared)) return;  // a monitor swallowed it
-  }
+  auto shared = std::static_pointer_cast<NSEvent>(event.weak_from_this().lock());
+  // The event is the application's current one, for the monitors too, until dispatch ends.
+  struct CurrentEvent {
+    std::shared_ptr<NSEvent> previous = NSApplication::shared().currentEvent();
+    explicit CurrentEvent(std::shared_ptr<NSEvent> event) { NSApplication::shared().setCurrentEvent(std::move(event)); }
+    ~CurrentEvent() { NSApplication::shared().setCurrentEvent(previous); }
+  } current{shared};
+  if (shared && !NSEventMonitor::runLocalMonitors(shared)) return;  // a monitor swallowed it
   if (contentView_) contentView_->layoutSubtreeIfNeeded();
   gfx::Point location = event.locationInWindow();
   auto hit = [&]() -> std::shared_ptr<NSView> { return contentView_ ? contentView_->hitTest(location) : nullptr; };
@@ -228,6 +234,22 @@ void NSWindow::sendEvent(NSEvent& event) {
     case NSEventType::ScrollWheel:
       if (auto view = hit()) view->scrollWheel(event);
       break;
+    case NSEventType::Magnify:
+      if (auto view = hit()) view->magnifyWithEvent(event);
+      break;
+    case NSEventType::Rotate:
+      if (auto view = hit()) view->rotateWithEvent(event);
+      break;
+    case NSEventType::Swipe:
+      if (auto view = hit()) view->swipeWithEvent(event);
+      break;
+    case NSEventType::BeginGesture:
+      if (auto view = hit()) view->beginGestureWithEvent(event);
+      break;
+    case NSEventType::EndGesture:
+      if (auto view = hit()) view->endGestureWithEvent(event);
+      break;
+    case NSEventType::Gesture:
     case NSEventType::MouseEntered:
     case NSEventType::MouseExited:
       break;
@@ -294,6 +316,8 @@ void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<
   sheet->sheetParent_ = std::static_pointer_cast<NSWindow>(shared_from_this());
   sheets_.push_back(sheet);
   sheetCompletions_.push_back({sheet, std::move(completion)});
+  // The sheet takes the key state quietly: its parent stays the main window.
+  if (isKeyWindow()) NSApplication::shared().setKeyWindow(sheet);
 }
 
 void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse code) {
@@ -308,6 +332,7 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse 
       break;
     }
   sheet->sheetParent_.reset();
+  if (sheet->isKeyWindow()) NSApplication::shared().setKeyWindow(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (completion) completion(code);
 }
 

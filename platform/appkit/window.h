@@ -4,7 +4,8 @@
 // Contract:
 // - A window joins the application's window list when it is ordered front
 //   and leaves it when it is closed. `makeKeyAndOrderFront` makes it the
-//   application's key window; when it was not key already, the window posts
+//   application's key window; when it was not key already, the window that
+//   was key posts "NSWindowDidResignKeyNotification", then this window posts
 //   "NSWindowDidBecomeKeyNotification" and tells its delegate, in that order.
 // - `close` first posts "NSWindowWillCloseNotification" with the window as
 //   object on the default notification centre, tells the delegate, then
@@ -19,7 +20,12 @@
 // - The first responder is the window itself when no view is. Text fields
 //   edit through the window's one field editor.
 // - Sheets: `beginSheet` attaches a window and calls back with the code given
-//   to `endSheet`.
+//   to `endSheet`. A sheet begun on the key window is key while it is up,
+//   quietly (its parent stays the window the user works in); ending it makes
+//   the parent key again.
+// - While `sendEvent` dispatches an event, local monitors first, that event
+//   is the application's `currentEvent`. Gestures go to the view under the
+//   pointer and up its chain.
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +37,7 @@ namespace appkit {
 
 inline constexpr const char* NSWindowWillCloseNotification = "NSWindowWillCloseNotification";
 inline constexpr const char* NSWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
+inline constexpr const char* NSWindowDidResignKeyNotification = "NSWindowDidResignKeyNotification";
 
 class NSEvent;
 class NSTextView;

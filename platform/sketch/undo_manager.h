@@ -45,6 +45,8 @@ class UndoManager : public rt::Object {
   void undo();
   void redo();
   bool canUndo() const { return !undoStack_.empty(); }
+  // Steps an undo could take back now.
+  std::size_t undoCount() const { return undoStack_.size(); }
   bool canRedo() const { return !redoStack_.empty(); }
   bool isUndoing() const { return mode_ == Mode::Undoing; }
   bool isRedoing() const { return mode_ == Mode::Redoing; }

@@ -9,6 +9,7 @@
 #include "plugin/export/zelto_api.h"
 #include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/interactions/interactions_controller.h"
 #include "plugin/panel/shortcuts.h"
 
 namespace zelto {
@@ -42,6 +43,7 @@ void loadBundle() {
   TPCOScript::load();
   TPSettingsPanel::load();
   TPExport::load();
+  TPInteractionsController::load();
   TPFontManager::load();
   TPSketch::load();
 }

@@ -23,7 +23,7 @@
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_timeline.h"
-#include "plugin/panel/interactions_controller.h"
+#include "plugin/panel/interactions_editor_entry.h"
 #include "plugin/panel/panel_action_table.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/alert.h"
@@ -264,7 +264,7 @@ void TPAutoLayoutPanelController::showTimelineForLayer(const std::shared_ptr<ske
       return;
     }
     hidePanelForCurrentWindow();
-    if (auto editor = TPInteractionsController::controllerForCurrentWindow()) editor->loadModelOfGroup(layer, mode, true);
+    openInteractionsEditor(layer, mode);
   });
 }
 

@@ -207,7 +207,10 @@ bool TPInteractionsCanvasController::viewRequiresImageSize(TDUIView& view, gfx::
                                                            const std::string& existingImage) {
   auto context = context_.lock();
   auto delegate = context ? context->delegate.lock() : nullptr;
-  if (!delegate || !delegate->windowContextRequiresImageSize(*context, size, view.path(), existingImage)) return false;
+  auto model = view.representedModel();
+  // The delegate finds the layer by the model path, not by the state-qualified one.
+  if (!delegate || !model || !delegate->windowContextRequiresImageSize(*context, size, model->viewPath(), existingImage))
+    return false;
   updateAssets();
   return true;
 }

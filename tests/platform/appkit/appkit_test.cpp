@@ -79,6 +79,7 @@ TEST_F(AppKitTest, KeyWindowAndCloseNotification) {
   EXPECT_EQ(app.keyWindow(), nullptr);
   EXPECT_EQ(app.windows(), std::vector<std::shared_ptr<NSWindow>>{w1});
   EXPECT_EQ(seen, (std::vector<std::string>{"NSWindowDidBecomeKeyNotification:one:1",
+                                            "NSWindowDidResignKeyNotification:one:2",
                                             "NSWindowDidBecomeKeyNotification:two:2",
                                             "NSWindowWillCloseNotification:two:2"}));
 }

@@ -9,7 +9,7 @@
 #include "plugin/cloud/page_project.h"
 #include "plugin/foundation/config.h"
 #include "plugin/host/host_views.h"
-#include "plugin/panel/interactions_controller.h"
+#include "plugin/panel/interactions_editor_entry.h"
 #include "plugin/ui/alert.h"
 #include "tests/plugin/panel/panel_fixture.h"
 #include "tests/support/local_server.h"
@@ -19,6 +19,17 @@ namespace {
 
 class ConcretePanelTest : public PanelTest {
  protected:
+  struct EditorOpen {
+    std::shared_ptr<sketch::MSLayer> layer;
+    long mode;
+  };
+  void SetUp() override {
+    PanelTest::SetUp();
+    setInteractionsEditorOpener([this](const std::shared_ptr<sketch::MSLayer>& layer, long mode) {
+      editorOpens.push_back({layer, mode});
+    });
+  }
+  std::vector<EditorOpen> editorOpens;
   void TearDown() override {
     ns::ProcessInfo::resetOperatingSystemVersion();
     PanelTest::TearDown();
@@ -245,21 +256,19 @@ TEST_F(ConcretePanelTest, TheTimelineButtonsOpenTheEditorForOneGroupOrSymbol) {
     TPPanelController::showPanelForCurrentWindow();
     select(c.selection);
     panel->outlets().interactionHeader->setMode(c.headerMode);
-    auto editor = TPInteractionsController::controllerForCurrentWindow();
-    const std::size_t before = editor->loads().size();
+    const std::size_t before = editorOpens.size();
     if (c.components)
       panel->timelineComponentsPressed(nullptr);
     else
       panel->timelineAnimationPressed(nullptr);
     EXPECT_EQ(popupText(), c.popup);
     if (*c.popup) {
-      EXPECT_EQ(editor->loads().size(), before);
+      EXPECT_EQ(editorOpens.size(), before);
       continue;
     }
-    ASSERT_EQ(editor->loads().size(), before + 1);
-    EXPECT_EQ(editor->loads().back().group.lock(), c.selection.front());
-    EXPECT_EQ(editor->loads().back().mode, c.mode);
-    EXPECT_TRUE(editor->loads().back().show);
+    ASSERT_EQ(editorOpens.size(), before + 1);
+    EXPECT_EQ(editorOpens.back().layer, c.selection.front());
+    EXPECT_EQ(editorOpens.back().mode, c.mode);
     EXPECT_FALSE(panel->isViewVisible());
   }
 }
@@ -272,7 +281,7 @@ TEST_F(ConcretePanelTest, BeforeSierraTheEditorStaysClosedAndAnAlertExplainsWhy)
   appkit::ScriptedResponder::shared().reset();
   posts.clear();
   panel->timelineAnimationPressed(nullptr);
-  EXPECT_TRUE(TPInteractionsController::controllerForCurrentWindow()->loads().empty());
+  EXPECT_TRUE(editorOpens.empty());
   auto alerts = appkit::ScriptedResponder::shared().alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].messageText, "Ahoy sailor");
@@ -283,7 +292,7 @@ TEST_F(ConcretePanelTest, BeforeSierraTheEditorStaysClosedAndAnAlertExplainsWhy)
 
   ns::ProcessInfo::setOperatingSystemVersion("10.12");
   panel->timelineAnimationPressed(nullptr);
-  EXPECT_EQ(TPInteractionsController::controllerForCurrentWindow()->loads().size(), 1u);
+  EXPECT_EQ(editorOpens.size(), 1u);
 }
 
 // "Connect a Domain" against a local API server.

@@ -96,7 +96,7 @@ TEST_F(InteractionsServicesTest, AssetsAreFoundOnlyByTheirIndexedName) {
   EXPECT_EQ(canvas->pathToAssetWithName("new", TDAssetType::Image), std::nullopt);
   renderer->answer = true;
   EXPECT_TRUE(canvas->viewRequiresImageSize(*card, {10, 10}, ""));
-  EXPECT_EQ(renderer->askedPath, "(null)->card");
+  EXPECT_EQ(renderer->askedPath, "card");
   EXPECT_EQ(canvas->pathToAssetWithName("new", TDAssetType::Image), folder + "/new@2x.png");
   std::filesystem::remove_all(folder);
   std::filesystem::remove(std::filesystem::path(folder).parent_path() / "secret.png");

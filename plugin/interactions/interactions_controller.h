@@ -1,0 +1,178 @@
+#pragma once
+// The interactions editor of one document window: laid over the window's
+// content for one group, artboard or symbol, it edits that layer as a
+// component (mode 1, named states) or a keyframe animation (mode 0) in an
+// editing context, enters and leaves nested components, writes every
+// change back onto the layer and gives the window back on Done.
+//
+// The window owns its one controller; the controller is its own delegate,
+// so the host side (opening, saving, dismissing, sharper images, the
+// application id) runs on it too.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/view_controller.h"
+#include "platform/foundation/notification_center.h"
+#include "plugin/interactions/interactions_actions.h"
+#include "plugin/preview/interactions_services.h"
+#include "plugin/preview/script_animation_vc.h"
+
+namespace appkit {
+class NSScrollView;
+class NSStackView;
+class NSWindow;
+}  // namespace appkit
+namespace sketch {
+class MSLayer;
+}
+
+namespace zelto {
+
+class TPInteractionsController;
+class TPInteractionsKeyboardListener;
+class TPInteractionsMenuManager;
+class TPInteractionsProperties;
+class TPInteractionsToolbar;
+class TPStatesListViewController;
+
+// Posted by the editor menu's Close item, the context as object.
+inline constexpr const char* kTimelineCloseRequested = "kTimelineCloseRequested";
+
+class TPInteractionsControllerDelegate : public TDWindowContextDelegate {
+ public:
+  virtual void interactionsControllerShouldDismiss(TPInteractionsController& controller) = 0;
+  virtual void interactionsControllerShouldSave(TPInteractionsController& controller) = 0;
+  virtual void interactionsControllerWillExportCode(TPInteractionsController& controller) = 0;
+  virtual std::shared_ptr<sketch::MSLayer> interactionsController(TPInteractionsController& controller,
+                                                                  const std::string& path) = 0;
+};
+
+class TPInteractionsController : public appkit::NSViewController,
+                                 public TPInteractionsControllerDelegate,
+                                 public TDWindowContextSubscriber,
+                                 public TPInteractionsCanvasControllerDelegate,
+                                 public TPInteractionsActionsDelegate,
+                                 public TPScriptAnimationVCDelegate {
+  RT_CLASS(TPInteractionsController)
+ public:
+  static constexpr const char* kStoryboard = "Interactions";
+  static constexpr const char* kPackageModelFile = "app.zeltoSketchExport";
+  static constexpr const char* kLoaderTitle = "Loading your design to Zelto editor";
+  // Seconds between covering the window and starting the export.
+  static constexpr double kExportDelay = 0.3;
+
+  // Class load: the storyboard scene and the panel's way in.
+  static void load();
+
+  // ---- host side ----
+  // The current document window's controller, made on first use; none
+  // without a window (or when making it failed: the user is told).
+  static std::shared_ptr<TPInteractionsController> controllerForCurrentWindow();
+  // The controller a window carries, if any.
+  static std::shared_ptr<TPInteractionsController> controllerOfWindow(const std::shared_ptr<appkit::NSWindow>& window);
+  // Returns at once; the export and the load finish on later turns.
+  void loadModelOfGroup(const std::shared_ptr<sketch::MSLayer>& group, long mode, bool show);
+  std::shared_ptr<appkit::NSView> targetSuperview() const;
+  TDModelViewPtr componentModelForPath(const std::string& folder);
+  static std::string assetsPathForPath(const std::string& folder);
+  void fillAndStoreVarNamesForModel(const TDModelViewPtr& model, const std::shared_ptr<sketch::MSLayer>& layer);
+  void storeVarNamesRecursive(const TDModelViewPtr& model, const std::shared_ptr<sketch::MSLayer>& layer);
+
+  void interactionsControllerShouldDismiss(TPInteractionsController& controller) override;
+  void interactionsControllerShouldSave(TPInteractionsController& controller) override;
+  void interactionsControllerWillExportCode(TPInteractionsController& controller) override;
+  std::shared_ptr<sketch::MSLayer> interactionsController(TPInteractionsController& controller,
+                                                          const std::string& path) override;
+  bool windowContextRequiresImageSize(TDWindowContext& context, gfx::Size size, const std::string& path,
+                                      const std::string& existingImage) override;
+  std::string windowContextAppUniqueID(TDWindowContext& context) override;
+
+  // ---- the editor ----
+  bool isExportingCode = false;
+  bool isExportingGIF = false;
+  bool isPresented = false;
+  std::weak_ptr<TPInteractionsControllerDelegate> delegate;
+  std::shared_ptr<TDWindowContext> context;
+  std::shared_ptr<TPStatesListViewController> statesListController;
+  std::weak_ptr<appkit::NSView> rightBar;
+  std::weak_ptr<appkit::NSView> leftBar;
+  std::weak_ptr<appkit::NSStackView> rightBarStackView;
+  std::shared_ptr<TPInteractionsToolbar> toolbar;
+  std::weak_ptr<appkit::NSView> timelineContainer;
+  std::weak_ptr<appkit::NSScrollView> canvas;
+  std::vector<std::shared_ptr<TDWindowContext>> contextStack;  // outermost first
+  std::shared_ptr<TPInteractionsCanvasController> canvasController;
+  std::shared_ptr<TPScriptAnimationVC> animationVC;
+  std::shared_ptr<TPInteractionsProperties> propertiesBar;
+  std::shared_ptr<TPInteractionsKeyboardListener> keyboardListener;
+  std::shared_ptr<TPInteractionsMenuManager> menuManager;
+
+  TPInteractionsController();
+  ~TPInteractionsController() override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+  void viewWillDisappear() override;
+
+  void loadModel(const TDModelViewPtr& model, const std::string& assetsPath, int mode,
+                 const std::shared_ptr<sketch::MSLayer>& contextObject);
+  // `returning`: back from a nested component, whose outer history stays.
+  void loadContext(const std::shared_ptr<TDWindowContext>& context, bool returning = false);
+  void pushContextForNested(const TDModelViewPtr& model, const std::string& path);
+  void popContext();
+  void addKeyframeIfRequired(const TDModelViewPtr& model);
+  void migrateToComponents();
+  void donePressed(const rt::ObjectPtr& sender);
+  void close() { donePressed(nullptr); }
+  void prepareForReuse();
+
+  void canvasControllerShouldSave(TPInteractionsCanvasController& canvasController) override;
+  // The canvas asks to open a nested component.
+  void canvasControllerDidSelectToEditComponent(TPInteractionsCanvasController& canvasController,
+                                                const TDModelViewPtr& model, const std::string& path) override;
+
+  void windowContextSelectedViewsUpdated(TDWindowContext& context) override;
+  void windowContextActiveAnimationUpdated(TDWindowContext& context) override;
+
+  // ---- the timeline panel ----
+  void showAnimationVCForScriptAnimation(const TDModelActionScriptAnimationPtr& animation);
+  void dismissAnimationVCAnimated(bool animated, std::function<void()> completion);
+  void animationScriptVC(TPScriptAnimationVC& panel, const std::shared_ptr<appkit::NSView>& view,
+                         bool showActionsBar) override;
+  void animationScriptVC(TPScriptAnimationVC& panel, const std::vector<rt::ObjectPtr>& animations,
+                         bool showActionsBar) override;
+  std::shared_ptr<appkit::NSView> animationScriptVCPreviewView(TPScriptAnimationVC& panel, bool fullScreen) override;
+  void animationScriptVCPreviewFinished(TPScriptAnimationVC& panel) override;
+
+  // ---- the action hub's requests ----
+  TDUIViewPtr actionsViewForRunningComponent(TPInteractionsActions& hub) override;
+  void actionsDidFinishRunningComponent(TPInteractionsActions& hub) override;
+  void actionsEventSpaceKeyUp(TPInteractionsActions& hub) override;
+  void actionsEventSpaceKeyDown(TPInteractionsActions& hub) override;
+  void actionsEventLeftMouseDown(TPInteractionsActions& hub, appkit::NSEvent& event) override;
+  void actionsEventLeftMouseUp(TPInteractionsActions& hub) override;
+  // Recording is the next issue's; the editor has nothing to hide yet.
+  void actionsDidStartScreenRecording(TPInteractionsActions&) override {}
+
+ private:
+  // Opening, after the covering: the export and what follows it.
+  void startExport(const std::shared_ptr<appkit::NSWindow>& keyWindow, const std::shared_ptr<sketch::MSLayer>& layer,
+                   const std::shared_ptr<appkit::NSView>& contentView, long mode);
+  void exportCompleted(const std::string& folder, const std::shared_ptr<appkit::NSWindow>& keyWindow,
+                       const std::shared_ptr<sketch::MSLayer>& layer, const std::shared_ptr<appkit::NSView>& contentView,
+                       long mode);
+  // Alerts 478–481.
+  static void showOpeningFailure(int code, const std::string& description);
+  std::shared_ptr<sketch::MSLayer> contextLayer() const;
+  void observeWindow(const std::shared_ptr<appkit::NSWindow>& window);
+  void stopObserving();
+
+  std::vector<ns::NotificationCenter::Token> observers_;
+  std::weak_ptr<appkit::NSWindow> observedWindow_;
+};
+
+}  // namespace zelto
