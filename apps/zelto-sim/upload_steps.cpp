@@ -1,10 +1,11 @@
 // Scenario verbs of the upload-and-link sheet and the export progress bar
 // (the sheet's buttons are pressed with `press` by their outlet names):
-//   sheet                          the upload sheet of the current window's
+//   sheet {path?}                  the upload sheet of the current window's
 //                                  panel: title, link field, status, error
 //                                  and result labels, the shown buttons
 //                                  with whether each is enabled, the
-//                                  thumbnails its strip shows
+//                                  thumbnails its strip shows; with a path,
+//                                  also its picture as a PNG there
 //   cancel-upload                  presses the shown progress bar's cancel
 //   progress-bar                   the window's bar: label, value, shown
 //   wait-bar {label}               runs in real time (at most 30 s) until the
@@ -42,6 +43,7 @@
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/graphics/image_io.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_session.h"
@@ -87,7 +89,7 @@ std::int64_t thumbnailCount(const TDExportCodeController& sheet) {
   return strip && !strip->isHidden() ? static_cast<std::int64_t>(strip->imageViews().size()) : 0;
 }
 
-void sheet(Scene& scene, const rt::Value&) {
+void sheet(Scene& scene, const rt::Value& step) {
   auto sheet = uploadSheet(scene);
   if (!sheet) {
     scene.trace().emit("sheet", rt::Value::dictOf({{"shown", false}}));
@@ -98,6 +100,12 @@ void sheet(Scene& scene, const rt::Value&) {
                              sheet->exportCodeButton(), sheet->pushToGitButton(), sheet->emailPreviewButton(),
                              sheet->cancelButton(), sheet->dismissButton(), sheet->performButton()})
     if (button && !button->isHidden()) buttons.set(button->identifier(), button->isEnabled());
+  // The sheet's own window: the document window's picture leaves sheets out.
+  if (step["path"].isString()) {
+    auto window = sheet->view() ? sheet->view()->window() : nullptr;
+    if (!window || !gfx::writePNG(window->snapshot(), scene.outputPath(step)))
+      throw rt::Exception("cannot take the sheet's picture");
+  }
   scene.trace().emit("sheet", rt::Value::dictOf({{"shown", true},
                                                  {"title", text(sheet->titleLabel())},
                                                  {"link", text(sheet->textField())},
