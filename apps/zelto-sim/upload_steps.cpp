@@ -170,14 +170,19 @@ void waitFile(Scene& scene, const rt::Value& step) {
   scene.trace().emit("wait-file", rt::Value::dictOf({{"path", step["path"]}}));
 }
 
-// The controller of the sheet on the current window, as `T`.
+// The controller of a sheet on the current window, as `T`: sheets open on
+// sheets (the new-project sheet over the chooser), so the chain is walked.
+template <class T>
+std::shared_ptr<T> shownSheet(Scene& scene) {
+  for (auto window = scene.document()->window()->attachedSheet(); window; window = window->attachedSheet())
+    if (auto controller = std::dynamic_pointer_cast<T>(window->contentViewController())) return controller;
+  return nullptr;
+}
+
 template <class T>
 std::shared_ptr<T> windowSheet(Scene& scene, const char* what) {
-  auto window = scene.document()->window();
-  auto attached = window ? window->attachedSheet() : nullptr;
-  auto controller = std::dynamic_pointer_cast<T>(attached ? attached->contentViewController() : nullptr);
-  if (!controller) throw rt::Exception(std::string("no ") + what + " is shown");
-  return controller;
+  if (auto controller = shownSheet<T>(scene)) return controller;
+  throw rt::Exception(std::string("no ") + what + " is shown");
 }
 
 void pressButton(const std::shared_ptr<appkit::NSButton>& button, const char* what) {
@@ -212,9 +217,12 @@ void newProject(Scene& scene, const rt::Value& step) {
   } else {
     if (step["name"].isString() && sheet->nameTextField()) sheet->nameTextField()->setStringValue(step["name"].string());
     pressButton(sheet->createButton(), "create");
+    // The sheet closes once the cloud has made the project.
+    ns::RunLoop::main().runUntil([&] { return !shownSheet<TPNewProjectController>(scene); }, kNetworkWaitSeconds);
   }
   settle();
-  scene.trace().emit("new-project", step);
+  scene.trace().emit("new-project", rt::Value::dictOf({{"name", step["name"]},
+                                                       {"closed", !shownSheet<TPNewProjectController>(scene)}}));
 }
 
 void savePanel(Scene& scene, const rt::Value& step) {

@@ -119,4 +119,32 @@ TEST(UploadLinkScenarioTest, APreviewUploadsThePageAndShowsItsLinkThenTheCodeDow
   EXPECT_EQ(saved, readFile(dir + "/upload-link-export-code.zip"));
 }
 
+TEST(UploadLinkScenarioTest, TheChooserAsksForANewProjectWhoseNameTheHandOffUploadThenCarries) {
+  const std::string dir = ::testing::TempDir() + "/upload-chooser";
+  std::filesystem::remove_all(dir);
+  ns::createDirectory(dir, true);
+  const std::string scenario = dir + "/scenario.json";
+  std::ofstream(scenario) << R"({"defaults": {"com.zeltoapp.last-zelto-version": "0.9.0"}, "steps": [
+    {"do": "answer", "button": "Disable"},
+    {"do": "open", "path": ")" ZELTO_SOURCE_DIR R"(/tests/data/export/golden-page.json"},
+    {"do": "menu", "title": "Show / Hide Panel"},
+    {"do": "advance", "seconds": 2},
+    {"do": "sign-up", "email": "ann@example.com", "password": "secret-words"},
+    {"do": "press", "button": "syncSpecsButton"},
+    {"do": "choose-project", "new": true},
+    {"do": "new-project", "name": "Shop"},
+    {"do": "choose-project", "project": "Shop"},
+    {"do": "wait-bar", "label": "Syncing to Project..."}]})";
+  int status = -1;
+  auto trace = playScenario(scenario, &status, dir, dir);
+  ASSERT_EQ(status, 0) << trace.back().description();
+  auto created = linesOf(trace, "new-project");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0]["closed"], rt::Value(true));
+  auto waits = linesOf(trace, "wait-bar");
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0]["labels"].array().front(), rt::Value("[Shop] Uploading design..."));
+  EXPECT_EQ(waits[0]["labels"].array().back(), rt::Value("[Shop] Syncing to Project..."));
+}
+
 }  // namespace
