@@ -10,7 +10,7 @@
 //   progress-bar                   the window's bar: label, value, shown
 //   wait-bar {label}               runs in real time (at most 30 s) until the
 //                                  window's bar's label ends with that text;
-//                                  every label it read on the way
+//                                  prints every label it read on the way
 //   wait-file {path}               runs in real time (at most 30 s) until
 //                                  the file is in the output folder
 //   choose-project {project?, new?, cancel?}   answers the project chooser
@@ -38,32 +38,32 @@
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/file_panels.h"
-#include "platform/appkit/menu_popup.h"
 #include "platform/appkit/image_view.h"
+#include "platform/appkit/menu_popup.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
-#include "platform/graphics/image_io.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_session.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/graphics/image_io.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
-#include "plugin/cloud/export_progress_bar.h"
 #include "plugin/cloud/api_client.h"
+#include "plugin/cloud/export_progress_bar.h"
 #include "plugin/cloud/new_project_controller.h"
 #include "plugin/cloud/page_project.h"
 #include "plugin/cloud/select_project_controller.h"
 #include "plugin/cloud/user.h"
 #include "plugin/export/export_code_controller.h"
 #include "plugin/export/tp_export.h"
-#include "plugin/model/app.h"
-#include "plugin/model/app_document.h"
-#include "plugin/model/view.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
+#include "plugin/model/app.h"
+#include "plugin/model/app_document.h"
+#include "plugin/model/view.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/ui/panel_sheet_host.h"
 #include "plugin/ui/thumbs_preview_view.h"

@@ -2,6 +2,7 @@
 // previewed in the browser, its link shown, then its code downloaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,7 +31,7 @@ std::set<std::string> strings(const rt::Value& list) {
   return out;
 }
 
-// Where each kind of line first and last appears in the trace.
+// Where the first line of that kind (and message) is in the trace; -1 when none is.
 long indexOf(const std::vector<rt::Value>& trace, const char* kind, const char* message = nullptr) {
   for (std::size_t i = 0; i < trace.size(); ++i)
     if (trace[i]["kind"] == rt::Value(kind) && (!message || trace[i]["message"] == rt::Value(message)))
