@@ -164,7 +164,7 @@ void PageRun(benchmark::State& state) {
     work.time([&] {
       for (auto it = p.artboards.rbegin(); it != p.artboards.rend(); ++it) {
         items.push_back(*script::processItem(s, *it));
-        if (it == p.artboards.rbegin()) script::exportPackageThumbnail(s, *it);
+        if (it == p.artboards.rbegin()) script::generate_thumb(s, *it);
       }
       json.time([&] { benchmark::DoNotOptimize(script::writeJson(s, items, {})); });
     });

@@ -72,7 +72,7 @@ void TransitionFrame(benchmark::State& state) {
   std::uint64_t solves = 0;
   double frames = 0;
   for (auto _ : state) {
-    setup.context->isPlayingAnimation = true;
+    setup.context->setIsPlayingAnimation(true);
     std::uint64_t before = previewSolveCount();
     appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& group) {
       group.setDuration(1);
@@ -89,7 +89,7 @@ void TransitionFrame(benchmark::State& state) {
     solves += previewSolveCount() - before;
     frames += kFrames;
     state.PauseTiming();
-    setup.context->isPlayingAnimation = false;
+    setup.context->setIsPlayingAnimation(false);
     ns::RunLoop::main().advance(1);
     state.ResumeTiming();
   }
