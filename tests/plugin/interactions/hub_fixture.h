@@ -20,6 +20,7 @@
 #include "plugin/model/decoder.h"
 #include "plugin/model/event_listener.h"
 #include "plugin/preview/interactions_services.h"
+#include "tests/plugin/preview/live_tree_fixture.h"
 
 namespace zelto {
 
@@ -58,8 +59,8 @@ class HubFixture : public ::testing::Test {
     states = std::make_shared<HubStatesContainer>(gfx::Rect{0, 0, 1050, 200});
     scroll->setDocumentView(states);
 
-    button = model("button", {10, 10, 50, 30});
-    component = model("component", {0, 0, 200, 100});
+    button = modelAt("button", {10, 10, 50, 30});
+    component = modelAt("component", {0, 0, 200, 100});
     component->subviews = {button};
     component->timelineType = "component";
     component->states.emplace();
@@ -91,15 +92,6 @@ class HubFixture : public ::testing::Test {
     ns::RunLoop::main().reset();
   }
 
-  static TDModelViewPtr model(const std::string& id, gfx::Rect frame) {
-    auto m = TDModel::create<TDModelView>();
-    m->variableID = id;
-    m->x = static_cast<float>(frame.x);
-    m->y = static_cast<float>(frame.y);
-    m->width = static_cast<float>(frame.width);
-    m->height = static_cast<float>(frame.height);
-    return m;
-  }
   const std::shared_ptr<TPStateView>& stateView(int index) const { return states->views.at(index); }
   // The live button shown in a state.
   TDUIViewPtr buttonIn(int index) const {

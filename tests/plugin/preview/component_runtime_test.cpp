@@ -16,22 +16,12 @@
 #include "plugin/preview/heat_map.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/preview/ui_view.h"
+#include "tests/plugin/preview/live_tree_fixture.h"
 #include "tests/support/component_models.h"
 
 namespace zelto {
 
 namespace {
-
-TDModelViewPtr viewModel(const std::string& id, gfx::Rect frame, std::vector<TDModelViewPtr> subviews = {}) {
-  auto m = TDModel::create<TDModelView>();
-  m->variableID = id;
-  m->x = static_cast<float>(frame.x);
-  m->y = static_cast<float>(frame.y);
-  m->width = static_cast<float>(frame.width);
-  m->height = static_cast<float>(frame.height);
-  m->subviews = std::move(subviews);
-  return m;
-}
 
 std::shared_ptr<TDModelEventListener> listenerOf(const std::string& event, std::optional<std::string> target,
                                                  double timerMS = 0) {
@@ -116,7 +106,7 @@ class ComponentRuntimeTest : public ::testing::Test {
 // T1 goes A → B on a click on S, one keyframe of 0.5 s; T2 goes B → A on
 // a 2000 ms timer on the component itself.
 TEST_F(ComponentRuntimeTest, ATapChangesStateAtOnceAndTheNextTimerWaitsForTheTransition) {
-  auto model = viewModel("k", {0, 0, 400, 300}, {viewModel("s", {10, 10, 50, 50})});
+  auto model = modelAt("k", {0, 0, 400, 300}, {modelAt("s", {10, 10, 50, 50})});
   makeComponent(model, {"A", "B"});
   addTransition(model, "A", "B", {listenerOf("click", "this;s")}, 0.5f, "this;s", 200);
   addTransition(model, "B", "A", {listenerOf("timer", "this", 2000)}, 0.5f, "this;s", 10);
@@ -166,7 +156,7 @@ TEST_F(ComponentRuntimeTest, TimersKeepRealTimeAndOnlyTheLastOfAStateRuns) {
                                          {"play factor 5", {1000}, 5, 0.99, 1.01, "T0"}}) {
     SCOPED_TRACE(c.name);
     SetUp();
-    auto model = viewModel("k", {0, 0, 400, 300});
+    auto model = modelAt("k", {0, 0, 400, 300});
     std::vector<std::string> states{"A"};
     for (std::size_t i = 0; i < c.timers.size(); ++i) states.push_back("T" + std::to_string(i));
     makeComponent(model, states);
@@ -189,7 +179,7 @@ TEST_F(ComponentRuntimeTest, AStopOrRestartDuringATransitionBringsNoListenerBack
   for (bool restart : {false, true}) {
     SCOPED_TRACE(restart ? "restart" : "stop");
     SetUp();
-    auto model = viewModel("k", {0, 0, 400, 300}, {viewModel("s", {10, 10, 50, 50})});
+    auto model = modelAt("k", {0, 0, 400, 300}, {modelAt("s", {10, 10, 50, 50})});
     makeComponent(model, {"A", "B"});
     addTransition(model, "A", "B", {listenerOf("click", "this;s")}, 0.5f, "this;s", 200);
     addTransition(model, "B", "A", {listenerOf("timer", "this", 100)});
@@ -214,7 +204,7 @@ TEST_F(ComponentRuntimeTest, AStopOrRestartDuringATransitionBringsNoListenerBack
 }
 
 TEST_F(ComponentRuntimeTest, ListenersFindTheirViewsAndTheLaterOfTwoOnOneViewWins) {
-  auto model = viewModel("k", {0, 0, 400, 300}, {viewModel("s", {10, 10, 50, 50}), viewModel("e", {100, 10, 50, 50})});
+  auto model = modelAt("k", {0, 0, 400, 300}, {modelAt("s", {10, 10, 50, 50}), modelAt("e", {100, 10, 50, 50})});
   makeComponent(model, {"A", "B", "C", "D"});
   addTransition(model, "A", "B", {listenerOf("click", "this;s")});
   addTransition(model, "A", "C", {listenerOf("click", "this;s"), listenerOf("animationend", "this;e"),
@@ -233,10 +223,10 @@ TEST_F(ComponentRuntimeTest, ListenersFindTheirViewsAndTheLaterOfTwoOnOneViewWin
 }
 
 TEST_F(ComponentRuntimeTest, NestedComponentsHandleTapsOnTheirOwnViewWithTheirContainer) {
-  auto nested = viewModel("n", {100, 100, 100, 100}, {viewModel("inner", {0, 0, 10, 10})});
+  auto nested = modelAt("n", {100, 100, 100, 100}, {modelAt("inner", {0, 0, 10, 10})});
   makeComponent(nested, {"X", "Y"});
   addTransition(nested, "X", "Y", {listenerOf("click", "this")});
-  auto model = viewModel("k", {0, 0, 400, 300}, {viewModel("g", {0, 0, 300, 300}, {nested})});
+  auto model = modelAt("k", {0, 0, 400, 300}, {modelAt("g", {0, 0, 300, 300}, {nested})});
   makeComponent(model, {"A", "B"});
   addTransition(model, "A", "B", {listenerOf("click", "this;g;n")});
   run(model);
@@ -255,10 +245,10 @@ TEST_F(ComponentRuntimeTest, NestedComponentsHandleTapsOnTheirOwnViewWithTheirCo
 }
 
 TEST_F(ComponentRuntimeTest, ANestedComponentLeavingItsListenerKeepsTheOuterOnesBits) {
-  auto nested = viewModel("n", {100, 100, 100, 100});
+  auto nested = modelAt("n", {100, 100, 100, 100});
   makeComponent(nested, {"X", "Y"});
   addTransition(nested, "X", "Y", {listenerOf("click", "this")});
-  auto model = viewModel("k", {0, 0, 400, 300}, {nested});
+  auto model = modelAt("k", {0, 0, 400, 300}, {nested});
   makeComponent(model, {"A", "B"});
   addTransition(model, "A", "B", {listenerOf("mouseenter", "this;n")});
   run(model);
@@ -270,7 +260,7 @@ TEST_F(ComponentRuntimeTest, ANestedComponentLeavingItsListenerKeepsTheOuterOnes
 }
 
 TEST_F(ComponentRuntimeTest, HoverBecomesALeaveThenAnEnterForEveryComponent) {
-  auto model = viewModel("k", {0, 0, 400, 300}, {viewModel("a", {0, 0, 50, 50}), viewModel("b", {100, 0, 50, 50})});
+  auto model = modelAt("k", {0, 0, 400, 300}, {modelAt("a", {0, 0, 50, 50}), modelAt("b", {100, 0, 50, 50})});
   makeComponent(model, {"A", "B", "C"});
   addTransition(model, "A", "B", {listenerOf("mouseleave", "this;a")});
   addTransition(model, "B", "C", {listenerOf("mouseenter", "this;b")});
@@ -287,7 +277,7 @@ TEST_F(ComponentRuntimeTest, HoverBecomesALeaveThenAnEnterForEveryComponent) {
 // ---- heat map ----
 
 TEST_F(ComponentRuntimeTest, ATapThatTriggersNothingShowsOneHeatMapFor1point3Seconds) {
-  auto model = viewModel("k", {0, 0, 400, 300}, {viewModel("s", {10, 10, 50, 50})});
+  auto model = modelAt("k", {0, 0, 400, 300}, {modelAt("s", {10, 10, 50, 50})});
   makeComponent(model, {"A", "B"});
   addTransition(model, "A", "B", {listenerOf("click", "this")});
   addTransition(model, "B", "A", {listenerOf("click", "this;s")});
@@ -324,10 +314,10 @@ TEST_F(ComponentRuntimeTest, ATapThatTriggersNothingShowsOneHeatMapFor1point3Sec
 }
 
 TEST_F(ComponentRuntimeTest, HeatZonesCoverVisibleInteractiveViewsInTheComponentsSpace) {
-  auto model = viewModel(
+  auto model = modelAt(
       "k", {0, 0, 400, 300},
-      {viewModel("g", {100, 50, 200, 200}, {viewModel("s", {10, 20, 30, 40})}), viewModel("hidden", {0, 0, 20, 20}),
-       viewModel("faded", {300, 0, 100, 100}, {viewModel("inside", {0, 0, 10, 10})})});
+      {modelAt("g", {100, 50, 200, 200}, {modelAt("s", {10, 20, 30, 40})}), modelAt("hidden", {0, 0, 20, 20}),
+       modelAt("faded", {300, 0, 100, 100}, {modelAt("inside", {0, 0, 10, 10})})});
   context->setIsPlayingAnimation(false);  // frames set at once
   root = TDUIBuilder::viewForModel(model, canvas);
   window->contentView()->addSubview(root);
