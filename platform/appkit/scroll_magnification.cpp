@@ -12,6 +12,7 @@ void NSScrollView::setMagnification(double magnification) {
   double clamped = std::clamp(magnification, minMagnification, maxMagnification);
   if (clamped == magnification_) return;
   magnification_ = clamped;
+  contentView()->setBoundsScale(clamped);
   didChangeValueForKey(*this, "magnification");
 }
 
@@ -31,7 +32,8 @@ void NSScrollView::magnifyToFitRect(const gfx::Rect& rect) {
   auto clip = contentView();
   gfx::Size size = clip->frame().size();
   if (rect.width > 0 && rect.height > 0) setMagnification(std::min(size.width / rect.width, size.height / rect.height));
-  clip->setBoundsOrigin(rect.origin());
+  gfx::Size visible = clip->bounds().size();
+  clip->setBoundsOrigin({rect.midX() - visible.width / 2, rect.midY() - visible.height / 2});
 }
 
 void NSClipView::setBoundsOrigin(gfx::Point origin) {
