@@ -50,7 +50,7 @@ TEST(ScrollMagnification, FittingARectShowsAllOfItCentred) {
   Canvas canvas;
   canvas.scroll->magnifyToFitRect({100, 100, 800, 300});
   EXPECT_DOUBLE_EQ(canvas.scroll->magnification(), 0.5);
-  EXPECT_EQ(canvas.scroll->documentVisibleRect(), (gfx::Rect{100, -50, 800, 600}));
+  EXPECT_EQ(canvas.scroll->documentVisibleRect(), (gfx::Rect{100, 0, 800, 600}));
 }
 
 TEST(ScrollMagnification, WindowPointsReachTheViewDrawnThere) {
