@@ -10,7 +10,8 @@
 //                                  the state (the running copy while a run
 //                                  is on), a transition label or a whole
 //                                  state; none of them: the empty canvas
-//   editor-drag {state, view, by}  drags that view by [dx, dy] points
+//   editor-drag {state, view, by}  drags that view by [dx, dy] design points
+//                                  (y up), whatever the zoom
 //   editor-add-transition {to, event}
 //                                  opens the action overlay for the
 //                                  selection, picks the target state and
@@ -103,12 +104,22 @@ gfx::Point centreInWindow(const std::shared_ptr<appkit::NSView>& view) {
   return {r.midX(), r.midY()};
 }
 
-// Pointer events go straight to the view a step names, as the window forwards
-// a press and its drag to the view pressed; a step names a view, not a point.
-std::shared_ptr<appkit::NSEvent> pointerEvent(appkit::NSWindow& window, appkit::NSEventType type, gfx::Point at,
-                                              appkit::NSEventModifierFlags flags = 0, long clicks = 1) {
-  return appkit::NSEvent::mouseEvent(type, at, flags, clicks,
-                                     std::static_pointer_cast<appkit::NSWindow>(window.shared_from_this()));
+// Pointer events go through the window at a point, as a user's do: the view
+// drawn there (through the canvas's zoom) gets them.
+void sendPointer(appkit::NSWindow& window, appkit::NSEventType type, gfx::Point at,
+                 appkit::NSEventModifierFlags flags = 0, long clicks = 1) {
+  window.sendEvent(*appkit::NSEvent::mouseEvent(type, at, flags, clicks,
+                                                std::static_pointer_cast<appkit::NSWindow>(window.shared_from_this())));
+}
+
+// The window point `by` design points (x right, y up) away from the view's
+// centre, so a drag moves the design by the same amount at any zoom.
+gfx::Point offsetInWindow(const appkit::NSView& view, double dx, double dy) {
+  auto parent = view.superview();
+  if (!parent) throw rt::Exception("the view is not on the canvas");
+  gfx::Rect f = view.frame();
+  gfx::Point target{f.midX() + dx, f.midY() + (parent->isFlipped() ? -dy : dy)};
+  return parent->convertPointToView(target, nullptr);
 }
 
 // A second press within this is a double click.
@@ -200,12 +211,12 @@ void editorSelect(Scene& scene, const rt::Value& step) {
   bool shift = step["shift"].boolValue();
   if (step.contains("view")) {
     auto view = liveViewAt(*editor, step);
-    gfx::Point at = centreInWindow(view);
     appkit::NSEventModifierFlags flags = shift ? appkit::NSEventModifierFlagShift : 0;
     ns::RunLoop::main().advance(kApartSeconds);
+    gfx::Point at = centreInWindow(view);  // where it is once a zoom in progress settled
     for (long click = 1; click <= (step["double"].boolValue() ? 2 : 1); ++click) {
-      view->mouseDown(*pointerEvent(*window, appkit::NSEventType::LeftMouseDown, at, flags, click));
-      view->mouseUp(*pointerEvent(*window, appkit::NSEventType::LeftMouseUp, at, flags, click));
+      sendPointer(*window, appkit::NSEventType::LeftMouseDown, at, flags, click);
+      sendPointer(*window, appkit::NSEventType::LeftMouseUp, at, flags, click);
     }
   } else if (step.contains("label")) {
     auto container = editor->canvasController->statesContainer();
@@ -234,13 +245,14 @@ void editorDrag(Scene& scene, const rt::Value& step) {
   auto view = liveViewAt(*editor, step);
   auto window = scene.document()->window();
   const auto& by = step["by"].array();
-  gfx::Point from = centreInWindow(view);
-  gfx::Point to{from.x + by.at(0).doubleValue(), from.y + by.at(1).doubleValue()};
   ns::RunLoop::main().advance(kApartSeconds);
-  view->mouseDown(*pointerEvent(*window, appkit::NSEventType::LeftMouseDown, from));
+  // Measured once the wait let any zoom in progress settle.
+  gfx::Point from = centreInWindow(view);
+  gfx::Point to = offsetInWindow(*view, by.at(0).doubleValue(), by.at(1).doubleValue());
+  sendPointer(*window, appkit::NSEventType::LeftMouseDown, from);
   ns::RunLoop::main().advance(kHoldSeconds);
-  view->mouseDragged(*pointerEvent(*window, appkit::NSEventType::LeftMouseDragged, to));
-  view->mouseUp(*pointerEvent(*window, appkit::NSEventType::LeftMouseUp, to));
+  sendPointer(*window, appkit::NSEventType::LeftMouseDragged, to);
+  sendPointer(*window, appkit::NSEventType::LeftMouseUp, to);
   ns::RunLoop::main().runUntilIdle();
   scene.trace().emit("editor-drag", rt::Value::dictOf({{"frame", frameOf(view)}}));
 }

@@ -1,5 +1,6 @@
 // Magnification of scroll views and clip-view bounds notices.
 #include <algorithm>
+#include <optional>
 
 #include "platform/appkit/animation.h"
 #include "platform/appkit/key_value_observing.h"
@@ -8,30 +9,32 @@
 
 namespace appkit {
 
-void NSScrollView::setMagnification(double magnification) {
-  double clamped = std::clamp(magnification, minMagnification, maxMagnification);
-  if (clamped == magnification_) return;
-  magnification_ = clamped;
-  didChangeValueForKey(*this, "magnification");
-}
+void NSScrollView::setMagnification(double magnification) { magnify(magnification, std::nullopt); }
 
-void NSScrollView::setMagnification(double magnification, gfx::Point centre) {
-  double before = magnification_;
-  setMagnification(magnification);
+void NSScrollView::setMagnification(double magnification, gfx::Point centre) { magnify(magnification, centre); }
+
+void NSScrollView::magnify(double magnification, std::optional<gfx::Point> centre) {
+  double clamped = std::clamp(magnification, minMagnification, maxMagnification);
+  if (clamped == magnification_ || clamped <= 0) return;
   auto clip = contentView();
-  if (magnification_ == before || magnification_ <= 0) return;
+  gfx::Point origin = clip->bounds().origin();
   // The centre keeps its place on screen: its distance from the visible
   // origin shrinks or grows with the zoom.
-  gfx::Point origin = clip->bounds().origin();
-  double ratio = before / magnification_;
-  clip->setBoundsOrigin({centre.x - (centre.x - origin.x) * ratio, centre.y - (centre.y - origin.y) * ratio});
+  double ratio = magnification_ / clamped;
+  if (centre) origin = {centre->x - (centre->x - origin.x) * ratio, centre->y - (centre->y - origin.y) * ratio};
+  magnification_ = clamped;
+  clip->setBoundsScale(clamped);
+  // The visible size changed, so the clip view's limits (or centring) apply anew.
+  clip->scrollToPoint(origin);
+  didChangeValueForKey(*this, "magnification");
 }
 
 void NSScrollView::magnifyToFitRect(const gfx::Rect& rect) {
   auto clip = contentView();
   gfx::Size size = clip->frame().size();
   if (rect.width > 0 && rect.height > 0) setMagnification(std::min(size.width / rect.width, size.height / rect.height));
-  clip->setBoundsOrigin(rect.origin());
+  gfx::Size visible = clip->bounds().size();
+  clip->scrollToPoint({rect.midX() - visible.width / 2, rect.midY() - visible.height / 2});
 }
 
 void NSClipView::setBoundsOrigin(gfx::Point origin) {

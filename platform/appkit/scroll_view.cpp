@@ -48,7 +48,7 @@ gfx::Rect NSClipView::constrainBoundsRect(const gfx::Rect& proposed) const {
 }
 
 gfx::Point NSClipView::constrainScrollPoint(gfx::Point point) const {
-  return constrainBoundsRect({point, frame().size()}).origin();
+  return constrainBoundsRect({point, bounds().size()}).origin();
 }
 
 void NSClipView::scrollToPoint(gfx::Point point) { setBoundsOrigin(constrainScrollPoint(point)); }
@@ -73,6 +73,7 @@ void NSScrollView::setContentView(const std::shared_ptr<NSClipView>& clip) {
   if (clip_) clip_->removeFromSuperview();
   clip_ = clip;
   if (clip_) {
+    clip_->setBoundsScale(magnification_);
     addSubview(clip_, Ordered::Below, nullptr);
     tile();
   }
@@ -109,8 +110,9 @@ void NSScrollView::scrollWheel(NSEvent& event) {
   }
   gfx::Rect docRect = clip->documentRect();
   gfx::Point origin = clip->bounds().origin();
-  if (docRect.width > clip->frame().width) origin.x -= event.scrollingDeltaX();
-  if (docRect.height > clip->frame().height) origin.y += clip->isFlipped() ? -event.scrollingDeltaY() : event.scrollingDeltaY();
+  gfx::Size visible = clip->bounds().size();
+  if (docRect.width > visible.width) origin.x -= event.scrollingDeltaX();
+  if (docRect.height > visible.height) origin.y += clip->isFlipped() ? -event.scrollingDeltaY() : event.scrollingDeltaY();
   clip->scrollToPoint(origin);
 }
 

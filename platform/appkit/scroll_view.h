@@ -13,6 +13,7 @@
 // document is larger than the clip view on; a delta up (positive y) moves
 // towards the document's top.
 #include <memory>
+#include <optional>
 
 #include "platform/appkit/view.h"
 
@@ -90,15 +91,17 @@ class NSScrollView : public NSView {
   const std::shared_ptr<NSColor>& backgroundColor() const { return background_; }
   void setBackgroundColor(std::shared_ptr<NSColor> color) { background_ = std::move(color); }
 
-  // The zoom of the document: recorded and clamped to the limits; the
-  // headless kit draws the document unscaled. A change is announced to
-  // key-value observers of "magnification" (scroll_magnification.cpp).
+  // The zoom of the document, clamped to the limits: the clip view's bounds
+  // are its frame divided by it (origin kept within the limits), so the document is drawn,
+  // hit and converted scaled. A change is announced to key-value observers
+  // of "magnification" (scroll_magnification.cpp).
   double magnification() const { return magnification_; }
   void setMagnification(double magnification);
-  // Keeps `centre` (document coordinates) where it is in the clip view.
+  // Keeps `centre` (document coordinates) where it is in the clip view, as
+  // far as the clip view's limits let it; both forms go through them.
   void setMagnification(double magnification, gfx::Point centre);
   // The largest magnification within the limits that shows all of `rect`,
-  // scrolled to the rectangle's origin.
+  // the rectangle centred in the visible area (within the limits).
   void magnifyToFitRect(const gfx::Rect& rect);
   double minMagnification = 0.25;
   double maxMagnification = 4;
@@ -122,6 +125,7 @@ class NSScrollView : public NSView {
   bool drawsBackground_ = true;
   std::shared_ptr<NSColor> background_;
   double magnification_ = 1;
+  void magnify(double magnification, std::optional<gfx::Point> centre);
 };
 
 }  // namespace appkit

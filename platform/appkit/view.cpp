@@ -65,6 +65,12 @@ void NSView::setFrameOrigin(gfx::Point origin) { setFrame({origin, frame_.size()
 void NSView::setFrameSize(gfx::Size size) { setFrame({frame_.origin(), size}); }
 void NSView::setBoundsOrigin(gfx::Point origin) { boundsOrigin_ = origin; }
 void NSView::setBounds(const gfx::Rect& bounds) { setBoundsOrigin(bounds.origin()); }
+void NSView::setBoundsScale(double scale) {
+  if (scale <= 0 || scale == boundsScale_) return;
+  boundsScale_ = scale;
+  if (layer_) layer_->frame = bounds();
+  needsDisplay_ = true;
+}
 
 void NSView::frameDidChange(gfx::Size oldSize) {
   if (autoresizesSubviews_) resizeSubviewsWithOldSize(oldSize);
@@ -216,9 +222,10 @@ gfx::Point NSView::toRoot(gfx::Point p) const {
   for (const NSView* v = this; v; v = v->superview_.lock().get()) {
     auto parent = v->superview_.lock();
     bool parentFlipped = parent && parent->isFlipped();
-    double x = v->frame_.x + (p.x - v->boundsOrigin_.x);
-    double y = v->isFlipped() == parentFlipped ? v->frame_.y + (p.y - v->boundsOrigin_.y)
-                                              : v->frame_.y + v->frame_.height - (p.y - v->boundsOrigin_.y);
+    double k = v->boundsScale_;
+    double x = v->frame_.x + (p.x - v->boundsOrigin_.x) * k;
+    double y = v->isFlipped() == parentFlipped ? v->frame_.y + (p.y - v->boundsOrigin_.y) * k
+                                              : v->frame_.y + v->frame_.height - (p.y - v->boundsOrigin_.y) * k;
     p = turnAboutCentre({x, y}, v->frame_, v->rotation_);
   }
   return p;
@@ -231,13 +238,16 @@ gfx::Point NSView::fromRoot(gfx::Point p) const {
     const NSView* v = *it;
     auto parent = v->superview_.lock();
     bool parentFlipped = parent && parent->isFlipped();
-    p = turnAboutCentre(p, v->frame_, -v->rotation_);
-    double x = v->boundsOrigin_.x + (p.x - v->frame_.x);
-    double y = v->isFlipped() == parentFlipped ? v->boundsOrigin_.y + (p.y - v->frame_.y)
-                                              : v->boundsOrigin_.y + v->frame_.height - (p.y - v->frame_.y);
-    p = {x, y};
+    p = v->intoBounds(turnAboutCentre(p, v->frame_, -v->rotation_), parentFlipped);
   }
   return p;
+}
+
+gfx::Point NSView::intoBounds(gfx::Point p, bool parentFlipped) const {
+  double k = boundsScale_;
+  return {boundsOrigin_.x + (p.x - frame_.x) / k,
+          isFlipped() == parentFlipped ? boundsOrigin_.y + (p.y - frame_.y) / k
+                                       : boundsOrigin_.y + (frame_.height - (p.y - frame_.y)) / k};
 }
 
 gfx::Point NSView::convertPoint(gfx::Point point, const NSView* fromView) const {
@@ -277,9 +287,7 @@ std::shared_ptr<NSView> NSView::hitTest(gfx::Point point) {
   if (hidden_ || !frame_.contains(point)) return nullptr;
   auto parent = superview_.lock();
   bool parentFlipped = parent && parent->isFlipped();
-  gfx::Point local{boundsOrigin_.x + (point.x - frame_.x),
-                   isFlipped() == parentFlipped ? boundsOrigin_.y + (point.y - frame_.y)
-                                                : boundsOrigin_.y + frame_.height - (point.y - frame_.y)};
+  gfx::Point local = intoBounds(point, parentFlipped);
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
     if (auto hit = (*it)->hitTest(local)) return hit;
   return std::static_pointer_cast<NSView>(shared_from_this());
@@ -376,6 +384,7 @@ void NSView::displayIn(gfx::Context& context) {
   if (hidden_ || alpha_ <= 0) return;
   gfx::Context::State state(context);
   context.setAlpha(context.alpha() * alpha_ * (layer_ ? layer_->opacity : 1));
+  if (boundsScale_ != 1) context.scale(boundsScale_, boundsScale_);
   context.translate(-boundsOrigin_.x, -boundsOrigin_.y);
   gfx::Rect b = bounds();
   if (layer_ && !layer_->applyTransform(context, b)) return;

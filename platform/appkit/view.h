@@ -84,9 +84,16 @@ class NSView : public NSResponder {
   virtual void setFrame(const gfx::Rect& frame);
   void setFrameOrigin(gfx::Point origin);
   void setFrameSize(gfx::Size size);
-  gfx::Rect bounds() const { return {boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height}; }
+  gfx::Rect bounds() const {
+    return {boundsOrigin_.x, boundsOrigin_.y, frame_.width / boundsScale_, frame_.height / boundsScale_};
+  }
   virtual void setBoundsOrigin(gfx::Point origin);
   void setBounds(const gfx::Rect& bounds);  // origin; the size follows the frame
+  // Frame points per bounds point: above 1 the content is drawn larger and
+  // the bounds cover less (a magnified clip view). Conversion, hit testing
+  // and drawing all go through it.
+  double boundsScale() const { return boundsScale_; }
+  void setBoundsScale(double scale);
   double frameCenterRotation() const { return rotation_; }
   void setFrameCenterRotation(double degrees);
   // The frame without rotation (what conversion and drawing use).
@@ -225,10 +232,13 @@ class NSView : public NSResponder {
   friend class NSViewController;
   gfx::Point toRoot(gfx::Point p) const;
   gfx::Point fromRoot(gfx::Point p) const;
+  // A point of the superview's space (unrotated) in this view's bounds.
+  gfx::Point intoBounds(gfx::Point p, bool parentFlipped) const;
   void notifyMovedToWindow();
 
   gfx::Rect frame_;
   gfx::Point boundsOrigin_;
+  double boundsScale_ = 1;
   double rotation_ = 0;
   bool flipped_ = false;
   bool hidden_ = false;

@@ -32,8 +32,9 @@ TEST(PreviewViewStepsTest, TapHoverSelectAndTypeInTheOpenPreview) {
             rt::Value::dictOf(
                 {{"do", "preview-tap"}, {"view", "group;box"}, {"modifiers", rt::Value::arrayOf({"command"})}}),
             rt::Value::dictOf({{"do", "preview-hover"}, {"view", "title"}}),
-            rt::Value::dictOf({{"do", "preview-select"}, {"views", rt::Value::arrayOf({"group"})}, {"zoom", 2}}),
+            // Typed before zooming in: at 2x the label lies outside the visible canvas.
             rt::Value::dictOf({{"do", "preview-type"}, {"view", "title"}, {"text", "Bye"}}),
+            rt::Value::dictOf({{"do", "preview-select"}, {"views", rt::Value::arrayOf({"group"})}, {"zoom", 2}}),
         })}});
   ASSERT_TRUE(ns::writeFileAtomically(dir + "/scenario.json", *ns::toJSON(scenario, true)));
   int status = -1;
