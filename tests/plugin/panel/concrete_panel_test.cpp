@@ -385,7 +385,14 @@ TEST_F(ConnectDomainTest, WithoutAProjectOrForAMissingOneThePreviewIsOffered) {
       alert->cancelPressed(nullptr);
     const std::size_t expectedEvents = c.action ? 2 : 1;
     if (c.action && c.project) ++requests;  // the preview looks the project up again
-    ns::RunLoop::main().runUntil([&] { return events().size() == expectedEvents && projectRequests == requests; }, 5);
+    // The server counts a request before its reply reaches the panel, which
+    // turns the buttons back on.
+    ns::RunLoop::main().runUntil(
+        [&] {
+          return events().size() == expectedEvents && projectRequests == requests &&
+                 panel->outlets().previewInBrowserButton->isEnabled();
+        },
+        5);
     ns::RunLoop::main().runUntilIdle();
     EXPECT_EQ(events().size(), expectedEvents);
     if (c.action) EXPECT_EQ(events().back(), "Export.Draft.Preview-in-browser");
