@@ -53,6 +53,22 @@ TEST(URLOriginTest, SchemeHostAndPortWithTheDefaultPortFilledIn) {
   for (const auto& [url, origin] : cases) EXPECT_EQ(zelto::urlOrigin(url), origin) << url;
 }
 
+TEST(HTTPSOrLoopbackTest, PlainHTTPOnlyToThisMachine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://cdn.example.com/site.zip?sig=1", true},
+      {"http://127.0.0.1:8080/site.zip", true},
+      {"http://localhost/site.zip", true},
+      {"http://[::1]:9000/site.zip", true},
+      {"http://cdn.example.com/site.zip", false},
+      {"http://127.0.0.1.evil.test/site.zip", false},
+      {"http://127.0.0.1@evil.test/site.zip", false},
+      {"file:///etc/passwd", false},
+      {"ftp://127.0.0.1/site.zip", false},
+      {"not a url", false},
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(zelto::isHTTPSOrLoopback(url), allowed) << url;
+}
+
 TEST(SendSynchronousRequestTest, UnreachableHostGivesAnErrorAndNoResponse) {
   ns::URLRequest request;
   request.url = "http://127.0.0.1:" + std::to_string(zelto::test::closedPort()) + "/upload";
