@@ -3,11 +3,14 @@
 // component-action overlay and running the component. It acts on its
 // context and reports to its delegate, the editor controller; the context
 // holds it strongly, it holds both weakly.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "plugin/preview/interactions_services.h"
+#include "plugin/timeline/animation_export.h"
+#include "plugin/timeline/screen_recorder.h"
 
 namespace appkit {
 class NSEvent;
@@ -16,6 +19,7 @@ class NSView;
 
 namespace zelto {
 
+class TDPresentLinkController;
 class TPInteractionsActions;
 
 class TPInteractionsActionsDelegate {
@@ -31,7 +35,9 @@ class TPInteractionsActionsDelegate {
   virtual void actionsDidStartScreenRecording(TPInteractionsActions& actions) = 0;
 };
 
-class TPInteractionsActions : public rt::Object, public TDComponentActionCommands {
+class TPInteractionsActions : public rt::Object,
+                              public TDComponentActionCommands,
+                              public TPScreenRecordViewDelegate {
   RT_CLASS(TPInteractionsActions)
  public:
   // The hub the context holds, if it is one.
@@ -76,6 +82,27 @@ class TPInteractionsActions : public rt::Object, public TDComponentActionCommand
   // A toggle: stops a run, else starts one.
   void runComponentWithHeatmapEnabled(bool heatmap);
   void stopRunningComponent();
+
+  // ---- export and share (interactions_actions_export.cpp) ----
+  // The code-generation id of the last component link made.
+  std::string releaseCodeGenId;
+  void exportGifWithSettings(const std::shared_ptr<TPAnimationExportSettings>& settings,
+                             TPAnimationExport::Completion completion);
+  void exportVideoAndSave(TPAnimationExport::Completion completion);
+  void exportCode(std::function<void()> completion);
+  void exportCode(std::function<void()> completion, bool isShareLink);
+  void exportCode(std::function<void()> completion, bool isShareLink, bool isVideoLink);
+  void exportCode(std::function<void()> completion, bool isShareLink, bool isVideoLink,
+                  const std::shared_ptr<TDPresentLinkController>& presentLinkController);
+  void shareGIF(std::function<void()> completion);
+
+  // ---- screen recording (interactions_actions_recording.cpp) ----
+  void startRecording();
+  void recordViewDidPressClose(TPScreenRecordView& view, const std::shared_ptr<appkit::NSButton>& button) override;
+  void recordViewDidPressStart(TPScreenRecordView& view, const std::shared_ptr<appkit::NSButton>& button) override;
+  void recordViewDidPressFinish(TPScreenRecordView& view, const std::shared_ptr<appkit::NSButton>& button) override;
+  void recordViewDidPressRestartComponent(TPScreenRecordView& view,
+                                          const std::shared_ptr<appkit::NSButton>& button) override;
 
   // ---- canvas events, handed to the delegate ----
   void eventSpaceKeyDown();

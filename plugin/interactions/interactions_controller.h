@@ -75,6 +75,8 @@ class TPInteractionsController : public appkit::NSViewController,
   static std::shared_ptr<TPInteractionsController> controllerOfWindow(const std::shared_ptr<appkit::NSWindow>& window);
   // Returns at once; the export and the load finish on later turns.
   void loadModelOfGroup(const std::shared_ptr<sketch::MSLayer>& group, long mode, bool show);
+  // Presents the log-in sheet (the editor menu's "Login to Zelto").
+  void showLogin();
   std::shared_ptr<appkit::NSView> targetSuperview() const;
   TDModelViewPtr componentModelForPath(const std::string& folder);
   static std::string assetsPathForPath(const std::string& folder);

@@ -27,6 +27,9 @@ class TPInteractionsToolbar : public rt::Object {
   const std::string& backButtonTitle() const { return backButtonTitle_; }
   bool addTransitionEnabled = false;
   void showHelpOnFirstUse() {}
+  // Item actions; the editor menu calls these too.
+  void exportGifPressed(const rt::ObjectPtr& sender) {}
+  void exportVideoPressed(const rt::ObjectPtr& sender) {}
 
  private:
   std::weak_ptr<TDWindowContext> context_;

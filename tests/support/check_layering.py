@@ -15,7 +15,7 @@ RUNGS = [
     ["cloud", "preview"],
     ["export"],
     ["panel"],
-    ["interactions"], ["timeline"], ["links"],
+    ["timeline"], ["interactions"], ["links"],
     ["entry"],
 ]
 LEVEL = {folder: i for i, rung in enumerate(RUNGS) for folder in rung}
