@@ -10,6 +10,7 @@
 
 #include "plugin/preview/interactions_services.h"
 #include "plugin/timeline/animation_export.h"
+#include "plugin/timeline/screen_record_view.h"
 #include "plugin/timeline/screen_recorder.h"
 
 namespace appkit {
