@@ -1,6 +1,7 @@
 #include "platform/appkit/menu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
@@ -112,9 +113,14 @@ bool NSMenu::performKeyEquivalent(const NSEvent& event) {
   const std::string& key = event.charactersIgnoringModifiers();
   auto flags = event.modifierFlags() & (NSEventModifierFlagShift | NSEventModifierFlagControl |
                                         NSEventModifierFlagOption | NSEventModifierFlagCommand);
+  // With Shift the key arrives in upper case; the item names its lower-case letter.
+  std::string lowered = key;
+  if (flags & NSEventModifierFlagShift)
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const auto& item : std::vector(items_)) {
     if (item->submenu() && item->submenu()->performKeyEquivalent(event)) return true;
-    if (!item->isEnabled() || item->isHidden() || key.empty() || item->keyEquivalent() != key) continue;
+    if (!item->isEnabled() || !item->hasAction() || item->isHidden() || key.empty()) continue;
+    if (item->keyEquivalent() != key && item->keyEquivalent() != lowered) continue;
     if (item->keyEquivalentModifierMask() != flags) continue;
     item->performAction();
     return true;

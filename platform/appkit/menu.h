@@ -11,7 +11,10 @@
 // selector action (sent to its target, or with none along the key window's
 // responder chain), or both (the block runs first). Key equivalents match
 // the key's characters ignoring modifiers and the item's modifier mask
-// exactly (Command by default), through submenus, enabled items only.
+// exactly (Command by default), through submenus, enabled items only; a
+// letter typed with Shift matches the lower-case key too. As with menus
+// that enable their items automatically, an item with neither an action
+// nor a submenu shows disabled (`showsEnabled`) and takes no key.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +67,8 @@ class NSMenuItem : public rt::Object {
   const std::string& actionSelector() const { return selector_; }
   void setActionSelector(std::string selector) { selector_ = std::move(selector); }
   bool hasAction() const { return action_ || !selector_.empty(); }
+  // How the menu shows it: enabled, and with an action or a submenu.
+  bool showsEnabled() const { return enabled_ && !separator_ && (hasAction() || submenu_); }
   // What choosing the item does: the block, then the selector action.
   void performAction();
 
