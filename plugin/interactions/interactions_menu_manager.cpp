@@ -1,6 +1,6 @@
 #include "plugin/interactions/interactions_menu_manager.h"
 
-#include <array>
+#include <span>
 #include <cstdint>
 #include <string_view>
 
@@ -40,37 +40,108 @@ constexpr std::uint64_t kCommand = appkit::NSEventModifierFlagCommand;
 constexpr std::uint64_t kShiftCommand = appkit::NSEventModifierFlagShift | appkit::NSEventModifierFlagCommand;
 constexpr const char* kDeleteStateRequested = "DeleteStateRequested";
 
-// The selectors the items send, and what each runs.
-struct ActionRow {
+// The editor's menus, one row per item: title, the selector it sends and
+// the method that answers it, key and modifiers. A row without a title is
+// a separator; a row with `submenu` opens those rows and sends nothing.
+struct ItemRow {
+  const char* title = nullptr;
   std::string_view selector;
-  void (Manager::*method)();
+  void (Manager::*method)() = nullptr;
+  const char* key = "";
+  std::uint64_t mask = 0;
+  std::span<const ItemRow> submenu;
 };
-constexpr std::array kActions{
-    ActionRow{"undo", &Manager::undo},
-    ActionRow{"redo", &Manager::redo},
-    ActionRow{"zoomIn", &Manager::zoomIn},
-    ActionRow{"zoomOut", &Manager::zoomOut},
-    ActionRow{"zoomToActual", &Manager::zoomToActual},
-    ActionRow{"zoomToFit", &Manager::zoomToFit},
-    ActionRow{"showHideSelectedLayer", &Manager::showHideSelectedLayer},
-    ActionRow{"rotateSelectedLayers", &Manager::rotateSelectedLayers},
-    ActionRow{"scaleSelectedLayer", &Manager::scaleSelectedLayer},
-    ActionRow{"animationPlay", &Manager::animationPlay},
-    ActionRow{"animationPlayAll", &Manager::animationPlayAll},
-    ActionRow{"animationKeyframeDuplicateFirst", &Manager::animationKeyframeDuplicateFirst},
-    ActionRow{"animationKeyframeDuplicateLast", &Manager::animationKeyframeDuplicateLast},
-    ActionRow{"animationKeyframeDelete", &Manager::animationKeyframeDelete},
-    ActionRow{"animationChangeDuration", &Manager::animationChangeDuration},
-    ActionRow{"animationChangeDelay", &Manager::animationChangeDelay},
-    ActionRow{"timelineExportGif", &Manager::timelineExportGif},
-    ActionRow{"timelineExportVideo", &Manager::timelineExportVideo},
-    ActionRow{"timelineShareLink", &Manager::timelineShareLink},
-    ActionRow{"closeTimeline", &Manager::closeTimeline},
-    ActionRow{"learnOpenVideo", &Manager::learnOpenVideo},
-    ActionRow{"learnOpenTutorial", &Manager::learnOpenTutorial},
-    ActionRow{"learnOpenDocs", &Manager::learnOpenDocs},
-    ActionRow{"login", &Manager::login},
+struct MenuRow {
+  const char* title;
+  std::span<const ItemRow> items;
 };
+
+constexpr ItemRow row(const char* title, std::string_view selector, void (Manager::*method)(),
+                      const char* key = "", std::uint64_t mask = 0) {
+  return {title, selector, method, key, mask, {}};
+}
+constexpr ItemRow nested(const char* title, std::span<const ItemRow> rows) { return {title, {}, nullptr, "", 0, rows}; }
+constexpr ItemRow kSeparator{nullptr, {}, nullptr, "", 0, {}};
+constexpr ItemRow kEditItems[]{row("Undo", "undo", &Manager::undo, "z", kCommand),
+                               row("Redo", "redo", &Manager::redo, "z", kShiftCommand)};
+constexpr ItemRow kZoomToItems[]{row("Actual Size", "zoomToActual", &Manager::zoomToActual, "0", kCommand),
+                                 row("Fit Canvas", "zoomToFit", &Manager::zoomToFit, "1", kCommand)};
+constexpr ItemRow kViewItems[]{row("Zoom In", "zoomIn", &Manager::zoomIn, "+", kCommand),
+                               row("Zoom Out", "zoomOut", &Manager::zoomOut, "-", kCommand),
+                               nested("Zoom To", kZoomToItems)};
+constexpr ItemRow kLayerItems[]{
+    row("Show/Hide", "showHideSelectedLayer", &Manager::showHideSelectedLayer, "h", kShiftCommand),
+    row("Rotate", "rotateSelectedLayers", &Manager::rotateSelectedLayers, "r", kShiftCommand),
+    row("Scale", "scaleSelectedLayer", &Manager::scaleSelectedLayer, "k", kCommand)};
+constexpr ItemRow kTransitionItems[]{
+    row("Play", "animationPlay", &Manager::animationPlay),
+    row("Play All", "animationPlayAll", &Manager::animationPlayAll),
+    kSeparator,
+    row("Duplicate First Keyframe", "animationKeyframeDuplicateFirst", &Manager::animationKeyframeDuplicateFirst),
+    row("Duplicate Last Keyframe", "animationKeyframeDuplicateLast", &Manager::animationKeyframeDuplicateLast),
+    row("Delete Keyframe", "animationKeyframeDelete", &Manager::animationKeyframeDelete),
+    kSeparator,
+    row("Change Duration", "animationChangeDuration", &Manager::animationChangeDuration),
+    row("Change Delay", "animationChangeDelay", &Manager::animationChangeDelay)};
+constexpr ItemRow kPluginItems[]{row("Export GIF", "timelineExportGif", &Manager::timelineExportGif),
+                                 row("Export Video", "timelineExportVideo", &Manager::timelineExportVideo),
+                                 row("Share Link", "timelineShareLink", &Manager::timelineShareLink),
+                                 kSeparator,
+                                 row("Close Zelto Editor", "closeTimeline", &Manager::closeTimeline)};
+constexpr ItemRow kLearnItems[]{row("Beginner Video", "learnOpenVideo", &Manager::learnOpenVideo),
+                                row("Beginner Tutorial", "learnOpenTutorial", &Manager::learnOpenTutorial),
+                                kSeparator,
+                                row("Documentation", "learnOpenDocs", &Manager::learnOpenDocs)};
+constexpr ItemRow kBackItems[]{row("Close Zelto Editor", "closeTimeline", &Manager::closeTimeline)};
+constexpr ItemRow kLoginItems[]{row("Login to Zelto", "login", &Manager::login)};
+
+// In bar order; Login goes up only for a user without a named account.
+constexpr MenuRow kEditorMenus[]{{"Edit", kEditItems},           {"View", kViewItems},
+                                 {"Layer", kLayerItems},         {"Transition", kTransitionItems},
+                                 {"Plugin", kPluginItems},       {"Learn", kLearnItems},
+                                 {"Back to Sketch", kBackItems}};
+constexpr MenuRow kLoginMenu{"Login", kLoginItems};
+
+// The method answering `selector` in these rows or their submenus.
+void (Manager::*methodFor(std::span<const ItemRow> rows, std::string_view selector))() {
+  for (const auto& entry : rows) {
+    if (!entry.submenu.empty())
+      if (auto method = methodFor(entry.submenu, selector)) return method;
+    if (entry.method && entry.selector == selector) return entry.method;
+  }
+  return nullptr;
+}
+
+// A filled submenu whose items all target the manager.
+std::shared_ptr<NSMenu> menuOf(const char* title, std::span<const ItemRow> rows, const rt::ObjectPtr& target) {
+  auto menu = NSMenu::make(title);
+  for (const auto& entry : rows) {
+    if (!entry.title) {
+      menu->addItem(NSMenuItem::separatorItem());
+      continue;
+    }
+    std::shared_ptr<NSMenuItem> item;
+    if (!entry.submenu.empty()) {
+      item = NSMenuItem::make(entry.title, {}, "");
+      item->setSubmenu(menuOf(entry.title, entry.submenu, target));
+    } else if (*entry.key) {
+      item = itemWithTitle(entry.title, std::string(entry.selector), entry.key, entry.mask);
+    } else {
+      item = NSMenuItem::make(entry.title, {}, "");
+      item->setActionSelector(std::string(entry.selector));
+    }
+    item->setTarget(target);
+    menu->addItem(item);
+  }
+  return menu;
+}
+
+// A top-level item of the editor's bar: no action, a submenu of its title.
+std::shared_ptr<NSMenuItem> topLevelItem(const MenuRow& menu, const rt::ObjectPtr& target) {
+  auto top = NSMenuItem::make(menu.title, {}, "");
+  top->setSubmenu(menuOf(menu.title, menu.items, target));
+  return top;
+}
 
 Manager::Items& storedOriginalItems() {
   static Manager::Items items;
@@ -78,31 +149,6 @@ Manager::Items& storedOriginalItems() {
 }
 void resetOriginalItems() { storedOriginalItems().clear(); }
 [[maybe_unused]] const bool kReset = registerTestReset(&resetOriginalItems);
-
-// An item without a key equivalent.
-std::shared_ptr<NSMenuItem> plainItem(const std::string& title, const std::string& action) {
-  auto item = NSMenuItem::make(title, {}, "");
-  item->setActionSelector(action);
-  return item;
-}
-
-// A top-level item of the editor's bar: no action, a submenu of its title.
-std::shared_ptr<NSMenuItem> topLevelItem(const std::string& title,
-                                         std::initializer_list<std::shared_ptr<NSMenuItem>> items) {
-  auto submenu = NSMenu::make(title);
-  for (const auto& item : items) submenu->addItem(item);
-  auto top = NSMenuItem::make(title, {}, "");
-  top->setSubmenu(submenu);
-  return top;
-}
-
-void setTargetRecursively(NSMenu& menu, const rt::ObjectPtr& target) {
-  for (const auto& item : menu.items()) {
-    if (item->isSeparatorItem()) continue;
-    item->setTarget(target);
-    if (item->submenu()) setTargetRecursively(*item->submenu(), target);
-  }
-}
 
 std::string configuredOrSite(const config::Setting& setting, std::string_view sitePath) {
   std::string value = config::value(setting);
@@ -118,11 +164,15 @@ std::shared_ptr<TPInteractionsActions> hubOf(const std::shared_ptr<TDWindowConte
 const Manager::Items& TPInteractionsMenuManager::originalItems() { return storedOriginalItems(); }
 
 bool TPInteractionsMenuManager::performAction(std::string_view action, const rt::ObjectPtr& sender) {
-  for (const auto& row : kActions)
-    if (row.selector == action) {
-      (this->*row.method)();
+  for (const auto& menu : kEditorMenus)
+    if (auto method = methodFor(menu.items, action)) {
+      (this->*method)();
       return true;
     }
+  if (auto method = methodFor(kLoginMenu.items, action)) {
+    (this->*method)();
+    return true;
+  }
   return NSResponder::performAction(action, sender);
 }
 
@@ -137,48 +187,14 @@ void TPInteractionsMenuManager::setup() {
     auto helpItem = mainMenu->itemWithTitle("Help");
     mainMenu->removeAllItems();
 
-    auto edit = topLevelItem("Edit", {itemWithTitle("Undo", "undo", "z", kCommand),
-                                      itemWithTitle("Redo", "redo", "z", kShiftCommand)});
-    auto zoomTo = topLevelItem("Zoom To", {itemWithTitle("Actual Size", "zoomToActual", "0", kCommand),
-                                           itemWithTitle("Fit Canvas", "zoomToFit", "1", kCommand)});
-    auto view = topLevelItem("View", {itemWithTitle("Zoom In", "zoomIn", "+", kCommand),
-                                      itemWithTitle("Zoom Out", "zoomOut", "-", kCommand), zoomTo});
-    auto layer = topLevelItem("Layer", {itemWithTitle("Show/Hide", "showHideSelectedLayer", "h", kShiftCommand),
-                                        itemWithTitle("Rotate", "rotateSelectedLayers", "r", kShiftCommand),
-                                        itemWithTitle("Scale", "scaleSelectedLayer", "k", kCommand)});
-    auto transition = topLevelItem(
-        "Transition", {plainItem("Play", "animationPlay"), plainItem("Play All", "animationPlayAll"),
-                       NSMenuItem::separatorItem(),
-                       plainItem("Duplicate First Keyframe", "animationKeyframeDuplicateFirst"),
-                       plainItem("Duplicate Last Keyframe", "animationKeyframeDuplicateLast"),
-                       plainItem("Delete Keyframe", "animationKeyframeDelete"), NSMenuItem::separatorItem(),
-                       plainItem("Change Duration", "animationChangeDuration"),
-                       plainItem("Change Delay", "animationChangeDelay")});
-    auto plugin = topLevelItem("Plugin", {plainItem("Export GIF", "timelineExportGif"),
-                                          plainItem("Export Video", "timelineExportVideo"),
-                                          plainItem("Share Link", "timelineShareLink"), NSMenuItem::separatorItem(),
-                                          plainItem("Close Zelto Editor", "closeTimeline")});
-    auto learn = topLevelItem("Learn", {plainItem("Beginner Video", "learnOpenVideo"),
-                                        plainItem("Beginner Tutorial", "learnOpenTutorial"),
-                                        NSMenuItem::separatorItem(), plainItem("Documentation", "learnOpenDocs")});
-    auto back = topLevelItem("Back to Sketch", {plainItem("Close Zelto Editor", "closeTimeline")});
-
-    std::vector<std::shared_ptr<NSMenuItem>> bar{sketchItem, fileItem, edit,       view, layer,
-                                                 transition, plugin,   learn,      back};
-    if (!TPAPIClient::sharedClient()->isLoggedInNotAnonymous())
-      bar.push_back(topLevelItem("Login", {plainItem("Login to Zelto", "login")}));
+    auto self = shared_from_this();
+    std::vector<std::shared_ptr<NSMenuItem>> bar{sketchItem, fileItem};
+    for (const auto& menu : kEditorMenus) bar.push_back(topLevelItem(menu, self));
+    if (!TPAPIClient::sharedClient()->isLoggedInNotAnonymous()) bar.push_back(topLevelItem(kLoginMenu, self));
     bar.push_back(windowItem);
     bar.push_back(helpItem);
-
-    auto self = shared_from_this();
-    for (const auto& item : bar) {
-      if (!item) continue;  // the host has no such menu
-      mainMenu->addItem(item);
-    }
-    for (const auto& item : {edit, view, layer, transition, plugin, learn, back})
-      setTargetRecursively(*item->submenu(), self);
-    if (auto login = mainMenu->itemWithTitle("Login"); login && login->submenu())
-      setTargetRecursively(*login->submenu(), self);
+    for (const auto& item : bar)
+      if (item) mainMenu->addItem(item);  // a menu the host lacks is left out
     isSetUp_ = true;
   });
 }
