@@ -27,7 +27,8 @@ class MenuManagerActionsTest : public MenuManagerEditorTest {
   float buttonX() { return buttonIn(1)->representedModel()->x; }
   TPInteractionsActions& hub() { return *TPInteractionsActions::of(context()); }
   void dismissSheet() {
-    if (auto sheet = window->attachedSheet()) window->endSheet(sheet);
+    if (auto sheet = window->attachedSheet())
+      if (auto controller = sheet->contentViewController()) controller->dismissController(nullptr);
     ns::RunLoop::main().runUntilIdle();
   }
 };

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "plugin/cloud/api_client.h"
-#include "plugin/foundation/test_reset.h"
 #include "tests/plugin/interactions/menu_manager_fixture.h"
 
 namespace zelto {

@@ -15,6 +15,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/undo_manager.h"
+#include "plugin/cloud/api_client.h"
 #include "plugin/interactions/interactions_controller.h"
 #include "plugin/interactions/interactions_menu_manager.h"
 #include "plugin/panel/interactions_editor_entry.h"
@@ -31,10 +32,11 @@ class MenuManagerEditorTest : public test::ExportTest {
     card = add<sketch::MSLayerGroup>(board, "Card", {10, 10, 100, 50});
     add<sketch::MSRectangleShape>(card, "Button", {0, 0, 40, 20});
     window = document->window();
+    TPAPIClient::sharedClient()->setAccessToken(std::nullopt);  // no named account unless a test signs in
     hostItems = bar()->items();
   }
   void TearDown() override {
-    if (editor) editor->close();
+    if (editor && editor->isPresented) editor->close();
     editor = nullptr;
     ExportTest::TearDown();
   }
