@@ -526,7 +526,13 @@ void TPComponentActionsProperties::sortItems() {
 void TPComponentActionsProperties::reloadData() {
   tpProtect("-[TPComponentActionsProperties reloadData]", [&] {
     updateItems();
-    if (auto outline = actionsOutlineView()) outline->reloadData();
+    auto outline = actionsOutlineView();
+    if (!outline) return;
+    // Rows sit in the outline view while shown; a reload makes new ones.
+    auto subviews = outline->subviews();
+    for (const auto& view : subviews)
+      if (std::dynamic_pointer_cast<TPComponentActionCell>(view)) view->removeFromSuperview();
+    outline->reloadData();
   });
 }
 
@@ -602,6 +608,15 @@ std::shared_ptr<appkit::NSView> TPComponentActionsProperties::outlineViewViewFor
                      auto cell = std::dynamic_pointer_cast<TPComponentActionCell>(
                          view.makeViewWithIdentifier(column, shared_from_this()));
                      if (!cell) return nullptr;
+                     // Placed under the rows above it, top down, so that its
+                     // controls are in the window and can take the focus.
+                     const long row = view.rowForItem(item);
+                     double top = 0;
+                     for (long above = 0; above < row; ++above)
+                       top += outlineViewHeightOfRowByItem(view, view.itemAtRow(above));
+                     const double height = outlineViewHeightOfRowByItem(view, item);
+                     cell->setFrame({0, view.bounds().height - top - height, view.bounds().width, height});
+                     view.addSubview(cell);
                      cell->setData(itemOf(item));
                      cell->delegate = std::static_pointer_cast<TPComponentActionsProperties>(shared_from_this());
                      return cell;
