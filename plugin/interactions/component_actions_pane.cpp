@@ -117,7 +117,8 @@ void registerNibs() {
 
 bool TPComponentActionCellData::isEqual(const rt::Object& other) const {
   if (this == &other) return true;
-  if (typeid(other) != typeid(TPComponentActionCellData)) return false;
+  if (typeid(*this) != typeid(TPComponentActionCellData) || typeid(other) != typeid(TPComponentActionCellData))
+    return false;
   const auto& item = static_cast<const TPComponentActionCellData&>(other);
   auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
   return same(context, item.context) && same(view, item.view) && same(action, item.action) &&

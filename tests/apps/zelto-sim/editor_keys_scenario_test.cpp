@@ -68,17 +68,17 @@ TEST(EditorKeysScenarioTest, ArrowsNudgeAndTheActionsPaneTurnsAClickIntoATimer) 
   EXPECT_EQ(panes[0]["visible"], rt::Value(true));
   EXPECT_EQ(panes[0]["addEnabled"], rt::Value(true));
   ASSERT_EQ(panes[0]["rows"].array().size(), 1u);
-  const rt::Value& click = panes[0]["rows"][0];
+  const rt::Value& click = panes[0]["rows"].array().at(0);
   EXPECT_EQ(click["target"], rt::Value("state2"));
   EXPECT_EQ(click["event"], rt::Value("Click"));
   EXPECT_EQ(click["listener"], rt::Value("this;button"));
   EXPECT_EQ(click["height"], rt::Value(60));
-  const rt::Value& timer = panes[1]["rows"][0];
+  const rt::Value& timer = panes[1]["rows"].array().at(0);
   EXPECT_EQ(timer["event"], rt::Value("Timer"));
   EXPECT_EQ(timer["listener"], rt::Value("this"));
   EXPECT_EQ(timer["timerMS"], rt::Value(0));
   EXPECT_EQ(timer["height"], rt::Value(88));
-  EXPECT_EQ(panes[2]["rows"][0]["timerMS"], rt::Value(400));
+  EXPECT_EQ(panes[2]["rows"].array().at(0)["timerMS"], rt::Value(400));
 
   auto states = linesOf(trace, "editor-state");
   ASSERT_EQ(states.size(), 3u);

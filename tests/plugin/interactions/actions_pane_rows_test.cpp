@@ -35,7 +35,7 @@ class ActionsPaneTest : public HubFixture {
 
   TDModelViewStatePtr state(const char* name) const { return component->stateNamed(std::string(name)); }
   TDModelActionScriptAnimationPtr add(const char* from, const char* to, const char* event, bool onButton = false) {
-    return component->addAnimationFrom(state(from), state(to), event, onButton ? button : nullptr);
+    return component->addAnimationFrom(state(from), state(to), event, onButton ? buttonIn(0)->representedModel() : nullptr);
   }
   // "target event" of each row, in order ("-" for no target state).
   std::vector<std::string> rows() const {
@@ -123,7 +123,8 @@ TEST_F(ActionsPaneTest, ListsForAStateOrOneLayerOnly) {
            {"state one", [&] { selectState(0); },
             std::vector<std::string>{"two timer this", "two click this"}},
            {"button in state one", [&] { context->setSelectedStateViews({}); selectButtonIn(0); },
-            std::vector<std::string>{"two timer this", "two mouseenter this;button", "three click this;button"}},
+            // "three" sorts before "two"; the timer then goes to the top.
+            std::vector<std::string>{"two timer this", "three click this;button", "two mouseenter this;button"}},
            {"state two", [&] { selectState(1); }, std::vector<std::string>{"one click this"}},
        }) {
     SCOPED_TRACE(c.name);

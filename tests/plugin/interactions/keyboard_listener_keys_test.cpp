@@ -110,12 +110,12 @@ TEST_F(KeyListenerTest, ArrowsNudgeTheSelectedLayerInLiveCoordinatesYUp) {
     SCOPED_TRACE(c.name);
     selectButtonIn(0);
     const gfx::Rect before = buttonIn(0)->frame();
-    const float modelX = button->x;
+    const float modelX = buttonIn(0)->representedModel()->x;
     EXPECT_TRUE(keyDownConsumed(c.code, c.flags));
     const gfx::Rect after = buttonIn(0)->frame();
     EXPECT_EQ(after.x, before.x + c.dx);
     EXPECT_EQ(after.y, before.y + c.dy);
-    EXPECT_EQ(button->x, modelX + static_cast<float>(c.dx)) << "written back to the model";
+    EXPECT_EQ(buttonIn(0)->representedModel()->x, modelX + static_cast<float>(c.dx)) << "written back to the model";
   }
 }
 
@@ -142,7 +142,7 @@ TEST_F(KeyListenerTest, StateRootsAndLockedLayersAreNotMovedAndSayWhy) {
   EXPECT_EQ(popupText(), "Can't edit original keyframe");
 
   hidePopup();
-  button->selectableNotEditable = true;
+  buttonIn(2)->representedModel()->selectableNotEditable = true;
   selectButtonIn(2);
   const gfx::Rect locked = buttonIn(2)->frame();
   EXPECT_TRUE(keyDownConsumed(124));
@@ -190,7 +190,7 @@ TEST_F(KeyListenerTest, AFocusedControlKeepsEveryKeyButEscape) {
     EXPECT_EQ(keyUpConsumed(49), c.arrowsHandled);
     if (!c.arrowsHandled) {
       EXPECT_EQ(buttonIn(0)->frame(), before);
-      EXPECT_EQ(button->alpha, 1);
+      EXPECT_EQ(buttonIn(0)->representedModel()->alpha, 1);
       // Esc ends the editing and is swallowed, going down and coming up.
       EXPECT_TRUE(keyDownConsumed(53));
       EXPECT_EQ(window->firstResponder(), window);
@@ -198,7 +198,7 @@ TEST_F(KeyListenerTest, AFocusedControlKeepsEveryKeyButEscape) {
       EXPECT_TRUE(keyUpConsumed(53));
       EXPECT_EQ(window->firstResponder(), window);
     }
-    button->alpha = 1;
+    buttonIn(0)->representedModel()->alpha = 1;
     window->makeFirstResponder(nullptr);
   }
 }
@@ -268,7 +268,7 @@ TEST_F(KeyListenerTest, DeleteWithATransitionPickedRemovesOnlyThatTransition) {
   EXPECT_EQ(context->activeAnimation(), nullptr);
   EXPECT_FALSE(context->lastSelectionWasAnimation);
   EXPECT_TRUE(deleteRequests.empty());
-  EXPECT_EQ(button->alpha, 1);
+  EXPECT_EQ(buttonIn(0)->representedModel()->alpha, 1);
 }
 
 TEST_F(KeyListenerTest, KeyframeTransitionsAreNotRemovedByDelete) {
@@ -281,7 +281,7 @@ TEST_F(KeyListenerTest, KeyframeTransitionsAreNotRemovedByDelete) {
   EXPECT_TRUE(keyDownConsumed(51));
   EXPECT_EQ(transition("one", "two"), picked);
   EXPECT_EQ(context->activeAnimation(), picked);
-  EXPECT_EQ(button->alpha, 1) << "the press removes nothing at all";
+  EXPECT_EQ(buttonIn(0)->representedModel()->alpha, 1) << "the press removes nothing at all";
   EXPECT_TRUE(deleteRequests.empty());
 }
 
@@ -290,7 +290,7 @@ TEST_F(KeyListenerTest, DeleteAsksForEachStateAndMakesTheLayersTransparent) {
   context->setSelectedStateViews({stateView(0), stateView(1)});
   EXPECT_TRUE(keyDownConsumed(51));
   EXPECT_EQ(deleteRequests, (std::vector<rt::ObjectPtr>{stateView(0), stateView(1)}));
-  EXPECT_EQ(button->alpha, 0);
+  EXPECT_EQ(buttonIn(0)->representedModel()->alpha, 0);
   EXPECT_EQ(buttonIn(0)->alphaValue(), 0);
   EXPECT_EQ(popupText(), "Can't edit original keyframe") << "a state's root is refused";
 }
