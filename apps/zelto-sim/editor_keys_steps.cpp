@@ -156,9 +156,7 @@ void editorActions(Scene& scene, const rt::Value& step) {
     if (step.contains("target")) pick(*cell->targetPopup(), step["target"].string());
     if (step.contains("event")) pick(*cell->eventPopup(), step["event"].string());
     if (step.contains("timer")) {
-      auto field = cell->timeTextField();
-      editorWindow(*editor)->makeFirstResponder(field);
-      typeInto(field, std::to_string(step["timer"].intValue()), true);
+      typeInto(cell->timeTextField(), std::to_string(step["timer"].intValue()), true);
     }
     if (step["delete"].boolValue()) cell->deleteButton()->performClick(nullptr);
     ns::RunLoop::main().runTurn();
