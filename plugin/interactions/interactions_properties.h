@@ -10,6 +10,8 @@
 
 namespace zelto {
 
+class TPComponentActionsProperties;
+
 class TPInteractionsProperties : public appkit::NSView, public TDWindowContextSubscriber {
   RT_CLASS(TPInteractionsProperties)
  public:
@@ -22,6 +24,8 @@ class TPInteractionsProperties : public appkit::NSView, public TDWindowContextSu
   // The bars picked in the timeline panel; none when nothing is picked.
   std::optional<std::vector<std::shared_ptr<appkit::NSView>>> selectedAnimationDraggables;
   std::vector<rt::ObjectPtr> selectedAnimations;
+  // The component actions pane, shown in component mode only.
+  std::weak_ptr<TPComponentActionsProperties> actionsProperties;
 
  private:
   std::weak_ptr<TDWindowContext> context_;
