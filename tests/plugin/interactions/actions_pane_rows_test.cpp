@@ -228,7 +228,7 @@ TEST_F(ActionsPaneTest, ChoosingTheOriginAsTargetKeepsTheListener) {
 TEST_F(ActionsPaneTest, DeletingTheOnlyListenerDeletesTheTransitionAndClearsTheActiveOne) {
   auto shared = add("one", "two", "click");
   add("one", "two", "mouseenter");
-  auto single = add("one", "three", "mouseleave");
+  add("one", "three", "mouseleave");
   auto elsewhere = add("two", "three", "click");
   selectState(0);
   ASSERT_EQ(rows(), (std::vector<std::string>{"three mouseleave this", "two click this", "two mouseenter this"}));
@@ -243,7 +243,6 @@ TEST_F(ActionsPaneTest, DeletingTheOnlyListenerDeletesTheTransitionAndClearsTheA
   EXPECT_EQ(transition("one", "three"), nullptr);
   EXPECT_EQ(context->activeAnimation(), nullptr) << "whichever transition was active";
   EXPECT_EQ(rows(), std::vector<std::string>{"two mouseenter this"});
-  (void)single;
 }
 
 TEST_F(ActionsPaneTest, EditingTheTimerStoresItAndReloads) {
