@@ -3,6 +3,7 @@
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/text_field.h"
 #include "plugin/cloud/share_controller.h"
+#include "tests/plugin/cloud_publish/fake_cloud.h"
 #include "tests/plugin/interactions/screen_recording_fixture.h"
 
 namespace zelto {
@@ -90,6 +91,34 @@ TEST_F(ScreenRecordingMovieTest, AFailedUploadIsShownKeepsTheVideoAddressAndMake
   hub->isExporting = true;
   link->cancelButtonClicked(nullptr);
   EXPECT_FALSE(hub->isExporting);
+}
+
+// The same against a cloud on this machine that takes the upload.
+class ScreenRecordingUploadTest : public ScreenRecordingMovieTest {
+ protected:
+  void SetUp() override {
+    ScreenRecordingMovieTest::SetUp();
+    TPAPIClient::resetSharedClientForTesting();
+  }
+  void TearDown() override {
+    ns::URLSession::shared().waitUntilIdle(10);
+    ns::RunLoop::main().runUntilIdle();
+    TPAPIClient::resetSharedClientForTesting();
+    ScreenRecordingMovieTest::TearDown();
+  }
+  test::FakeCloud cloud;
+};
+
+TEST_F(ScreenRecordingUploadTest, TheUploadedMovieIsPublicAndTheComponentCarriesItsAddress) {
+  component->videoURL = "http://127.0.0.1:9/earlier.mov";
+  finishAndChoose(false);
+  const std::string address = cloud.server.url("/public/capture.mov");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return component->videoURL == address; }));
+  auto asked = cloud.requestsTo("POST", "/generate_upload_url");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].json()["filename"], rt::Value("capture.mov"));
+  EXPECT_EQ(asked[0].json()["is_public"], rt::Value(true));
+  EXPECT_EQ(cloud.stored["capture.mov"], "movie bytes");
 }
 
 }  // namespace
