@@ -16,7 +16,7 @@ class TPScreenRecorder : public rt::Object {
   void startRecording();
   void stopRecording();
   const std::string& fileURL() const { return fileURL_; }
-  // Tests and the simulator stand a movie of their own in for the capture.
+  // Tests stand a movie of their own in for the capture.
   void setFileURL(std::string path) { fileURL_ = std::move(path); }
 
  private:
