@@ -67,6 +67,8 @@ class NSWindow : public NSResponder {
   const gfx::Rect& frame() const { return frame_; }
   // The content view takes the new size (its subviews autoresize).
   void setFrame(const gfx::Rect& frame);
+  // From the window's coordinates (its content view's) to the screen's.
+  gfx::Rect convertRectToScreen(const gfx::Rect& rect) const { return rect.offsetBy(frame_.x, frame_.y); }
   const std::shared_ptr<NSView>& contentView() const { return contentView_; }
   void setContentView(std::shared_ptr<NSView> view);
   std::shared_ptr<NSViewController> contentViewController() const { return contentViewController_; }

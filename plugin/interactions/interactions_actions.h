@@ -53,6 +53,13 @@ class TPInteractionsActions : public rt::Object,
   TDUIViewPtr runningComponent;
   // The shade around the running component while recording.
   std::shared_ptr<appkit::NSView> recorderShadeView;
+  // Screen recording: the capture, the shade's bar (none once the recording
+  // ended), the 3-2-1 countdown (kept after it is taken away) and the
+  // observer of the editor window resigning key while capturing.
+  std::shared_ptr<TPScreenRecorder> recorder;
+  std::shared_ptr<TPScreenRecordView> recordView;
+  std::shared_ptr<appkit::NSView> countdownView;
+  std::optional<ns::NotificationCenter::Token> windowObserver;
 
   // ---- zoom of the canvas ----
   float zoom();
@@ -115,6 +122,10 @@ class TPInteractionsActions : public rt::Object,
   void showAlert(const std::string& message);
   void openOverlay(const std::optional<std::string>& event);
   void presentSheet(const char* identifier);
+  void stopObservingWindow();
+  void showVideoRecordedDialog(const std::string& movie);
+  void uploadAndShareMovie(const std::string& movie);
+  void saveMovie(const std::string& movie);
   std::weak_ptr<TPInteractionsActionsDelegate> delegate_;
   std::weak_ptr<TDWindowContext> context_;
 };

@@ -16,6 +16,8 @@ class TPScreenRecorder : public rt::Object {
   void startRecording();
   void stopRecording();
   const std::string& fileURL() const { return fileURL_; }
+  // Tests stand a movie of their own in for the capture.
+  void setFileURL(std::string path) { fileURL_ = std::move(path); }
 
  private:
   gfx::Rect cropRect_;
