@@ -1,5 +1,6 @@
 #include "platform/media/video_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -48,6 +49,10 @@ struct VideoWriter::Impl {
   SwsContext* scaler = nullptr;
   int scalerSrcW = 0, scalerSrcH = 0;
   std::int64_t lastPts = -1;
+  // How long the newest frame is shown: the gap before it (a thirtieth of
+  // a second for the first). Without it the container would cut the last
+  // frame, whose end nothing else tells.
+  std::int64_t lastInterval = 1;
   int written = 0;
   bool headerWritten = false;
   bool done = false;
@@ -70,6 +75,7 @@ struct VideoWriter::Impl {
       int r = avcodec_receive_packet(codec, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
+      if (packet->duration <= 0) packet->duration = lastInterval;
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
       r = av_interleaved_write_frame(format, packet);
@@ -157,7 +163,10 @@ bool VideoWriter::appendFrame(const gfx::Bitmap& image, std::int64_t presentatio
   const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(image.data())};
   const int srcStride[1] = {image.stride()};
   sws_scale(m.scaler, src, srcStride, 0, image.height(), m.frame->data, m.frame->linesize);
-  m.lastPts = presentationTime > m.lastPts ? presentationTime : m.lastPts + 1;
+  const std::int64_t pts = presentationTime > m.lastPts ? presentationTime : m.lastPts + 1;
+  m.lastInterval = m.lastPts >= 0 ? pts - m.lastPts
+                                  : std::max<std::int64_t>(1, std::int64_t(m.timeBase.den) / (30 * m.timeBase.num));
+  m.lastPts = pts;
   m.frame->pts = m.lastPts;
   if (!m.encode(m.frame)) {
     m.done = true;
