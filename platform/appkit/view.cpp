@@ -427,4 +427,17 @@ gfx::Bitmap NSView::renderToBitmap(int scale) {
   return bitmap;
 }
 
+gfx::Bitmap NSView::renderToBitmap(int pixelWidth, int pixelHeight, double scale) {
+  layoutSubtreeIfNeeded();
+  gfx::Bitmap bitmap(pixelWidth, pixelHeight);
+  if (bitmap.isEmpty() || !(scale > 0)) return bitmap;
+  {
+    gfx::Context context(bitmap);
+    context.scale(scale, scale);
+    if (!isFlipped()) context.flip(frame_.height);
+    displayIn(context);
+  }
+  return bitmap;
+}
+
 }  // namespace appkit

@@ -222,6 +222,10 @@ class NSView : public NSResponder {
   void displayIn(gfx::Context& context);
   // The view and its subviews as pixels (scale 1, or `scale`).
   gfx::Bitmap renderToBitmap(int scale = 1);
+  // The view and its subviews drawn `scale` times larger into a bitmap of
+  // exactly `pixelWidth` × `pixelHeight` pixels (scale 1 pixels; what falls
+  // outside is cut, what is not covered stays transparent).
+  gfx::Bitmap renderToBitmap(int pixelWidth, int pixelHeight, double scale);
 
  protected:
   // When the frame size changed (autoresizing, layout, tracking).

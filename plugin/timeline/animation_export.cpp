@@ -1,23 +1,195 @@
 #include "plugin/timeline/animation_export.h"
 
-#include "plugin/timeline/animation_export_settings.h"
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/appkit/alert.h"
+#include "platform/appkit/file_panels.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/workspace.h"
+#include "plugin/foundation/logging.h"
+#include "plugin/preview/window_context.h"
+#include "plugin/timeline/view_recorder.h"
 
 namespace zelto {
 
 RT_DEFINE_CLASS(TPAnimationExport, rt::Object)
-RT_DEFINE_CLASS(TPAnimationExportSettingsController, TDDialogController)
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::shared_ptr<TPAnimationExport> newExport(const std::shared_ptr<TDWindowContext>& context, bool showSaveModal,
+                                             TPAnimationExport::Completion completion, int type) {
+  auto exporter = std::make_shared<TPAnimationExport>();
+  exporter->context = context;
+  exporter->completion = std::move(completion);
+  exporter->showSaveModal = showSaveModal;
+  exporter->type = type;
+  return exporter;
+}
+
+}  // namespace
 
 void TPAnimationExport::exportGifWithContext(const std::shared_ptr<TDWindowContext>& context, bool showSaveModal,
                                              Completion completion) {
-  exportGifWithContext(context, TPAnimationExportSettings::load(), showSaveModal, std::move(completion));
+  tpProtect("+[TPAnimationExport exportGifWithContext:showSaveModal:completion:]", [&] {
+    auto exporter = newExport(context, showSaveModal, std::move(completion), 0);
+    exporter->settings = TPAnimationExportSettings::load();
+    begin(exporter);
+  });
 }
-void TPAnimationExport::exportGifWithContext(const std::shared_ptr<TDWindowContext>&,
-                                             const std::shared_ptr<TPAnimationExportSettings>&, bool,
+
+void TPAnimationExport::exportGifWithContext(const std::shared_ptr<TDWindowContext>& context,
+                                             const std::shared_ptr<TPAnimationExportSettings>& settings,
+                                             bool showSaveModal, Completion completion) {
+  tpProtect("+[TPAnimationExport exportGifWithContext:settings:showSaveModal:completion:]", [&] {
+    auto exporter = newExport(context, showSaveModal, std::move(completion), 0);
+    exporter->settings = settings ? settings : TPAnimationExportSettings::load();
+    begin(exporter);
+  });
+}
+
+void TPAnimationExport::exportMP4WithContext(const std::shared_ptr<TDWindowContext>& context, bool showSaveModal,
                                              Completion completion) {
-  if (completion) completion(std::make_shared<TPAnimationExport>());
+  tpProtect("+[TPAnimationExport exportMP4WithContext:showSaveModal:completion:]", [&] {
+    begin(newExport(context, showSaveModal, std::move(completion), 1));
+  });
 }
-void TPAnimationExport::exportMP4WithContext(const std::shared_ptr<TDWindowContext>&, bool, Completion completion) {
-  if (completion) completion(std::make_shared<TPAnimationExport>());
+
+void TPAnimationExport::begin(const std::shared_ptr<TPAnimationExport>& exporter) {
+  exporter->retainCycle = exporter;
+  exporter->start();
+}
+
+float TPAnimationExport::playFactorForSize(gfx::Size size) {
+  float m = float(std::max(size.width, size.height));
+  return std::max(2.0f, std::floor(m / 200.0f));
+}
+
+void TPAnimationExport::start() {
+  tpProtect("-[TPAnimationExport start]", [&] {
+    if (settings) {
+      // Written back, so a caller's record keeps the frame rate used.
+      settings->fps = std::clamp(settings->fps, 1L, 30L);
+    } else {
+      settings = TPAnimationExportSettings::create<TPAnimationExportSettings>();
+      settings->fps = 30;
+    }
+    auto model = context ? context->model() : nullptr;
+    auto copy = model ? model->copyAs<TDModelView>() : nullptr;
+    if (copy) {
+      auto self = std::static_pointer_cast<TPAnimationExport>(shared_from_this());
+      stateView_ = TPStateView::stateViewForModel(copy, copy->defaultState(), self);
+      if (stateView_) stateView_->setAnimationPreviewStyle();
+    }
+    // The live views settle on the next turn before the first snapshot.
+    auto self = std::static_pointer_cast<TPAnimationExport>(shared_from_this());
+    ns::RunLoop::main().async([self] { self->beginRecording(); });
+  });
+}
+
+void TPAnimationExport::beginRecording() {
+  tpProtect("-[TPAnimationExport beginRecording]", [&] {
+    TDUIViewPtr root = stateView_ ? stateView_->rootView() : nullptr;
+    if (!root) {
+      error_ = "The component cannot be shown";
+      recordingDone(nullptr);
+      return;
+    }
+    playFactor_ = playFactorForSize(root->frame().size());
+    duration_ = root->totalAnimationsDuration() * double(playFactor_) + kTrailingSeconds;
+    auto self = std::static_pointer_cast<TPAnimationExport>(shared_from_this());
+    recorder_ = TPViewRecorder::recordView(root, duration_, type, playFactor_, settings,
+                                           [self](const std::shared_ptr<TPViewRecorder>& r) { self->recordingDone(r); });
+    recorder_->start();
+    didBeginAnimation = true;
+    root->playFactor = playFactor_;
+    root->playAllAnimations(nullptr);
+  });
+}
+
+void TPAnimationExport::recordingDone(const std::shared_ptr<TPViewRecorder>& recorder) {
+  tpProtect("-[TPAnimationExport recordingDone]", [&] {
+    if (recorder && recorder->error() && !error_) error_ = recorder->error();
+    fileURL_ = error_ || !recorder ? std::string() : recorder->fileURL();
+    if (stateView_) stateView_->removeFromSuperview();
+    stateView_.reset();
+    recorder_.reset();
+    auto self = std::static_pointer_cast<TPAnimationExport>(shared_from_this());
+    auto block = std::move(completion);
+    completion = nullptr;
+    if (block) block(self);
+    // A failed recording has nothing to save.
+    if (showSaveModal && !error_)
+      showSave(type == 1 ? "mp4" : "gif");
+    else
+      done();
+  });
+}
+
+void TPAnimationExport::showSave(const std::string& extension) {
+  tpProtect("-[TPAnimationExport showSave:]", [&] {
+    auto panel = appkit::NSSavePanel::savePanel();
+    panel->setNameFieldStringValue("animation." + extension);
+    panel->setPrompt("Save " + upper(extension));
+    panel->setAllowedFileTypes({lower(extension), upper(extension)});
+    panel->setExtensionHidden(false);
+    auto window = context ? context->relatedWindow.lock() : nullptr;
+    auto self = std::static_pointer_cast<TPAnimationExport>(shared_from_this());
+    panel->beginSheetModalForWindow(window, [self, panel, window](long response) {
+      tpProtect("-[TPAnimationExport showSave:]_block_invoke", [&] {
+        if (response != appkit::NSModalResponseOK || !panel->URL()) return self->done();
+        const std::string chosen = *panel->URL();
+        ns::removeItem(chosen);
+        ns::copyItem(self->fileURL_, chosen);
+        self->fileURL_ = chosen;
+        auto alert = std::make_shared<appkit::NSAlert>();
+        alert->setIcon("osx_icon_forApp");
+        const bool gif = chosen.size() >= 3 && chosen.compare(chosen.size() - 3, 3, "gif") == 0;
+        alert->setMessageText(gif ? "GIF Saved 😎" : "Video Saved 😎");
+        alert->addButtonWithTitle("Show in Finder");
+        alert->addButtonWithTitle("Dismiss");
+        std::string folder = chosen.substr(0, chosen.find_last_of('/') + 1);
+        alert->beginSheetModalForWindow(window, [chosen, folder](long answer) {
+          if (answer == appkit::NSAlertFirstButtonReturn) ns::Workspace::shared().selectFile(chosen, folder);
+        });
+        self->done();
+      });
+    });
+  });
+}
+
+void TPAnimationExport::done() { retainCycle.reset(); }
+
+std::shared_ptr<TDUIViewDelegate> TPAnimationExport::canvasDelegate() const {
+  return context ? context->uiViewDelegate.lock() : nullptr;
+}
+
+std::optional<std::string> TPAnimationExport::pathToAssetsLibraryForView(TDUIView& view) {
+  auto d = canvasDelegate();
+  return d ? d->pathToAssetsLibraryForView(view) : std::nullopt;
+}
+
+std::optional<std::string> TPAnimationExport::pathToAssetWithName(const std::string& name, TDAssetType type) {
+  auto d = canvasDelegate();
+  return d ? d->pathToAssetWithName(name, type) : std::nullopt;
+}
+
+std::vector<TDAssetPtr> TPAnimationExport::availableAssetsForView(TDUIView&, TDAssetType) { return {}; }
+
+TDUIViewPtr TPAnimationExport::viewForModel(const TDModelViewPtr& model) {
+  auto d = canvasDelegate();
+  return d ? d->viewForModel(model) : nullptr;
 }
 
 }  // namespace zelto

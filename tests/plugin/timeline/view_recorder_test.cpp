@@ -1,0 +1,186 @@
+#include "plugin/timeline/view_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/appkit/color.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/context.h"
+#include "platform/media/video_writer.h"
+#include "plugin/foundation/test_reset.h"
+#include "plugin/ui/view_utils.h"
+#include "tests/platform/media/media_probe.h"
+
+namespace zelto {
+namespace {
+
+// A view filled with one colour that the test changes over time.
+class AnimationExportSwatch : public appkit::NSView {
+ public:
+  using appkit::NSView::NSView;
+  gfx::Color color{1, 0, 0, 1};
+  void drawRect(gfx::Context& context, const gfx::Rect&) override {
+    context.setFillColor(color);
+    context.fillRect(bounds());
+  }
+};
+
+class AnimationExportRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPluginStateForTesting();
+    view = std::make_shared<AnimationExportSwatch>(gfx::Rect{0, 0, 40, 20});
+  }
+  void TearDown() override {
+    ns::RunLoop::main().reset();
+    resetPluginStateForTesting();
+    for (const auto& f : files) std::filesystem::remove(f);
+  }
+  static std::shared_ptr<TPAnimationExportSettings> settings(long fps, long scale, long loop) {
+    auto s = TDModel::create<TPAnimationExportSettings>();
+    s->fps = fps;
+    s->scale = scale;
+    s->loopCount = loop;
+    return s;
+  }
+  std::shared_ptr<TPViewRecorder> record(double duration, int type, float factor,
+                                         std::shared_ptr<TPAnimationExportSettings> s) {
+    auto r = TPViewRecorder::recordView(view, duration, type, factor, std::move(s),
+                                        [this](const std::shared_ptr<TPViewRecorder>& done) {
+                                          ++completions;
+                                          finished = done;
+                                        });
+    r->start();
+    files.push_back(r->fileURL());
+    return r;
+  }
+  bool waitForCompletion() {
+    return ns::RunLoop::main().runUntil([&] { return completions > 0; }, 30);
+  }
+
+  std::shared_ptr<AnimationExportSwatch> view;
+  int completions = 0;
+  std::shared_ptr<TPViewRecorder> finished;
+  std::vector<std::string> files;
+};
+
+TEST_F(AnimationExportRecorderTest, GifKeepsChangesAndDropsRepeats) {
+  struct Case {
+    const char* name;
+    double changeAt;  // when the swatch turns blue; < 0 never
+    long loopCount;
+    std::vector<double> delays;
+  };
+  // fps 10 at play factor 2: a snapshot every 0.2 s at 0 … 0.8 (5 of them).
+  const Case cases[] = {
+      {"a change", 0.5, 1, {0.3, 0.1, 0.1}},
+      // The last equals the first and goes; the run of equal ones is one frame.
+      {"nothing changes", -1, 0, {0.3, 0.1}},
+  };
+  for (const auto& c : cases) {
+    completions = 0;
+    view->color = {1, 0, 0, 1};
+    auto r = record(0.9, 0, 2, settings(10, 50, c.loopCount));
+    EXPECT_EQ(r->frameSize(), (gfx::Size{20, 10}));
+    if (c.changeAt >= 0) {
+      ns::RunLoop::main().advance(c.changeAt);
+      view->color = {0, 0, 1, 1};
+    }
+    ns::RunLoop::main().advance(1.2 - std::max(0.0, c.changeAt));
+    ASSERT_EQ(completions, 1) << c.name;
+    ASSERT_FALSE(finished->error()) << *finished->error();
+    auto p = media_probe::probe(r->fileURL());
+    ASSERT_TRUE(p.decoded) << c.name;
+    EXPECT_EQ(p.width, 20);
+    EXPECT_EQ(p.height, 10);
+    ASSERT_EQ(p.durations.size(), c.delays.size()) << c.name;
+    for (std::size_t i = 0; i < c.delays.size(); ++i) EXPECT_NEAR(p.durations[i], c.delays[i], 1e-6) << c.name << i;
+    EXPECT_EQ(media_probe::fileBytes(r->fileURL()).find("NETSCAPE2.0") != std::string::npos, c.loopCount == 0);
+    EXPECT_TRUE(r->frames().empty());  // dropped after the completion
+  }
+}
+
+TEST_F(AnimationExportRecorderTest, FileGoesToThePrivateRecordingsFolder) {
+  std::string file = TPViewRecorder::tempFile(".gif");
+  EXPECT_EQ(file.rfind(TPViewRecorder::recordingsFolder() + "/", 0), 0u);
+  EXPECT_EQ(file.substr(file.size() - 4), ".gif");
+  EXPECT_NE(file, TPViewRecorder::tempFile(".gif"));
+  auto perms = std::filesystem::status(TPViewRecorder::recordingsFolder()).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(AnimationExportRecorderTest, FrameSizeFollowsScaleRoundingHalvesUp) {
+  view->setFrame({0, 0, 375, 667});
+  struct Case {
+    long scale;
+    gfx::Size size;
+  };
+  for (Case c : {Case{0, {375, 667}}, Case{100, {375, 667}}, Case{50, {188, 334}}, Case{200, {750, 1334}}}) {
+    auto r = TPViewRecorder::recordView(view, 1, 0, 2, settings(30, c.scale, 0), nullptr);
+    EXPECT_EQ(r->frameSize(), c.size) << c.scale;
+  }
+}
+
+TEST_F(AnimationExportRecorderTest, Mp4StampsFramesWithCaptureTimeOverPlayFactor) {
+  setTdBackgroundColor(*view, appkit::NSColor::clearColor());
+  view->setFrame({0, 0, 30, 20});
+  auto r = record(0.9, 1, 2, settings(10, 0, 0));
+  // A video has no alpha: a clear view is recorded on white.
+  EXPECT_EQ(tdBackgroundColor(*view)->alphaComponent(), 1);
+  ns::RunLoop::main().advance(1.2);
+  ASSERT_TRUE(waitForCompletion());
+  ASSERT_FALSE(finished->error()) << *finished->error();
+  EXPECT_EQ(completions, 1);
+  auto p = media_probe::probe(r->fileURL());
+  ASSERT_TRUE(p.decoded);
+  EXPECT_EQ(p.codec, "h264");
+  EXPECT_EQ(p.width, 32);  // up to a multiple of 16
+  EXPECT_EQ(p.height, 32);
+  ASSERT_EQ(p.frameCount, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(p.times[std::size_t(i)], i * 0.1, 2e-3) << i;
+}
+
+TEST_F(AnimationExportRecorderTest, WriterFailuresEndWithOneErrorAndNoFile) {
+  struct Case {
+    const char* name;
+    media::VideoWriterFaults faults;
+    int sleeps;
+  };
+  const Case cases[] = {{"no writer", {.failCreation = true}, 0},
+                        {"never ready", {.refuseReadiness = true}, TPViewRecorder::kReadinessChecks - 1}};
+  for (const auto& c : cases) {
+    completions = 0;
+    int sleeps = 0;
+    TPViewRecorder::setSleepForTesting([&](double seconds) {
+      EXPECT_EQ(seconds, TPViewRecorder::kReadinessWait);
+      ++sleeps;
+    });
+    media::setVideoWriterFaults(c.faults);
+    auto r = record(5, 1, 2, nullptr);
+    ns::RunLoop::main().advance(0.2);  // a second frame: the first is written
+    ASSERT_TRUE(waitForCompletion()) << c.name;
+    ns::RunLoop::main().advance(6);  // the timer is gone; nothing more comes
+    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(completions, 1) << c.name;
+    ASSERT_TRUE(finished->error()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(r->fileURL())) << c.name;
+    EXPECT_EQ(sleeps, c.sleeps) << c.name;
+    media::resetVideoWriterFaults();
+  }
+}
+
+TEST_F(AnimationExportRecorderTest, NoTimeToRecordIsAnErrorWithoutFile) {
+  for (int type : {0, 1}) {
+    completions = 0;
+    auto r = record(0, type, 2, nullptr);
+    ASSERT_TRUE(waitForCompletion()) << type;
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(finished->error());
+    EXPECT_EQ(*finished->error(), "Nothing was recorded");
+    EXPECT_FALSE(std::filesystem::exists(r->fileURL())) << type;
+  }
+}
+
+}  // namespace
+}  // namespace zelto
