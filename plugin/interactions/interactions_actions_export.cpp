@@ -31,6 +31,18 @@ constexpr double kPrivacyFailureSeconds = 3;
 // Web: what the hand-off viewer opens.
 constexpr unsigned kComponentPlatform = 1;
 
+// The commands answer to their names, as the hub's others do.
+[[maybe_unused]] const bool kExportSelectors = [] {
+  TPInteractionsActions::staticClass();
+  auto& cls = rt::Class::define("TPInteractionsActions", &rt::Object::staticClass());
+  for (const char* selector :
+       {"exportGifWithSettings:completion:", "exportVideoAndSave:", "exportCode:", "exportCode:isShareLink:",
+        "exportCode:isShareLink:isVideoLink:", "exportCode:isShareLink:isVideoLink:presentLinkController:",
+        "shareGIF:", "shareRecordedGIF:completion:"})
+    cls.addInstanceSelector(selector);
+  return true;
+}();
+
 void logCommand(const std::string& method) {
   TDActionLogger::shared()->logAction(method);
   TDActionLogger::shared()->logEvent(method);
@@ -133,8 +145,8 @@ void TPInteractionsActions::exportCode(std::function<void()> completion, bool is
     });
     sheet->setRequireLoginCheckboxChanged(privacySwitch(sheet));
     setShown(sheet->requireLoginCheckbox(), false);
-    setUsable(sheet->performButton(), false, true);
-    setUsable(sheet->dismissButton(), false, true);
+    if (auto perform = sheet->performButton()) perform->setEnabled(false);
+    if (auto dismiss = sheet->dismissButton()) dismiss->setEnabled(false);
     spin(sheet->progressIndicator(), true);
     exportCode(std::move(completion), isShareLink, isVideoLink, sheet);
   });

@@ -28,7 +28,7 @@ constexpr unsigned kHandoffPlatform = 1;
 
 // The panel's and the exports' handlers answer to their names, as the
 // controller's other handlers do.
-const bool kTimelineSelectors = [] {
+[[maybe_unused]] const bool kTimelineSelectors = [] {
   TPInteractionsController::staticClass();
   auto& cls = rt::Class::define("TPInteractionsController", &appkit::NSViewController::staticClass());
   for (const char* selector : {"animationScriptVCDidSelectDone:", "animationScriptVCTimeUpdated:",

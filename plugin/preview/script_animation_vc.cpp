@@ -71,20 +71,28 @@ void TPScriptAnimationVC::selectAnimations(const std::vector<std::shared_ptr<TDM
 }
 
 void TPScriptAnimationVC::donePressed() {
-  if (auto d = delegate.lock()) d->animationScriptVCDidSelectDone(*this);
+  tpProtect("-[TPScriptAnimationVC donePressed]", [&] {
+    if (auto d = delegate.lock()) d->animationScriptVCDidSelectDone(*this);
+  });
 }
 
 void TPScriptAnimationVC::codePressed() {
-  if (auto d = delegate.lock()) d->animationScriptVCPressedCode(*this);
+  tpProtect("-[TPScriptAnimationVC codePressed]", [&] {
+    if (auto d = delegate.lock()) d->animationScriptVCPressedCode(*this);
+  });
 }
 
 void TPScriptAnimationVC::gifPressed() {
-  if (auto d = delegate.lock()) d->animationScriptVCPressedGif(*this);
+  tpProtect("-[TPScriptAnimationVC gifPressed]", [&] {
+    if (auto d = delegate.lock()) d->animationScriptVCPressedGif(*this);
+  });
 }
 
 void TPScriptAnimationVC::setCurrentTime(double seconds) {
-  currentTime_ = seconds;
-  if (auto d = delegate.lock()) d->animationScriptVCTimeUpdated(*this);
+  tpProtect("-[TPScriptAnimationVC setCurrentTime:]", [&] {
+    currentTime_ = seconds;
+    if (auto d = delegate.lock()) d->animationScriptVCTimeUpdated(*this);
+  });
 }
 
 void TPScriptAnimationVC::togglePlayPreviewWithFactor(int factor, bool allAnimations) {

@@ -23,6 +23,7 @@
 #include "platform/foundation/workspace.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/share_controller.h"
+#include "plugin/foundation/config.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "tests/plugin/interactions/hub_fixture.h"
 #include "tests/support/cloud_server.h"
@@ -43,6 +44,8 @@ class ExportShareFixture : public HubFixture {
  protected:
   void SetUp() override {
     HubFixture::SetUp();
+    // Analytics posts go nowhere: port 9 refuses.
+    setenv("ZELTO_LOG_URL", "http://127.0.0.1:9", 1);
     ns::Keychain::setStoreFolder(test::makeTempDir("export-share-keychain") + "/keychain");
     ns::UserDefaults::setStandardPath(test::makeTempDir("export-share") + "/defaults.json");
     TPAPIClient::resetSharedClientForTesting();
@@ -68,6 +71,8 @@ class ExportShareFixture : public HubFixture {
     ns::URLSession::shared().waitUntilIdle(10);
     ns::RunLoop::main().runUntilIdle();
     cloud.reset();
+    unsetenv("ZELTO_LOG_URL");
+    config::reload();
     ns::Workspace::shared().setLauncher(nullptr);
     appkit::ScriptedResponder::shared().reset();
     HubFixture::TearDown();
