@@ -59,6 +59,9 @@ class ExportShareFixture : public HubFixture {
     presenter->setView(std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1200, 800}));
     window->contentView()->addSubview(presenter->view());
     context->mainVC = presenter;
+    // The component's exported images, as the editor always has them.
+    context->assetsPath = test::makeTempDir("export-share-assets");
+    std::ofstream(*context->assetsPath + "/button.png", std::ios::binary) << "not really a png";
     delegate = std::make_shared<ExportShareDelegate>();
     context->delegate = delegate;
     hub = std::make_shared<TPInteractionsActions>();
@@ -70,6 +73,9 @@ class ExportShareFixture : public HubFixture {
   void TearDown() override {
     ns::URLSession::shared().waitUntilIdle(10);
     ns::RunLoop::main().runUntilIdle();
+    // Sheets still shown hold their windows, and those their sheets.
+    dismissAll(presenter);
+    ns::RunLoop::main().advance(2);
     cloud.reset();
     unsetenv("ZELTO_LOG_URL");
     config::reload();
@@ -126,6 +132,15 @@ class ExportShareFixture : public HubFixture {
     auto sheet = std::dynamic_pointer_cast<TDPresentLinkController>(instantiateShareScene("TDPresentLinkController"));
     presenter->presentViewControllerAsSheet(sheet);
     return sheet;
+  }
+
+  static void dismissAll(const std::shared_ptr<appkit::NSViewController>& controller) {
+    if (!controller) return;
+    auto presented = controller->presentedViewControllers();
+    for (const auto& child : presented) {
+      dismissAll(child);
+      controller->dismissViewController(child);
+    }
   }
 
   static bool shown(const std::shared_ptr<appkit::NSView>& view) { return view && !view->isHidden(); }

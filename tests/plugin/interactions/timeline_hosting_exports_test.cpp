@@ -29,6 +29,10 @@ class TimelineHostingExports : public TimelineHostingFixture {
   void TearDown() override {
     ns::URLSession::shared().waitUntilIdle(10);
     ns::RunLoop::main().runUntilIdle();
+    // Sheets still shown hold their windows, and those their sheets.
+    if (editor)
+      for (const auto& presented : std::vector(editor->presentedViewControllers()))
+        editor->dismissViewController(presented);
     TimelineHostingFixture::TearDown();
     cloud.reset();
     appkit::ScriptedResponder::shared().reset();
