@@ -112,7 +112,10 @@ void TPInteractionsActions::beginFileExport(const std::shared_ptr<appkit::NSWind
   bool started = tpProtect("-[TPInteractionsActions beginFileExport]", false, [&] {
     record([weak, weakWindow, completion](const std::shared_ptr<TPAnimationExport>& exporter) {
       if (auto self = weak.lock()) self->isExporting = false;
-      if (completion) completion(exporter);
+      // The loader goes whatever the caller's completion does.
+      tpProtect("-[TPInteractionsActions beginFileExport]_completion", [&] {
+        if (completion) completion(exporter);
+      });
       TPFullScreenLoader::removeLoaderForWindow(weakWindow.lock());
     });
     return true;
