@@ -1,5 +1,6 @@
-// First generation: app (site) records, their releases, the code package of a
-// release, GIF share links, and the preview page a release's link opens.
+// First generation: app (site) records, their releases, the privacy of a
+// shared component, the code package of a release, GIF share links, and the
+// preview page a release's link opens.
 #include <zip.h>
 
 #include <cstdio>
@@ -173,6 +174,23 @@ void addAppRoutes(CloudServer::Impl& s) {
         "DELETE FROM releases WHERE project_id IS NULL AND app_id IN (SELECT id FROM apps WHERE owner_id = ?)",
         account.id);
     c.replyEmpty(204);
+  });
+
+  // A shared component's privacy. A component link names its release's
+  // code-generation id, so that id finds the app; only its owner may switch it.
+  s.on("PUT", "/components/([^/]+)/?", [](Call& c) {
+    Account account = c.requireAccount();
+    std::optional<bool> isPrivate = c.flag("is_private");
+    if (!isPrivate) throw HttpError{400, "is_private is required"};
+    std::string appId;
+    {
+      auto row = c.db.query("SELECT app_id FROM releases WHERE code_generation_id = ?", c.match(1));
+      if (!row.step()) throw HttpError{404, "Not found"};
+      appId = row.text(0);
+    }
+    requireOwnApp(c, account, appId);
+    updateApp(c, appId, {{"is_private", *isPrivate}});
+    c.reply(200, {{"code_generation_id", c.match(1)}, {"is_private", *isPrivate}});
   });
 
   s.on("POST", "/public/generate_code/web", [](Call& c) {

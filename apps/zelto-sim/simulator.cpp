@@ -154,7 +154,7 @@ struct Simulator::Impl final : Scene {
     cloud = std::make_unique<cloud::CloudServer>(options);
     cloud->start();
     for (const char* setting : {"ZELTO_API_URL", "ZELTO_CHAT_URL", "ZELTO_SITES_URL", "ZELTO_WEBAPP_URL", "ZELTO_SITE_URL",
-                              "ZELTO_STORAGE_URL"})
+                              "ZELTO_STORAGE_URL", "ZELTO_HANDOFF_URL"})
       setenv(setting, cloud->baseURL().c_str(), 1);
     config::reload();
   }

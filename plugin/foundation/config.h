@@ -23,6 +23,8 @@ inline constexpr Setting kChatServerURL{"ZELTO_CHAT_URL", "chatServerURL", "http
 inline constexpr Setting kHostedSitesURL{"ZELTO_SITES_URL", "hostedSitesURL", "https://zelto.site"};
 // The domain portfolio sites live under ("<slug>.<domain>"), no scheme.
 inline constexpr Setting kPortfolioDomain{"ZELTO_PORTFOLIO_DOMAIN", "portfolioDomain", "portfolio.zeltoapp.com"};
+// The hand-off web viewer: shared component links and hand-off pages.
+inline constexpr Setting kHandoffViewerURL{"ZELTO_HANDOFF_URL", "handoffViewerURL", "https://handoff.zeltoapp.com"};
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
 inline constexpr Setting kStorageBucketURL{"ZELTO_STORAGE_URL", "storageBucketURL", "https://storage.zeltoapp.com"};
 // The Ed25519 public key (Base64 of its 32 bytes) that signs the plug-in's

@@ -16,6 +16,7 @@
 namespace appkit {
 class NSEvent;
 class NSView;
+class NSWindow;
 }  // namespace appkit
 
 namespace zelto {
@@ -103,6 +104,9 @@ class TPInteractionsActions : public rt::Object,
   void exportCode(std::function<void()> completion, bool isShareLink, bool isVideoLink,
                   const std::shared_ptr<TDPresentLinkController>& presentLinkController);
   void shareGIF(std::function<void()> completion);
+  // The link step of a shared GIF, once the exporter recorded it: the link
+  // sheet, the upload and the link (or the upload's failure) in the sheet.
+  void shareRecordedGIF(const std::shared_ptr<TPAnimationExport>& exporter, std::function<void()> completion);
 
   // ---- screen recording (interactions_actions_recording.cpp) ----
   void startRecording();
@@ -126,6 +130,11 @@ class TPInteractionsActions : public rt::Object,
   void showVideoRecordedDialog(const std::string& movie);
   void uploadAndShareMovie(const std::string& movie);
   void saveMovie(const std::string& movie);
+  // Export and share (interactions_actions_export.cpp).
+  void beginFileExport(const std::shared_ptr<appkit::NSWindow>& window, const std::string& title,
+                       TPAnimationExport::Completion completion,
+                       const std::function<void(TPAnimationExport::Completion)>& record);
+  std::function<void(bool)> privacySwitch(const std::shared_ptr<TDPresentLinkController>& sheet);
   std::weak_ptr<TPInteractionsActionsDelegate> delegate_;
   std::weak_ptr<TDWindowContext> context_;
 };

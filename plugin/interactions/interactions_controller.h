@@ -147,8 +147,21 @@ class TPInteractionsController : public appkit::NSViewController,
                          bool showActionsBar) override;
   void animationScriptVC(TPScriptAnimationVC& panel, const std::vector<rt::ObjectPtr>& animations,
                          bool showActionsBar) override;
+  void animationScriptVCDidSelectDone(TPScriptAnimationVC& panel) override;
+  void animationScriptVCTimeUpdated(TPScriptAnimationVC& panel) override;
+  void animationScriptVCPressedCode(TPScriptAnimationVC& panel) override;
+  void animationScriptVCPressedGif(TPScriptAnimationVC& panel) override;
   std::shared_ptr<appkit::NSView> animationScriptVCPreviewView(TPScriptAnimationVC& panel, bool fullScreen) override;
   void animationScriptVCPreviewFinished(TPScriptAnimationVC& panel) override;
+
+  // ---- exports the editor starts itself (interactions_controller_timeline.cpp) ----
+  // A GIF of the component, offered to save; one at a time.
+  void gifPressed(const rt::ObjectPtr& sender);
+  void codePressed(const rt::ObjectPtr& sender);
+  // A GIF of the component, uploaded; its share link in a link sheet.
+  void exportCode();
+  // The component uploaded with code generation; its hand-off page in the browser.
+  void exportHandoff();
 
   // ---- the action hub's requests ----
   TDUIViewPtr actionsViewForRunningComponent(TPInteractionsActions& hub) override;

@@ -1,7 +1,8 @@
 #pragma once
 // The local cloud for tests: a CloudServer on 127.0.0.1 and a free port with
 // a temporary data folder, and every cloud address setting (API, chat,
-// hosted sites, web app, maker's site, storage) pointed at it until it goes away.
+// hosted sites, web app, maker's site, storage, hand-off viewer) pointed at it
+// until it goes away.
 // Link the test with `zelto_cloud_server` and `zelto_plugin_foundation`.
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +88,8 @@ class LocalCloud {
  private:
   static constexpr const config::Setting* kSettings[] = {&config::kAPIBaseURL, &config::kChatServerURL,
                                                          &config::kHostedSitesURL, &config::kWebAppURL,
-                                                         &config::kMakerSiteURL, &config::kStorageBucketURL};
+                                                         &config::kMakerSiteURL, &config::kStorageBucketURL,
+                                                         &config::kHandoffViewerURL};
 
   void launch() {
     server_ = std::make_unique<cloud::CloudServer>(options_);
