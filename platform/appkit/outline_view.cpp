@@ -30,7 +30,12 @@ void NSTableRowView::setSelected(bool selected) {
 }
 
 std::shared_ptr<NSView> NSTableRowView::viewAtColumn(long column) const {
-  return column >= 0 && column < numberOfColumns() ? subviews()[static_cast<std::size_t>(column)] : nullptr;
+  return column >= 0 && column < numberOfColumns() ? cells_[static_cast<std::size_t>(column)].lock() : nullptr;
+}
+
+void NSTableRowView::addCell(const std::shared_ptr<NSView>& cell) {
+  addSubview(cell);
+  cells_.push_back(cell);
 }
 
 void NSTableRowView::drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) {
@@ -274,7 +279,7 @@ std::shared_ptr<NSTableRowView> NSOutlineView::rowViewAtRow(long row, bool makeI
     if (!cell) continue;
     const double indent = 16.0 * static_cast<double>(levelForRow(row));
     cell->setFrame({indent, 0, std::max(0.0, rowView->bounds().width - indent), rowView->bounds().height});
-    rowView->addSubview(cell);
+    rowView->addCell(cell);
   }
   if (delegate) delegate->outlineViewDidAddRowView(*this, *rowView, row);
   rowView->setNeedsLayout(false);

@@ -59,9 +59,12 @@ class NSTableRowView : public NSView {
   NSBackgroundStyle interiorBackgroundStyle() const {
     return selected_ ? NSBackgroundStyle::Emphasized : NSBackgroundStyle::Normal;
   }
-  long numberOfColumns() const { return static_cast<long>(subviews().size()); }
+  long numberOfColumns() const { return static_cast<long>(cells_.size()); }
   // The cell of the column, or null.
   std::shared_ptr<NSView> viewAtColumn(long column) const;
+  // The table puts the cells in, in column order (decorations the row
+  // gets besides are no columns).
+  void addCell(const std::shared_ptr<NSView>& cell);
   // Draws the selection behind the cells while the row is selected.
   virtual void drawSelectionInRect(gfx::Context& context, const gfx::Rect& dirtyRect) {
     (void)context, (void)dirtyRect;
@@ -71,6 +74,7 @@ class NSTableRowView : public NSView {
 
  private:
   bool selected_ = false;
+  std::vector<std::weak_ptr<NSView>> cells_;
   NSTableViewSelectionHighlightStyle highlightStyle_ = NSTableViewSelectionHighlightStyle::Regular;
 };
 

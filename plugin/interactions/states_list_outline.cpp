@@ -123,9 +123,8 @@ void TPStatesOutlineView::selectItem(const std::shared_ptr<appkit::NSView>& item
 
 void TPStatesOutlineView::selectMultipleItems(const std::vector<std::shared_ptr<appkit::NSView>>& items) {
   tpProtect("-[TPStatesOutlineView selectMultipleItems:]", [&] {
-    std::vector<long> rows;
     for (const auto& item : items)
-      if (item) rows.push_back(rowRevealing(item));
+      if (item) rowRevealing(item);
     // Opening a parent moves the rows found before it: look them up again.
     appkit::NSIndexSet found;
     for (const auto& item : items)

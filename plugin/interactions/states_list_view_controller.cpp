@@ -485,7 +485,9 @@ void TPStatesListViewController::deleteState(const TDModelViewStatePtr& state) {
 
 namespace {
 // The layer's alpha or lock, written back to its model.
-void applyToLayer(const TDUIViewPtr& item, const std::function<void(TDUIView&)>& change) {
+void applyToLayer(const char* command, const TDUIViewPtr& item, const std::function<void(TDUIView&)>& change) {
+  TDActionLogger::shared()->logAction(command);
+  TDActionLogger::shared()->logEvent(command);
   if (!item) return;
   change(*item);
   item->updateModelAndPostNotification();
@@ -494,19 +496,19 @@ void applyToLayer(const TDUIViewPtr& item, const std::function<void(TDUIView&)>&
 
 void TPStatesListViewController::stateOutlineViewDidClickHideItem(TPStatesOutlineView&, const TDUIViewPtr& item) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didClickHideItem:]", [&] {
-    applyToLayer(item, [](TDUIView& v) { v.setAlphaValue(0.0); });
+    applyToLayer("stateOutlineView:didClickHideItem:", item, [](TDUIView& v) { v.setAlphaValue(0.0); });
   });
 }
 
 void TPStatesListViewController::stateOutlineViewDidClickShowItem(TPStatesOutlineView&, const TDUIViewPtr& item) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didClickShowItem:]", [&] {
-    applyToLayer(item, [](TDUIView& v) { v.setAlphaValue(1.0); });
+    applyToLayer("stateOutlineView:didClickShowItem:", item, [](TDUIView& v) { v.setAlphaValue(1.0); });
   });
 }
 
 void TPStatesListViewController::stateOutlineViewDidClickLockItem(TPStatesOutlineView&, const TDUIViewPtr& item) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didClickLockItem:]", [&] {
-    applyToLayer(item, [](TDUIView& v) {
+    applyToLayer("stateOutlineView:didClickLockItem:", item, [](TDUIView& v) {
       if (v.representedModel()) v.representedModel()->locked = true;
     });
   });
@@ -514,7 +516,7 @@ void TPStatesListViewController::stateOutlineViewDidClickLockItem(TPStatesOutlin
 
 void TPStatesListViewController::stateOutlineViewDidClickUnlockItem(TPStatesOutlineView&, const TDUIViewPtr& item) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didClickUnlockItem:]", [&] {
-    applyToLayer(item, [](TDUIView& v) {
+    applyToLayer("stateOutlineView:didClickUnlockItem:", item, [](TDUIView& v) {
       if (v.representedModel()) v.representedModel()->locked = false;
     });
   });
