@@ -1,5 +1,6 @@
 #include "platform/sketch/export_host.h"
 #include "platform/sketch/register_classes.h"
+#include "platform/sketch/host_images.h"
 
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
@@ -26,6 +27,7 @@ namespace sketch {
 
 void registerClasses() {
   appkit::registerClasses();
+  registerHostImages();
   MSLayer::staticClass();
   MSStyle::staticClass();
   MSLayerArray::staticClass();
