@@ -41,6 +41,7 @@ inline constexpr const char* NSWindowDidResignKeyNotification = "NSWindowDidResi
 
 class NSEvent;
 class NSTextView;
+class NSToolbar;
 class NSViewController;
 
 using NSModalResponse = long;
@@ -89,6 +90,10 @@ class NSWindow : public NSResponder {
   void setBackgroundColor(std::shared_ptr<NSColor> color) { backgroundColor_ = std::move(color); }
   double backingScaleFactor() const { return backingScale_; }
   void setBackingScaleFactor(double scale) { backingScale_ = scale; }
+
+  // The toolbar shown at the top; none allowed (toolbar.h).
+  const std::shared_ptr<NSToolbar>& toolbar() const { return toolbar_; }
+  void setToolbar(std::shared_ptr<NSToolbar> toolbar);
 
   // Responders.
   std::shared_ptr<NSResponder> firstResponder() const;
@@ -139,6 +144,7 @@ class NSWindow : public NSResponder {
   std::weak_ptr<NSWindowDelegate> delegate_;
   std::shared_ptr<NSAppearance> appearance_;
   std::shared_ptr<NSColor> backgroundColor_;
+  std::shared_ptr<NSToolbar> toolbar_;
   double backingScale_ = 2;
   std::weak_ptr<NSResponder> firstResponder_;
   std::shared_ptr<NSTextView> fieldEditor_;
