@@ -58,6 +58,12 @@ std::shared_ptr<TPInteractionsToolbar> toolbarOfScene(const char* identifier) {
 
 }  // namespace
 
+std::shared_ptr<appkit::NSImage> toolbarImageNamed(const std::string& name) {
+  auto image = tdImageNamed(name);
+  if (image && image->name().empty()) image->setName(name);
+  return image;
+}
+
 std::string zoomLabelForMagnification(double magnification) {
   const float percent = static_cast<float>(magnification * 100.0);
   char text[32];
@@ -73,7 +79,7 @@ void NSToolbarPlayItem::showStop() {
       playImage = image();
       playTitle = label();
       const bool dark = TPUITheme::sharedInstance()->type() == TPUITheme::Dark;
-      stopImage = tdImageNamed(dark ? kDarkStopImage : kStopImage);
+      stopImage = toolbarImageNamed(dark ? kDarkStopImage : kStopImage);
       stopTitle = "Stop";
     }
     setImage(stopImage);

@@ -158,6 +158,10 @@ class TPInteractionsToolbar : public appkit::NSToolbar, public TDWindowContextSu
   std::weak_ptr<TDWindowContext> context_;
 };
 
+// The plug-in's image of that name, named after it so its holder can tell
+// which it shows; null when the bundle has none.
+std::shared_ptr<appkit::NSImage> toolbarImageNamed(const std::string& name);
+
 // The magnification as the zoom item shows it.
 std::string zoomLabelForMagnification(double magnification);
 

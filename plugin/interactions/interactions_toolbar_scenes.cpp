@@ -9,7 +9,6 @@
 #include "platform/appkit/window.h"
 #include "plugin/interactions/interactions_toolbar.h"
 #include "plugin/ui/control_utils.h"
-#include "plugin/ui/image_utils.h"
 
 namespace zelto {
 
@@ -26,18 +25,12 @@ struct ToolbarItemLayout {
   const char* action;
 };
 
-std::shared_ptr<appkit::NSImage> toolbarImage(const std::string& name) {
-  auto image = tdImageNamed(name);
-  if (image && image->name().empty()) image->setName(name);
-  return image;
-}
-
 template <class Item = appkit::NSToolbarItem>
 std::shared_ptr<Item> addToolbarItem(TPInteractionsToolbar& toolbar, const ToolbarItemLayout& layout) {
   auto item = std::make_shared<Item>(layout.identifier);
   item->setLabel(layout.label);
   item->setToolTip(layout.toolTip);
-  item->setImage(toolbarImage(std::string("toolbar_") + layout.art));
+  item->setImage(toolbarImageNamed(std::string("toolbar_") + layout.art));
   setTnDarkImageName(*item, std::string("toolbar_dark_") + layout.art);
   item->setTarget(toolbar.shared_from_this());
   item->setAction(layout.action);
