@@ -134,6 +134,23 @@ class TPInteractionsController : public appkit::NSViewController,
   void close() { donePressed(nullptr); }
   void prepareForReuse();
 
+  // ---- the toolbar (interactions_controller_toolbar.cpp) ----
+  // Puts a new toolbar of the opening mode's variant on the window; nothing without a context window.
+  void setupToolbar();
+  // Gives the host's toolbar back; a window that had none is left without one.
+  void restoreToolbar();
+  // The help tip, 5 s from now while the editor is still shown.
+  void showHelpOnFirstUse();
+  std::string toolbarBackTitle(TPInteractionsToolbar& toolbar) override;
+  void toolbarBackPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarFeedbackPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarSettingsPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarExportGifPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarExportVideoPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarExportCodePressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarRecordPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarShareGifLinkPressed(TPInteractionsToolbar& toolbar) override;
+
   void canvasControllerShouldSave(TPInteractionsCanvasController& canvasController) override;
   // The canvas asks to open a nested component.
   void canvasControllerDidSelectToEditComponent(TPInteractionsCanvasController& canvasController,
@@ -159,23 +176,6 @@ class TPInteractionsController : public appkit::NSViewController,
   void actionsEventSpaceKeyDown(TPInteractionsActions& hub) override;
   void actionsEventLeftMouseDown(TPInteractionsActions& hub, appkit::NSEvent& event) override;
   void actionsEventLeftMouseUp(TPInteractionsActions& hub) override;
-  // ---- the toolbar (interactions_controller_toolbar.cpp) ----
-  // Puts a new toolbar of the opening mode's variant on the window; nothing without a context window.
-  void setupToolbar();
-  // Gives the host's toolbar back (a window that had none keeps the editor's).
-  void restoreToolbar();
-  // The help tip, 5 s from now while the editor is still shown.
-  void showHelpOnFirstUse();
-  std::string toolbarBackTitle(TPInteractionsToolbar& toolbar) override;
-  void toolbarBackPressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarFeedbackPressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarSettingsPressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarExportGifPressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarExportVideoPressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarExportCodePressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarRecordPressed(TPInteractionsToolbar& toolbar) override;
-  void toolbarShareGifLinkPressed(TPInteractionsToolbar& toolbar) override;
-
   // Recording is the next issue's; the editor has nothing to hide yet.
   void actionsDidStartScreenRecording(TPInteractionsActions&) override {}
 
