@@ -18,6 +18,7 @@
 #include "platform/appkit/popover.h"
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/stack_view.h"
+#include "platform/appkit/toolbar.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
 #include "platform/appkit/toolbar_item.h"
@@ -69,6 +70,8 @@ void registerClasses() {
   NSNib::staticClass();
   NSStoryboard::staticClass();
   NSToolbarItem::staticClass();
+  NSToolbar::staticClass();
+  NSWindowController::staticClass();
   NSTableCellView::staticClass();
   WebView::staticClass();
   WebFrame::staticClass();

@@ -1,6 +1,10 @@
 #pragma once
 // Toolbar items and table cell views: the small containers the plug-in
 // styles (an item's image, a cell's text field and image view).
+//
+// A toolbar item is pressed through `sendAction`, as a click would: an
+// enabled item sends its action to its target (held weakly) through the
+// application; a disabled one, or one without an action, sends nothing.
 #include <memory>
 #include <string>
 
@@ -15,6 +19,7 @@ class NSToolbarItem : public rt::Object {
   RT_CLASS(NSToolbarItem)
  public:
   explicit NSToolbarItem(std::string identifier = "") : identifier_(std::move(identifier)) {}
+  ~NSToolbarItem() override = default;
   const std::string& itemIdentifier() const { return identifier_; }
   const std::string& label() const { return label_; }
   void setLabel(std::string label) { label_ = std::move(label); }
@@ -23,11 +28,22 @@ class NSToolbarItem : public rt::Object {
   const std::shared_ptr<NSView>& view() const { return view_; }
   void setView(std::shared_ptr<NSView> view) { view_ = std::move(view); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool on) { enabled_ = on; }
+  virtual void setEnabled(bool on) { enabled_ = on; }
+  const std::string& toolTip() const { return toolTip_; }
+  void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
+  rt::ObjectPtr target() const { return target_.lock(); }
+  void setTarget(const rt::ObjectPtr& target) { target_ = target; }
+  const std::string& action() const { return action_; }
+  void setAction(std::string selector) { action_ = std::move(selector); }
+  // A click on the item: answers whether the action was performed.
+  bool sendAction();
 
  private:
   std::string identifier_;
   std::string label_;
+  std::string toolTip_;
+  std::weak_ptr<rt::Object> target_;
+  std::string action_;
   std::shared_ptr<NSImage> image_;
   std::shared_ptr<NSView> view_;
   bool enabled_ = true;

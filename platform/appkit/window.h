@@ -41,6 +41,7 @@ inline constexpr const char* NSWindowDidResignKeyNotification = "NSWindowDidResi
 
 class NSEvent;
 class NSTextView;
+class NSToolbar;
 class NSViewController;
 
 using NSModalResponse = long;
@@ -92,6 +93,10 @@ class NSWindow : public NSResponder {
   double backingScaleFactor() const { return backingScale_; }
   void setBackingScaleFactor(double scale) { backingScale_ = scale; }
 
+  // The toolbar shown at the top; none allowed (toolbar.h).
+  const std::shared_ptr<NSToolbar>& toolbar() const { return toolbar_; }
+  void setToolbar(std::shared_ptr<NSToolbar> toolbar);
+
   // Responders.
   std::shared_ptr<NSResponder> firstResponder() const;
   // Asks the current first responder to resign and `responder` (null: the
@@ -141,6 +146,7 @@ class NSWindow : public NSResponder {
   std::weak_ptr<NSWindowDelegate> delegate_;
   std::shared_ptr<NSAppearance> appearance_;
   std::shared_ptr<NSColor> backgroundColor_;
+  std::shared_ptr<NSToolbar> toolbar_;
   double backingScale_ = 2;
   std::weak_ptr<NSResponder> firstResponder_;
   std::shared_ptr<NSTextView> fieldEditor_;

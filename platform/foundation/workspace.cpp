@@ -46,6 +46,25 @@ bool Workspace::openURL(const std::string& url) {
   return launcher()({"xdg-open", url});
 }
 
+bool Workspace::openFile(const std::string& path, const std::string& applicationName) {
+  if (path.empty()) return false;
+  FileOpener opener;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = applications_.find(applicationName); it != applications_.end()) opener = it->second;
+  }
+  if (opener) return opener(path);
+  return launcher()({"xdg-open", path});
+}
+
+void Workspace::registerApplication(const std::string& name, FileOpener opener) {
+  std::lock_guard lock(mutex_);
+  if (opener)
+    applications_[name] = std::move(opener);
+  else
+    applications_.erase(name);
+}
+
 bool Workspace::selectFile(const std::string& path, const std::string& rootFullPath) {
   if (path.empty()) return false;
   std::string folder = rootFullPath;

@@ -7,6 +7,7 @@
 // a session of its own, does not wait for it (a detached thread reaps it)
 // and answers whether the spawn succeeded.
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,15 @@ class Workspace {
   // Opens the URL in the user's browser (xdg-open). Answers whether the
   // launch was started.
   bool openURL(const std::string& url);
+  // Opens the file with the application of that name: an application that
+  // runs in this process and registered itself under the name opens it
+  // itself; otherwise the launcher opens it (xdg-open: Linux has no way to
+  // name the application). Answers whether it was opened or launched.
+  bool openFile(const std::string& path, const std::string& applicationName);
+  // An application in this process opening files by itself; an empty
+  // opener removes the name.
+  using FileOpener = std::function<bool(const std::string& path)>;
+  void registerApplication(const std::string& name, FileOpener opener);
   // Reveals the file in the file manager: opens the folder holding it,
   // `rootFullPath` when that is given.
   bool selectFile(const std::string& path, const std::string& rootFullPath);
@@ -42,6 +52,7 @@ class Workspace {
   Launcher launcher();
   std::mutex mutex_;
   Launcher launcher_;
+  std::map<std::string, FileOpener> applications_;
   std::function<void(int)> terminator_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/workspace.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/plugin_context.h"
@@ -80,6 +81,9 @@ void Application::launch(const std::string& hostVersion, const std::string& buil
   });
   main->itemWithTitle("View")->submenu()->addItem(centerCanvas);
   appkit::NSApplication::shared().setMainMenu(main);
+  // Files opened "with Sketch" open here, as new documents.
+  ns::Workspace::shared().registerApplication(
+      "Sketch", [](const std::string& path) { return DocumentController::shared().openDocument(path) != nullptr; });
 }
 
 std::shared_ptr<appkit::NSMenu> Application::pluginsMenu() const {

@@ -7,7 +7,9 @@
 //   CFBundleIdentifier), registers every host class, and builds the main
 //   menu (application, File, Edit, View, Plugins, Window, Help) on
 //   appkit::NSApplication::shared(). "Plugins" has a submenu; "View"
-//   holds "Center Canvas", which records the current document.
+//   holds "Center Canvas", which records the current document. It also
+//   registers itself with the workspace as the application "Sketch", so a
+//   file opened with it becomes a new document.
 // - `loadPlugin(bundlePath, classLoad)` sets the plug-in bundle path, reads
 //   Contents/Sketch/manifest.json, runs `classLoad` (the plug-in's
 //   class-load steps), then adds under Plugins an item titled with the

@@ -112,8 +112,6 @@ void TPInteractionsController::viewDidLoad() {
     TPLogging::shared()->logMixpanelEvent("Prototype.Interaction.Editor-started");
     menuManager = std::make_shared<TPInteractionsMenuManager>();
     menuManager->interactionsController = self;
-    toolbar = std::make_shared<TPInteractionsToolbar>();
-    toolbar->interactionsController = self;
 
     auto theme = TPUITheme::sharedInstance();
     setTnBgColor(*view(), theme->canvasBackground());
@@ -151,7 +149,7 @@ void TPInteractionsController::viewDidLoad() {
 
 void TPInteractionsController::viewWillAppear() {
   tpProtect("-[TPInteractionsController viewWillAppear]", [&] {
-    if (toolbar) toolbar->setupToolbar();
+    setupToolbar();
     if (menuManager) {
       menuManager->setup();
       menuManager->toolbar = toolbar;
@@ -198,7 +196,7 @@ void TPInteractionsController::loadModel(const TDModelViewPtr& model, const std:
       statesListController->setHeaderText("Keyframes");
     }
     loadContext(newContext);
-    if (toolbar) toolbar->showHelpOnFirstUse();
+    showHelpOnFirstUse();
   });
 }
 
@@ -358,7 +356,7 @@ void TPInteractionsController::donePressed(const rt::ObjectPtr&) {
   // Keep the controller alive through its own dismissal.
   auto self = std::static_pointer_cast<TPInteractionsController>(shared_from_this());
   tpProtect("-[TPInteractionsController donePressed:]", [&] {
-    if (toolbar) toolbar->restoreToolbar();
+    restoreToolbar();
     if (keyboardListener) keyboardListener->stop();
     dismissAnimationVCAnimated(false, nullptr);
     if (context) {
@@ -392,7 +390,8 @@ void TPInteractionsController::prepareForReuse() {
 
 void TPInteractionsController::windowContextSelectedViewsUpdated(TDWindowContext& changed) {
   tpProtect("-[TPInteractionsController windowContextSelectedViewsUpdated:]", [&] {
-    if (toolbar) toolbar->addTransitionEnabled = changed.selectedView() || changed.selectedStateView();
+    auto item = toolbar ? toolbar->addTransitionItem.lock() : nullptr;
+    if (item) item->setEnabled(changed.selectedView() || changed.selectedStateView());
   });
 }
 

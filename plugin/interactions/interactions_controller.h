@@ -17,6 +17,7 @@
 #include "platform/appkit/view_controller.h"
 #include "platform/foundation/notification_center.h"
 #include "plugin/interactions/interactions_actions.h"
+#include "plugin/interactions/interactions_toolbar.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/preview/script_animation_vc.h"
 
@@ -35,7 +36,6 @@ class TPInteractionsController;
 class TPInteractionsKeyboardListener;
 class TPInteractionsMenuManager;
 class TPInteractionsProperties;
-class TPInteractionsToolbar;
 class TPStatesListViewController;
 
 // Posted by the editor menu's Close item, the context as object.
@@ -55,7 +55,8 @@ class TPInteractionsController : public appkit::NSViewController,
                                  public TDWindowContextSubscriber,
                                  public TPInteractionsCanvasControllerDelegate,
                                  public TPInteractionsActionsDelegate,
-                                 public TPScriptAnimationVCDelegate {
+                                 public TPScriptAnimationVCDelegate,
+                                 public TPInteractionsToolbarDelegate {
   RT_CLASS(TPInteractionsController)
  public:
   static constexpr const char* kStoryboard = "Interactions";
@@ -111,6 +112,7 @@ class TPInteractionsController : public appkit::NSViewController,
   std::shared_ptr<TPInteractionsProperties> propertiesBar;
   std::shared_ptr<TPInteractionsKeyboardListener> keyboardListener;
   std::shared_ptr<TPInteractionsMenuManager> menuManager;
+  std::shared_ptr<appkit::NSToolbar> oldToolbar;  // the host's, while the editor shows its own
 
   TPInteractionsController();
   ~TPInteractionsController() override;
@@ -131,6 +133,23 @@ class TPInteractionsController : public appkit::NSViewController,
   void donePressed(const rt::ObjectPtr& sender);
   void close() { donePressed(nullptr); }
   void prepareForReuse();
+
+  // ---- the toolbar (interactions_controller_toolbar.cpp) ----
+  // Puts a new toolbar of the opening mode's variant on the window; nothing without a context window.
+  void setupToolbar();
+  // Gives the host's toolbar back; a window that had none is left without one.
+  void restoreToolbar();
+  // The help tip, 5 s from now while the editor is still shown.
+  void showHelpOnFirstUse();
+  std::string toolbarBackTitle(TPInteractionsToolbar& toolbar) override;
+  void toolbarBackPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarFeedbackPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarSettingsPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarExportGifPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarExportVideoPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarExportCodePressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarRecordPressed(TPInteractionsToolbar& toolbar) override;
+  void toolbarShareGifLinkPressed(TPInteractionsToolbar& toolbar) override;
 
   void canvasControllerShouldSave(TPInteractionsCanvasController& canvasController) override;
   // The canvas asks to open a nested component.

@@ -183,8 +183,10 @@ TEST_F(PanelMenuTest, TheTimelineHelpOpensLeftOfThePanelAndOffersTheTutorial) {
   EXPECT_TRUE(help->shouldHideCommunityButton());
   EXPECT_EQ(help->customGuideTitle(), "Start Tutorial");
   ASSERT_TRUE(help->customGuideBlock());
-  help->customGuideBlock()();  // this bundle carries no tutorial: nothing opens
-  EXPECT_EQ(sketch::DocumentController::shared().currentDocument(), document);
+  help->customGuideBlock()();  // the bundle's tutorial opens as a document of its own
+  auto tutorial = sketch::DocumentController::shared().currentDocument();
+  ASSERT_TRUE(tutorial);
+  EXPECT_NE(tutorial, document);
 }
 
 TEST_F(PanelMenuTest, AMissingOverlayTextShowsNothing) {
