@@ -211,3 +211,26 @@ TEST_F(InspectorFieldsTest, HandlersLeaveBreadcrumbs) {
 
 }  // namespace
 }  // namespace zelto
+
+namespace zelto {
+namespace {
+
+TEST_F(InspectorFieldsTest, AnArrowStepWidensEverySelectedViewAtOnce) {
+  auto a = live(0, "a"), b = live(0, "b");
+  select({a, b});
+  inspector->widthInput->setFloatValue(50);
+  ASSERT_TRUE(window->makeFirstResponder(inspector->widthInput));
+  auto press = [&](appkit::NSEventModifierFlags flags) {
+    window->sendEvent(*appkit::NSEvent::keyEvent(appkit::NSEventType::KeyDown, appkit::NSUpArrowFunctionKey, 0, flags));
+  };
+  press(0);
+  EXPECT_EQ(frameOf(a).width, 51);
+  EXPECT_EQ(frameOf(b).width, 51);
+  press(appkit::NSEventModifierFlagShift);
+  EXPECT_EQ(frameOf(a).width, 61);
+  EXPECT_EQ(frameOf(b).width, 61);
+  window->makeFirstResponder(nullptr);
+}
+
+}  // namespace
+}  // namespace zelto

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/appkit/control.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/slider.h"
 #include "platform/appkit/window.h"
