@@ -128,7 +128,7 @@ void editorFocus(Scene& scene, const rt::Value& step) {
 }
 
 std::shared_ptr<TPComponentActionsProperties> actionsPane(TPInteractionsController& editor) {
-  auto pane = editor.propertiesBar ? editor.propertiesBar->actionsProperties.lock() : nullptr;
+  auto pane = editor.propertiesBar ? editor.propertiesBar->actionsProperties : nullptr;
   if (!pane) throw rt::Exception("the inspector has no actions pane");
   return pane;
 }

@@ -95,7 +95,8 @@ void editorTimelineSelect(Scene& scene, const rt::Value& step) {
           {{"transition", shown ? rt::Value(shown->name) : rt::Value()},
            {"panel", panel && panel->isViewLoaded() && panel->view()->superview() != nullptr},
            {"keyframes", keyframesOf(shown, panel ? panel->selectedAnimations() : Keyframes{})},
-           {"inspectorAnimations", inspector ? static_cast<long>(inspector->selectedAnimations.size()) : 0L},
+           {"inspectorAnimations",
+            inspector && inspector->selectedAnimations() ? static_cast<long>(inspector->selectedAnimations()->size()) : 0L},
            {"inspectorBar", inspector && inspector->selectedAnimationDraggables.has_value()}}));
 }
 

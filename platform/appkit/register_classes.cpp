@@ -17,6 +17,7 @@
 #include "platform/appkit/nib.h"
 #include "platform/appkit/popover.h"
 #include "platform/appkit/scroll_view.h"
+#include "platform/appkit/slider.h"
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/text_field.h"
@@ -50,6 +51,7 @@ void registerClasses() {
   NSButton::staticClass();
   NSPopUpButton::staticClass();
   NSSegmentedControl::staticClass();
+  NSSlider::staticClass();
   NSTextView::staticClass();
   NSTextField::staticClass();
   NSSecureTextField::staticClass();

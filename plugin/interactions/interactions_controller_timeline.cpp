@@ -147,7 +147,7 @@ void TPInteractionsController::animationScriptVC(TPScriptAnimationVC&, const std
 void TPInteractionsController::animationScriptVC(TPScriptAnimationVC&, const std::vector<rt::ObjectPtr>& animations,
                                                  bool) {
   tpProtect("-[TPInteractionsController animationScriptVC:didSelectAnimations:shouldShowActionsBar:]", [&] {
-    if (propertiesBar) propertiesBar->selectedAnimations = animations;
+    if (propertiesBar) propertiesBar->setSelectedAnimations(animations);
   });
 }
 

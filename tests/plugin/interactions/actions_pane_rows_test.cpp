@@ -315,7 +315,7 @@ TEST_F(ActionsPaneTest, TheButtonsOpenTheOverlayThroughTheHub) {
 
 TEST_F(ActionsPaneTest, TheInspectorShowsThePaneInComponentModeOnly) {
   auto inspector = TPInteractionsProperties::create();
-  auto inner = inspector->actionsProperties.lock();
+  auto inner = inspector->actionsProperties;
   ASSERT_TRUE(inner);
   inspector->setContext(context);
   EXPECT_FALSE(inner->isHidden());

@@ -85,15 +85,17 @@ TEST_F(TimelineHostingPanel, KeyframesPickedInThePanelReachTheInspector) {
   auto& inspector = *editor->propertiesBar;
   auto foreign = TDModel::create<TDModelAnimation>();
   panel->selectAnimations({keyframe(0), foreign, keyframe(1)});
-  ASSERT_EQ(inspector.selectedAnimations.size(), 2u) << "a keyframe of no shown transition is passed by";
-  EXPECT_EQ(inspector.selectedAnimations[0], keyframe(0));
+  auto picked = inspector.selectedAnimations();
+  ASSERT_TRUE(picked);
+  ASSERT_EQ(picked->size(), 2u) << "a keyframe of no shown transition is passed by";
+  EXPECT_EQ(picked->front(), keyframe(0));
   ASSERT_TRUE(inspector.selectedAnimationDraggables);
   ASSERT_EQ(inspector.selectedAnimationDraggables->size(), 1u);
   EXPECT_EQ(inspector.selectedAnimationDraggables->front(), panel->barForAnimation(keyframe(1)));
 
   activate(backward);  // the other transition's bars are not this one's
   EXPECT_TRUE(panel->selectedAnimations().empty());
-  EXPECT_TRUE(inspector.selectedAnimations.empty());
+  EXPECT_TRUE(!inspector.selectedAnimations() || inspector.selectedAnimations()->empty());
   EXPECT_FALSE(inspector.selectedAnimationDraggables);
 }
 

@@ -1,0 +1,202 @@
+#include "plugin/interactions/inspector_nib.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/control.h"
+#include "platform/appkit/nib.h"
+#include "platform/appkit/slider.h"
+#include "platform/appkit/text_field.h"
+#include "plugin/interactions/component_actions_pane.h"
+#include "plugin/interactions/inspector_loop_pane.h"
+#include "plugin/interactions/interactions_properties.h"
+#include "plugin/timeline/bezier_curve_view.h"
+#include "plugin/ui/suffix_text_field.h"
+
+namespace zelto {
+
+namespace {
+
+constexpr double kWidth = 240;
+constexpr double kMargin = 12;
+constexpr double kRow = 22;
+constexpr double kGap = 8;
+constexpr double kLabelWidth = 14;
+
+// Lays out top-down in the inspector (a flipped view).
+class InspectorLayout {
+ public:
+  explicit InspectorLayout(TPInteractionsProperties& inspector) : inspector_(inspector) {}
+
+  double y = kMargin;
+
+  void title(const std::string& text) {
+    auto label = appkit::NSTextField::labelWithString(text);
+    label->setFrame({kMargin, y, kWidth - 2 * kMargin, kRow - 4});
+    inspector_.addSubview(label);
+    y += kRow;
+  }
+  // Fields side by side, each after a short label.
+  std::vector<std::shared_ptr<TDSuffixTextField>> fields(const std::vector<std::string>& labels,
+                                                         const std::string& suffix) {
+    std::vector<std::shared_ptr<TDSuffixTextField>> out;
+    double cell = (kWidth - 2 * kMargin) / static_cast<double>(labels.size());
+    double x = kMargin;
+    for (const auto& text : labels) {
+      auto label = appkit::NSTextField::labelWithString(text);
+      label->setFrame({x, y + 3, kLabelWidth, kRow - 6});
+      inspector_.addSubview(label);
+      auto field = std::make_shared<TDSuffixTextField>(gfx::Rect{x + kLabelWidth + 2, y, cell - kLabelWidth - 8, kRow});
+      field->setEditable(true);
+      field->setBezeled(true);
+      field->setSuffix(suffix);
+      field->setAllowUpDownArrows(true);
+      field->setIdentifier(text);
+      inspector_.addSubview(field);
+      out.push_back(field);
+      x += cell;
+    }
+    y += kRow + kGap;
+    return out;
+  }
+  std::shared_ptr<appkit::NSButton> button(const std::string& title, const char* action, double x, double width) {
+    auto b = appkit::NSButton::buttonWithTitle(title, inspector_.shared_from_this(), action);
+    b->setFrame({x, y, width, kRow});
+    inspector_.addSubview(b);
+    return b;
+  }
+  template <class V>
+  std::shared_ptr<V> place(std::shared_ptr<V> view, double height) {
+    view->setFrame({kMargin, y, kWidth - 2 * kMargin, height});
+    inspector_.addSubview(view);
+    y += height + kGap;
+    return view;
+  }
+
+ private:
+  TPInteractionsProperties& inspector_;
+};
+
+void buildGeometry(TPInteractionsProperties& inspector, InspectorLayout& layout) {
+  layout.title("Position and size");
+  auto xy = layout.fields({"X", "Y"}, "");
+  auto wh = layout.fields({"W", "H"}, "");
+  inspector.positionXInput = xy[0], inspector.positionYInput = xy[1];
+  inspector.widthInput = wh[0], inspector.heightInput = wh[1];
+
+  layout.title("Rotation");
+  auto rotation = layout.fields({"R", "X", "Y"}, "°");
+  rotation[0]->setIdentifier("Rotate"), rotation[1]->setIdentifier("Rotate X"), rotation[2]->setIdentifier("Rotate Y");
+  inspector.rotateInput = rotation[0], inspector.rotateXInput = rotation[1], inspector.rotateYInput = rotation[2];
+
+  layout.title("Opacity");
+  auto opacity = layout.fields({"%"}, "%");
+  opacity[0]->setIdentifier("Opacity");
+  opacity[0]->setMaxValue(100);
+  opacity[0]->setForbidNegativeValues(true);
+  opacity[0]->setFrame({kMargin + kLabelWidth + 2, layout.y - kRow - kGap, 60, kRow});
+  inspector.opacityInput = opacity[0];
+  auto slider = std::make_shared<appkit::NSSlider>(gfx::Rect{kMargin + 90, layout.y - kRow - kGap, kWidth - 90 - 2 * kMargin, kRow});
+  slider->setMinValue(0);
+  slider->setMaxValue(100);
+  slider->setDoubleValue(100);
+  slider->setContinuous(true);
+  slider->setTarget(inspector.shared_from_this());
+  slider->setAction("opacitySliderChanged:");
+  inspector.addSubview(slider);
+  inspector.opacitySlider = slider;
+
+  layout.title("Align");
+  struct Align {
+    const char* title;
+    const char* action;
+    std::shared_ptr<appkit::NSButton> TPInteractionsProperties::*outlet;
+  };
+  const Align row[] = {
+      {"Left", "alignLeft:", &TPInteractionsProperties::alignLeft},
+      {"Center", "alignHorizontally:", &TPInteractionsProperties::alignHorizontal},
+      {"Right", "alignRight:", &TPInteractionsProperties::alignRight},
+      {"Top", "alignTop:", &TPInteractionsProperties::alignTop},
+      {"Middle", "alignVertically:", &TPInteractionsProperties::alignVertically},
+      {"Bottom", "alignBottom:", &TPInteractionsProperties::alignBottom},
+      {"Spread H", "distributeHorizontally:", &TPInteractionsProperties::distributeHorizontally},
+      {"Spread V", "distributeVertically:", &TPInteractionsProperties::distributeVertically},
+  };
+  double cell = (kWidth - 2 * kMargin) / 4;
+  for (std::size_t i = 0; i < std::size(row); ++i) {
+    if (i == 4) layout.y += kRow + 4;
+    auto b = layout.button(row[i].title, row[i].action, kMargin + cell * static_cast<double>(i % 4), cell - 2);
+    b->setIdentifier(row[i].action);
+    inspector.*(row[i].outlet) = b;
+  }
+  layout.y += kRow + kGap;
+}
+
+void buildTiming(TPInteractionsProperties& inspector, InspectorLayout& layout) {
+  layout.title("Keyframe");
+  auto name = layout.fields({"N"}, "");
+  name[0]->setIdentifier("Name");
+  name[0]->setAllowUpDownArrows(false);
+  inspector.animationNameInput = name[0];
+  auto timing = layout.fields({"D", "T"}, "s");
+  timing[0]->setIdentifier("Delay"), timing[1]->setIdentifier("Duration");
+  for (const auto& field : timing) {
+    field->setArrowsStep(0.1f);
+    field->setForbidNegativeValues(true);
+  }
+  inspector.animationDelayInput = timing[0], inspector.animationDurationInput = timing[1];
+
+  layout.title("Easing");
+  auto popup = std::make_shared<appkit::NSPopUpButton>();
+  popup->addItemsWithTitles(TPInteractionsProperties::curveNames());
+  popup->setTarget(inspector.shared_from_this());
+  popup->setAction("curvePopupChanged:");
+  popup->setIdentifier("Curve");
+  inspector.animationCurvePopupButton = layout.place(popup, kRow);
+  inspector.bezierCurveView = layout.place(std::make_shared<TPBezierCurveView>(), 120);
+  auto p1 = layout.fields({"x1", "y1"}, ""), p2 = layout.fields({"x2", "y2"}, "");
+  for (const auto& field : {p1[0], p1[1], p2[0], p2[1]}) {
+    field->setAllowLongFriction(true);
+    field->setArrowsStep(0.01f);
+  }
+  inspector.animationBezierPoint1X = p1[0], inspector.animationBezierPoint1Y = p1[1];
+  inspector.animationBezierPoint2X = p2[0], inspector.animationBezierPoint2Y = p2[1];
+}
+
+void buildModePanes(TPInteractionsProperties& inspector, InspectorLayout& layout) {
+  double top = layout.y;
+  auto loop = std::make_shared<TPAnimationProperties>();
+  auto box = appkit::NSButton::checkboxWithTitle("Loop whole animation", loop, "loopWholeAnimationCheckboxPressed:");
+  box->setFrame({0, 0, kWidth - 2 * kMargin, kRow});
+  box->setIdentifier("Loop");
+  loop->addSubview(box);
+  loop->loopWholeAnimationCheckbox = box;
+  inspector.generalAnimationProperties = layout.place(loop, kRow);
+  // The component's actions pane shares the loop box's place.
+  layout.y = top;
+  if (auto pane = TPComponentActionsProperties::create()) {
+    inspector.actionsProperties = layout.place(pane, 200);
+    inspector.actionsProperties->setHidden(true);
+  }
+}
+
+std::vector<rt::ObjectPtr> buildInspector(const rt::ObjectPtr&) {
+  auto inspector = std::make_shared<TPInteractionsProperties>(gfx::Rect{0, 0, kWidth, 800});
+  inspector->setFlipped(true);
+  inspector->setIdentifier(TPInteractionsProperties::kNibName);
+  InspectorLayout layout(*inspector);
+  buildGeometry(*inspector, layout);
+  buildTiming(*inspector, layout);
+  buildModePanes(*inspector, layout);
+  return {inspector};
+}
+
+}  // namespace
+
+void registerInspectorNibIfNeeded() {
+  if (!appkit::NSNib::nibNamed(TPInteractionsProperties::kNibName))
+    appkit::NSNib::registerNib(TPInteractionsProperties::kNibName, buildInspector);
+}
+
+}  // namespace zelto
