@@ -176,7 +176,7 @@ void buildModePanes(TPInteractionsProperties& inspector, InspectorLayout& layout
   // The component's actions pane shares the loop box's place.
   layout.y = top;
   if (auto pane = TPComponentActionsProperties::create()) {
-    inspector.actionsProperties = layout.place(pane, 200);
+    inspector.actionsProperties = layout.place(pane, pane->frame().height);
     inspector.actionsProperties->setHidden(true);
   }
 }
