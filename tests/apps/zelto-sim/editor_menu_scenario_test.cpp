@@ -2,31 +2,13 @@
 // items chosen by path, and the host's bar back after the Close item.
 #include <gtest/gtest.h>
 
-#include "platform/foundation/file_manager.h"
-#include "platform/foundation/json.h"
-#include "tests/apps/zelto-sim/play_scenario.h"
-#include "tests/support/test_env.h"
+#include "tests/apps/zelto-sim/editor_scenario.h"
 
 namespace editor_menu_scenario {
 
 using zelto::test::linesOf;
-using zelto::test::playScenario;
-
-constexpr const char* kEditorMenuDocument = R"({
- "format": "zelto-standin-sketch", "version": 1, "objectID": "DOC-MENU", "currentPage": "PAGE-1",
- "pages": [{"class": "MSPage", "objectID": "PAGE-1", "name": "Page", "frame": {"x": 0, "y": 0, "width": 0, "height": 0},
-  "isVisible": true, "isLocked": false, "currentArtboard": "ARTBOARD-1",
-  "layers": [{"class": "MSArtboardGroup", "objectID": "ARTBOARD-1", "name": "Screen",
-   "frame": {"x": 0, "y": 0, "width": 375, "height": 667}, "isVisible": true, "isLocked": false,
-   "layers": [{"class": "MSLayerGroup", "objectID": "GROUP-1", "name": "Card",
-    "frame": {"x": 20, "y": 40, "width": 200, "height": 100}, "isVisible": true, "isLocked": false,
-    "layers": [{"class": "MSRectangleShape", "objectID": "RECT-1", "name": "Button",
-     "frame": {"x": 20, "y": 20, "width": 80, "height": 30}, "isVisible": true, "isLocked": false}]}]}]}]
-})";
-
-rt::Value editorMenuStep(std::initializer_list<std::pair<const std::string, rt::Value>> fields) {
-  return rt::Value::dictOf(fields);
-}
+using zelto::test::playEditorScenario;
+using zelto::test::step;
 
 std::vector<std::string> editorMenuTitles(const rt::Value& bar) {
   std::vector<std::string> out;
@@ -35,32 +17,18 @@ std::vector<std::string> editorMenuTitles(const rt::Value& bar) {
 }
 
 TEST(EditorMenuScenarioTest, TheBarIsPrintedItemsAreChosenByPathAndCloseGivesTheHostsBarBack) {
-  std::string dir = zelto::test::makeTempDir("editor-menu-scenario");
-  ASSERT_TRUE(ns::writeFileAtomically(dir + "/card.json", std::string(kEditorMenuDocument)));
-  auto menu = [](const char* path) { return editorMenuStep({{"do", "editor-menu"}, {"path", path}}); };
-  rt::Value::Array steps{editorMenuStep({{"do", "answer"}, {"button", "Disable"}}),
-                         editorMenuStep({{"do", "open"}, {"path", dir + "/card.json"}}),
-                         editorMenuStep({{"do", "hostVersion"}, {"version", 52}}),
-                         editorMenuStep({{"do", "menu"}, {"title", "Show / Hide Panel"}}),
-                         editorMenuStep({{"do", "advance"}, {"seconds", 2}}),
-                         editorMenuStep({{"do", "editor-open"}, {"layer", "Card"}, {"mode", 1}}),
-                         editorMenuStep({{"do", "editor-menu"}}),
-                         editorMenuStep({{"do", "editor-drag"}, {"state", "state2"}, {"view", "button"},
-                                         {"by", rt::Value::arrayOf({60, 0})}}),
-                         editorMenuStep({{"do", "editor-state"}}),
-                         menu("Edit > Undo"),
-                         editorMenuStep({{"do", "editor-state"}}),
-                         menu("Edit > Redo"),
-                         editorMenuStep({{"do", "editor-state"}}),
-                         menu("Back to Sketch > Close Zelto Editor"),
-                         editorMenuStep({{"do", "editor-menu"}})};
-  auto scenario = rt::Value::dictOf({{"hostVersion", "99.0"},
-                                     {"defaults", rt::Value::dictOf({{"com.zeltoapp.last-zelto-version", "0.9.0"}})},
-                                     {"steps", rt::Value(steps)}});
-  ASSERT_TRUE(ns::writeFileAtomically(dir + "/scenario.json", *ns::toJSON(scenario, true)));
-  int status = -1;
-  auto trace = playScenario(dir + "/scenario.json", &status, dir);
-  ASSERT_EQ(status, 0) << trace.back().description();
+  auto menu = [](const char* path) { return step({{"do", "editor-menu"}, {"path", path}}); };
+  auto trace = playEditorScenario(
+      "editor-menu-scenario",
+      {step({{"do", "editor-menu"}}),
+       step({{"do", "editor-drag"}, {"state", "state2"}, {"view", "button"}, {"by", rt::Value::arrayOf({60, 0})}}),
+       step({{"do", "editor-state"}}),
+       menu("Edit > Undo"),
+       step({{"do", "editor-state"}}),
+       menu("Edit > Redo"),
+       step({{"do", "editor-state"}}),
+       menu("Back to Sketch > Close Zelto Editor"),
+       step({{"do", "editor-menu"}})});
 
   auto bars = linesOf(trace, "editor-menu");
   ASSERT_EQ(bars.size(), 5u);

@@ -2,31 +2,13 @@
 // "editor-toolbar", and a run started and stopped from it.
 #include <gtest/gtest.h>
 
-#include "platform/foundation/file_manager.h"
-#include "platform/foundation/json.h"
-#include "tests/apps/zelto-sim/play_scenario.h"
-#include "tests/support/test_env.h"
+#include "tests/apps/zelto-sim/editor_scenario.h"
 
 namespace editor_toolbar_scenario {
 
 using zelto::test::linesOf;
-using zelto::test::playScenario;
-
-constexpr const char* kToolbarDocument = R"({
- "format": "zelto-standin-sketch", "version": 1, "objectID": "DOC-TOOLBAR", "currentPage": "PAGE-1",
- "pages": [{"class": "MSPage", "objectID": "PAGE-1", "name": "Page", "frame": {"x": 0, "y": 0, "width": 0, "height": 0},
-  "currentArtboard": "ARTBOARD-1",
-  "layers": [{"class": "MSArtboardGroup", "objectID": "ARTBOARD-1", "name": "Screen",
-   "frame": {"x": 0, "y": 0, "width": 375, "height": 667},
-   "layers": [{"class": "MSLayerGroup", "objectID": "GROUP-1", "name": "Card",
-    "frame": {"x": 20, "y": 40, "width": 200, "height": 100},
-    "layers": [{"class": "MSRectangleShape", "objectID": "RECT-1", "name": "Button",
-     "frame": {"x": 20, "y": 20, "width": 80, "height": 30}}]}]}]}]
-})";
-
-rt::Value toolbarStep(std::initializer_list<std::pair<const std::string, rt::Value>> fields) {
-  return rt::Value::dictOf(fields);
-}
+using zelto::test::playEditorScenario;
+using zelto::test::step;
 
 // The enabled items' identifiers and the image of `id`, from one line.
 std::vector<std::string> enabledIn(const rt::Value& line) {
@@ -42,24 +24,11 @@ rt::Value imageIn(const rt::Value& line, const std::string& id) {
 }
 
 TEST(EditorToolbarScenarioTest, TheToolbarListsItsItemsAndStopsTheRunItStarted) {
-  std::string dir = zelto::test::makeTempDir("editor-toolbar");
-  ASSERT_TRUE(ns::writeFileAtomically(dir + "/card.json", std::string(kToolbarDocument)));
-  rt::Value::Array steps{toolbarStep({{"do", "answer"}, {"button", "Disable"}}),
-                         toolbarStep({{"do", "open"}, {"path", dir + "/card.json"}}),
-                         toolbarStep({{"do", "menu"}, {"title", "Show / Hide Panel"}}),
-                         toolbarStep({{"do", "advance"}, {"seconds", 2}}),
-                         toolbarStep({{"do", "editor-open"}, {"layer", "Card"}, {"mode", 1}}),
-                         toolbarStep({{"do", "editor-toolbar"}}),
-                         toolbarStep({{"do", "editor-toolbar"}, {"press", "run"}}),
-                         toolbarStep({{"do", "editor-toolbar"}, {"press", "run"}}),
-                         toolbarStep({{"do", "editor-toolbar"}, {"press", "back"}})};
-  auto scenario = rt::Value::dictOf({{"hostVersion", "99.0"},
-                                     {"defaults", rt::Value::dictOf({{"com.zeltoapp.last-zelto-version", "0.9.0"}})},
-                                     {"steps", rt::Value(steps)}});
-  ASSERT_TRUE(ns::writeFileAtomically(dir + "/scenario.json", *ns::toJSON(scenario, true)));
-  int status = -1;
-  auto trace = playScenario(dir + "/scenario.json", &status, dir);
-  ASSERT_EQ(status, 0) << trace.back().description();
+  auto trace = playEditorScenario("editor-toolbar",
+                                  {step({{"do", "editor-toolbar"}}),
+                                   step({{"do", "editor-toolbar"}, {"press", "run"}}),
+                                   step({{"do", "editor-toolbar"}, {"press", "run"}}),
+                                   step({{"do", "editor-toolbar"}, {"press", "back"}})});
 
   auto lines = linesOf(trace, "editor-toolbar");
   ASSERT_EQ(lines.size(), 4u);

@@ -2,59 +2,16 @@
 // a component through the panel, then Done.
 #include <gtest/gtest.h>
 
-#include "platform/foundation/file_manager.h"
-#include "platform/foundation/json.h"
-#include "tests/apps/zelto-sim/play_scenario.h"
-#include "tests/support/test_env.h"
+#include "tests/apps/zelto-sim/editor_scenario.h"
 
 namespace interactions_scenario {
 
 using zelto::test::linesOf;
-using zelto::test::playScenario;
-
-constexpr const char* kDocument = R"({
- "format": "zelto-standin-sketch", "version": 1, "objectID": "DOC-EDITOR", "currentPage": "PAGE-1",
- "pages": [{"class": "MSPage", "objectID": "PAGE-1", "name": "Page", "frame": {"x": 0, "y": 0, "width": 0, "height": 0},
-  "isVisible": true, "isLocked": false, "currentArtboard": "ARTBOARD-1",
-  "layers": [{"class": "MSArtboardGroup", "objectID": "ARTBOARD-1", "name": "Screen",
-   "frame": {"x": 0, "y": 0, "width": 375, "height": 667}, "isVisible": true, "isLocked": false,
-   "layers": [{"class": "MSLayerGroup", "objectID": "GROUP-1", "name": "Card",
-    "frame": {"x": 20, "y": 40, "width": 200, "height": 100}, "isVisible": true, "isLocked": false,
-    "layers": [{"class": "MSRectangleShape", "objectID": "RECT-1", "name": "Button",
-     "frame": {"x": 20, "y": 20, "width": 80, "height": 30}, "isVisible": true, "isLocked": false}]}]}]}]
-})";
-
-rt::Value step(std::initializer_list<std::pair<const std::string, rt::Value>> fields) { return rt::Value::dictOf(fields); }
-
-const rt::Value kStoredKeys = rt::Value::arrayOf({"states", "actions", "defaultStateName"});
-
-// Opens the card in the editor as a component, plays `steps`, then Done;
-// the stored values are printed before opening and after Done.
-std::vector<rt::Value> playEditor(const char* name, const std::vector<rt::Value>& steps) {
-  std::string dir = zelto::test::makeTempDir(name);
-  EXPECT_TRUE(ns::writeFileAtomically(dir + "/card.json", std::string(kDocument)));
-  rt::Value::Array all{step({{"do", "answer"}, {"button", "Disable"}}),
-                       step({{"do", "open"}, {"path", dir + "/card.json"}}),
-                       step({{"do", "hostVersion"}, {"version", 52}}),
-                       step({{"do", "menu"}, {"title", "Show / Hide Panel"}}),
-                       step({{"do", "advance"}, {"seconds", 2}}),
-                       step({{"do", "printStored"}, {"layer", "Card"}, {"keys", kStoredKeys}}),
-                       step({{"do", "editor-open"}, {"layer", "Card"}, {"mode", 1}})};
-  all.insert(all.end(), steps.begin(), steps.end());
-  all.push_back(step({{"do", "editor-done"}}));
-  all.push_back(step({{"do", "printStored"}, {"layer", "Card"}, {"keys", kStoredKeys}}));
-  auto scenario = rt::Value::dictOf({{"hostVersion", "99.0"},
-                                     {"defaults", rt::Value::dictOf({{"com.zeltoapp.last-zelto-version", "0.9.0"}})},
-                                     {"steps", rt::Value(all)}});
-  EXPECT_TRUE(ns::writeFileAtomically(dir + "/scenario.json", *ns::toJSON(scenario, true)));
-  int status = -1;
-  auto trace = playScenario(dir + "/scenario.json", &status, dir);
-  EXPECT_EQ(status, 0) << trace.back().description();
-  return trace;
-}
+using zelto::test::playEditorThroughDone;
+using zelto::test::step;
 
 TEST(InteractionsScenarioTest, DoneWritesTheComponentOpenedThroughThePanelOntoItsLayer) {
-  auto trace = playEditor("interactions-scenario", {step({{"do", "editor-state"}})});
+  auto trace = playEditorThroughDone("interactions-scenario", {step({{"do", "editor-state"}})});
 
   auto state = linesOf(trace, "editor-state").at(0);
   EXPECT_EQ(state["mode"], rt::Value(1));
@@ -74,7 +31,7 @@ TEST(InteractionsScenarioTest, DoneWritesTheComponentOpenedThroughThePanelOntoIt
 
 TEST(InteractionsScenarioTest, AButtonMovedInTheSecondStateAndClickedThereRunsAndIsSaved) {
   auto button = [](const char* state) { return step({{"do", "editor-select"}, {"state", state}, {"view", "button"}}); };
-  auto trace = playEditor(
+  auto trace = playEditorThroughDone(
       "interactions-end-to-end",
       {step({{"do", "editor-add-state"}}), step({{"do", "editor-state"}}),
        step({{"do", "editor-drag"}, {"state", "state2"}, {"view", "button"}, {"by", rt::Value::arrayOf({60, 0})}}),
