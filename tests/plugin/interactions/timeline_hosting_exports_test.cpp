@@ -38,6 +38,11 @@ class TimelineHostingExports : public TimelineHostingFixture {
     appkit::ScriptedResponder::shared().reset();
   }
 
+  // Moves the virtual clock on until the editor's GIF recording has ended,
+  // at most a minute of it.
+  void finishGIF() {
+    for (int step = 0; step < 120 && editor->isExportingGIF; ++step) ns::RunLoop::main().advance(0.5);
+  }
   // Runs the main loop until `done` holds, at most 10 s of real time.
   static bool waitFor(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -96,7 +101,9 @@ TEST_F(TimelineHostingExports, HandOffOpensThePageOfTheUploadedComponent) {
 }
 
 TEST_F(TimelineHostingExports, AFailedHandOffOpensNothingAndSaysSo) {
-  TPAPIClient::sharedClient()->setAccessToken(std::nullopt);
+  // The service refuses the component. (Signing out is no failure: it ends
+  // in the anonymous account, which may upload.)
+  (*cloud)->failRoute({.method = "POST", .path = "/apps/", .status = 401});
   editor->exportHandoff();
   ASSERT_TRUE(waitFor([&] { return !editor->isExportingCode; }));
   settle();
@@ -122,7 +129,10 @@ TEST_F(TimelineHostingExports, AGIFUnderWayRefusesASecond) {
   EXPECT_TRUE(editor->isExportingGIF);
   editor->isExportingGIF = false;
   editor->gifPressed(nullptr);
+  EXPECT_TRUE(editor->isExportingGIF) << "the recording runs on the main loop";
+  finishGIF();
   EXPECT_FALSE(editor->isExportingGIF) << "the recording's end clears it";
+  settle();
 }
 
 TEST_F(TimelineHostingExports, ThePanelsCodeButtonSharesAGIFAndAFailedUploadShows) {
@@ -132,9 +142,11 @@ TEST_F(TimelineHostingExports, ThePanelsCodeButtonSharesAGIFAndAFailedUploadShow
   editor->animationVC->codePressed();
   auto sheet = shownLinkSheet();
   ASSERT_TRUE(sheet) << "presented before any link is known";
+  // The service refuses the GIF's link, and the sheet says so.
+  (*cloud)->failRoute({.method = "POST", .path = "/gifs/", .status = 500});
+  finishGIF();
   settle();
   EXPECT_FALSE(editor->isExportingGIF);
-  // The recorder stand-in leaves no file, so the upload fails, and says so.
   EXPECT_EQ(sheet->resultLabel()->stringValue(), "Upload Failed.");
   EXPECT_NE(sheet->statusLabel()->stringValue().find("Upload failed"), std::string::npos);
 }

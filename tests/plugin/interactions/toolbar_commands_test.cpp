@@ -20,6 +20,17 @@ class ToolbarIdleCommands : public TDComponentActionCommands {
   void zoomFitToScreenOr1(bool) override {}
 };
 
+// Whether the sheet's record holds the user's stored defaults: the sheet
+// loads them itself when it is given no record.
+void toolbarExpectStoredDefaults(const std::shared_ptr<TPAnimationExportSettings>& shown) {
+  ASSERT_TRUE(shown);
+  auto stored = TPAnimationExportSettings::load();
+  EXPECT_EQ(shown->fps, stored->fps);
+  EXPECT_EQ(shown->scale, stored->scale);
+  EXPECT_EQ(shown->loopCount, stored->loopCount);
+  EXPECT_EQ(shown->transparency, stored->transparency);
+}
+
 class ToolbarCommandsTest : public ToolbarEditorTest {
  protected:
   // The export-settings sheet as the storyboard gives it, whoever fills its layout.
@@ -133,7 +144,8 @@ TEST_F(ToolbarCommandsTest, TheGifSheetStartsFromTheComponentsSettingsAndKeepsTh
   ASSERT_TRUE(sheet);
   EXPECT_EQ(newEvents().front(), "Prototype.Interaction.Top-Bar.Export-gif");
   EXPECT_EQ(sheet->originalSize(), (gfx::Size{model->width, model->height}));
-  EXPECT_FALSE(sheet->settings());  // the sheet loads the stored defaults itself
+  toolbarExpectStoredDefaults(sheet->settings());
+  EXPECT_FALSE(model->exportSettings) << "the component has none until one is confirmed";
   ASSERT_TRUE(sheet->completionBlock());
   auto confirmed = std::make_shared<TPAnimationExportSettings>();
   sheet->completionBlock()(confirmed);
@@ -157,7 +169,8 @@ TEST_F(ToolbarCommandsTest, TheSettingsSheetNeverTouchesTheComponentsSettings) {
   auto sheet = lastSheet<TPAnimationExportSettingsController>(*controller);
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->originalSize(), (gfx::Size{0, 0}));
-  EXPECT_FALSE(sheet->settings());
+  EXPECT_NE(sheet->settings(), own);
+  toolbarExpectStoredDefaults(sheet->settings());
   EXPECT_FALSE(sheet->completionBlock());
   EXPECT_EQ(controller->context->model()->exportSettings, own);
   EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Settings"}));
