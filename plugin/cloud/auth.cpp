@@ -10,6 +10,7 @@
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/user.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/foundation/url_utils.h"
 
 namespace zelto {
@@ -157,6 +158,20 @@ bool isWellFormedToken(std::string_view token) {
 bool silentSignupInProgress() { return gSilentSignupInProgress; }
 
 void resetSilentSignupForTesting() { gSilentSignupInProgress = false; }
+
+namespace {
+
+// The account lives on between tests otherwise: its tokens stay in the
+// keychain (an anonymous one signs the next test in again at its logout),
+// and so does a sign-up left under way.
+void resetAccountForTesting() {
+  deleteItem(kAccessTokenService, "resetAccountForTesting");
+  deleteItem(kAnonymousTokenService, "resetAccountForTesting");
+  resetSilentSignupForTesting();
+}
+[[maybe_unused]] const bool kResetAccount = registerTestReset(&resetAccountForTesting);
+
+}  // namespace
 
 // ---- the token ----
 

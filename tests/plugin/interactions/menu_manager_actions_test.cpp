@@ -140,9 +140,11 @@ TEST_F(MenuManagerActionsTest, DeleteKeyframeAsksOnceForEachSelectedState) {
   context().setSelectedStateViews({});
   ASSERT_TRUE(choose({"Transition", "Delete Keyframe"}));
   EXPECT_TRUE(asked.empty());
+  // Taken before: the states list deletes each state as its request goes out.
+  const std::vector<rt::ObjectPtr> selected{stateView(0), stateView(1)};
   context().setSelectedStateViews({stateView(0), stateView(1)});
   ASSERT_TRUE(choose({"Transition", "Delete Keyframe"}));
-  EXPECT_EQ(asked, (std::vector<rt::ObjectPtr>{stateView(0), stateView(1)}));
+  EXPECT_EQ(asked, selected);
   ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
