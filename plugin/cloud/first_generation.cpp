@@ -38,7 +38,8 @@ void onMain(std::function<void()> block) {
 
 // One publishing call; its steps run strictly one after the other.
 struct SharePublishing : std::enable_shared_from_this<SharePublishing> {
-  TPAPIClient* client = nullptr;  // the process's one client outlives the call
+  // Held: the shared client may be replaced while the steps run.
+  std::shared_ptr<TPAPIClient> client;
   std::shared_ptr<TDModelApp> app;
   std::shared_ptr<TDModelApp> copy;  // read for the record's texts
   std::optional<std::string> assetsPath;
@@ -192,7 +193,7 @@ void generateShareableLinkForApp(TPAPIClient& client, const std::shared_ptr<TDMo
   client.authorizeFromStoredToken();
   app->enforceChildrenNamesDistinctFromParents();
   auto publishing = std::make_shared<SharePublishing>();
-  publishing->client = &client;
+  publishing->client = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   publishing->app = app;
   publishing->copy = std::dynamic_pointer_cast<TDModelApp>(app->copy());
   publishing->assetsPath = assetsPath;
@@ -206,7 +207,7 @@ void generateShareableLinkForApp(TPAPIClient& client, const std::shared_ptr<TDMo
 void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& app,
                        const std::shared_ptr<TDModelApp>& immutableCopy, const rt::Value& params,
                        std::function<void(const std::optional<ns::Error>& error)> completion) {
-  TPAPIClient* owner = &client;
+  auto owner = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   if (app->appID) {
     client.PUT(TPAPIClient::apiURL("/apps/" + *app->appID), params,
                [owner, app, immutableCopy, params, completion = std::move(completion)](
@@ -267,7 +268,7 @@ void generateShareGIFURLWithLocalGIFURL(
     std::function<void(const std::optional<std::string>& shareURL, const std::optional<ns::Error>& error)> completion) {
   const std::string prefix = "file://";
   std::string path = localGIFURL.starts_with(prefix) ? localGIFURL.substr(prefix.size()) : localGIFURL;
-  TPAPIClient* owner = &client;
+  auto owner = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   auto done = [completion = std::move(completion)](std::optional<std::string> url, std::optional<ns::Error> error) {
     onMain([completion, url, error] {
       if (completion) completion(url, error);

@@ -92,7 +92,8 @@ void syncRelease(TPAPIClient& client, const rt::Value& release, ObjectCompletion
     return;
   }
   rt::Value body = rt::Value::dictOf({{"release", rt::Value::dictOf({{"type", "releases"}, {"id", releaseId}})}});
-  TPAPIClient* owner = &client;  // the process's one client outlives its requests
+  // Held: the shared client may be replaced while the requests run.
+  auto owner = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   client.POST(
       TPAPIClient::apiURL("/v2/projects/" + *projectId + "/project_releases/"), body,
       [owner, projectId = *projectId, completion = std::move(completion)](

@@ -29,7 +29,8 @@ std::string lastComponent(const std::string& path) { return std::filesystem::pat
 // on the main run loop only: each step hands its outcome there, so the join
 // sees one outcome at a time.
 struct Publishing : std::enable_shared_from_this<Publishing> {
-  TPAPIClient* client = nullptr;  // the process's one client outlives the call
+  // Held: the shared client may be replaced while the steps run.
+  std::shared_ptr<TPAPIClient> client;
   std::shared_ptr<TDModelApp> app;
   std::string projectId;
   std::string prefix;
@@ -182,7 +183,7 @@ void createReleaseForApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>&
                          const std::optional<std::string>& projectName, ReleaseCompletion completion) {
   client.authorizeFromStoredToken();
   auto publishing = std::make_shared<Publishing>();
-  publishing->client = &client;
+  publishing->client = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   publishing->app = app;
   publishing->projectId = projectId;
   publishing->prefix = uploadStepPrefix(projectName);

@@ -70,8 +70,9 @@ void uploadToS3WithFilePath(TPAPIClient& client, const std::optional<std::string
   }
   rt::Value body = rt::Value::dictOf({{"filename", filename}, {"is_public", isPublic}, {"content_type", kUploadContentType}});
   auto shared = std::make_shared<rt::Value::Bytes>(std::move(*bytes));
-  // The client outlives every request: it is the process's one client.
-  TPAPIClient* owner = &client;
+  // The upload's later steps hold the client: the shared one may be
+  // replaced while they run.
+  auto owner = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   const std::string url = TPAPIClient::apiURL("/generate_upload_url");
   client.POST(url, body,
               [owner, shared, filename, disableProgressNotification, url, completion = std::move(completion)](
@@ -108,7 +109,7 @@ void uploadToS3WithData(TPAPIClient& client, rt::Value::Bytes data, const std::s
 
   const std::string key = newUploadKey();
   if (disableProgressNotification) client.setTasksProgressConfigValue(key, true);
-  TPAPIClient* owner = &client;
+  auto owner = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   auto onDone = [owner, key, signedUrl, publicURLString, completion = std::move(completion)](const ns::URLResult& result) {
     // Progress posts run on the main loop before this completion, so the
     // quiet flag has done its work and can go.

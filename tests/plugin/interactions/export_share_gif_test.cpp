@@ -25,6 +25,12 @@ class ExportShareGif : public ExportShareFixture {
     s->scale = 100;
     return s;
   }
+  // Moves the virtual clock on until the hub's recording has taken its
+  // frames, at most a minute of it, then waits for the encoder to call back.
+  void finishRecording() {
+    for (int step = 0; step < 120 && hub->isExporting; ++step) ns::RunLoop::main().advance(0.5);
+    waitFor([&] { return !hub->isExporting; });
+  }
   // A GIF file of our own, as a finished recording leaves one.
   std::shared_ptr<TPAnimationExport> recordedGIF() {
     const std::string path = test::makeTempDir("export-share-gif") + "/clip.gif";
@@ -60,6 +66,8 @@ TEST_F(ExportShareGif, AFileExportCallsBackOnceAndFreesTheHub) {
       ++calls;
       EXPECT_FALSE(hub->isExporting) << c.name << ": cleared before the caller hears";
     });
+    EXPECT_TRUE(hub->isExporting) << c.name << ": the recording runs on the main loop";
+    finishRecording();
     EXPECT_EQ(calls, 1) << c.name;
     EXPECT_TRUE(finished) << c.name;
     EXPECT_FALSE(hub->isExporting) << c.name;
@@ -90,8 +98,10 @@ TEST_F(ExportShareGif, SharingAGIFStartsFromTheModelsSettingsAndStoresTheChosenO
   auto chosen = settings(25);
   sheet->completionBlock()(chosen);
   EXPECT_EQ(component->exportSettings, chosen);
-  // The recorder stand-in writes no file: the sheet says the upload failed
+  // The service refuses the GIF's link: the sheet says the upload failed
   // instead of waiting for a link.
+  (*cloud)->failRoute({.method = "POST", .path = "/gifs/", .status = 500});
+  finishRecording();
   auto link = shownLinkSheet();
   ASSERT_TRUE(link);
   waitFor([&] { return completions > 0; });

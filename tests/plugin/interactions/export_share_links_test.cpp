@@ -122,7 +122,9 @@ TEST_F(ExportShareLinksTest, WhileExportingNoSheetOpensAndNoLinkIsMade) {
 }
 
 TEST_F(ExportShareLinksTest, AFailedLinkClosesTheSheetAndSaysWhy) {
-  TPAPIClient::sharedClient()->setAccessToken(std::nullopt);
+  // The service refuses the component. (Signing out is no failure: it ends
+  // in the anonymous account, which may upload.)
+  (*cloud)->failRoute({.method = "POST", .path = "/apps/", .status = 401});
   auto made = makeLink(false, false);
   EXPECT_EQ(made.completions, 0);
   EXPECT_FALSE(hub->isExporting);
@@ -136,7 +138,8 @@ TEST_F(ExportShareLinksTest, AFailedLinkClosesTheSheetAndSaysWhy) {
 }
 
 TEST_F(ExportShareLinksTest, CancellingTheSheetEndsTheExport) {
-  hub->exportCode(nullptr, true, false);
+  auto finished = std::make_shared<bool>(false);
+  hub->exportCode([finished] { *finished = true; }, true, false);
   auto sheet = shownLinkSheet();
   ASSERT_TRUE(sheet);
   EXPECT_TRUE(hub->isExporting);
@@ -145,6 +148,8 @@ TEST_F(ExportShareLinksTest, CancellingTheSheetEndsTheExport) {
   sheet->cancelButtonClicked(nullptr);
   EXPECT_FALSE(hub->isExporting);
   EXPECT_FALSE(shownLinkSheet());
+  // The link already asked for still comes; it ends here, not in a later test.
+  EXPECT_TRUE(waitFor([&] { return *finished; }));
   settle();
 }
 

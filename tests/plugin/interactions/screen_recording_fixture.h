@@ -55,6 +55,8 @@ class ScreenRecordingFixture : public HubFixture {
     folder = test::makeTempDir("zelto-recording");
   }
   void TearDown() override {
+    // Sheets still shown hold their windows, and those their sheets.
+    for (const auto& presented : std::vector(mainVC->presentedViewControllers())) mainVC->dismissViewController(presented);
     ns::Workspace::shared().setLauncher(nullptr);
     appkit::ScriptedFilePanels::shared().reset();
     appkit::ScriptedResponder::shared().reset();

@@ -1,5 +1,7 @@
 // What becomes of a finished recording: saved as a movie file through the
 // save panel, or uploaded for a component link that shows the video.
+#include <algorithm>
+
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/text_field.h"
 #include "plugin/cloud/share_controller.h"
@@ -114,10 +116,17 @@ TEST_F(ScreenRecordingUploadTest, TheUploadedMovieIsPublicAndTheComponentCarries
   finishAndChoose(false);
   const std::string address = cloud.server.url("/public/capture.mov");
   ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return component->videoURL == address; }));
+  // The link that shows the video is asked for next: its requests end here,
+  // not in a later test.
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !hub->isExporting; }));
+  // The link's own upload (the component's model) follows the movie's.
   auto asked = cloud.requestsTo("POST", "/generate_upload_url");
-  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked[0].json()["filename"], rt::Value("capture.mov"));
   EXPECT_EQ(asked[0].json()["is_public"], rt::Value(true));
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                          [](const auto& a) { return a.json()["filename"] == rt::Value("capture.mov"); }),
+            1);
   EXPECT_EQ(cloud.stored["capture.mov"], "movie bytes");
 }
 
