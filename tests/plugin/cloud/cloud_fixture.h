@@ -32,6 +32,7 @@
 #include "plugin/cloud/auth.h"
 #include "plugin/cloud/user.h"
 #include "tests/support/local_server.h"
+#include "tests/support/main_loop_wait.h"
 #include "tests/support/test_env.h"
 
 namespace zelto::test {
@@ -354,21 +355,8 @@ class CloudTest : public ::testing::Test {
 
   std::shared_ptr<TPAPIClient> client() { return TPAPIClient::sharedClient(); }
 
-  // Runs the main loop until `done` holds (at most 10 s of real time),
-  // looking again every few milliseconds: other threads change what it
-  // reads without waking the loop. `done` is only ever called here, never
-  // from inside the loop's own wait, where it would run under the loop's lock.
-  static bool waitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (true) {
-      ns::RunLoop::main().runUntilIdle();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ns::RunLoop::main().runUntil([] { return false; }, 0.005);
-    }
-  }
+  static bool waitFor(const std::function<bool()>& done) { return test::runMainLoopUntil(done); }
 
-  // Runs the main loop until `done` holds or every transfer and block is over.
   static void settle(const std::function<bool()>& done = nullptr) {
     waitFor([&] {
       if (done && done()) return true;

@@ -27,6 +27,7 @@
 #include "plugin/interactions/interactions_actions.h"
 #include "tests/plugin/interactions/hub_fixture.h"
 #include "tests/support/cloud_server.h"
+#include "tests/support/main_loop_wait.h"
 #include "tests/support/test_env.h"
 
 namespace zelto {
@@ -86,21 +87,8 @@ class ExportShareFixture : public HubFixture {
 
   void signIn(const std::string& email) { TPAPIClient::sharedClient()->setAccessToken(cloud->signUp(email)); }
 
-  // Runs the main loop until `done` holds, at most 10 s of real time.
-  static bool waitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (true) {
-      ns::RunLoop::main().runUntilIdle();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ns::RunLoop::main().runUntil([] { return false; }, 0.005);
-    }
-  }
-  // Until every transfer and queued block is over.
-  static void settle() {
-    waitFor([] { return ns::URLSession::shared().waitUntilIdle(0) && ns::RunLoop::main().pendingBlocks() == 0; });
-    ns::RunLoop::main().runUntilIdle();
-  }
+  static bool waitFor(const std::function<bool()>& done) { return test::runMainLoopUntil(done); }
+  static void settle() { test::settleMainLoop(); }
 
   // A request of the signed-in account, answered synchronously.
   rt::Value fetch(const std::string& method, const std::string& path, const rt::Value& body = {}) {

@@ -45,6 +45,40 @@ class HubSubscriber : public TDWindowContextSubscriber {
   void windowContextActiveAnimationUpdated(TDWindowContext&) override { ++activeAnimations; }
 };
 
+// Gives `component` states of these names, shows them side by side in
+// `states` (a new canvas controller, put in `canvas`, as their delegate)
+// and answers a component-mode context pointing at them.
+template <class States>
+std::shared_ptr<TDWindowContext> showComponentStates(const TDModelViewPtr& component,
+                                                     const std::vector<const char*>& names,
+                                                     const std::shared_ptr<appkit::NSWindow>& window,
+                                                     const std::shared_ptr<appkit::NSScrollView>& scroll,
+                                                     const std::shared_ptr<States>& states,
+                                                     std::shared_ptr<TPInteractionsCanvasController>& canvas) {
+  component->states.emplace();
+  for (const char* name : names) {
+    auto state = TDModel::create<TDModelViewState>();
+    state->name = name;
+    component->states->push_back(state);
+  }
+  auto context = TDWindowContext::make();
+  canvas = std::make_shared<TPInteractionsCanvasController>(context);
+  double x = 50;
+  for (const auto& state : *component->states) {
+    auto view = TPStateView::stateViewForModel(component, state, canvas);
+    view->setFrameOrigin({x, 50});
+    states->addSubview(view);
+    states->views.push_back(view);
+    x += 250;
+  }
+  context->mode = TDWindowContext::kComponentMode;
+  context->setModel(component);
+  context->canvasScrollView = scroll;
+  context->statesContainer = states;
+  context->relatedWindow = window;
+  return context;
+}
+
 class HubFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,27 +97,7 @@ class HubFixture : public ::testing::Test {
     component = modelAt("component", {0, 0, 200, 100});
     component->subviews = {button};
     component->timelineType = "component";
-    component->states.emplace();
-    for (const char* name : {"one", "two", "three"}) {
-      auto state = TDModel::create<TDModelViewState>();
-      state->name = name;
-      component->states->push_back(state);
-    }
-    context = TDWindowContext::make();
-    canvas = std::make_shared<TPInteractionsCanvasController>(context);
-    double x = 50;
-    for (const auto& state : *component->states) {
-      auto view = TPStateView::stateViewForModel(component, state, canvas);
-      view->setFrameOrigin({x, 50});
-      states->addSubview(view);
-      states->views.push_back(view);
-      x += 250;
-    }
-    context->mode = TDWindowContext::kComponentMode;
-    context->setModel(component);
-    context->canvasScrollView = scroll;
-    context->statesContainer = states;
-    context->relatedWindow = window;
+    context = showComponentStates(component, {"one", "two", "three"}, window, scroll, states, canvas);
     subscriber = std::make_shared<HubSubscriber>();
     context->addSubscriber(subscriber);
   }

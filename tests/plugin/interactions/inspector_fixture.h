@@ -25,22 +25,11 @@
 #include "plugin/preview/interactions_services.h"
 #include "plugin/ui/suffix_text_field.h"
 #include "plugin/ui/view_utils.h"
+#include "tests/plugin/interactions/hub_fixture.h"
 #include "tests/plugin/preview/live_tree_fixture.h"
 
 namespace zelto {
 namespace {
-
-class InspectorStates : public appkit::NSView, public TPStatesContainerProtocol {
- public:
-  using NSView::NSView;
-  std::vector<std::shared_ptr<TPStateView>> views;
-  const std::vector<std::shared_ptr<TPStateView>>& stateViews() const override { return views; }
-  std::shared_ptr<TPStateView> stateViewForStateWithName(const std::string& name) const override {
-    for (const auto& view : views)
-      if (view->state() && view->state()->name == name) return view;
-    return nullptr;
-  }
-};
 
 class InspectorFixture : public ::testing::Test {
  protected:
@@ -53,34 +42,14 @@ class InspectorFixture : public ::testing::Test {
     window->makeKeyAndOrderFront();
     scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{0, 0, 900, 800});
     content->addSubview(scroll);
-    states = std::make_shared<InspectorStates>(gfx::Rect{0, 0, 800, 200});
+    states = std::make_shared<HubStatesContainer>(gfx::Rect{0, 0, 800, 200});
     scroll->setDocumentView(states);
 
     component = modelAt("component", {0, 0, 200, 100},
                         {modelAt("a", {10, 10, 50, 30}), modelAt("b", {10, 40, 60, 20}),
                          modelAt("g", {100, 50, 100, 40}, {modelAt("c", {0, 0, 20, 10})})});
     component->timelineType = "component";
-    component->states.emplace();
-    for (const char* name : {"one", "two"}) {
-      auto state = TDModel::create<TDModelViewState>();
-      state->name = name;
-      component->states->push_back(state);
-    }
-    context = TDWindowContext::make();
-    canvas = std::make_shared<TPInteractionsCanvasController>(context);
-    double x = 50;
-    for (const auto& state : *component->states) {
-      auto view = TPStateView::stateViewForModel(component, state, canvas);
-      view->setFrameOrigin({x, 50});
-      states->addSubview(view);
-      states->views.push_back(view);
-      x += 250;
-    }
-    context->mode = TDWindowContext::kComponentMode;
-    context->setModel(component);
-    context->canvasScrollView = scroll;
-    context->statesContainer = states;
-    context->relatedWindow = window;
+    context = showComponentStates(component, {"one", "two"}, window, scroll, states, canvas);
 
     inspector = TPInteractionsProperties::create();
     ASSERT_TRUE(inspector);
@@ -138,7 +107,7 @@ class InspectorFixture : public ::testing::Test {
 
   std::shared_ptr<appkit::NSWindow> window;
   std::shared_ptr<appkit::NSScrollView> scroll;
-  std::shared_ptr<InspectorStates> states;
+  std::shared_ptr<HubStatesContainer> states;
   TDModelViewPtr component;
   std::shared_ptr<TDWindowContext> context;
   std::shared_ptr<TPInteractionsCanvasController> canvas;

@@ -12,6 +12,7 @@
 #include "plugin/foundation/config.h"
 #include "tests/plugin/interactions/timeline_hosting_fixture.h"
 #include "tests/support/cloud_server.h"
+#include "tests/support/main_loop_wait.h"
 
 namespace zelto {
 namespace {
@@ -43,20 +44,8 @@ class TimelineHostingExports : public TimelineHostingFixture {
   void finishGIF() {
     for (int step = 0; step < 120 && editor->isExportingGIF; ++step) ns::RunLoop::main().advance(0.5);
   }
-  // Runs the main loop until `done` holds, at most 10 s of real time.
-  static bool waitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (true) {
-      ns::RunLoop::main().runUntilIdle();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ns::RunLoop::main().runUntil([] { return false; }, 0.005);
-    }
-  }
-  static void settle() {
-    waitFor([] { return ns::URLSession::shared().waitUntilIdle(0) && ns::RunLoop::main().pendingBlocks() == 0; });
-    ns::RunLoop::main().runUntilIdle();
-  }
+  static bool waitFor(const std::function<bool()>& done) { return test::runMainLoopUntil(done); }
+  static void settle() { test::settleMainLoop(); }
   // The signed-in account's apps, newest first.
   rt::Value apps() {
     rt::Value answer;
