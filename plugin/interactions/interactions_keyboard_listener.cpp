@@ -135,19 +135,24 @@ void TPInteractionsKeyboardListener::resignFirstResponder() {
   if (auto window = context ? context->relatedWindow.lock() : nullptr) window->makeFirstResponder(nullptr);
 }
 
+bool TPInteractionsKeyboardListener::focusedControlTakes(const appkit::NSEvent& event,
+                                                         std::shared_ptr<appkit::NSEvent>& result) {
+  if (!windowHasFirstResponder()) return false;
+  if (event.keyCode() == kEscapeKey) {
+    resignFirstResponder();
+    breadcrumb("Escape Pressed");
+    result = nullptr;
+  }
+  return true;
+}
+
 std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyDown(
     const std::shared_ptr<appkit::NSEvent>& event) {
   std::shared_ptr<appkit::NSEvent> result = event;
   tpProtect("-[TPInteractionsKeyboardListener createKeyDownListener]", [&] {
     const double step = (event->modifierFlags() & kShiftFlag) ? 10 : 1;
     if (!isKeyWindow()) return;
-    if (windowHasFirstResponder()) {
-      if (event->keyCode() != kEscapeKey) return;
-      resignFirstResponder();
-      breadcrumb("Escape Pressed");
-      result = nullptr;
-      return;
-    }
+    if (focusedControlTakes(*event, result)) return;
     auto context = context_.lock();
     switch (event->keyCode()) {
       case kEscapeKey: {
@@ -201,13 +206,7 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyUp(
   std::shared_ptr<appkit::NSEvent> result = event;
   tpProtect("-[TPInteractionsKeyboardListener createKeyUpListener]", [&] {
     if (!isKeyWindow()) return;
-    if (windowHasFirstResponder()) {
-      if (event->keyCode() != kEscapeKey) return;
-      resignFirstResponder();
-      breadcrumb("Escape Pressed");
-      result = nullptr;
-      return;
-    }
+    if (focusedControlTakes(*event, result)) return;
     if (event->keyCode() != kSpaceKey) return;
     breadcrumb("Space Pressed");
     if (auto hub = hubOf(context_.lock())) hub->eventSpaceKeyUp();

@@ -74,6 +74,9 @@ class TPInteractionsKeyboardListener : public rt::Object {
                                                const std::shared_ptr<appkit::NSEvent>&));
   // Ends the focused control's editing.
   void resignFirstResponder();
+  // A focused control keeps every key but Esc, which is swallowed and
+  // takes the focus away; answers whether the control had the key.
+  bool focusedControlTakes(const appkit::NSEvent& event, std::shared_ptr<appkit::NSEvent>& result);
   // Shows the refusal and answers true when the view may not be moved or hidden.
   bool refusesEditing(const TDUIViewPtr& view);
   // The transition picked on the canvas, removed from the component.
