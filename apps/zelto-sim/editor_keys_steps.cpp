@@ -48,7 +48,7 @@ struct KeyName {
 };
 constexpr KeyName kKeys[] = {
     {"esc", appkit::kVK_Escape, "\x1b"},
-    {"space", 49, " "},
+    {"space", appkit::kVK_Space, " "},
     {"delete", appkit::kVK_Delete, "\x7f"},
     {"left", appkit::kVK_LeftArrow, appkit::NSLeftArrowFunctionKey},
     {"right", appkit::kVK_RightArrow, appkit::NSRightArrowFunctionKey},

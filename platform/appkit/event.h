@@ -60,6 +60,7 @@ inline constexpr const char* NSRightArrowFunctionKey = "\xEF\x9C\x83";  // U+F70
 // Key codes of the keys the kit reacts to.
 inline constexpr unsigned short kVK_Return = 36;
 inline constexpr unsigned short kVK_Tab = 48;
+inline constexpr unsigned short kVK_Space = 49;
 inline constexpr unsigned short kVK_Delete = 51;
 inline constexpr unsigned short kVK_Escape = 53;
 inline constexpr unsigned short kVK_LeftArrow = 123;

@@ -138,7 +138,7 @@ void TPInteractionsKeyboardListener::resignFirstResponder() {
 bool TPInteractionsKeyboardListener::focusedControlTakes(const appkit::NSEvent& event,
                                                          std::shared_ptr<appkit::NSEvent>& result) {
   if (!windowHasFirstResponder()) return false;
-  if (event.keyCode() == kEscapeKey) {
+  if (event.keyCode() == appkit::kVK_Escape) {
     resignFirstResponder();
     breadcrumb("Escape Pressed");
     result = nullptr;
@@ -155,7 +155,7 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyDown(
     if (focusedControlTakes(*event, result)) return;
     auto context = context_.lock();
     switch (event->keyCode()) {
-      case kEscapeKey: {
+      case appkit::kVK_Escape: {
         breadcrumb("Escape Pressed");
         auto overlay = context->componentActionOverlay.lock();
         if (overlay && overlay->superview()) {
@@ -169,27 +169,27 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyDown(
         }
         break;
       }
-      case kSpaceKey:
+      case appkit::kVK_Space:
         breadcrumb("Space Pressed");
         if (auto hub = hubOf(context)) hub->eventSpaceKeyDown();
         break;
-      case kDeleteKey:
+      case appkit::kVK_Delete:
         breadcrumb("Delete pressed (view)");
         hideSelectedView();
         break;
-      case kLeftKey:
+      case appkit::kVK_LeftArrow:
         breadcrumb("Left Pressed");
         updateSelectedViewOffset({-step, 0});
         break;
-      case kRightKey:
+      case appkit::kVK_RightArrow:
         breadcrumb("Right Pressed");
         updateSelectedViewOffset({step, 0});
         break;
-      case kDownKey:
+      case appkit::kVK_DownArrow:
         breadcrumb("Down Pressed");
         updateSelectedViewOffset({0, -step});
         break;
-      case kUpKey:
+      case appkit::kVK_UpArrow:
         breadcrumb("Up Pressed");
         updateSelectedViewOffset({0, step});
         break;
@@ -207,7 +207,7 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyUp(
   tpProtect("-[TPInteractionsKeyboardListener createKeyUpListener]", [&] {
     if (!isKeyWindow()) return;
     if (focusedControlTakes(*event, result)) return;
-    if (event->keyCode() != kSpaceKey) return;
+    if (event->keyCode() != appkit::kVK_Space) return;
     breadcrumb("Space Pressed");
     if (auto hub = hubOf(context_.lock())) hub->eventSpaceKeyUp();
     result = nullptr;

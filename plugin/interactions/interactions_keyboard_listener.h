@@ -23,14 +23,6 @@ namespace zelto {
 class TPInteractionsKeyboardListener : public rt::Object {
   RT_CLASS(TPInteractionsKeyboardListener)
  public:
-  // Key codes the listener answers.
-  static constexpr unsigned short kEscapeKey = 53;
-  static constexpr unsigned short kSpaceKey = 49;
-  static constexpr unsigned short kDeleteKey = 51;
-  static constexpr unsigned short kLeftKey = 123;
-  static constexpr unsigned short kRightKey = 124;
-  static constexpr unsigned short kDownKey = 125;
-  static constexpr unsigned short kUpKey = 126;
   static constexpr const char* kCantEditText = "Can't edit original keyframe";
   static constexpr double kCantEditDelay = 3;
 
