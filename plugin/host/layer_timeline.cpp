@@ -24,4 +24,6 @@ void tp_removeTimelineData(const std::shared_ptr<sketch::MSLayer>& layer) {
   TPHostAccess::setZeltoModelProperty("timelineType", rt::Value(), layer);
 }
 
+void tp_fixVarIdsIfComponentDuplicated(const std::shared_ptr<sketch::MSLayer>&) {}
+
 }  // namespace zelto

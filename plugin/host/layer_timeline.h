@@ -19,4 +19,8 @@ std::optional<std::string> tp_timelineType(const std::shared_ptr<sketch::MSLayer
 // (states, transitions, export settings) is the timeline editor's to remove.
 void tp_removeTimelineData(const std::shared_ptr<sketch::MSLayer>& layer);
 
+// Repairs the variable ids below a component that looks copied or was
+// never stamped; a layer without a timeline type is left alone.
+void tp_fixVarIdsIfComponentDuplicated(const std::shared_ptr<sketch::MSLayer>& layer);
+
 }  // namespace zelto
