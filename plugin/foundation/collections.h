@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/value.h"
 
@@ -27,6 +29,14 @@ rt::Value arrayByReplacingObjectAtIndexWith(const rt::Value& array, std::size_t 
 // The receiver when either index is not below the count; else with the two
 // elements exchanged. Moves a row up or down in the timeline's list.
 rt::Value arrayByReplacingObjectAtIndexWithIndex(const rt::Value& array, std::size_t index, std::size_t otherIndex);
+// The same for a typed list.
+template <class T>
+std::vector<T> arrayByReplacingObjectAtIndexWithIndex(const std::vector<T>& array, std::size_t index,
+                                                      std::size_t otherIndex) {
+  std::vector<T> copy = array;
+  if (index < copy.size() && otherIndex < copy.size()) std::swap(copy[index], copy[otherIndex]);
+  return copy;
+}
 rt::Value reversedArray(const rt::Value& array);
 
 // ---- dictionaries ----

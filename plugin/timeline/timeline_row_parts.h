@@ -2,8 +2,11 @@
 // The small views a timeline editor is built from: the title cell at the
 // left of a row, the bar of one keyframe, the passive time ruler, its
 // labels, and a collection item that reports its selection.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/appkit/collection_view.h"
 #include "platform/appkit/text_field.h"
@@ -53,11 +56,32 @@ class TDAnimationViewTitleCell : public appkit::NSView {
   void moveDown(const rt::ObjectPtr& sender);
   void showRightClickMenuWithEvent(appkit::NSEvent& event);
   void rightMouseUp(appkit::NSEvent& event) override;
+  // The nib's outlets.
+  void setOutlets(const std::shared_ptr<appkit::NSTextField>& titleLabel,
+                  const std::shared_ptr<appkit::NSView>& bottomBorder);
+
+ protected:
+  bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
 
  private:
+  // Swaps the row's timeline with its neighbour `step` places away.
+  void moveBy(long step);
+  void stopObservingModel();
+
   std::weak_ptr<TDModelView> presentedModel_;
   std::weak_ptr<appkit::NSTextField> titleLabel_;
   std::weak_ptr<appkit::NSView> bottomBorder_;
+  std::uint64_t modelObserver_ = 0;
+};
+
+// Where a keyframe bar of a given size draws, in its own coordinates: a cap
+// at each end, each a square of half the bar's height, and between them a
+// 2-point line when the caps leave room for one.
+struct TDKeyframeBarDrawing {
+  gfx::Rect leftCap;
+  gfx::Rect rightCap;
+  std::optional<gfx::Rect> line;
+  static TDKeyframeBarDrawing forSize(gfx::Size size);
 };
 
 // The bar of one keyframe: two caps joined by a line, dragged along x and
@@ -69,6 +93,9 @@ class TDTimelineCellDraggableAnimation : public TDDraggableView {
   explicit TDTimelineCellDraggableAnimation(gfx::Rect frame = {});
 
   std::shared_ptr<TDModelAnimation> animation;
+  // Only along x, only in width, never narrower than kMinWidth.
+  void fillDefaultValues() override;
+  void setSelected(bool selected) override;
   void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
 };
 
