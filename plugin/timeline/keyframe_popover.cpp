@@ -204,7 +204,9 @@ std::shared_ptr<TDAnimationMenu> TDAnimationMenu::createFromNib() {
   return std::dynamic_pointer_cast<TDAnimationMenu>(board->instantiateControllerWithIdentifier(kIdentifier));
 }
 
-void TDAnimationMenu::loadView() { setView(std::make_shared<appkit::NSView>(gfx::Rect{0, 0, kCellWidth, kCellHeight})); }
+void TDAnimationMenu::loadView() {
+  setView(std::make_shared<appkit::NSView>(gfx::Rect{0, 0, kCellWidth, kCellHeight}));
+}
 
 void TDAnimationMenu::loadCellIfNeeded() {
   if (cell) return;
@@ -223,7 +225,8 @@ void TDAnimationMenu::viewDidLoad() {
 void TDAnimationMenu::setAnimation(const std::shared_ptr<TDModelAnimation>& animation,
                                    const std::shared_ptr<TDModelAnimationTimeline>& timeline,
                                    const std::optional<std::string>& viewName) {
-  auto data = std::make_shared<TDAnimationScriptActionCellData>(TDAnimationScriptActionCellData{animation, timeline, viewName});
+  auto data = std::make_shared<TDAnimationScriptActionCellData>(
+      TDAnimationScriptActionCellData{animation, timeline, viewName});
   loadCellIfNeeded();
   if (!cell) return;
   cell->prepareForReuse();

@@ -247,8 +247,8 @@ std::shared_ptr<TDTimelineCellDraggableAnimation> TDAnimationViewTimelineCell::d
   return it == animationViews_.end() ? nullptr : it->second;
 }
 
-std::vector<std::shared_ptr<TDTimelineCellDraggableAnimation>> TDAnimationViewTimelineCell::selectedDraggableAnimations()
-    const {
+std::vector<std::shared_ptr<TDTimelineCellDraggableAnimation>>
+TDAnimationViewTimelineCell::selectedDraggableAnimations() const {
   std::vector<std::shared_ptr<TDTimelineCellDraggableAnimation>> bars;
   for (const auto& [id, bar] : animationViews_)
     if (bar->selected()) bars.push_back(bar);

@@ -57,7 +57,8 @@ class TimelineRowPartsTest : public ::testing::Test {
     content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 600, 400});
     window->setContentView(content);
     transition = TDModelActionScriptAnimation::create<TDModelActionScriptAnimation>();
-    for (int i = 0; i < 3; ++i) transition->timelines.push_back(TDModelAnimationTimeline::create<TDModelAnimationTimeline>());
+    for (int i = 0; i < 3; ++i)
+      transition->timelines.push_back(TDModelAnimationTimeline::create<TDModelAnimationTimeline>());
   }
   void TearDown() override {
     appkit::closeMenuUp();

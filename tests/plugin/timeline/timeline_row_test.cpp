@@ -218,8 +218,8 @@ TEST_F(TimelineRowTest, DraggingABarWritesItsKeyframeThenTellsTheOwner) {
   EXPECT_EQ(owner->lastBar, b);
   auto crumbs = breadcrumbs();
   ASSERT_FALSE(crumbs.empty());
-  EXPECT_NE(std::find(crumbs.begin(), crumbs.end(), "-[TDAnimationViewTimelineCell uiViewDidDragToChangeFrame:changes:]"),
-            crumbs.end());
+  const std::string step = "-[TDAnimationViewTimelineCell uiViewDidDragToChangeFrame:changes:]";
+  EXPECT_NE(std::find(crumbs.begin(), crumbs.end(), step), crumbs.end());
   EXPECT_EQ(crumbs.back(), "Animation VC timeline cell: Animation dragged");
 
   // Dragged before time 0, it stops at x 12 and stores 0.
