@@ -16,8 +16,6 @@
 namespace zelto::test {
 namespace {
 
-using Button = TPTimelineLayerListButton;
-
 class TimelineLayerListButton : public StoredValuesTest {
  protected:
   void SetUp() override {
@@ -59,13 +57,13 @@ class TimelineLayerListButton : public StoredValuesTest {
     auto row = list->rowForLayer(layer);
     return row ? row->viewAtColumn(0).as<sketch::MSLayerListCellView>() : nullptr;
   }
-  std::shared_ptr<Button> buttonOf(const std::shared_ptr<sketch::MSLayer>& layer) {
-    return Button::getButtonForCell(cellOf(layer));
+  std::shared_ptr<TPTimelineLayerListButton> buttonOf(const std::shared_ptr<sketch::MSLayer>& layer) {
+    return TPTimelineLayerListButton::getButtonForCell(cellOf(layer));
   }
   // Buttons sitting in the cell, whether the cell holds them or not.
   static int buttonsIn(const appkit::NSView& cell) {
     int count = 0;
-    for (const auto& view : cell.subviews()) count += std::dynamic_pointer_cast<Button>(view) ? 1 : 0;
+    for (const auto& view : cell.subviews()) count += std::dynamic_pointer_cast<TPTimelineLayerListButton>(view) ? 1 : 0;
     return count;
   }
   static std::vector<std::string> titlesOf(const appkit::NSMenu& menu) {
@@ -235,7 +233,7 @@ TEST_F(TimelineLayerListButton, RemoveInteractionTakesTheButtonAwayAtOnceAndTheP
   EXPECT_FALSE(header->createButton()->isHidden());
 }
 
-TEST_F(TimelineLayerListButton, ALayerWithoutATimelineHasNoMenuAndAClickShowsNothing) {
+TEST_F(TimelineLayerListButton, WithoutATimelineThereIsNoMenuAndWithoutALayerRemovingStillTakesTheButtonAway) {
   auto group = groupOfType("component");
   list->reload();
   auto button = buttonOf(group);
@@ -247,6 +245,15 @@ TEST_F(TimelineLayerListButton, ALayerWithoutATimelineHasNoMenuAndAClickShowsNot
   // Without a type a button shows no image.
   button->setTimelineType(std::nullopt);
   EXPECT_FALSE(button->imageForState());
+
+  // A layer deleted under its button: removing still takes the button away.
+  auto cell = cellOf(group);
+  group->removeFromParent();
+  group.reset();
+  EXPECT_FALSE(button->relatedLayer());
+  button->removeTimelineAnimation(nullptr);
+  EXPECT_FALSE(button->superview());
+  EXPECT_FALSE(TPTimelineLayerListButton::getButtonForCell(cell));
 }
 
 TEST_F(TimelineLayerListButton, AReusedCellFollowsItsNewLayer) {
@@ -260,7 +267,7 @@ TEST_F(TimelineLayerListButton, AReusedCellFollowsItsNewLayer) {
   component->removeFromParent();
   list->reload();
   EXPECT_EQ(buttonsIn(*cell), 0);
-  EXPECT_FALSE(Button::getButtonForCell(cell));
+  EXPECT_FALSE(TPTimelineLayerListButton::getButtonForCell(cell));
   EXPECT_FALSE(buttonOf(plain));
 }
 
