@@ -13,6 +13,15 @@
 //   from its own by identity.
 // - Expanded state is kept per layer objectID across reloads; a row answers
 //   "isNodeExpanded" with it. Rows are made by the list only.
+// - The list is `kLayerListWidth` wide unless given a frame; every row is
+//   `kLayerListRowHeight` high and as wide as the list (the first row at
+//   the top), its cell filling it.
+// - A row answers "isNodeSelected": its layer is in the document's
+//   selection, read when asked.
+// - A reload reuses the rows (and their cells) it made before, in order, as
+//   the host's outline view reuses its views: a row may show another layer
+//   after a reload. The host sets a reused cell's node, frame and icon
+//   again before anybody asks for the cell.
 // - Rows and cells here are subclasses of the host's BCTableRowView /
 //   BCTableCellView, so hooks installed on those classes see them. Call
 //   `viewAtColumn` through an MSLayerListRowView: the base class's own
@@ -34,6 +43,9 @@ namespace sketch {
 class MSDocument;
 class MSLayerListRowView;
 
+inline constexpr double kLayerListWidth = 240;
+inline constexpr double kLayerListRowHeight = 24;
+
 class MSLayerListCellView : public BCTableCellView {
   RT_CLASS(MSLayerListCellView)
  public:
@@ -54,9 +66,12 @@ class MSLayerListRowView : public BCTableRowView {
   // use, its preview showing the host's icon), null for other columns.
   rt::Value viewAtColumn(long column);
   bool isNodeExpanded() const { return expanded_; }
+  bool isNodeSelected() const;
 
  private:
   friend class MSLayerList;
+  void configureCell();
+  void reuseForLayer(const std::shared_ptr<MSLayer>& layer, gfx::Rect frame);
   std::shared_ptr<MSLayerListCellView> cell_;
   bool expanded_ = false;
 };
@@ -64,8 +79,11 @@ class MSLayerListRowView : public BCTableRowView {
 class MSLayerList : public appkit::NSView {
   RT_CLASS(MSLayerList)
  public:
-  explicit MSLayerList(std::weak_ptr<MSDocument> document) : document_(std::move(document)) {}
+  explicit MSLayerList(std::weak_ptr<MSDocument> document)
+      : NSView({0, 0, kLayerListWidth, 0}), document_(std::move(document)) {}
 
+  // Rows run top down, as in the host's outline view.
+  bool isFlipped() const override { return true; }
   void reload();
   const std::vector<std::shared_ptr<MSLayerListRowView>>& rows() const { return rows_; }
   // The row showing `layer` after the last reload, or null.

@@ -13,6 +13,7 @@
 #include "plugin/layout/padding.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/model/action.h"
+#include "plugin/timeline/timeline_layer_list_button.h"
 #include "plugin/ui/image_utils.h"
 #include "plugin/ui/theme.h"
 
@@ -120,6 +121,7 @@ Image customIconForLayer(const std::shared_ptr<sketch::MSLayer>& layer, const rt
 void updateLayerListCell(const rt::ObjectPtr& cell, const rt::ObjectPtr& row,
                          const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!cell || !cell->respondsToSelector("previewView")) return;
+  TPTimelineLayerListButton::updateButtonForCell(cell, row, layer);
   auto listCell = std::dynamic_pointer_cast<sketch::MSLayerListCellView>(cell);
   if (!listCell) return;
   auto icon = customIconForLayer(layer, row);

@@ -23,9 +23,10 @@ namespace zelto {
 std::shared_ptr<appkit::NSImage> customIconForLayer(const std::shared_ptr<sketch::MSLayer>& layer,
                                                     const rt::ObjectPtr& row);
 
-// What the layer-list hooks do for one cell: sets the icon on the cell's
-// preview view when there is one and it is not the image shown already.
-// A cell without a preview view is left alone.
+// What the layer-list hooks do for one cell: brings the cell's timeline
+// button up to date and sets the icon on the cell's preview view when there
+// is one and it is not the image shown already. A cell that does not answer
+// "previewView" is left alone.
 void updateLayerListCell(const rt::ObjectPtr& cell, const rt::ObjectPtr& row,
                          const std::shared_ptr<sketch::MSLayer>& layer);
 

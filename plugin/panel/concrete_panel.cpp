@@ -11,6 +11,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
+#include "platform/sketch/symbol.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/chat_manager.h"
 #include "plugin/cloud/page_project.h"
@@ -245,7 +246,13 @@ void TPAutoLayoutPanelController::timelineComponentsPressed(const rt::ObjectPtr&
 
 void TPAutoLayoutPanelController::removeTimelineAnimationForSelectedLayer(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController removeTimelineAnimationForSelectedLayer:]", [&] {
-    for (const auto& layer : selectedLayers()) tp_removeTimelineData(layer);
+    // An instance shows its master's timeline in the header (edit and
+    // trash), so the trash removes the master's: the instance holds none.
+    for (auto layer : selectedLayers()) {
+      if (auto instance = std::dynamic_pointer_cast<sketch::MSSymbolInstance>(layer))
+        if (auto master = instance->symbolMaster()) layer = master;
+      tp_removeTimelineData(layer);
+    }
     updateTimelineButtonForSelection();
   });
 }

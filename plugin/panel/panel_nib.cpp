@@ -266,9 +266,21 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.smartLayersHeader->setButtons({o.animationsButton, o.hoverButton, o.fixedButton, o.starlaneVideoButton,
                                    o.starlaneFormsButton, o.starlaneWidgetButton});
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
-  o.interactionHeader->modeButton()->setFrame({0, 0, 60, 20});
-  lineUp(*o.interactionHeader, {o.interactionHeader->createButton(), o.interactionHeader->editButton(),
-                                o.interactionHeader->trashButton(), o.interactionHeader->modeButton()});
+  {
+    // Create and edit both open the editor; the header's own pop-up asks
+    // before a change of kind.
+    auto modeButton = named<appkit::NSPopUpButton>("timelineModeButton", 20);
+    modeButton->setFrame({0, 0, 96, 20});
+    modeButton->addItemsWithTitles({"Interaction", "Animation"});
+    modeButton->setTarget(o.interactionHeader);
+    modeButton->setAction("modeChanged:");
+    auto create = button("timelineCreateButton", "Create", "timelineComponentsPressed:", root);
+    auto edit = button("timelineEditButton", "Edit", "timelineComponentsPressed:", root);
+    auto trash = button("timelineTrashButton", "Delete", "removeTimelineAnimationForSelectedLayer:", root);
+    o.interactionHeader->setOutlets(modeButton, create, edit, trash);
+    lineUp(*o.interactionHeader, {create, edit, trash, modeButton});
+    o.interactionHeader->showCreate();
+  }
   o.animationHeader = o.interactionHeader;
   o.publishButton = button("publishButton", "Publish", "", root);
   using Views = std::vector<std::shared_ptr<appkit::NSView>>;

@@ -5,6 +5,7 @@
 // refreshes. Every hand-over is also noted, in order, in `sectionCalls`.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkit/control.h"
@@ -96,25 +97,45 @@ class TPSimilarArtboardsButton : public TPSingleLayerSection {
   using TPSingleLayerSection::TPSingleLayerSection;
 };
 
-// The component-timeline header: create, or edit and trash, and the mode.
+// Timeline modes, as the interactions editor numbers them.
+inline constexpr long kTimelineModeAnimation = 0;  // a keyframe animation, type "animation"
+inline constexpr long kTimelineModeComponent = 1;  // states and transitions, type "component"
+
+// The header of the timeline section: create, or edit and trash, and the
+// mode pop-up (item 0 component, item 1 keyframe animation). The panel sets
+// its buttons and mode on every selection update and handles the three
+// buttons; the header handles a change of mode, asking before it throws
+// away a timeline of the other kind. Its controls belong to its view (the
+// nib adds them); the header only points at them.
 class TPPanelAnimationHeader : public appkit::NSView {
   RT_CLASS(TPPanelAnimationHeader)
  public:
-  explicit TPPanelAnimationHeader(gfx::Rect frame = {});
-  void awakeFromNib() override;
+  using NSView::NSView;
+  void setOutlets(const std::shared_ptr<appkit::NSPopUpButton>& modeButton,
+                  const std::shared_ptr<appkit::NSButton>& createButton,
+                  const std::shared_ptr<appkit::NSButton>& editButton,
+                  const std::shared_ptr<appkit::NSButton>& trashButton);
   void showCreate();
   void showEdit();
+  // Mode 0 (keyframe animation) selects item 1, any other mode item 0.
   void setMode(long mode);
-  // 0 Animation, 1 Interaction: the mode `setMode` set.
+  // 0 while item 1 is selected, else 1 (no selection included).
   long mode() const;
-  const std::shared_ptr<appkit::NSButton>& createButton() const { return create_; }
-  const std::shared_ptr<appkit::NSButton>& editButton() const { return edit_; }
-  const std::shared_ptr<appkit::NSButton>& trashButton() const { return trash_; }
-  const std::shared_ptr<appkit::NSSegmentedControl>& modeButton() const { return mode_; }
+  // The pop-up's action. The answer of the alert it may show arrives on a
+  // later turn of the main run loop.
+  void modeChanged(const rt::ObjectPtr& sender);
+
+  std::shared_ptr<appkit::NSPopUpButton> modeButton() const { return mode_.lock(); }
+  std::shared_ptr<appkit::NSButton> createButton() const { return create_.lock(); }
+  std::shared_ptr<appkit::NSButton> editButton() const { return edit_.lock(); }
+  std::shared_ptr<appkit::NSButton> trashButton() const { return trash_.lock(); }
+
+ protected:
+  bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
 
  private:
-  std::shared_ptr<appkit::NSButton> create_, edit_, trash_;
-  std::shared_ptr<appkit::NSSegmentedControl> mode_;
+  std::weak_ptr<appkit::NSPopUpButton> mode_;
+  std::weak_ptr<appkit::NSButton> create_, edit_, trash_;
 };
 
 }  // namespace zelto

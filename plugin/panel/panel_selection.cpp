@@ -201,21 +201,18 @@ void TPPanelController::updateForSelectionWithDelay() {
 void TPPanelController::updateTimelineButtonForSelection() {
   tpProtect("-[TPPanelController updateTimelineButtonForSelection]", [&] {
     if (retired_ || !outlets_.interactionHeader) return;
+    const auto& header = outlets_.interactionHeader;
     const auto selection = selectedLayers();
     std::shared_ptr<sketch::MSLayer> taken = selection.empty() ? nullptr : selection[0];
     if (auto instance = std::dynamic_pointer_cast<sketch::MSSymbolInstance>(taken))
       if (auto master = instance->symbolMaster()) taken = master;
     const auto type = taken ? tp_timelineType(taken) : std::nullopt;
-    bool isComponent = false, isAnimation = false;
-    if (selection.size() == 1 && tp_isGroup(taken)) {
-      isComponent = type == "component";
-      isAnimation = type == "animation";
-    }
-    if (isComponent || isAnimation)
-      outlets_.interactionHeader->showEdit();
+    if (selection.size() == 1 && tp_isGroup(taken) && (type == "component" || type == "animation"))
+      header->showEdit();
     else
-      outlets_.interactionHeader->showCreate();
-    outlets_.interactionHeader->setMode(isAnimation ? 0 : 1);
+      header->showCreate();
+    header->setMode(type == "animation" ? kTimelineModeAnimation : kTimelineModeComponent);
+    if (type) tp_fixVarIdsIfComponentDuplicated(taken);
   });
 }
 

@@ -78,6 +78,31 @@ TEST_F(LayerListTest, ExpandedStateIsKeptPerLayerAcrossReloads) {
   EXPECT_FALSE(list->rowForLayer(group)->isNodeExpanded());
 }
 
+TEST_F(LayerListTest, RowsFillTheListWidthTopDownAnswerSelectionAndAreReusedByTheNextReload) {
+  auto shape = builder.add<sketch::MSShapeGroup>("Shape", {0, 0, 5, 5}, artboard);
+  list->reload();
+  auto row = list->rowForLayer(group);
+  auto cell = cellOf(group);
+  EXPECT_EQ(row->frame(), (gfx::Rect{0, sketch::kLayerListRowHeight, sketch::kLayerListWidth,
+                                     sketch::kLayerListRowHeight}));
+  EXPECT_EQ(cell->frame(), row->bounds());
+  EXPECT_TRUE(row->respondsToSelector("isNodeSelected"));
+  EXPECT_FALSE(row->isNodeSelected());
+  builder.doc()->documentData()->changeSelectionTo(rt::Value(group));
+  EXPECT_TRUE(row->isNodeSelected());  // read when asked
+
+  // The group goes with its text: its row and cell now show the shape,
+  // with the host's icon for it.
+  group->removeFromParent();
+  list->reload();
+  ASSERT_EQ(list->rows().size(), 2u);
+  EXPECT_EQ(list->rows()[1], row);
+  EXPECT_EQ(row->node(), shape);
+  EXPECT_EQ(cellOf(shape), cell);
+  EXPECT_EQ(cell->node(), shape);
+  EXPECT_EQ(cell->previewView()->image(), sketch::MSLayerList::hostIconForClass(shape->objcClass().name()));
+}
+
 TEST_F(LayerListTest, AListWithoutADocumentHasNoRows) {
   auto orphan = std::make_shared<sketch::MSLayerList>(std::weak_ptr<sketch::MSDocument>{});
   orphan->reload();
