@@ -97,11 +97,6 @@ void tp_getExportLayerIDFrom(const std::shared_ptr<MSLayer>& copy, const std::sh
   for (std::size_t i = 0; i < copies->size(); ++i) tp_getExportLayerIDFrom((*copies)[i], (*sources)[i]);
 }
 
-std::string tpOriginalID(const std::shared_ptr<MSLayer>& layer) {
-  rt::Value stored = tp_getProperty(layer, kSketchLayerID);
-  return stored.isString() && !stored.string().empty() ? stored.string() : layer->objectID();
-}
-
 bool tp_exceedsFrame(const std::shared_ptr<MSLayer>& layer) {
   if (!layer || !layer->respondsToSelector("style")) return false;
   if (!sketch::enabledShadows(*layer).empty() || !sketch::enabledBorders(*layer).empty()) return true;
