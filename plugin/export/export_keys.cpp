@@ -20,8 +20,6 @@ namespace {
 
 using sketch::MSLayer;
 
-constexpr const char* kSketchLayerID = "sketchLayerID";
-
 struct Recorded {
   std::shared_ptr<MSLayer> layer;
   rt::Value userInfo;

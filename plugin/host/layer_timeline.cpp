@@ -19,7 +19,6 @@ const char kTimelineKind = 0;
 constexpr const char* kTimelineTypeKey = "timelineType";
 constexpr const char* kVariableID = "variableID";
 constexpr const char* kVariableIDSketchID = "variableIDSketchID";
-constexpr const char* kSketchLayerID = "sketchLayerID";
 
 rt::Value property(const std::shared_ptr<MSLayer>& layer, const char* key) {
   return TPHostAccess::getZeltoModelProperty(key, layer);

@@ -69,8 +69,10 @@ void tp_fixVarIdsIfComponentDuplicated(const std::shared_ptr<sketch::MSLayer>& l
 void tp_removeMismatchStoredVarIdsWithUsed(const std::shared_ptr<sketch::MSLayer>& layer, std::vector<rt::Value>* used,
                                            bool componentIDChanged);
 
-// The layer an export duplicate was made from ("sketchLayerID"), else the
-// layer's own objectID.
+// Stored on an export duplicate: the objectID of the layer it was made from.
+inline constexpr const char* kSketchLayerID = "sketchLayerID";
+// The layer an export duplicate was made from, else the layer's own
+// objectID.
 std::string tpOriginalID(const std::shared_ptr<sketch::MSLayer>& layer);
 
 }  // namespace zelto
