@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,8 +45,8 @@ class LayerTimeline : public StoredValuesTest {
  protected:
   void SetUp() override {
     StoredValuesTest::SetUp();
-    readHook = sketch::MSPluginCommand::staticClass().hookSelector(
-        "valueForKey:onLayer:", rt::HookPosition::After, [this](rt::HookInfo&) { ++reads; });
+    readHook = sketch::MSPluginCommand::staticClass().hookSelector("valueForKey:onLayer:", rt::HookPosition::After,
+                                                                   [this](rt::HookInfo&) { ++reads; });
   }
   void TearDown() override {
     rt::Class::removeHook(readHook);
@@ -59,8 +59,12 @@ class LayerTimeline : public StoredValuesTest {
   static void set(const LayerTimelineLayer& layer, const std::string& key, const rt::Value& value) {
     TPHostAccess::setZeltoModelProperty(key, value, layer);
   }
-  static LayerTimelineIDs ids(const LayerTimelineLayer& layer) { return {get(layer, "variableID"), get(layer, "variableIDSketchID")}; }
-  static LayerTimelineIDs own(const LayerTimelineLayer& layer, const std::string& id) { return {id, layer->objectID()}; }
+  static LayerTimelineIDs ids(const LayerTimelineLayer& layer) {
+    return {get(layer, "variableID"), get(layer, "variableIDSketchID")};
+  }
+  static LayerTimelineIDs own(const LayerTimelineLayer& layer, const std::string& id) {
+    return {id, layer->objectID()};
+  }
   static LayerTimelineIDs none() { return {}; }
 
   static void stamp(const LayerTimelineLayer& layer) {
@@ -86,7 +90,8 @@ class LayerTimeline : public StoredValuesTest {
     stamp(t.card);
     set(t.card, "timelineType", "component");
     set(t.badge, "timelineType", "component");
-    set(t.card, "actions", rt::Value::arrayOf({kLayerTimelineTransition, kLayerTimelineTransition, kLayerTimelineLink}));
+    set(t.card, "actions",
+        rt::Value::arrayOf({kLayerTimelineTransition, kLayerTimelineTransition, kLayerTimelineLink}));
     set(t.card, "states", rt::Value::arrayOf({rt::Value::dictOf({{"name", "Default"}})}));
     set(t.card, "exportSettings", rt::Value::dictOf({{"fps", 30}}));
     set(t.card, "defaultStateName", "Default");
@@ -105,7 +110,9 @@ class LayerTimeline : public StoredValuesTest {
       parent->addLayer(copy);
     return copy;
   }
-  static LayerTimelineGroup asGroup(const LayerTimelineLayer& layer) { return std::static_pointer_cast<sketch::MSLayerGroup>(layer); }
+  static LayerTimelineGroup asGroup(const LayerTimelineLayer& layer) {
+    return std::static_pointer_cast<sketch::MSLayerGroup>(layer);
+  }
 
   int reads = 0;
   rt::HookToken readHook = 0;
@@ -228,7 +235,7 @@ TEST_F(LayerTimeline, InsideAComponentIsAskedUpToThePage) {
   auto t = component();
   auto g1 = add<sketch::MSLayerGroup>(t.body, "G1");
   auto g2 = add<sketch::MSLayerGroup>(g1, "G2");
-  auto leaf = add(g2, "Leaf");  // below Body, G1 and G2
+  auto leaf = add(g2, "Leaf");             // below Body, G1 and G2
   set(page, "timelineType", "component");  // a page's own values do not count
   struct Case {
     const char* name;
@@ -384,7 +391,10 @@ TEST_F(LayerTimeline, RepairsKeepEachVariableIDWithTheLayerItWasIssuedFor) {
               set(t.icon, "variableIDSketchID", "ELSEWHERE");
               tp_fixVarIdsIfComponentDuplicated(t.card);
             },
-            {Expect{card, [](const LayerTimelineTree&) { return LayerTimelineIDs{"card", rt::Value()}; }},
+            {Expect{card,
+                    [](const LayerTimelineTree&) {
+                      return LayerTimelineIDs{"card", rt::Value()};
+                    }},
              kept(&LayerTimelineTree::icon, "icon"), kept(&LayerTimelineTree::title, "title")}},
        }) {
     SCOPED_TRACE(c.name);
@@ -441,7 +451,8 @@ TEST_F(LayerTimeline, ClaimingAfterACopyTakesEachIDOnceAmongSiblings) {
   set(repeat, "variableID", "x");
   set(belowRepeat, "variableID", "y");
   set(other, "variableID", "z");
-  for (const auto& layer : {LayerTimelineLayer(unnamed), belowUnnamed, LayerTimelineLayer(first), belowFirst, LayerTimelineLayer(repeat), belowRepeat, other})
+  for (const auto& layer : {LayerTimelineLayer(unnamed), belowUnnamed, LayerTimelineLayer(first), belowFirst,
+                            LayerTimelineLayer(repeat), belowRepeat, other})
     set(layer, "variableIDSketchID", "MASTER");
 
   tp_enableComponentVarNamesAfterCopy(restored);
