@@ -149,8 +149,13 @@ void MSLayer::layerDidResizeFromInspector(int kind) {
 
 void MSLayer::setUserInfo(rt::Value userInfo) {
   if (userInfo == userInfo_) return;
+  rt::Value old = userInfo_;
   storeUserInfo(std::move(userInfo));
-  markChanged();
+  if (!document()) return;
+  std::weak_ptr<MSLayer> weak = std::static_pointer_cast<MSLayer>(shared_from_this());
+  registerUndo("Change Plug-in Data", [weak, old] {
+    if (auto layer = weak.lock()) layer->setUserInfo(old);
+  });
 }
 
 void MSLayer::storeUserInfo(rt::Value userInfo) {

@@ -9,9 +9,10 @@
 // - `frame` is relative to the parent group; `absoluteRect` adds the
 //   origins of the ancestors below the page.
 // - Every layer gets a new UUID as objectID when made; copies get new ones.
-// - Changes made through setters mark the document edited. `setFrame` and
-//   `setIsVisible` of a layer in a document register an undo action on the
-//   document's undo manager (their own inverse, so redo works too).
+// - Changes made through setters mark the document edited. `setFrame`,
+//   `setIsVisible` and `setUserInfo` (so every plug-in value write) of a
+//   layer in a document register an undo action on the document's undo
+//   manager (their own inverse, so redo works too).
 // - Hookable methods (through rt::Object::dispatch, whoever calls them):
 //   "setIsVisible:", "layerDidResizeFromInspector",
 //   "layerDidResizeFromInspector:" (MSLayer); "setTextBehaviour:",

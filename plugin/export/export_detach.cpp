@@ -7,7 +7,6 @@
 
 #include "platform/sketch/export_host.h"
 #include "plugin/export/export_keys.h"
-#include "plugin/export/export_services.h"
 #include "plugin/foundation/collections.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"

@@ -20,8 +20,6 @@ namespace {
 
 using sketch::MSLayer;
 
-constexpr const char* kSketchLayerID = "sketchLayerID";
-
 struct Recorded {
   std::shared_ptr<MSLayer> layer;
   rt::Value userInfo;
@@ -95,11 +93,6 @@ void tp_getExportLayerIDFrom(const std::shared_ptr<MSLayer>& copy, const std::sh
   auto sources = tp_layers(source);
   if (!copies || !sources || copies->size() != sources->size() || copies->empty()) return;
   for (std::size_t i = 0; i < copies->size(); ++i) tp_getExportLayerIDFrom((*copies)[i], (*sources)[i]);
-}
-
-std::string tpOriginalID(const std::shared_ptr<MSLayer>& layer) {
-  rt::Value stored = tp_getProperty(layer, kSketchLayerID);
-  return stored.isString() && !stored.string().empty() ? stored.string() : layer->objectID();
 }
 
 bool tp_exceedsFrame(const std::shared_ptr<MSLayer>& layer) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/runtime/value.h"
+#include "plugin/host/layer_timeline.h"
 
 namespace sketch {
 class MSExportOptions;
@@ -27,7 +28,6 @@ void tpUpdateNestedSymbolsCacheKey(const std::shared_ptr<sketch::MSLayer>& artbo
 // to the source through tpOriginalID.
 std::shared_ptr<sketch::MSLayer> tpDuplicateForExport(const std::shared_ptr<sketch::MSLayer>& layer);
 void tp_getExportLayerIDFrom(const std::shared_ptr<sketch::MSLayer>& copy, const std::shared_ptr<sketch::MSLayer>& source);
-std::string tpOriginalID(const std::shared_ptr<sketch::MSLayer>& layer);
 
 // The layer or a descendant has an enabled shadow or border.
 bool tp_exceedsFrame(const std::shared_ptr<sketch::MSLayer>& layer);

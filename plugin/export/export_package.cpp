@@ -17,6 +17,7 @@
 #include "plugin/host/document_selection.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
+#include "plugin/host/layer_timeline.h"
 #include "plugin/model/app_document.h"
 #include "plugin/model/screen.h"
 #include "plugin/model/theme.h"

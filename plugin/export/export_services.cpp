@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <unordered_set>
 
 #include "platform/sketch/export_host.h"
-#include "plugin/export/export_keys.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/layout/layer_properties.h"
 
@@ -47,42 +47,6 @@ std::vector<std::shared_ptr<MSArtboardGroup>> tp_linkedArtboards(const std::shar
   };
   walk(layer);
   return result;
-}
-
-void setTp_timelineType(const std::shared_ptr<MSLayer>& layer, const std::optional<std::string>& type) {
-  tp_setProperty(layer, "timelineType", type ? rt::Value(*type) : rt::Value());
-}
-
-void tp_enableComponentVarNamesAfterCopy(const std::shared_ptr<MSLayer>& layer) {
-  std::set<std::string> met;
-  std::function<void(const std::shared_ptr<MSLayer>&)> visit = [&](const std::shared_ptr<MSLayer>& l) {
-    auto children = tp_layers(l);
-    if (!children) return;
-    for (const auto& child : *children) {
-      rt::Value id = tp_getProperty(child, "variableID");
-      if (!id.isNull() && met.insert(id.description()).second) {
-        tp_setProperty(child, "variableIDSketchID", child->objectID());
-        visit(child);
-      }
-    }
-  };
-  visit(layer);
-}
-
-void tp_fixInvalidVarIds(const std::shared_ptr<MSLayer>& layer) {
-  std::set<std::string> used;
-  std::function<void(const std::shared_ptr<MSLayer>&)> visit = [&](const std::shared_ptr<MSLayer>& l) {
-    rt::Value id = tp_getProperty(l, "variableID");
-    rt::Value owner = tp_getProperty(l, "variableIDSketchID");
-    bool foreign = owner.isString() && owner.string() != tpOriginalID(l);
-    if (!id.isNull() && (foreign || !used.insert(id.description()).second)) {
-      tp_setProperty(l, "variableID", rt::Value());
-      tp_setProperty(l, "variableIDSketchID", rt::Value());
-    }
-    if (auto children = tp_layers(l))
-      for (const auto& child : *children) visit(child);
-  };
-  if (layer) visit(layer);
 }
 
 }  // namespace zelto

@@ -13,16 +13,6 @@ namespace zelto {
 
 using sketch::MSLayer;
 
-bool tpIsInsideComponent(const std::shared_ptr<MSLayer>& layer) {
-  return tpProtect("-[NSObject(MSLayerZelto) tpIsInsideComponent]", [&] {
-    for (std::shared_ptr<MSLayer> l = layer; l && !tp_isPage(l); l = l->parentGroup())
-      if (tp_timelineType(l)) return true;
-    return false;
-  });
-}
-
-std::optional<std::string> zeltoTimelineType(const std::shared_ptr<MSLayer>& layer) { return tp_timelineType(layer); }
-
 std::shared_ptr<sketch::MSArtboardGroup> tp_sketchLinkedArtboard(const std::shared_ptr<MSLayer>& layer) {
   auto flow = layer ? sketch::flow(*layer) : std::nullopt;
   if (!flow || flow->isBack) return nullptr;

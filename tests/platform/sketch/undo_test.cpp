@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/exception.h"
+#include "platform/sketch/plugin_context.h"
 #include "platform/sketch/user_actions.h"
 #include "tests/platform/sketch/document_builder.h"
 
@@ -130,6 +131,29 @@ TEST_F(UndoTest, LayersOutsideADocumentRecordNothing) {
   rect->setFrame({1, 2, 3, 4});
   EXPECT_EQ(rect->document(), nullptr);
   EXPECT_EQ(rect->frame(), (gfx::Rect{1, 2, 3, 4}));
+}
+
+TEST_F(UndoTest, PlugInValuesAreUndoneAndRedoneLikeAnyOtherChange) {
+  zelto::test::DocumentBuilder b;
+  auto rect = b.add<MSRectangleShape>("Box", {0, 0, 10, 10});
+  auto doc = b.finish();
+  UserActions user(doc);
+  auto command = std::make_shared<MSPluginCommand>(
+      std::make_shared<MSPluginBundle>("/nowhere", rt::Value::dictOf({{"identifier", "p"}})), "c", "C");
+  command->setValue("component", "timelineType", rect);
+  command->setValue(rt::Value(), "timelineType", rect);
+  EXPECT_EQ(doc->undoManager()->undoActionName(), "Change Plug-in Data");
+  const auto removed = rect->userInfoStamp();
+
+  user.undo();
+  EXPECT_EQ(command->valueForKey("timelineType", rect), rt::Value("component"));
+  EXPECT_GT(rect->userInfoStamp(), removed) << "readers keeping what they derived see the undo";
+  user.undo();
+  EXPECT_TRUE(rect->userInfo().isNull());
+  user.redo();
+  user.redo();
+  EXPECT_TRUE(command->valueForKey("timelineType", rect).isNull());
+  EXPECT_FALSE(doc->undoManager()->canRedo());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/shapes.h"
-#include "plugin/export/export_services.h"
 #include "plugin/export/script/export/predicates.h"
+#include "plugin/host/layer_timeline.h"
 #include "tests/plugin/export/walk_fixture.h"
 
 namespace zelto::test {

@@ -7,9 +7,9 @@
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/shapes.h"
 #include "plugin/export/export_keys.h"
-#include "plugin/export/export_services.h"
 #include "plugin/export/script/export/utils.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/host/layer_timeline.h"
 #include "tests/plugin/export/walk_fixture.h"
 
 namespace zelto::test {

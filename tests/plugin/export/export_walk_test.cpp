@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "plugin/export/export_services.h"
 #include "platform/sketch/layer_style.h"
+#include "plugin/host/layer_timeline.h"
 #include "tests/plugin/export/walk_fixture.h"
 
 namespace zelto::test {

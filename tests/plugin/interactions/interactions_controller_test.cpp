@@ -10,7 +10,7 @@
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
-#include "plugin/export/export_services.h"
+#include "plugin/host/layer_timeline.h"
 #include "plugin/interactions/interactions_menu_manager.h"
 #include "plugin/interactions/interactions_toolbar.h"
 #include "plugin/interactions/states_list_view_controller.h"

@@ -3,7 +3,7 @@
 #include "platform/appkit/nib.h"
 #include "plugin/cloud/login_controller.h"
 #include "plugin/cloud/share_controller.h"
-#include "plugin/export/export_services.h"
+#include "plugin/host/layer_timeline.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/animation_export_settings.h"
 #include "plugin/timeline/animation_export_settings.h"

@@ -23,6 +23,7 @@
 #include "plugin/export/tp_export.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/host/layer_predicates.h"
+#include "plugin/host/layer_timeline.h"
 #include "plugin/host/layer_tree.h"
 #include "plugin/model/view_constraints.h"
 
