@@ -326,12 +326,15 @@ TEST_F(ScriptAnimationVCTest, PreviewAllWhileOneTransitionPlaysStopsItAndStartsN
 
 TEST_F(ScriptAnimationVCTest, ALateCompletionOfAStoppedRunDoesNotEndTheNextOne) {
   press("previewPressed:");
-  ns::RunLoop::main().advance(0.6);  // the first run plays until 1.4 s
+  // Every keyframe of the first run started (0.4 s, card2 at 0.6 s): it completes at 1.4 s.
+  ns::RunLoop::main().advance(0.7);
   press("previewPressed:");
-  press("previewPressed:");  // the second run plays from 1.0 s to 2.0 s
-  ns::RunLoop::main().advance(0.9);
+  ns::RunLoop::main().advance(0.6);
+  press("previewPressed:");  // the second run plays from 1.7 s until 2.7 s
+  ns::RunLoop::main().advance(0.2);
   EXPECT_TRUE(editor->isPlaying()) << "the first run's completion was ignored";
-  ns::RunLoop::main().advance(1);
+  EXPECT_EQ(titles().first, "Stop");
+  ns::RunLoop::main().advance(1.5);
   EXPECT_FALSE(editor->isPlaying());
 }
 
