@@ -272,6 +272,10 @@ void TPScriptAnimationVC::viewDidLoad() {
 
     for (const auto& v : std::vector<std::shared_ptr<appkit::NSView>>{root, ruler, names, container, scroll})
       if (v) setTdBackgroundColor(*v, bg);
+    // Readable on the dark bar, as the rows' titles are.
+    auto text = TPUITheme::sharedInstance()->animationBarTextColor();
+    for (const auto& label : {actionNameLabel.lock(), emptyAnimationTip.lock()})
+      if (label) label->setTextColor(text);
     if (container) container->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
     // It scrolls sideways; the headless kit draws no scroller to hide.
     if (scroll) scroll->setHasHorizontalScroller(true);
