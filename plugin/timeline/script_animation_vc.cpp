@@ -294,7 +294,7 @@ void TPScriptAnimationVC::viewWillAppear() {
       list->contentView()->setBackgroundColor(bg);
       if (auto collection = list->collectionView()) setTdBackgroundColor(*collection, bg);
     }
-    if (timelinesCollection_) timelinesCollection_->setBackgroundColor(bg);
+    if (auto scroll = timelinesContainerScrollView.lock()) scroll->setBackgroundColor(bg);
     timeStartOffset_ = 17.0f;
     // Observed once, however often the view appears.
     if (modelObservers_.empty()) {
