@@ -2,17 +2,19 @@
 //   editor-timeline-select {transition, keyframes}
 //                                  makes the transition of that name the
 //                                  active one (the panel follows it; null
-//                                  clears it), then picks keyframes in the
-//                                  panel: each entry {target, index} is the
-//                                  index-th keyframe of the timeline of that
-//                                  view path ("this;button"), a bare path
-//                                  all of that timeline's keyframes; an
-//                                  empty list clears the pick. Either key
-//                                  may be left out. Writes an
-//                                  "editor-timeline" line: the panel's
-//                                  transition, whether the panel shows, the
-//                                  picked keyframes and what the inspector
-//                                  got of the pick
+//                                  clears it), then selects rows in the
+//                                  panel: each entry {target, index} or
+//                                  bare path selects the row of the
+//                                  timeline of that view path
+//                                  ("this;button"; the index must name one
+//                                  of its keyframes); an empty list clears
+//                                  the selection. Either key may be left
+//                                  out. Writes an "editor-timeline" line:
+//                                  the panel's transition, whether the
+//                                  panel shows, the selected keyframes (the
+//                                  first of each row) and what the
+//                                  inspector got of them
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ namespace {
 constexpr double kFadeSeconds = 0.3;
 
 using Keyframes = std::vector<std::shared_ptr<TDModelAnimation>>;
+using Timelines = std::vector<std::shared_ptr<TDModelAnimationTimeline>>;
 
 TDModelActionScriptAnimationPtr transitionNamed(const TDModelViewPtr& model, const std::string& name) {
   for (const auto& transition : model->animations())
@@ -37,19 +40,17 @@ TDModelActionScriptAnimationPtr transitionNamed(const TDModelViewPtr& model, con
   throw rt::Exception("no transition named " + name);
 }
 
-void addKeyframes(const TDModelActionScriptAnimation& transition, const rt::Value& entry, Keyframes& out) {
+void addTimeline(const TDModelActionScriptAnimation& transition, const rt::Value& entry, Timelines& out) {
   const bool bare = entry.isString();
   const std::string target = bare ? entry.string() : entry["target"].string();
   for (const auto& timeline : transition.timelines) {
     if (!timeline || timeline->target() != target) continue;
-    if (bare) {
-      out.insert(out.end(), timeline->animations.begin(), timeline->animations.end());
-      return;
+    if (!bare) {
+      auto index = entry["index"].intValue();
+      if (index < 0 || index >= static_cast<std::int64_t>(timeline->animations.size()))
+        throw rt::Exception("no keyframe " + std::to_string(index) + " on " + target);
     }
-    auto index = entry["index"].intValue();
-    if (index < 0 || index >= static_cast<std::int64_t>(timeline->animations.size()))
-      throw rt::Exception("no keyframe " + std::to_string(index) + " on " + target);
-    out.push_back(timeline->animations[index]);
+    if (std::find(out.begin(), out.end(), timeline) == out.end()) out.push_back(timeline);
     return;
   }
   throw rt::Exception("no timeline for " + target);
@@ -83,9 +84,9 @@ void editorTimelineSelect(Scene& scene, const rt::Value& step) {
   auto panel = editor->animationVC;
   if (step["keyframes"].isArray()) {
     if (!panel || !panel->scriptAnimation()) throw rt::Exception("the timeline panel shows no transition");
-    Keyframes picked;
-    for (const auto& entry : step["keyframes"].array()) addKeyframes(*panel->scriptAnimation(), entry, picked);
-    panel->selectAnimations(picked);
+    Timelines rows;
+    for (const auto& entry : step["keyframes"].array()) addTimeline(*panel->scriptAnimation(), entry, rows);
+    panel->setSelectedTimelines(rows);
   }
   auto shown = panel ? panel->scriptAnimation() : nullptr;
   const auto& inspector = editor->propertiesBar;
@@ -94,7 +95,7 @@ void editorTimelineSelect(Scene& scene, const rt::Value& step) {
       rt::Value::dictOf(
           {{"transition", shown ? rt::Value(shown->name) : rt::Value()},
            {"panel", panel && panel->isViewLoaded() && panel->view()->superview() != nullptr},
-           {"keyframes", keyframesOf(shown, panel ? panel->selectedAnimations() : Keyframes{})},
+           {"keyframes", keyframesOf(shown, panel ? *panel->selectedAnimations() : Keyframes{})},
            {"inspectorAnimations",
             inspector && inspector->selectedAnimations() ? static_cast<long>(inspector->selectedAnimations()->size()) : 0L},
            {"inspectorBar", inspector && inspector->selectedAnimationDraggables.has_value()}}));

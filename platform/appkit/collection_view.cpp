@@ -21,7 +21,7 @@ RT_DEFINE_CLASS(NSCollectionView, NSView, "dataSource", "setDataSource:", "deleg
                 "collectionViewLayout", "setCollectionViewLayout:", "registerNib:forItemWithIdentifier:",
                 "registerClass:forItemWithIdentifier:", "makeItemWithIdentifier:forIndexPath:", "reloadData",
                 "numberOfSections", "numberOfItemsInSection:", "itemAtIndexPath:", "frameForItemAtIndexPath:",
-                "indexPathForItemAtPoint:", "isSelectable", "setSelectable:", "allowsMultipleSelection",
+                "indexPathForItemAtPoint:", "visibleItems", "isSelectable", "setSelectable:", "allowsMultipleSelection",
                 "setAllowsMultipleSelection:", "selectionIndexPaths", "setSelectionIndexPaths:",
                 "backgroundColors", "setBackgroundColors:")
 
@@ -149,6 +149,16 @@ std::optional<NSIndexPath> NSCollectionView::indexPathForItemAtPoint(gfx::Point 
     for (std::size_t i = 0; i < frames_[s].size(); ++i)
       if (frames_[s][i].contains(point)) return NSIndexPath{long(s), long(i)};
   return std::nullopt;
+}
+
+std::vector<std::shared_ptr<NSCollectionViewItem>> NSCollectionView::visibleItems() const {
+  auto clip = std::dynamic_pointer_cast<NSClipView>(superview());
+  gfx::Rect visible = clip ? clip->bounds() : bounds();
+  std::vector<std::shared_ptr<NSCollectionViewItem>> out;
+  for (std::size_t s = 0; s < items_.size() && s < frames_.size(); ++s)
+    for (std::size_t i = 0; i < items_[s].size() && i < frames_[s].size(); ++i)
+      if (items_[s][i] && frames_[s][i].intersects(visible)) out.push_back(items_[s][i]);
+  return out;
 }
 
 void NSCollectionView::setSelectionIndexPaths(const std::set<NSIndexPath>& paths) {

@@ -115,6 +115,9 @@ class NSCollectionView : public NSView {
   gfx::Rect frameForItemAtIndexPath(const NSIndexPath& path) const;
   // The item under a point of the bounds, if any.
   std::optional<NSIndexPath> indexPathForItemAtPoint(gfx::Point point) const;
+  // The items whose frames meet the visible part of the view (the
+  // enclosing clip view's bounds, else the view's own), in index order.
+  std::vector<std::shared_ptr<NSCollectionViewItem>> visibleItems() const;
 
   bool isSelectable() const { return selectable_; }
   void setSelectable(bool on) { selectable_ = on; }

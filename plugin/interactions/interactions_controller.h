@@ -19,7 +19,7 @@
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/interactions/interactions_toolbar.h"
 #include "plugin/preview/interactions_services.h"
-#include "plugin/preview/script_animation_vc.h"
+#include "plugin/timeline/script_animation_vc.h"
 
 namespace appkit {
 class NSScrollView;
@@ -162,15 +162,16 @@ class TPInteractionsController : public appkit::NSViewController,
   // ---- the timeline panel ----
   void showAnimationVCForScriptAnimation(const TDModelActionScriptAnimationPtr& animation);
   void dismissAnimationVCAnimated(bool animated, std::function<void()> completion);
-  void animationScriptVC(TPScriptAnimationVC& panel, const std::shared_ptr<appkit::NSView>& view,
-                         bool showActionsBar) override;
-  void animationScriptVC(TPScriptAnimationVC& panel, const std::vector<rt::ObjectPtr>& animations,
-                         bool showActionsBar) override;
+  void animationScriptVCDidSelectView(TPScriptAnimationVC& panel, const std::shared_ptr<appkit::NSView>& view,
+                                      bool showActionsBar) override;
+  void animationScriptVCDidSelectAnimations(TPScriptAnimationVC& panel,
+                                            const std::shared_ptr<const TDModelAnimationSet>& animations,
+                                            bool showActionsBar) override;
   void animationScriptVCDidSelectDone(TPScriptAnimationVC& panel) override;
   void animationScriptVCTimeUpdated(TPScriptAnimationVC& panel) override;
   void animationScriptVCPressedCode(TPScriptAnimationVC& panel) override;
   void animationScriptVCPressedGif(TPScriptAnimationVC& panel) override;
-  std::shared_ptr<appkit::NSView> animationScriptVCPreviewView(TPScriptAnimationVC& panel, bool fullScreen) override;
+  TDUIViewPtr animationScriptVCPreviewView(TPScriptAnimationVC& panel, bool fullScreen) override;
   void animationScriptVCPreviewFinished(TPScriptAnimationVC& panel) override;
 
   // ---- exports the editor starts itself (interactions_controller_timeline.cpp) ----

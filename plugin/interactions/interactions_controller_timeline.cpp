@@ -79,6 +79,7 @@ void TPInteractionsController::showAnimationVCForScriptAnimation(const TDModelAc
         panel->setFrame(container->bounds());
         fixEdges(*panel);
         container->addSubview(panel);
+        animationVC->viewWillAppear();
         if (!undoing) {
           panel->setAlphaValue(0);
           appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& group) {
@@ -133,8 +134,8 @@ void TPInteractionsController::dismissAnimationVCAnimated(bool animated, std::fu
   });
 }
 
-void TPInteractionsController::animationScriptVC(TPScriptAnimationVC&, const std::shared_ptr<appkit::NSView>& selected,
-                                                 bool) {
+void TPInteractionsController::animationScriptVCDidSelectView(TPScriptAnimationVC&,
+                                                             const std::shared_ptr<appkit::NSView>& selected, bool) {
   tpProtect("-[TPInteractionsController animationScriptVC:didSelectView:shouldShowActionsBar:]", [&] {
     if (!propertiesBar) return;
     if (selected)
@@ -144,8 +145,8 @@ void TPInteractionsController::animationScriptVC(TPScriptAnimationVC&, const std
   });
 }
 
-void TPInteractionsController::animationScriptVC(TPScriptAnimationVC&, const std::vector<rt::ObjectPtr>& animations,
-                                                 bool) {
+void TPInteractionsController::animationScriptVCDidSelectAnimations(
+    TPScriptAnimationVC&, const std::shared_ptr<const TDModelAnimationSet>& animations, bool) {
   tpProtect("-[TPInteractionsController animationScriptVC:didSelectAnimations:shouldShowActionsBar:]", [&] {
     if (propertiesBar) propertiesBar->setSelectedAnimations(animations);
   });
@@ -163,10 +164,9 @@ void TPInteractionsController::animationScriptVCPressedGif(TPScriptAnimationVC&)
   tpProtect("-[TPInteractionsController animationScriptVCPressedGif:]", [&] { gifPressed(nullptr); });
 }
 
-std::shared_ptr<appkit::NSView> TPInteractionsController::animationScriptVCPreviewView(TPScriptAnimationVC&,
-                                                                                      bool fullScreen) {
+TDUIViewPtr TPInteractionsController::animationScriptVCPreviewView(TPScriptAnimationVC&, bool fullScreen) {
   return tpProtect("-[TPInteractionsController animationScriptVCPreviewView:fullScreen:]",
-                   [&]() -> std::shared_ptr<appkit::NSView> {
+                   [&]() -> TDUIViewPtr {
                      if (!canvasController) return nullptr;
                      if (fullScreen && context && context->mode == 0)
                        return canvasController->prepareViewForAnimationPreviewFullScreen();

@@ -17,7 +17,7 @@
 #include "plugin/interactions/interactions_controller.h"
 #include "plugin/interactions/interactions_toolbar.h"
 #include "plugin/model/view_state.h"
-#include "plugin/preview/script_animation_vc.h"
+#include "plugin/timeline/script_animation_vc.h"
 #include "plugin/preview/state_view.h"
 #include "plugin/ui/menu_utils.h"
 

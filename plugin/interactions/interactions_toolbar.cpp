@@ -14,7 +14,7 @@
 #include "plugin/interactions/toolbar_help.h"
 #include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
-#include "plugin/preview/script_animation_vc.h"
+#include "plugin/timeline/script_animation_vc.h"
 #include "plugin/ui/image_utils.h"
 #include "plugin/ui/theme.h"
 

@@ -1,5 +1,5 @@
 // The timeline panel in the simulator: the active transition's panel, its
-// picked keyframes and what the inspector got of them.
+// selected rows and what the inspector got of them.
 #include <gtest/gtest.h>
 
 #include "tests/apps/zelto-sim/editor_scenario.h"
@@ -10,7 +10,7 @@ using zelto::test::linesOf;
 using zelto::test::playEditorThroughDone;
 using zelto::test::step;
 
-TEST(EditorTimelineScenarioTest, ThePanelFollowsTheTransitionAndHandsItsPickToTheInspector) {
+TEST(EditorTimelineScenarioTest, ThePanelFollowsTheTransitionAndHandsItsRowsToTheInspector) {
   const rt::Value transition("Transition (State1 -> State2)");
   auto trace = playEditorThroughDone(
       "editor-timeline-scenario",
@@ -31,7 +31,7 @@ TEST(EditorTimelineScenarioTest, ThePanelFollowsTheTransitionAndHandsItsPickToTh
   ASSERT_GE(lines[0]["keyframes"].array().size(), 1u);
   EXPECT_EQ(lines[0]["keyframes"].array().at(0)["target"], rt::Value("this;button"));
   EXPECT_EQ(lines[0]["inspectorAnimations"], rt::Value(static_cast<long>(lines[0]["keyframes"].array().size())));
-  EXPECT_EQ(lines[0]["inspectorBar"], rt::Value(true));
+  EXPECT_EQ(lines[0]["inspectorBar"], rt::Value(false)) << "the panel names no bar";
 
   EXPECT_TRUE(lines[1]["transition"].isNull());
   EXPECT_EQ(lines[1]["panel"], rt::Value(false));

@@ -8,7 +8,7 @@
 #include "plugin/foundation/config.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/view_state.h"
-#include "plugin/preview/script_animation_vc.h"
+#include "plugin/timeline/script_animation_vc.h"
 #include "tests/plugin/interactions/menu_manager_fixture.h"
 
 namespace zelto {

@@ -128,7 +128,7 @@ TEST_F(TimelineHostingExports, ThePanelsCodeButtonSharesAGIFAndAFailedUploadShow
   activate(forward);
   ASSERT_TRUE(editor->animationVC);
   editor->isExportingGIF = true;
-  editor->animationVC->codePressed();
+  editor->animationVC->codePressed(nullptr);
   auto sheet = shownLinkSheet();
   ASSERT_TRUE(sheet) << "presented before any link is known";
   // The service refuses the GIF's link, and the sheet says so.

@@ -37,7 +37,11 @@ class TimelineHostingFixture : public test::ExportTest {
     backward = TDModelActionScriptAnimation::newScriptAnimationFromState(second, first, model);
     model->actions.push_back(forward);
     model->actions.push_back(backward);
-    auto timeline = forward->timeLineForModelWithRelativePath("this;Button");
+    // Named by the button's variable ID, so the timeline editor keeps it.
+    ASSERT_FALSE(model->subviews.empty());
+    std::optional<std::string> button = model->subviews.front()->variableID;
+    ASSERT_TRUE(button);
+    auto timeline = forward->timeLineForModelWithRelativePath("this;" + *button);
     for (float delay : {0.0f, 0.5f}) {
       auto keyframe = TDModel::create<TDModelAnimation>();
       keyframe->delay = delay;

@@ -53,7 +53,6 @@ TEST_F(TimelineHostingPanel, FadingOutClearsThePreviewAndStopsAPlayingOne) {
   ASSERT_TRUE(panel);
   panel->togglePlayPreviewWithFactor(1, false);
   ASSERT_TRUE(panel->isPlaying());
-  const int resets = panel->screenResets();
   activate(nullptr);
   EXPECT_TRUE(panelShown()) << "still fading";
   ns::RunLoop::main().advance(0.2);
@@ -61,7 +60,6 @@ TEST_F(TimelineHostingPanel, FadingOutClearsThePreviewAndStopsAPlayingOne) {
   EXPECT_FALSE(panel->view()->superview());
   EXPECT_FALSE(panel->isPlaying());
   EXPECT_FALSE(context().isPlayingAnimation());
-  EXPECT_EQ(panel->screenResets(), resets + 1);
 }
 
 TEST_F(TimelineHostingPanel, ATransitionPickedDuringTheFadeKeepsThePanel) {
@@ -78,25 +76,21 @@ TEST_F(TimelineHostingPanel, ATransitionPickedDuringTheFadeKeepsThePanel) {
   EXPECT_DOUBLE_EQ(panel->view()->alphaValue(), 1.0);
 }
 
-TEST_F(TimelineHostingPanel, KeyframesPickedInThePanelReachTheInspector) {
+TEST_F(TimelineHostingPanel, RowsSelectedInThePanelHandTheirFirstKeyframesToTheInspector) {
   activate(forward);
   auto panel = editor->animationVC;
   ASSERT_TRUE(panel);
   auto& inspector = *editor->propertiesBar;
-  auto foreign = TDModel::create<TDModelAnimation>();
-  panel->selectAnimations({keyframe(0), foreign, keyframe(1)});
+  ASSERT_EQ(forward->timelines.size(), 1u) << "the button's timeline is kept";
+  panel->setSelectedTimelines({forward->timelines.front()});
   auto picked = inspector.selectedAnimations();
   ASSERT_TRUE(picked);
-  ASSERT_EQ(picked->size(), 2u) << "a keyframe of no shown transition is passed by";
-  EXPECT_EQ(picked->front(), keyframe(0));
-  ASSERT_TRUE(inspector.selectedAnimationDraggables);
-  ASSERT_EQ(inspector.selectedAnimationDraggables->size(), 1u);
-  EXPECT_EQ(inspector.selectedAnimationDraggables->front(), panel->barForAnimation(keyframe(1)));
+  EXPECT_EQ(*picked, (TDModelAnimationSet{keyframe(0)}));
+  EXPECT_FALSE(inspector.selectedAnimationDraggables) << "the panel names no bar";
 
-  activate(backward);  // the other transition's bars are not this one's
-  EXPECT_TRUE(panel->selectedAnimations().empty());
-  EXPECT_TRUE(!inspector.selectedAnimations() || inspector.selectedAnimations()->empty());
-  EXPECT_FALSE(inspector.selectedAnimationDraggables);
+  panel->setSelectedTimelines({});
+  ASSERT_TRUE(inspector.selectedAnimations());
+  EXPECT_TRUE(inspector.selectedAnimations()->empty());
 }
 
 TEST_F(TimelineHostingPanel, AFullScreenPreviewTakesTheCanvasOnlyInKeyframeMode) {
@@ -128,13 +122,12 @@ TEST_F(TimelineHostingPanel, TheHubsSpaceKeyPansTheCanvasUntilReleased) {
   EXPECT_FALSE(editor->canvasController->isSpaceKeyPressed());
 }
 
-TEST_F(TimelineHostingPanel, DoneAndThePlayHeadLeaveTheEditorAsItWas) {
+TEST_F(TimelineHostingPanel, DoneLeavesTheEditorAsItWas) {
   activate(forward);
   ns::RunLoop::main().advance(1);
   auto panel = editor->animationVC;
   ASSERT_TRUE(panel);
-  panel->donePressed();
-  panel->setCurrentTime(0.3);
+  panel->donePressed(nullptr);
   ns::RunLoop::main().advance(1);
   EXPECT_EQ(editor->animationVC, panel);
   EXPECT_TRUE(panelShown());

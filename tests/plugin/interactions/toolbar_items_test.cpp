@@ -6,7 +6,7 @@
 #include "platform/appkit/control.h"
 #include "platform/appkit/scroll_view.h"
 #include "plugin/interactions/interactions_actions.h"
-#include "plugin/preview/script_animation_vc.h"
+#include "plugin/timeline/script_animation_vc.h"
 #include "plugin/ui/theme.h"
 #include "tests/plugin/interactions/toolbar_fixture.h"
 
