@@ -153,19 +153,6 @@ void buildScene(TPScriptAnimationVC& editor) {
   editor.setView(root);
 }
 
-// The item nibs are the rows' resources; an item of the right kind is made
-// here only when no nib of that name is registered, so the editor never
-// shows rows without items.
-template <class Cell>
-void registerItemNibIfMissing(const char* name) {
-  if (appkit::NSNib::nibNamed(name)) return;
-  appkit::NSNib::registerNib(name, [](const rt::ObjectPtr&) -> std::vector<rt::ObjectPtr> {
-    auto item = std::make_shared<TDCollectionViewItem>();
-    item->setView(std::make_shared<Cell>(gfx::Rect{0, 0, 300, TPScriptAnimationVC::kCellHeight}));
-    return {item};
-  });
-}
-
 }  // namespace
 
 // ---- class-wide ----
@@ -230,8 +217,7 @@ void TPScriptAnimationVC::viewDidLoad() {
     auto container = timelinesContainer.lock();
     auto ruler = timeBar.lock();
     auto scroll = timelinesContainerScrollView.lock();
-    registerItemNibIfMissing<TDAnimationViewTitleCell>(kTitleCellNib);
-    registerItemNibIfMissing<TDAnimationViewTimelineCell>(kTimelineCellNib);
+    registerTimelineRowNibs();
     auto setUp = [&](std::shared_ptr<TDCollection>& list, const std::shared_ptr<appkit::NSView>& in, const char* nib) {
       if (list) return;
       list = TDCollection::create();
