@@ -20,7 +20,8 @@
 //   GifRecordingPeakMemory  a whole GIF recording of a 1024 × 768 version
 //                   on the virtual clock (9.5 s at play factor 5, fps 30);
 //                   counter peak_mb is the growth of the resident peak.
-// Counter ms_per_frame is the time of one case over its frames.
+// Counter ms_per_frame is the wall-clock time of one case over its frames
+// (ffmpeg's includes starting the program and reading the raw frames).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -213,9 +214,17 @@ Clip& clipAt(long scale) {
 
 int upTo16(int v) { return int(std::ceil(float(v) * 0.0625f) * 16); }
 
-void perFrame(benchmark::State& state, double frames) {
-  state.counters["ms_per_frame"] =
-      benchmark::Counter(frames * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// Wall-clock time of the measured work over its frames (ffmpeg's time is
+// another process's, which CPU time would not see).
+struct Stopwatch {
+  double ms = 0;
+  std::chrono::steady_clock::time_point begun;
+  void start() { begun = std::chrono::steady_clock::now(); }
+  void stop() { ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count(); }
+};
+
+void perFrame(benchmark::State& state, const Stopwatch& watch, double frames) {
+  state.counters["ms_per_frame"] = frames > 0 ? watch.ms / frames : 0;
 }
 
 void Snapshot(benchmark::State& state) {
@@ -224,12 +233,15 @@ void Snapshot(benchmark::State& state) {
   auto recorder = TPViewRecorder::recordView(scene.root, 10, 0, 3, settingsAt(scale), nullptr);
   const float factor = std::max(2.0f, std::floor(667.0f / 200.0f));
   int k = 0;
+  Stopwatch watch;
   for (auto _ : state) {
+    watch.start();
     scene.pose(k++);
     auto frame = recorder->snapView();
     benchmark::DoNotOptimize(frame);
+    watch.stop();
   }
-  perFrame(state, double(state.iterations()));
+  perFrame(state, watch, double(state.iterations()));
   state.counters["tick_ms"] = 1000.0 * double(factor) / double(kFps);
   state.counters["views"] = 1 + kColumns * kRows * 5;
 }
@@ -237,12 +249,15 @@ void Snapshot(benchmark::State& state) {
 void GifClip(benchmark::State& state) {
   Clip& clip = clipAt(state.range(0));
   const std::string path = benchFolder() + "/ours.gif";
+  Stopwatch watch;
   for (auto _ : state) {
+    watch.start();
     auto writer = media::GifWriter::create(path, clip.width, clip.height, {.loopForever = true});
     for (const auto& f : clip.frames) writer->addFrame(f, 1.0 / kFps);
     writer->finish();
+    watch.stop();
   }
-  perFrame(state, double(state.iterations()) * double(clip.frames.size()));
+  perFrame(state, watch, double(state.iterations()) * double(clip.frames.size()));
   state.counters["bytes"] = double(fs::file_size(path));
 }
 
@@ -250,13 +265,16 @@ void Mp4Clip(benchmark::State& state) {
   Clip& clip = clipAt(state.range(0));
   const std::string path = benchFolder() + "/ours.mp4";
   const int factor = 3;
+  Stopwatch watch;
   for (auto _ : state) {
+    watch.start();
     auto writer = media::VideoWriter::create(path, upTo16(clip.width), upTo16(clip.height), 1, factor * 1000);
     for (std::size_t k = 0; k < clip.frames.size(); ++k)
       writer->appendFrame(clip.frames[k], std::int64_t(k) * factor * 1000 / kFps);
     writer->finish();
+    watch.stop();
   }
-  perFrame(state, double(state.iterations()) * double(clip.frames.size()));
+  perFrame(state, watch, double(state.iterations()) * double(clip.frames.size()));
   state.counters["bytes"] = double(fs::file_size(path));
 }
 
@@ -266,13 +284,17 @@ void runFfmpeg(benchmark::State& state, const std::string& output) {
                             std::to_string(clip.height) + " -r 30 -i '" + clip.raw + "' ";
   const std::string command = "ffmpeg -nostdin -threads 1 -filter_threads 1 -filter_complex_threads 1 " + input +
                               output + " >/dev/null 2>&1";
+  Stopwatch watch;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
+    watch.start();
+    const int status = std::system(command.c_str());
+    watch.stop();
+    if (status != 0) {
       state.SkipWithError("ffmpeg failed");
       break;
     }
   }
-  perFrame(state, double(state.iterations()) * double(clip.frames.size()));
+  perFrame(state, watch, double(state.iterations()) * double(clip.frames.size()));
 }
 
 void FfmpegGif(benchmark::State& state) {
@@ -331,10 +353,12 @@ void GifRecordingPeakMemory(benchmark::State& state) {
 int main(int argc, char** argv) {
   // Grouped by scale, so each clip is rendered once.
   for (long scale : {100L, 200L}) {
-    benchmark::RegisterBenchmark("Snapshot", Snapshot)->Arg(scale)->Unit(benchmark::kMillisecond);
-    for (auto [name, run] : {std::pair{"GifClip", GifClip}, {"FfmpegGif", FfmpegGif},
-                             {"FfmpegGifDither", FfmpegGifDither}, {"Mp4Clip", Mp4Clip}, {"FfmpegMp4", FfmpegMp4}})
-      benchmark::RegisterBenchmark(name, run)->Arg(scale)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("Snapshot", Snapshot)->Arg(scale)->Unit(benchmark::kMillisecond)->UseRealTime();
+    using Case = std::pair<const char*, void (*)(benchmark::State&)>;
+    for (auto [name, run] : {Case{"GifClip", GifClip}, Case{"FfmpegGif", FfmpegGif},
+                             Case{"FfmpegGifDither", FfmpegGifDither}, Case{"Mp4Clip", Mp4Clip},
+                             Case{"FfmpegMp4", FfmpegMp4}})
+      benchmark::RegisterBenchmark(name, run)->Arg(scale)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
   }
   benchmark::RegisterBenchmark("GifRecordingPeakMemory", GifRecordingPeakMemory)
       ->Unit(benchmark::kMillisecond)

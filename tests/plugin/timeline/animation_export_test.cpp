@@ -114,6 +114,11 @@ TEST_F(AnimationExportTest, GifOfTheComponentThenSavedCopy) {
   ASSERT_TRUE(p.decoded);
   EXPECT_EQ(p.width, 60);
   EXPECT_EQ(p.height, 30);
+  // Nothing moves: the first snapshot shown until the second-to-last one
+  // (about 2 s of ticks of 1/15 s, halved), then the last for 1/30 s.
+  ASSERT_EQ(p.frameCount, 2);
+  EXPECT_NEAR(p.durations[0], 0.95, 0.025);
+  EXPECT_NEAR(p.durations[1], 1 / 30.0, 0.01);
   EXPECT_EQ(exporter->playFactor(), 2);
   EXPECT_DOUBLE_EQ(exporter->recordingDuration(), 2);
 

@@ -241,6 +241,36 @@ TEST_F(ViewRecorderTest, Mp4StampsFramesWithCaptureTimeOverPlayFactor) {
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(p.times[std::size_t(i)], i * 0.1, 2e-3) << i;
 }
 
+TEST_F(ViewRecorderTest, VideoSizeIsTheFrameBroughtUpToSixteensAndAClearViewIsOnWhite) {
+  struct Case {
+    long scale;
+    int width, height;
+  };
+  // A plain view that draws nothing: only its background shows.
+  auto plain = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 375, 667});
+  for (Case c : {Case{100, 384, 672}, Case{50, 192, 336}}) {
+    completions = 0;
+    auto r = TPViewRecorder::recordView(plain, 0.1, 1, 2, settings(30, c.scale, 0),
+                                        [this](const std::shared_ptr<TPViewRecorder>& done) {
+                                          ++completions;
+                                          finished = done;
+                                        });
+    r->start();
+    files.push_back(r->fileURL());
+    ns::RunLoop::main().advance(0.2);
+    ASSERT_TRUE(waitForCompletion()) << c.scale;
+    ASSERT_FALSE(finished->error()) << *finished->error();
+    auto p = media_probe::probe(r->fileURL());
+    ASSERT_TRUE(p.decoded) << c.scale;
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.width, c.width) << c.scale;
+    EXPECT_EQ(p.height, c.height) << c.scale;
+    auto pixels = media_probe::decodeRGBA(r->fileURL(), c.width, c.height);
+    ASSERT_FALSE(pixels.empty());
+    for (int channel = 0; channel < 3; ++channel) EXPECT_GT(pixels[0][std::size_t(channel)], 245) << c.scale;
+  }
+}
+
 TEST_F(ViewRecorderTest, WriterFailuresEndWithOneErrorAndNoFile) {
   struct Case {
     const char* name;
