@@ -56,6 +56,9 @@ class CALayer : public rt::Object {
   // at `frame`. Drawing ignores the transform (headless).
   gfx::Point anchorPoint{0, 0};
   CATransform3D transform;
+  // Applied to the sublayers only. Recorded: drawing a view into a context
+  // leaves it out, so a snapshot scales its context and the scale counts once.
+  CATransform3D sublayerTransform;
   gfx::Point position() const;
   void setPosition(gfx::Point position) { position_ = position; }
   // The bounds as the transform, anchor and position place them.

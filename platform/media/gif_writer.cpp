@@ -38,34 +38,48 @@ void measure(Box& box) {
     }
 }
 
-// Premultiplied ARGB to straight RGB, composited on white unless the pixel
-// is to become transparent.
-void unpack(std::uint32_t argb, bool onWhite, std::uint8_t out[3], std::uint8_t& alpha) {
-  alpha = std::uint8_t(argb >> 24);
-  for (int c = 0; c < 3; ++c) {
-    int v = int((argb >> (16 - 8 * c)) & 0xff);
-    if (onWhite) {
-      v = std::min(255, v + 255 - alpha);
-    } else if (alpha > 0 && alpha < 255) {
-      v = std::min(255, (v * 255 + alpha / 2) / alpha);
+bool skipped(const std::vector<std::uint8_t>& skip, std::size_t p) { return !skip.empty() && skip[p]; }
+
+// The frame's own colours when there are no more than `maxColors` of them.
+// Interface pictures are mostly flat fills, so most frames end here, exact.
+bool exactPalette(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& skip, int maxColors,
+                  Quantized& q) {
+  constexpr std::uint32_t kSlots = 1024;  // a power of two, over 4 × 255
+  std::array<std::uint32_t, kSlots> keys{};  // colour | 1 << 24; 0 is empty
+  std::array<std::uint8_t, kSlots> index{};
+  const std::size_t n = rgb.size() / 3;
+  q.indices.assign(n, 0);
+  q.palette.clear();
+  std::uint32_t lastKey = 0;
+  std::uint8_t lastIndex = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (skipped(skip, p)) continue;
+    const std::uint32_t key = 1u << 24 | std::uint32_t(rgb[3 * p]) << 16 | std::uint32_t(rgb[3 * p + 1]) << 8 |
+                              std::uint32_t(rgb[3 * p + 2]);
+    if (key != lastKey) {
+      std::uint32_t slot = (key * 2654435761u) >> 22;
+      while (keys[slot] && keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
+      if (!keys[slot]) {
+        const int colors = int(q.palette.size() / 3);
+        if (colors == maxColors) return false;
+        keys[slot] = key;
+        index[slot] = std::uint8_t(colors);
+        q.palette.insert(q.palette.end(), {rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]});
+      }
+      lastKey = key;
+      lastIndex = index[slot];
     }
-    out[c] = std::uint8_t(v);
+    q.indices[p] = lastIndex;
   }
+  return true;
 }
 
-bool fail(std::string* error, std::string why) {
-  if (error) *error = std::move(why);
-  return false;
-}
-
-}  // namespace
-
-Quantized quantizeMedianCut(const std::vector<std::uint8_t>& rgb, const std::vector<bool>& skip, int maxColors) {
+Quantized medianCut(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& skip, int maxColors) {
   const std::size_t n = rgb.size() / 3;
   std::vector<long> counts(kBuckets, 0);
   std::vector<std::array<long, 3>> sums(kBuckets, {0, 0, 0});
   for (std::size_t p = 0; p < n; ++p) {
-    if (!skip.empty() && skip[p]) continue;
+    if (skipped(skip, p)) continue;
     int b = bucketOf(rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]);
     ++counts[b];
     for (int c = 0; c < 3; ++c) sums[b][c] += rgb[3 * p + c];
@@ -78,7 +92,6 @@ Quantized quantizeMedianCut(const std::vector<std::uint8_t>& rgb, const std::vec
     }
   measure(boxes[0]);
   if (boxes[0].buckets.empty()) boxes.clear();
-  maxColors = std::max(1, maxColors);
   while (int(boxes.size()) < maxColors) {
     // The box with the widest spread that can still be cut.
     int pick = -1;
@@ -122,8 +135,22 @@ Quantized quantizeMedianCut(const std::vector<std::uint8_t>& rgb, const std::vec
   }
   q.indices.resize(n, 0);
   for (std::size_t p = 0; p < n; ++p)
-    if (skip.empty() || !skip[p]) q.indices[p] = indexOfBucket[bucketOf(rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2])];
+    if (!skipped(skip, p)) q.indices[p] = indexOfBucket[bucketOf(rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2])];
   return q;
+}
+
+bool fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+}  // namespace
+
+Quantized quantize(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& skip, int maxColors) {
+  maxColors = std::clamp(maxColors, 1, 256);
+  Quantized q;
+  if (exactPalette(rgb, skip, maxColors, q)) return q;
+  return medianCut(rgb, skip, maxColors);
 }
 
 std::vector<int> gifDelaysInHundredths(const std::vector<double>& seconds) {
@@ -139,14 +166,85 @@ std::vector<int> gifDelaysInHundredths(const std::vector<double>& seconds) {
   return out;
 }
 
-bool writeGif(const std::string& path, const std::vector<GifFrame>& frames, const GifOptions& options,
-              std::string* error) {
-  if (frames.empty()) return fail(error, "no frames");
-  const int width = frames[0].image.width(), height = frames[0].image.height();
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return fail(error, "no usable frame size");
+struct GifWriter::Impl {
+  std::string path;
+  GifFileType* gif = nullptr;
+  int width = 0, height = 0;
+  GifOptions options;
+  double totalSeconds = 0;
+  long writtenHundredths = 0;
+  int frames = 0;
+  bool done = false;
+  std::vector<std::uint8_t> rgb, clear;
+  std::vector<GifPixelType> line;
+
+  ~Impl() {
+    if (gif) EGifCloseFile(gif, nullptr);
+  }
+  bool failWith(std::string* error, int code) {
+    done = true;
+    return fail(error, "cannot write " + path + ": " + GifErrorString(code));
+  }
+  // Straight RGB of one frame, composited on white unless the pixel is to
+  // become transparent; `clear` marks those.
+  void unpack(const gfx::Bitmap& image) {
+    const bool onWhite = !options.transparent;
+    const int w = std::min(width, image.width()), h = std::min(height, image.height());
+    std::fill(clear.begin(), clear.end(), std::uint8_t(options.transparent));
+    std::fill(rgb.begin(), rgb.end(), std::uint8_t(onWhite ? 255 : 0));
+    for (int y = 0; y < h; ++y) {
+      const std::uint32_t* row = image.data() + std::size_t(y) * std::size_t(image.width());
+      std::uint8_t* out = &rgb[std::size_t(y) * std::size_t(width) * 3];
+      std::uint8_t* cut = &clear[std::size_t(y) * std::size_t(width)];
+      for (int x = 0; x < w; ++x, out += 3) {
+        const std::uint32_t argb = row[x];
+        const unsigned alpha = argb >> 24;
+        unsigned r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+        if (onWhite) {
+          r = std::min(255u, r + 255 - alpha);
+          g = std::min(255u, g + 255 - alpha);
+          b = std::min(255u, b + 255 - alpha);
+        } else {
+          cut[x] = alpha < 128;
+          if (alpha > 0 && alpha < 255) {
+            r = std::min(255u, (r * 255 + alpha / 2) / alpha);
+            g = std::min(255u, (g * 255 + alpha / 2) / alpha);
+            b = std::min(255u, (b * 255 + alpha / 2) / alpha);
+          }
+        }
+        out[0] = std::uint8_t(r);
+        out[1] = std::uint8_t(g);
+        out[2] = std::uint8_t(b);
+      }
+    }
+  }
+};
+
+GifWriter::GifWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GifWriter::~GifWriter() = default;
+
+std::unique_ptr<GifWriter> GifWriter::create(const std::string& path, int width, int height, const GifOptions& options,
+                                             std::string* error) {
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+    fail(error, "no usable frame size");
+    return nullptr;
+  }
   int gifError = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &gifError);
-  if (!gif) return fail(error, std::string("cannot create ") + path + ": " + GifErrorString(gifError));
+  if (!gif) {
+    fail(error, std::string("cannot create ") + path + ": " + GifErrorString(gifError));
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->gif = gif;
+  impl->width = width;
+  impl->height = height;
+  impl->options = options;
+  const std::size_t pixels = std::size_t(width) * std::size_t(height);
+  impl->rgb.resize(pixels * 3);
+  impl->clear.resize(pixels);
+  impl->line.resize(std::size_t(width));
   EGifSetGifVersion(gif, true);
   bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
   if (ok && options.loopForever) {
@@ -156,55 +254,72 @@ bool writeGif(const std::string& path, const std::vector<GifFrame>& frames, cons
          EGifPutExtensionBlock(gif, 11, kApp) == GIF_OK && EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK &&
          EGifPutExtensionTrailer(gif) == GIF_OK;
   }
-  std::vector<double> seconds;
-  for (const auto& f : frames) seconds.push_back(f.delaySeconds);
-  const std::vector<int> delays = gifDelaysInHundredths(seconds);
-  const std::size_t pixels = std::size_t(width) * std::size_t(height);
-  std::vector<std::uint8_t> rgb(pixels * 3);
-  std::vector<bool> clear(pixels);
-  std::vector<GifPixelType> line(std::size_t(width), 0);
-  for (std::size_t i = 0; ok && i < frames.size(); ++i) {
-    const gfx::Bitmap& image = frames[i].image;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        std::size_t p = std::size_t(y) * std::size_t(width) + std::size_t(x);
-        std::uint32_t argb = (x < image.width() && y < image.height()) ? image.rawPixel(x, y) : 0;
-        std::uint8_t alpha = 0;
-        unpack(argb, !options.transparent, &rgb[3 * p], alpha);
-        clear[p] = options.transparent && alpha < 128;
-      }
-    Quantized q = quantizeMedianCut(rgb, options.transparent ? clear : std::vector<bool>{}, 255);
-    const int colors = int(q.palette.size() / 3);
-    const int transparentIndex = colors;  // one past the used colours
-    std::array<GifColorType, 256> map{};
-    for (int c = 0; c < colors; ++c) map[c] = {q.palette[3 * c], q.palette[3 * c + 1], q.palette[3 * c + 2]};
-    ColorMapObject* colorMap = GifMakeMapObject(256, map.data());
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = options.transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = delays[i];
-    gcb.TransparentColor = options.transparent ? transparentIndex : NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    ok = colorMap && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
-         EGifPutImageDesc(gif, 0, 0, width, height, false, colorMap) == GIF_OK;
-    for (int y = 0; ok && y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        std::size_t p = std::size_t(y) * std::size_t(width) + std::size_t(x);
-        line[std::size_t(x)] = clear[p] ? GifPixelType(transparentIndex) : q.indices[p];
-      }
-      ok = EGifPutLine(gif, line.data(), width) == GIF_OK;
+  if (!ok) {
+    impl->failWith(error, gif->Error);
+    return nullptr;
+  }
+  return std::unique_ptr<GifWriter>(new GifWriter(std::move(impl)));
+}
+
+int GifWriter::framesWritten() const { return impl_->frames; }
+
+bool GifWriter::addFrame(const gfx::Bitmap& image, double delaySeconds, std::string* error) {
+  Impl& m = *impl_;
+  if (m.done) return fail(error, "the writer has already finished or failed");
+  m.unpack(image);
+  Quantized q = quantize(m.rgb, m.options.transparent ? m.clear : std::vector<std::uint8_t>{}, 255);
+  const int colors = int(q.palette.size() / 3);
+  const int transparentIndex = colors;  // one past the used colours
+  std::array<GifColorType, 256> map{};
+  for (int c = 0; c < colors; ++c) map[std::size_t(c)] = {q.palette[3 * c], q.palette[3 * c + 1], q.palette[3 * c + 2]};
+  ColorMapObject* colorMap = GifMakeMapObject(256, map.data());
+  if (!colorMap) return m.failWith(error, E_GIF_ERR_NOT_ENOUGH_MEM);
+  m.totalSeconds += std::max(0.0, delaySeconds);
+  const long upTo = std::lround(m.totalSeconds * 100);
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = m.options.transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = int(upTo - m.writtenHundredths);
+  gcb.TransparentColor = m.options.transparent ? transparentIndex : NO_TRANSPARENT_COLOR;
+  m.writtenHundredths = upTo;
+  GifByteType ext[4];
+  EGifGCBToExtension(&gcb, ext);
+  bool ok = EGifPutExtension(m.gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
+            EGifPutImageDesc(m.gif, 0, 0, m.width, m.height, false, colorMap) == GIF_OK;
+  GifFreeMapObject(colorMap);
+  for (int y = 0; ok && y < m.height; ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(m.width);
+    for (int x = 0; x < m.width; ++x) {
+      const std::size_t p = row + std::size_t(x);
+      m.line[std::size_t(x)] = m.clear[p] ? GifPixelType(transparentIndex) : q.indices[p];
     }
-    if (colorMap) GifFreeMapObject(colorMap);
+    ok = EGifPutLine(m.gif, m.line.data(), m.width) == GIF_OK;
   }
-  if (!ok) gifError = gif->Error;
-  int closeError = 0;
-  if (EGifCloseFile(gif, &closeError) != GIF_OK && ok) {
-    ok = false;
-    gifError = closeError;
-  }
-  if (!ok) return fail(error, std::string("cannot write ") + path + ": " + GifErrorString(gifError));
+  if (!ok) return m.failWith(error, m.gif->Error);
+  ++m.frames;
   return true;
+}
+
+bool GifWriter::finish(std::string* error) {
+  Impl& m = *impl_;
+  if (m.done) return fail(error, "the writer has already finished or failed");
+  m.done = true;
+  int closeError = 0;
+  const int result = EGifCloseFile(m.gif, &closeError);
+  m.gif = nullptr;  // closed (and freed) whatever the result
+  if (result != GIF_OK) return fail(error, "cannot write " + m.path + ": " + GifErrorString(closeError));
+  if (m.frames == 0) return fail(error, "no frames");
+  return true;
+}
+
+bool writeGif(const std::string& path, const std::vector<GifFrame>& frames, const GifOptions& options,
+              std::string* error) {
+  if (frames.empty()) return fail(error, "no frames");
+  auto writer = GifWriter::create(path, frames[0].image.width(), frames[0].image.height(), options, error);
+  if (!writer) return false;
+  for (const auto& f : frames)
+    if (!writer->addFrame(f.image, f.delaySeconds, error)) return false;
+  return writer->finish(error);
 }
 
 }  // namespace media

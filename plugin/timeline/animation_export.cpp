@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/appkit/alert.h"
 #include "platform/appkit/file_panels.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/uuid.h"
 #include "platform/foundation/workspace.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/preview/window_context.h"
@@ -36,6 +39,36 @@ std::shared_ptr<TPAnimationExport> newExport(const std::shared_ptr<TDWindowConte
   exporter->showSaveModal = showSaveModal;
   exporter->type = type;
   return exporter;
+}
+
+// The user's copy of a recording at `target`: written under a new name
+// beside it, then renamed over it, so that a failed copy leaves whatever
+// was at `target` untouched and never a partial file. The reason when it
+// fails.
+std::optional<std::string> saveCopy(const std::string& from, const std::string& target) {
+  namespace fs = std::filesystem;
+  const fs::path to(target);
+  const fs::path part = to.parent_path() / ("." + to.filename().string() + "." + ns::uuidString() + ".part");
+  {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return "The recording " + from + " cannot be read.";
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) return "The file cannot be written in " + to.parent_path().string() + ".";
+    out << in.rdbuf();
+    out.flush();
+    if (!out || in.bad()) {
+      out.close();
+      ns::removeItem(part.string());
+      return "The file could not be written completely.";
+    }
+  }
+  std::error_code ec;
+  fs::rename(part, to, ec);
+  if (ec) {
+    ns::removeItem(part.string());
+    return "The file could not replace " + target + ": " + ec.message();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -109,9 +142,10 @@ void TPAnimationExport::beginRecording() {
     playFactor_ = playFactorForSize(root->frame().size());
     duration_ = root->totalAnimationsDuration() * double(playFactor_) + kTrailingSeconds;
     auto self = std::static_pointer_cast<TPAnimationExport>(shared_from_this());
-    recorder_ = TPViewRecorder::recordView(root, duration_, type, playFactor_, settings,
-                                           [self](const std::shared_ptr<TPViewRecorder>& r) { self->recordingDone(r); });
-    recorder_->start();
+    auto recorder = TPViewRecorder::recordView(root, duration_, type, playFactor_, settings,
+                                               [self](const std::shared_ptr<TPViewRecorder>& r) { self->recordingDone(r); });
+    recorder_ = recorder;
+    recorder->start();  // the first snapshot: the component before any step
     didBeginAnimation = true;
     root->playFactor = playFactor_;
     root->playAllAnimations(nullptr);
@@ -150,11 +184,19 @@ void TPAnimationExport::showSave(const std::string& extension) {
       tpProtect("-[TPAnimationExport showSave:]_block_invoke", [&] {
         if (response != appkit::NSModalResponseOK || !panel->URL()) return self->done();
         const std::string chosen = *panel->URL();
-        ns::removeItem(chosen);
-        ns::copyItem(self->fileURL_, chosen);
-        self->fileURL_ = chosen;
         auto alert = std::make_shared<appkit::NSAlert>();
         alert->setIcon("osx_icon_forApp");
+        if (auto why = saveCopy(self->fileURL_, chosen)) {
+          // The recording stays where it was; the user hears why nothing was saved.
+          tpLogErrorLine("-[TPAnimationExport showSave:]_block_invoke", *why);
+          alert->setAlertStyle(appkit::NSAlertStyle::Critical);
+          alert->setMessageText(self->type == 1 ? "The video could not be saved" : "The GIF could not be saved");
+          alert->setInformativeText(*why);
+          alert->addButtonWithTitle("Dismiss");
+          alert->beginSheetModalForWindow(window, nullptr);
+          return self->done();
+        }
+        self->fileURL_ = chosen;
         const bool gif = chosen.size() >= 3 && chosen.compare(chosen.size() - 3, 3, "gif") == 0;
         alert->setMessageText(gif ? "GIF Saved 😎" : "Video Saved 😎");
         alert->addButtonWithTitle("Show in Finder");

@@ -9,8 +9,9 @@
 // the slowed-down length of the transitions plus two seconds. The
 // completion runs once, on the main thread, as soon as the file exists and
 // before any save panel; when the recording failed `fileURL` is empty,
-// `error` says why and no panel is offered. The export keeps itself alive
-// until it ends.
+// `error` says why and no panel is offered. A saved copy is written beside
+// the chosen file and renamed over it; when that fails the user is told
+// why and the old file stays. The export keeps itself alive until it ends.
 #include <functional>
 #include <memory>
 #include <optional>

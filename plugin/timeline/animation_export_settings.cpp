@@ -32,6 +32,13 @@ std::shared_ptr<appkit::NSTextField> addLabel(appkit::NSView& view, gfx::Rect fr
   return label;
 }
 
+// A number shown in a field: what is typed may be anything, so a result
+// out of any sensible range is held at its edge instead of overflowing.
+long fieldNumber(double value) {
+  if (std::isnan(value)) return 0;
+  return long(std::clamp(value, -1e9, 1e9));
+}
+
 }  // namespace
 
 void registerAnimationExportSettingsScene() {
@@ -114,18 +121,18 @@ void TPAnimationExportSettingsController::controlTextDidChange(const ns::Notific
     const double w0 = originalSize_.width, h0 = originalSize_.height;
     if (field == scale) {
       long p = scale->integerValue();
-      width->setIntegerValue(long(w0 * double(p) / 100));
-      height->setIntegerValue(long(h0 * double(p) / 100));
+      width->setIntegerValue(fieldNumber(w0 * double(p) / 100));
+      height->setIntegerValue(fieldNumber(h0 * double(p) / 100));
     } else if (field == width) {
       if (w0 <= 0) return;  // no size to take a percentage of
       float w = width->floatValue();
-      scale->setIntegerValue(long(std::ceil(double(w) / w0 * 100)));
-      height->setIntegerValue(long(double(w) / w0 * h0));
+      scale->setIntegerValue(fieldNumber(std::ceil(double(w) / w0 * 100)));
+      height->setIntegerValue(fieldNumber(double(w) / w0 * h0));
     } else if (field == height) {
       if (h0 <= 0) return;
       float h = height->floatValue();
-      scale->setIntegerValue(long(std::ceil(double(h) / h0 * 100)));
-      width->setIntegerValue(long(double(h) / h0 * w0));
+      scale->setIntegerValue(fieldNumber(std::ceil(double(h) / h0 * 100)));
+      width->setIntegerValue(fieldNumber(double(h) / h0 * w0));
     }
   });
 }

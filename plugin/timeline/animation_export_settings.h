@@ -23,9 +23,10 @@ class TPAnimationExportSettingsController : public TDDialogController, public ap
   RT_CLASS(TPAnimationExportSettingsController)
  public:
   static constexpr const char* kIdentifier = "TPAnimationExportSettingsController";
-  // The largest scale a confirmed sheet stores: beyond it a recording of
-  // even a small component would not fit a bitmap.
-  static constexpr long kMaximumScale = 1000;
+  // The largest scale a confirmed sheet stores: four times the component's
+  // size is beyond any screen's backing scale, and the GIF recorder keeps
+  // every frame in memory.
+  static constexpr long kMaximumScale = 400;
   using Completion = std::function<void(const std::shared_ptr<TPAnimationExportSettings>&)>;
 
   TPAnimationExportSettingsController();

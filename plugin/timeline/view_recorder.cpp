@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "platform/appkit/color.h"
+#include "platform/appkit/layer.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/uuid.h"
@@ -141,40 +143,83 @@ std::shared_ptr<TPViewRecorder> TPViewRecorder::recordView(const std::shared_ptr
 
 std::string TPViewRecorder::recordingsFolder() { return tempLib() + "/com.zeltoapp.animations"; }
 
+namespace {
+
+// Recordings are left for their clients (sharing reads one while the save
+// panel is open), so old ones go when a later recording starts.
+void sweepOldRecordings(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto cutoff = fs::file_time_type::clock::now() -
+                      std::chrono::duration_cast<fs::file_time_type::duration>(
+                          std::chrono::duration<double>(TPViewRecorder::kRecordingLifetime));
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || entryError) continue;
+    auto written = it->last_write_time(entryError);
+    if (!entryError && written < cutoff) fs::remove(it->path(), entryError);
+  }
+}
+
+}  // namespace
+
 std::string TPViewRecorder::tempFile(const std::string& extension) {
   // Inside the user's own temporary folder: a folder shared by every user
   // would let another one read the recordings or put a link in their place.
   std::string why;
-  if (!ensureTempLib() || !ns::ensurePrivateDirectory(recordingsFolder(), &why))
+  if (!ensureTempLib() || !ns::ensurePrivateDirectory(recordingsFolder(), &why)) {
     tpLogErrorLine("+[TPViewRecorder tempFile:]", "The recordings folder cannot be used: " + why);
-  return recordingsFolder() + "/" + ns::uuidString() + extension;
+    return {};
+  }
+  sweepOldRecordings(recordingsFolder());
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string path = recordingsFolder() + "/" + ns::uuidString() + extension;
+    if (ns::createExclusiveFile(path, 0600)) return path;
+  }
+  tpLogErrorLine("+[TPViewRecorder tempFile:]", "No recording file can be created in " + recordingsFolder());
+  return {};
+}
+
+float TPViewRecorder::scaleFactor() const {
+  return settings && settings->scale != 0 ? float(settings->scale) / 100 : 1.0f;
 }
 
 gfx::Size TPViewRecorder::frameSize() const {
   auto view = view_.lock();
   if (!view) return {0, 0};
-  float s = settings && settings->scale != 0 ? float(settings->scale) / 100 : 1.0f;
-  float w = float(view->bounds().width) * s, h = float(view->bounds().height) * s;
-  return {double(std::lround(w)), double(std::lround(h))};
+  const float s = scaleFactor();
+  const float w = float(view->bounds().width) * s, h = float(view->bounds().height) * s;
+  // A scale that shrinks a view below a pixel still records one.
+  auto side = [](float v) { return v > 0 ? double(std::max(1L, std::lround(v))) : 0.0; };
+  return {side(w), side(h)};
 }
 
 int TPViewRecorder::lastFrameIndex() const { return video_ ? video_->lastFrameIndex.load() : 0; }
 
 void TPViewRecorder::start() {
+  auto keep = shared_from_this();  // the completion may come before this returns
   tpProtect("-[TPViewRecorder start]", [&] {
     auto view = view_.lock();
     if (settings) {
       if (settings->fps != 0) fps = settings->fps;
+      if (view && settings->scale != 0) {
+        // The layer's own record of the scale; the snapshot draws through
+        // a scaled context, which is the one scale that applies.
+        const double s = double(scaleFactor());
+        view->setWantsLayer(true);
+        view->layer()->sublayerTransform = appkit::CATransform3D::makeScale(s, s, 0);
+      }
       if (view) {
         if (settings->transparency)
           setTdBackgroundColor(*view, appkit::NSColor::clearColor());
-        else if (auto bg = tdBackgroundColor(*view); bg && bg->alphaComponent() == 0)
+        else if (isFullyClear(tdBackgroundColor(*view)))
           setTdBackgroundColor(*view, appkit::NSColor::whiteColor());
       }
       loopCount = settings->loopCount;
     }
     if (fps <= 0) fps = 1;
     fileURL_ = tempFile(type == 1 ? ".mp4" : ".gif");
+    if (fileURL_.empty()) return fail("The recording file cannot be created");
     if (type == 1) setupVideoWriter();
     frames_.clear();
     frameTimes_.clear();
@@ -187,7 +232,14 @@ void TPViewRecorder::start() {
   });
 }
 
+void TPViewRecorder::fail(const std::string& why) {
+  if (!error_) error_ = why;
+  if (!fileURL_.empty()) ns::removeItem(fileURL_);
+  doneRecording();
+}
+
 void TPViewRecorder::captureFrame() {
+  auto keep = shared_from_this();
   tpProtect("-[TPViewRecorder captureFrame]", [&] {
     if (done_) return;
     const double now = ns::Clock::now();
@@ -195,7 +247,12 @@ void TPViewRecorder::captureFrame() {
     std::optional<gfx::Bitmap> image = snapView();
     if (!image) return doneRecording();
     if (type == 0) {
-      frames_.push_back(std::move(*image));
+      // An unchanged picture shares the one before: still stretches cost
+      // no memory, and equal frames compare by identity later.
+      if (!frames_.empty() && *frames_.back() == *image)
+        frames_.push_back(frames_.back());
+      else
+        frames_.push_back(std::make_shared<const gfx::Bitmap>(std::move(*image)));
       frameTimes_.push_back(now);
     } else if (type == 1) {
       appendVideoFrame(std::move(image), now);
@@ -212,12 +269,12 @@ std::optional<gfx::Bitmap> TPViewRecorder::snapView() const {
   if (!view || size.width < 1 || size.height < 1 || size.width > gfx::Bitmap::kMaxSide ||
       size.height > gfx::Bitmap::kMaxSide)
     return std::nullopt;
-  double s = settings && settings->scale != 0 ? double(float(settings->scale) / 100) : 1.0;
-  return view->renderToBitmap(int(size.width), int(size.height), s);
+  return view->renderToBitmap(int(size.width), int(size.height), double(scaleFactor()));
 }
 
 void TPViewRecorder::doneRecording() {
   if (done_) return;
+  auto keep = shared_from_this();
   done_ = true;
   if (timer_) timer_->invalidate();
   timer_.reset();
@@ -242,6 +299,10 @@ void TPViewRecorder::callCompletion() {
   frameTimes_.clear();
 }
 
+namespace {
+bool sameFrame(const TPViewRecorder::Frame& a, const TPViewRecorder::Frame& b) { return a == b || *a == *b; }
+}  // namespace
+
 void TPViewRecorder::popSpareFrames() {
   const double last = TDAnimator::lastAnimationTime();
   if (frameTimes_.empty() || frameTimes_.size() != frames_.size()) return;
@@ -253,16 +314,16 @@ void TPViewRecorder::popSpareFrames() {
 }
 
 void TPViewRecorder::popLastFrameIfEqualToFirst() {
-  if (frames_.size() < 2 || frames_.front() != frames_.back()) return;
+  if (frames_.size() < 2 || !sameFrame(frames_.front(), frames_.back())) return;
   frames_.pop_back();
   frameTimes_.pop_back();
 }
 
 void TPViewRecorder::removeDuplicatedFrames() {
-  std::vector<gfx::Bitmap> frames;
+  std::vector<Frame> frames;
   std::vector<double> times;
   for (std::size_t i = 0; i < frames_.size(); ++i) {
-    if (!frames.empty() && frames.back() == frames_[i] && i + 1 != frames_.size()) continue;
+    if (!frames.empty() && sameFrame(frames.back(), frames_[i]) && i + 1 != frames_.size()) continue;
     frames.push_back(std::move(frames_[i]));
     times.push_back(frameTimes_[i]);
   }
@@ -282,19 +343,24 @@ void TPViewRecorder::makeGif() {
   removeDuplicatedFrames();
   if (frames_.empty()) {
     // Nothing was snapped (no time to record, or no picture): no file.
-    error_ = "Nothing was recorded";
+    if (!error_) error_ = "Nothing was recorded";
+    if (!fileURL_.empty()) ns::removeItem(fileURL_);
     return;
   }
-  std::vector<double> delays = gifDelays();
-  std::vector<media::GifFrame> frames;
-  frames.reserve(frames_.size());
-  for (std::size_t c = 0; c < frames_.size(); ++c) frames.push_back({std::move(frames_[c]), delays[c]});
-  frames_.clear();
+  const std::vector<double> delays = gifDelays();
   media::GifOptions options;
   options.loopForever = loopCount == 0;
   options.transparent = settings && settings->transparency;
   std::string why;
-  if (!media::writeGif(fileURL_, frames, options, &why)) {
+  auto writer = media::GifWriter::create(fileURL_, frames_[0]->width(), frames_[0]->height(), options, &why);
+  bool ok = writer != nullptr;
+  for (std::size_t c = 0; ok && c < frames_.size(); ++c) {
+    ok = writer->addFrame(*frames_[c], delays[c], &why);
+    frames_[c].reset();  // written: its memory goes before the next frame's
+  }
+  if (ok) ok = writer->finish(&why);
+  writer.reset();
+  if (!ok) {
     error_ = why;
     ns::removeItem(fileURL_);
   }

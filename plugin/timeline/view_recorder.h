@@ -8,9 +8,13 @@
 // repeating timer of the main run loop every playFactor / fps seconds. The
 // completion runs exactly once, on the main thread, after the file is
 // complete and closed, or after the recording failed: then `error()` says
-// why and `fileURL()` names no usable file. MP4 frames are written on a
-// serial queue of the recorder's own, each stamped with its capture time
-// divided by the play factor.
+// why and `fileURL()` names no file (none is left behind). MP4 frames are
+// written on a serial queue of the recorder's own, each stamped with its
+// capture time divided by the play factor.
+//
+// Recordings outlive their completion (a client may upload one while the
+// user picks where to save it); each new file name sweeps the recordings
+// folder of files older than `kRecordingLifetime`.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +39,7 @@ class TPViewRecorder : public rt::Object {
   // How often the writer's readiness is asked before a frame is given up.
   static constexpr int kReadinessChecks = 50;
   static constexpr double kReadinessWait = 0.1;
+  static constexpr double kRecordingLifetime = 24 * 60 * 60;
 
   static std::shared_ptr<TPViewRecorder> recordView(const std::shared_ptr<appkit::NSView>& view, double duration,
                                                     int type, float playFactor, Completion completion);
@@ -42,8 +47,9 @@ class TPViewRecorder : public rt::Object {
                                                     int type, float playFactor,
                                                     const std::shared_ptr<TPAnimationExportSettings>& settings,
                                                     Completion completion);
-  // A new file URL (a path) with `extension` (leading dot included) in the
-  // recordings folder, which is made when missing.
+  // A new, empty file (its path) with `extension` (leading dot included) in
+  // the recordings folder, which is made when missing; created exclusively,
+  // so nothing else stands at that name. Empty when no file can be made.
   static std::string tempFile(const std::string& extension);
   // The folder itself.
   static std::string recordingsFolder();
@@ -66,10 +72,14 @@ class TPViewRecorder : public rt::Object {
   long loopCount = 0;
   std::shared_ptr<TPAnimationExportSettings> settings;
 
-  // Frame size in pixels for the view's current bounds and settings.
+  // Frame size in pixels for the view's current bounds and settings; at
+  // least one pixel a side while the view has an area, 0 × 0 without view.
   gfx::Size frameSize() const;
-  // GIF frames (what `makeGif` will write) and their capture times.
-  const std::vector<gfx::Bitmap>& frames() const { return frames_; }
+  // GIF frames (what `makeGif` will write) and their capture times. A
+  // snapshot equal to the one before shares its pixels, so a still
+  // stretch of a recording costs no memory.
+  using Frame = std::shared_ptr<const gfx::Bitmap>;
+  const std::vector<Frame>& frames() const { return frames_; }
   const std::vector<double>& frameTimes() const { return frameTimes_; }
   int lastFrameIndex() const;
 
@@ -91,6 +101,8 @@ class TPViewRecorder : public rt::Object {
   void finishVideo(std::function<void()> callback);
   void videoError(const std::string& message);
   void callCompletion();
+  void fail(const std::string& why);
+  float scaleFactor() const;
 
   std::weak_ptr<appkit::NSView> view_;
   Completion completion_;
@@ -101,7 +113,7 @@ class TPViewRecorder : public rt::Object {
   bool done_ = false;
   bool completed_ = false;
   bool haveFirstVideoFrame_ = false;
-  std::vector<gfx::Bitmap> frames_;
+  std::vector<Frame> frames_;
   std::vector<double> frameTimes_;
   std::shared_ptr<Video> video_;
 };

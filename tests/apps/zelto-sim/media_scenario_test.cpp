@@ -16,7 +16,11 @@ using zelto::test::step;
 TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
   std::string dir;
   auto trace = playEditorScenario("media-scenario",
-                                  {step({{"do", "component-record"}, {"path", "card.gif"}, {"fps", 10}, {"scale", 50}}),
+                                  {step({{"do", "record"},
+                                         {"format", "gif"},
+                                         {"settings", rt::Value::dictOf({{"fps", 10}, {"scale", 50}})},
+                                         {"save", "card.gif"}}),
+                                   step({{"do", "record"}, {"format", "mp4"}, {"save", "card.mp4"}}),
                                    step({{"do", "display"}, {"size", rt::Value::arrayOf({640, 480})}, {"scale", 1}}),
                                    step({{"do", "screen-record"},
                                          {"path", "screen.mov"},
@@ -25,12 +29,30 @@ TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
                                    step({{"do", "editor-done"}})},
                                   {},
                                   &dir);
-  ASSERT_EQ(linesOf(trace, "component-recorded").size(), 1u);
+  auto recorded = linesOf(trace, "recorded");
+  ASSERT_EQ(recorded.size(), 2u);
   auto gif = media_probe::probe(dir + "/card.gif");
   ASSERT_TRUE(gif.decoded);
   EXPECT_EQ(gif.codec, "gif");
   EXPECT_EQ(gif.width, 100);
   EXPECT_EQ(gif.height, 50);
+  // The line says what the demuxer reads, as ffprobe does.
+  EXPECT_EQ(recorded[0]["file"], rt::Value("card.gif"));
+  EXPECT_EQ(recorded[0]["codec"], rt::Value("gif"));
+  EXPECT_EQ(recorded[0]["width"], rt::Value(gif.width));
+  EXPECT_EQ(recorded[0]["height"], rt::Value(gif.height));
+  EXPECT_EQ(recorded[0]["frames"], rt::Value(gif.frameCount));
+  ASSERT_EQ(recorded[0]["delays"].size(), gif.durations.size());
+  for (std::size_t i = 0; i < gif.durations.size(); ++i)
+    EXPECT_NEAR(recorded[0]["delays"].at(i).doubleValue(), gif.durations[i], 1e-3);
+  EXPECT_EQ(recorded[0]["bytes"], rt::Value(std::int64_t(std::filesystem::file_size(dir + "/card.gif"))));
+  auto mp4 = media_probe::probe(dir + "/card.mp4");
+  ASSERT_TRUE(mp4.decoded);
+  EXPECT_EQ(recorded[1]["codec"], rt::Value("h264"));
+  EXPECT_EQ(recorded[1]["width"], rt::Value(mp4.width));
+  ASSERT_EQ(recorded[1]["times"].size(), mp4.times.size());
+  for (std::size_t i = 0; i < mp4.times.size(); ++i)
+    EXPECT_NEAR(recorded[1]["times"].at(i).doubleValue(), mp4.times[i], 1e-3);
   auto screen = linesOf(trace, "screen-recorded").at(0);
   EXPECT_EQ(screen["width"], rt::Value(102.0));
   auto movie = media_probe::probe(dir + "/screen.mov");

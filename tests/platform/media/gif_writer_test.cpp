@@ -11,27 +11,27 @@
 namespace media {
 namespace {
 
-gfx::Bitmap mediaGifSolid(int w, int h, gfx::Color color) {
+gfx::Bitmap gifWriterSolid(int w, int h, gfx::Color color) {
   gfx::Bitmap b(w, h);
   b.fill(color);
   return b;
 }
 
-class MediaGifTest : public ::testing::Test {
+class GifWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { dir = zelto::test::makeTempDir("media-gif"); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string dir;
 };
 
-struct MediaDelayCase {
+struct GifWriterDelayCase {
   const char* name;
   std::vector<double> seconds;
   std::vector<int> hundredths;
 };
 
-TEST(MediaGifDelays, RemainderIsCarried) {
-  const std::vector<MediaDelayCase> cases = {
+TEST(GifWriterDelays, RemainderIsCarried) {
+  const std::vector<GifWriterDelayCase> cases = {
       {"thirtieths", {1 / 30.0, 1 / 30.0, 1 / 30.0}, {3, 4, 3}},
       {"exact", {0.5, 0.25}, {50, 25}},
       {"tiny steps add up", {0.004, 0.004, 0.004}, {0, 1, 0}},
@@ -44,30 +44,58 @@ TEST(MediaGifDelays, RemainderIsCarried) {
   EXPECT_NEAR(std::accumulate(d.begin(), d.end(), 0) / 100.0, 97 / 30.0, 0.01);
 }
 
-TEST(MediaGifQuantize, FewColoursStayExactAndManyAreCut) {
-  std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255};
-  Quantized q = quantizeMedianCut(rgb, {}, 255);
-  ASSERT_EQ(q.palette.size(), 9u);
-  for (std::size_t p = 0; p < 4; ++p)
+TEST(GifWriterQuantize, FewColoursStayExactAndManyAreCut) {
+  // Colours a 5-bit histogram would merge stay apart while they fit.
+  std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 254, 1, 0};
+  Quantized q = quantize(rgb, {}, 255);
+  ASSERT_EQ(q.palette.size(), 12u);
+  for (std::size_t p = 0; p < 5; ++p)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(q.palette[3 * q.indices[p] + c], rgb[3 * p + c]);
   EXPECT_EQ(q.indices[0], q.indices[2]);
+  // Skipped pixels take no palette entry.
+  EXPECT_EQ(quantize(rgb, {0, 1, 1, 1, 1}, 255).palette.size(), 3u);
 
   std::vector<std::uint8_t> ramp;
   for (int i = 0; i < 4096; ++i) ramp.insert(ramp.end(), {std::uint8_t(i), std::uint8_t(i >> 4), std::uint8_t(i >> 8)});
-  Quantized cut = quantizeMedianCut(ramp, {}, 16);
+  Quantized cut = quantize(ramp, {}, 16);
   EXPECT_EQ(cut.palette.size(), 16u * 3);
   for (auto index : cut.indices) EXPECT_LT(index, 16);
 }
 
-TEST_F(MediaGifTest, WritesFramesDelaysAndLoopAsAsked) {
+TEST_F(GifWriterTest, FramesGoOutOneByOne) {
+  std::string path = dir + "/stream.gif", error;
+  auto writer = GifWriter::create(path, 8, 6, {}, &error);
+  ASSERT_TRUE(writer) << error;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer->addFrame(gifWriterSolid(8, 6, {0, 0, 1, 1}), 1 / 30.0, &error));
+  EXPECT_EQ(writer->framesWritten(), 3);
+  ASSERT_TRUE(writer->finish(&error)) << error;
+  EXPECT_FALSE(writer->addFrame(gifWriterSolid(8, 6, {0, 0, 1, 1}), 0.1));
+  auto p = media_probe::probe(path);
+  ASSERT_EQ(p.frameCount, 3);
+  EXPECT_NEAR(p.durations[0] + p.durations[1] + p.durations[2], 0.1, 1e-6);  // 3 + 4 + 3 hundredths
+  // A smaller frame is clipped into the canvas, the rest left clear (white).
+  auto small = GifWriter::create(dir + "/small.gif", 4, 4, {}, &error);
+  ASSERT_TRUE(small->addFrame(gifWriterSolid(2, 2, {1, 0, 0, 1}), 0.1));
+  ASSERT_TRUE(small->finish());
+  auto pixels = media_probe::decodeRGBA(dir + "/small.gif", 4, 4);
+  ASSERT_EQ(pixels.size(), 1u);
+  EXPECT_EQ(pixels[0][0], 255);
+  EXPECT_EQ(pixels[0][1], 0);
+  EXPECT_EQ(pixels[0][4 * 4 * 3 + 4 * 3 + 1], 255);  // bottom right: white
+  // A writer with no frame does not finish into a file anyone should use.
+  auto none = GifWriter::create(dir + "/none.gif", 4, 4, {});
+  EXPECT_FALSE(none->finish(&error));
+}
+
+TEST_F(GifWriterTest, WritesFramesDelaysAndLoopAsAsked) {
   struct Case {
     bool loop;
   };
   for (Case c : {Case{true}, Case{false}}) {
     std::string path = dir + (c.loop ? "/loop.gif" : "/once.gif");
-    std::vector<GifFrame> frames = {{mediaGifSolid(24, 16, {1, 0, 0, 1}), 0.1},
-                                    {mediaGifSolid(24, 16, {0, 0, 1, 1}), 0.25},
-                                    {mediaGifSolid(24, 16, {0, 1, 0, 1}), 1 / 30.0}};
+    std::vector<GifFrame> frames = {{gifWriterSolid(24, 16, {1, 0, 0, 1}), 0.1},
+                                    {gifWriterSolid(24, 16, {0, 0, 1, 1}), 0.25},
+                                    {gifWriterSolid(24, 16, {0, 1, 0, 1}), 1 / 30.0}};
     std::string error;
     ASSERT_TRUE(writeGif(path, frames, {.loopForever = c.loop}, &error)) << error;
     auto p = media_probe::probe(path);
@@ -89,7 +117,7 @@ TEST_F(MediaGifTest, WritesFramesDelaysAndLoopAsAsked) {
   }
 }
 
-TEST_F(MediaGifTest, TransparencyUsesAnIndexElseWhite) {
+TEST_F(GifWriterTest, TransparencyUsesAnIndexElseWhite) {
   gfx::Bitmap image(4, 2);
   image.fill({0, 0, 0, 0});
   image.setPixel(0, 0, {1, 0, 0, 1});
@@ -122,12 +150,12 @@ TEST_F(MediaGifTest, TransparencyUsesAnIndexElseWhite) {
   }
 }
 
-TEST_F(MediaGifTest, RefusesWhatCannotBeWritten) {
+TEST_F(GifWriterTest, RefusesWhatCannotBeWritten) {
   std::string error;
   EXPECT_FALSE(writeGif(dir + "/none.gif", {}, {}, &error));
   EXPECT_FALSE(std::filesystem::exists(dir + "/none.gif"));
   EXPECT_FALSE(writeGif(dir + "/empty.gif", {{gfx::Bitmap(), 0.1}}, {}, &error));
-  EXPECT_FALSE(writeGif(dir + "/missing/folder/x.gif", {{mediaGifSolid(2, 2, {1, 1, 1, 1}), 0.1}}, {}, &error));
+  EXPECT_FALSE(writeGif(dir + "/missing/folder/x.gif", {{gifWriterSolid(2, 2, {1, 1, 1, 1}), 0.1}}, {}, &error));
   EXPECT_NE(error.find("cannot create"), std::string::npos);
 }
 

@@ -10,7 +10,7 @@
 namespace media {
 namespace {
 
-class MediaVideoTest : public ::testing::Test {
+class VideoWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { dir = zelto::test::makeTempDir("media-video"); }
   void TearDown() override {
@@ -20,7 +20,7 @@ class MediaVideoTest : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(MediaVideoTest, WritesH264WithEachFramesOwnTime) {
+TEST_F(VideoWriterTest, WritesH264WithEachFramesOwnTime) {
   struct Case {
     const char* file;
     const char* brand;  // the file-type box names the container
@@ -59,7 +59,7 @@ TEST_F(MediaVideoTest, WritesH264WithEachFramesOwnTime) {
   }
 }
 
-TEST_F(MediaVideoTest, RefusesOddSizesAndInjectedFaults) {
+TEST_F(VideoWriterTest, RefusesOddSizesAndInjectedFaults) {
   std::string error;
   EXPECT_FALSE(VideoWriter::create(dir + "/odd.mp4", 31, 16, 1, 1000, &error));
   EXPECT_FALSE(VideoWriter::create(dir + "/base.mp4", 32, 16, 0, 1000, &error));

@@ -13,7 +13,7 @@
 namespace zelto {
 namespace {
 
-class AnimationExportSettingsTest : public ::testing::Test {
+class RecordingSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetPluginStateForTesting();
@@ -58,7 +58,7 @@ class AnimationExportSettingsTest : public ::testing::Test {
   std::shared_ptr<TPAnimationExportSettings> confirmed;
 };
 
-TEST_F(AnimationExportSettingsTest, NewRecordIsZeroAndLoadGivesDefaults) {
+TEST_F(RecordingSettingsTest, NewRecordIsZeroAndLoadGivesDefaults) {
   auto plain = TDModel::create<TPAnimationExportSettings>();
   EXPECT_EQ(plain->fps, 0);
   EXPECT_EQ(plain->scale, 0);
@@ -72,7 +72,7 @@ TEST_F(AnimationExportSettingsTest, NewRecordIsZeroAndLoadGivesDefaults) {
   EXPECT_FALSE(a->transparency);
 }
 
-TEST_F(AnimationExportSettingsTest, SaveThenLoadAndModelDictionary) {
+TEST_F(RecordingSettingsTest, SaveThenLoadAndModelDictionary) {
   record(12, 50, 1, true)->save();
   auto loaded = TPAnimationExportSettings::load();
   EXPECT_EQ(loaded->fps, 12);
@@ -92,9 +92,15 @@ TEST_F(AnimationExportSettingsTest, SaveThenLoadAndModelDictionary) {
   EXPECT_EQ(dict["scale"].intValue(), 80);
   EXPECT_EQ(dict["loopCount"].intValue(), 0);
   EXPECT_TRUE(dict["transparency"].isBool());
+  // The base fields, then the record's four in their order.
+  auto names = TDModel::create<TPAnimationExportSettings>()->fieldNames();
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
+            (std::vector<std::string>{"fps", "scale", "loopCount", "transparency"}));
+  EXPECT_EQ(names.size() - 4, TDModel::create<TDModel>()->fieldNames().size());
 }
 
-TEST_F(AnimationExportSettingsTest, ScaleWidthAndHeightAreLinked) {
+TEST_F(RecordingSettingsTest, ScaleWidthAndHeightAreLinked) {
   struct Case {
     const char* field;
     const char* text;
@@ -114,14 +120,21 @@ TEST_F(AnimationExportSettingsTest, ScaleWidthAndHeightAreLinked) {
     EXPECT_EQ(s->textFieldForWidth()->integerValue(), c.width) << c.field << " " << c.text;
     EXPECT_EQ(s->textFieldForHeight()->integerValue(), c.height) << c.field << " " << c.text;
   }
-  // Without a size, a width edit leaves the fields alone.
+  // Without a size, a width or height edit leaves the fields alone.
   auto s = sheet({0, 0}, nullptr);
   type(s->textFieldForWidth(), "120", *s);
+  type(s->textFieldForHeight(), "80", *s);
   EXPECT_EQ(s->textFieldForScale()->integerValue(), 100);
-  EXPECT_EQ(s->textFieldForHeight()->integerValue(), 0);
+  EXPECT_EQ(s->textFieldForWidth()->integerValue(), 120);
+  EXPECT_EQ(s->textFieldForHeight()->integerValue(), 80);
+  // Absurd text is held at a bound rather than overflowing.
+  auto t = sheet({375, 667}, nullptr);
+  type(t->textFieldForWidth(), "1e300", *t);
+  EXPECT_EQ(t->textFieldForScale()->integerValue(), 1000000000);
+  EXPECT_EQ(t->textFieldForHeight()->integerValue(), 1000000000);
 }
 
-TEST_F(AnimationExportSettingsTest, OpensFromTheRecordAndConfirmsIntoIt) {
+TEST_F(RecordingSettingsTest, OpensFromTheRecordAndConfirmsIntoIt) {
   auto settings = record(12, 50, 2, true);
   auto s = sheet({375, 667}, settings);
   EXPECT_EQ(s->textFieldForFPS()->integerValue(), 12);
@@ -147,7 +160,7 @@ TEST_F(AnimationExportSettingsTest, OpensFromTheRecordAndConfirmsIntoIt) {
   EXPECT_EQ(defaults->segmentedControlForLoop()->selectedSegment(), 0);
 }
 
-TEST_F(AnimationExportSettingsTest, CancelLeavesRecordAndDefaultsAndScaleIsBounded) {
+TEST_F(RecordingSettingsTest, CancelLeavesRecordAndDefaultsAndScaleIsBounded) {
   auto settings = record(20, 100, 0, false);
   auto s = sheet({100, 100}, settings);
   type(s->textFieldForScale(), "30", *s);

@@ -114,6 +114,11 @@ TEST_F(AnimationExportTest, GifOfTheComponentThenSavedCopy) {
   ASSERT_TRUE(p.decoded);
   EXPECT_EQ(p.width, 60);
   EXPECT_EQ(p.height, 30);
+  // Nothing moves: the first snapshot shown until the second-to-last one
+  // (about 2 s of ticks of 1/15 s, halved), then the last for 1/30 s.
+  ASSERT_EQ(p.frameCount, 2);
+  EXPECT_NEAR(p.durations[0], 0.95, 0.025);
+  EXPECT_NEAR(p.durations[1], 1 / 30.0, 0.01);
   EXPECT_EQ(exporter->playFactor(), 2);
   EXPECT_DOUBLE_EQ(exporter->recordingDuration(), 2);
 
@@ -166,7 +171,7 @@ TEST_F(AnimationExportTest, Mp4AtFullSizeAndCancelledPanelKeepsTheFile) {
   EXPECT_FALSE(exporter->retainCycle);
 }
 
-TEST_F(AnimationExportTest, FailedRecordingIsPassedOnWithoutPanel) {
+TEST_F(AnimationExportTest, FailedRecordingIsPassedOnWithoutPanelAndTheNextOneWorks) {
   media::setVideoWriterFaults({.failCreation = true});
   TPAnimationExport::exportMP4WithContext(context, true, completion());
   ASSERT_TRUE(recordToTheEnd());
@@ -176,6 +181,47 @@ TEST_F(AnimationExportTest, FailedRecordingIsPassedOnWithoutPanel) {
   EXPECT_TRUE(exporter->error());
   EXPECT_TRUE(appkit::ScriptedFilePanels::shared().panels().empty());
   EXPECT_FALSE(exporter->retainCycle);
+
+  media::resetVideoWriterFaults();
+  completions = 0;
+  TPAnimationExport::exportMP4WithContext(context, false, completion());
+  ASSERT_TRUE(recordToTheEnd());
+  EXPECT_FALSE(exporter->error());
+  EXPECT_TRUE(media_probe::probe(exporter->fileURL()).decoded);
+}
+
+TEST_F(AnimationExportTest, FailedSaveKeepsTheOldFileAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::string target;
+    bool oldFile;
+  };
+  std::filesystem::create_directories(dir + "/locked");
+  const Case cases[] = {{"no such folder", dir + "/missing/animation.gif", false},
+                        {"a folder in the way", dir + "/locked", true}};
+  for (const auto& c : cases) {
+    completions = 0;
+    appkit::ScriptedResponder::shared().reset();
+    appkit::ScriptedFilePanels::shared().pushPath(c.target);
+    appkit::ScriptedResponder::shared().pushAnswer("Dismiss");
+    TPAnimationExport::exportGifWithContext(context, true, completion());
+    ASSERT_TRUE(recordToTheEnd()) << c.name;
+    ns::RunLoop::main().runUntilIdle();
+    auto alerts = appkit::ScriptedResponder::shared().alerts();
+    ASSERT_EQ(alerts.size(), 1u) << c.name;
+    EXPECT_EQ(alerts[0].messageText, "The GIF could not be saved") << c.name;
+    EXPECT_FALSE(alerts[0].informativeText.empty());
+    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Dismiss"}));
+    // The recording is still there, and still the export's file.
+    EXPECT_EQ(exporter->fileURL(), files.back()) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(files.back()));
+    EXPECT_EQ(std::filesystem::is_directory(c.target), c.oldFile) << c.name;
+    // No half-written copy is left beside the target.
+    std::size_t beside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) beside += e.path().filename() != "locked";
+    EXPECT_EQ(beside, 0u) << c.name;
+    EXPECT_FALSE(exporter->retainCycle);
+  }
 }
 
 }  // namespace
