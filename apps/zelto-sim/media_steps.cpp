@@ -187,9 +187,9 @@ void screenRecord(Scene& scene, const rt::Value& step) {
       "screen-recorded",
       rt::Value::dictOf({{"path", step.contains("path") ? step["path"] : rt::Value(movie)},
                          {"codec", stream["codec_name"]},
-                         {"width", double(width)},
-                         {"height", double(height)},
-                         {"frames", double(std::atol(stream["nb_read_frames"].string().c_str()))},
+                         {"width", long(width)},
+                         {"height", long(height)},
+                         {"frames", std::atol(stream["nb_read_frames"].string().c_str())},
                          {"clickMarker", screenRecordShowsClickMarker(movie, width, height)}}));
 }
 
