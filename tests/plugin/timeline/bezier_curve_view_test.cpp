@@ -229,7 +229,8 @@ TEST_F(BezierCurveViewTest, DrawsTheCrossTheControlLinesTheDotsAndTheCurve) {
   // Rows run top-down: point (x, y) is pixel (x, H - y).
   gfx::Color middle = pixels.pixel(100, 50);
   EXPECT_GT(middle.blue, middle.red + 0.3) << "the curve crosses the middle";
-  EXPECT_TRUE(near(pixels.pixel(50, 72), gfx::Color::white())) << "the dot on the first control point, beside the curve";
+  EXPECT_TRUE(near(pixels.pixel(50, 72), gfx::Color::white()))
+      << "the dot on the first control point, beside the curve";
   // The light cross is faint on the light box: any change counts.
   auto differs = [&](int x, int y) { return std::abs(pixels.pixel(x, y).red - background.red) > 0.005; };
   EXPECT_TRUE(differs(160, 49) || differs(160, 50)) << "the horizontal cross line at y 50";
