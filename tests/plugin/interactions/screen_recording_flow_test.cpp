@@ -179,6 +179,7 @@ TEST_F(ScreenRecordingFlowTest, FinishingOffersTheCompletedMovieAndClosingDelete
     std::string file = hub->recorder->fileURL();
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(std::filesystem::path(file).extension(), ".mov");
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), folder + "/videos");
     auto bar = hub->recordView;
     (finish ? bar->finishButton() : bar->closeButton())->performClick(nullptr);
     ns::RunLoop::main().runUntilIdle();
