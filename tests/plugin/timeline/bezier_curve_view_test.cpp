@@ -231,6 +231,8 @@ TEST_F(BezierCurveViewTest, DrawsTheCrossTheControlLinesTheDotsAndTheCurve) {
   EXPECT_GT(middle.blue, middle.red + 0.3) << "the curve crosses the middle";
   EXPECT_TRUE(near(pixels.pixel(50, 72), gfx::Color::white()))
       << "the dot on the first control point, beside the curve";
+  gfx::Color onDot = pixels.pixel(50, 75);
+  EXPECT_GT(onDot.blue, onDot.red + 0.2) << "the curve is drawn over the dot";
   // The light cross is faint on the light box: any change counts.
   auto differs = [&](int x, int y) { return std::abs(pixels.pixel(x, y).red - background.red) > 0.005; };
   EXPECT_TRUE(differs(160, 49) || differs(160, 50)) << "the horizontal cross line at y 50";
