@@ -88,7 +88,7 @@ rt::Value inspectorLine(TPInteractionsProperties& inspector) {
     out.set("curveView", rt::Value::dictOf({{"p1", rt::Value::arrayOf({curve->p1().x, curve->p1().y})},
                                             {"p2", rt::Value::arrayOf({curve->p2().x, curve->p2().y})},
                                             {"alpha", curve->alphaValue()},
-                                            {"enabled", curve->isEnabled()}}));
+                                            {"enabled", curve->enabled()}}));
   if (auto pane = inspector.generalAnimationProperties) {
     out.set("loopPaneShown", !pane->isHidden());
     if (pane->loopWholeAnimationCheckbox) out.set("loop", pane->loopWholeAnimationCheckbox->state() == 1);

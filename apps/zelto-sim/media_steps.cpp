@@ -13,17 +13,30 @@
 //                                  and the frames' delays (GIF) or times
 //                                  (MP4) as the demuxer reads them; or the
 //                                  error
-//   screen-record {path, crop: [x, y, w, h], seconds}
+//   screen-record {rect: [x, y, w, h], seconds, clicks, path}
 //                                  records that rectangle of the display
 //                                  (points, origin lower left) for that
-//                                  long and copies the movie to `path`; a
-//                                  "screen-recorded" line
+//                                  long (1 s when not given) as the editor's
+//                                  recorder does; `clicks` are screen points
+//                                  [[x, y], ...] (or a count of clicks at the
+//                                  rectangle's centre) clicked evenly spread
+//                                  over the time, in the window under each.
+//                                  The movie is copied to `path` when given.
+//                                  A "screen-recorded" line: the path, then
+//                                  as the demuxer reads the movie its codec,
+//                                  width, height and frame count, and
+//                                  whether a click marker shows in a
+//                                  decoded frame
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "apps/zelto-sim/interactions_scene.h"
 #include "platform/appkit/alert.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/file_panels.h"
+#include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/media/media_info.h"
@@ -120,18 +133,106 @@ void record(Scene& scene, const rt::Value& step) {
   scene.trace().emit("recorded", line);
 }
 
+std::string screenRecordRun(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// A left click at a screen point, sent to the front window under it (a
+// point under no window clicks nothing, as on a bare desktop).
+void screenRecordClick(gfx::Point screenPoint) {
+  const auto& windows = appkit::NSApplication::shared().windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    const auto& window = *it;
+    if (!window || !window->isVisible() || !window->frame().contains(screenPoint)) continue;
+    gfx::Point inWindow{screenPoint.x - window->frame().x, screenPoint.y - window->frame().y};
+    window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseDown, inWindow, 0, 1));
+    window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::LeftMouseUp, inWindow, 0, 1));
+    return;
+  }
+}
+
+std::vector<gfx::Point> screenRecordClicks(const rt::Value& clicks, const gfx::Rect& rect) {
+  std::vector<gfx::Point> out;
+  if (clicks.isArray()) {
+    for (const auto& p : clicks.array())
+      if (p.isArray() && p.size() == 2) out.push_back({p.at(0).doubleValue(), p.at(1).doubleValue()});
+  } else if (clicks.isNumber()) {
+    gfx::Size display = media::MainDisplay::main().size();
+    gfx::Rect r = rect.width > 0 && rect.height > 0 ? rect : gfx::Rect{0, 0, display.width, display.height};
+    for (long i = 0; i < clicks.intValue(); ++i) out.push_back({r.midX(), r.midY()});
+  }
+  return out;
+}
+
+// Whether any decoded frame shows more of the marker's yellow than the
+// first one, taken before any click.
+bool screenRecordShowsClickMarker(const std::string& movie, int width, int height) {
+  std::string raw = screenRecordRun("ffmpeg -v error -i '" + movie +
+                                    "' -vsync passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const std::size_t frameBytes = std::size_t(width) * std::size_t(height) * 3;
+  if (frameBytes == 0) return false;
+  auto yellow = [&](std::size_t at) {
+    long n = 0;
+    for (std::size_t i = at; i + 2 < at + frameBytes; i += 3) {
+      auto r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
+           b = static_cast<unsigned char>(raw[i + 2]);
+      n += r > 180 && g > 150 && b < 100;
+    }
+    return n;
+  };
+  long first = -1;
+  for (std::size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
+    long n = yellow(at);
+    if (first < 0)
+      first = n;
+    else if (n > first + 20)
+      return true;
+  }
+  return false;
+}
+
 void screenRecord(Scene& scene, const rt::Value& step) {
-  auto recorder = std::make_shared<TPScreenRecorder>();
-  recorder->setCropRect(rectOf(step["crop"]));
+  auto recorder = TPScreenRecorder::create();
+  if (!recorder) throw rt::Exception("the screen cannot be captured");
+  const gfx::Rect rect = rectOf(step["rect"]);
+  recorder->setCropRect(rect);
   recorder->startRecording();
-  ns::RunLoop::main().advance(step.contains("seconds") ? step["seconds"].doubleValue() : 1);
+  const double seconds = step.contains("seconds") ? step["seconds"].doubleValue() : 1;
+  const auto clicks = screenRecordClicks(step["clicks"], rect);
+  double elapsed = 0;
+  for (std::size_t i = 0; i < clicks.size(); ++i) {
+    double at = seconds * double(i + 1) / double(clicks.size() + 1);
+    ns::RunLoop::main().advance(at - elapsed);
+    elapsed = at;
+    screenRecordClick(clicks[i]);
+  }
+  ns::RunLoop::main().advance(seconds - elapsed);
   recorder->stopRecording();
   if (recorder->fileURL().empty()) throw rt::Exception("nothing was recorded");
-  copyOut(recorder->fileURL(), scene.outputPath(step));
-  ns::removeItem(recorder->fileURL());
-  gfx::Size size = recorder->captureSession()->outputPixelSize();
-  scene.trace().emit("screen-recorded",
-                     rt::Value::dictOf({{"path", step["path"]}, {"width", size.width}, {"height", size.height}}));
+  std::string movie = recorder->fileURL();
+  if (step.contains("path")) {
+    copyOut(movie, scene.outputPath(step));
+    ns::removeItem(movie);
+    movie = scene.outputPath(step);
+  }
+  std::string why;
+  auto info = media::readMediaInfo(movie, &why);
+  if (!info) throw rt::Exception(why);
+  scene.trace().emit(
+      "screen-recorded",
+      rt::Value::dictOf({{"path", step.contains("path") ? step["path"] : rt::Value(movie)},
+                         {"codec", info->codec},
+                         {"width", long(info->width)},
+                         {"height", long(info->height)},
+                         {"frames", std::int64_t(info->times.size())},
+                         {"clickMarker", screenRecordShowsClickMarker(movie, info->width, info->height)}}));
 }
 
 [[maybe_unused]] const bool kRows = addSteps({

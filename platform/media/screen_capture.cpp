@@ -43,6 +43,11 @@ gfx::Bitmap MainDisplay::capture() const {
 
 namespace {
 
+ScreenCaptureFaults& faults() {
+  static ScreenCaptureFaults f;
+  return f;
+}
+
 int evenPixels(double v) {
   int n = int(std::lround(v));
   if (n % 2) ++n;
@@ -56,6 +61,9 @@ struct Click {
 
 }  // namespace
 
+void setScreenCaptureFaults(ScreenCaptureFaults f) { faults() = f; }
+void resetScreenCaptureFaults() { faults() = {}; }
+
 struct ScreenCaptureSession::Impl {
   bool running = false;
   std::shared_ptr<ns::Timer> timer;
@@ -65,6 +73,8 @@ struct ScreenCaptureSession::Impl {
   std::vector<Click> clicks;
   gfx::Rect crop;
   bool capturesClicks = false;
+  bool writerFailed = false;
+  std::function<void(const std::string&)> runtimeError;
 
   gfx::Rect effectiveCrop() const {
     gfx::Size display = MainDisplay::main().size();
@@ -73,7 +83,7 @@ struct ScreenCaptureSession::Impl {
   }
 
   void sample() {
-    if (!writer) return;
+    if (!writer || writerFailed || !writer->isReadyForMoreMediaData()) return;
     const double now = ns::Clock::now();
     const int scale = MainDisplay::main().backingScaleFactor();
     const gfx::Size display = MainDisplay::main().size();
@@ -104,7 +114,10 @@ struct ScreenCaptureSession::Impl {
     clicks.erase(std::remove_if(clicks.begin(), clicks.end(),
                                 [&](const Click& k) { return now - k.time > kClickMarkerSeconds; }),
                  clicks.end());
-    writer->appendFrame(frame, std::int64_t(std::llround((now - startTime) * 1000)));
+    if (!writer->appendFrame(frame, std::int64_t(std::llround((now - startTime) * 1000)))) {
+      writerFailed = true;
+      if (runtimeError) runtimeError("the movie writer refused a frame");
+    }
   }
 };
 
@@ -113,6 +126,13 @@ ScreenCaptureSession::ScreenCaptureSession() : impl_(std::make_shared<Impl>()) {
 ScreenCaptureSession::~ScreenCaptureSession() {
   stopRecording();
   stopRunning();
+}
+
+bool ScreenCaptureSession::canAddInput() const { return !faults().refuseInput; }
+bool ScreenCaptureSession::canAddOutput() const { return !faults().refuseOutput; }
+
+void ScreenCaptureSession::setRuntimeErrorHandler(std::function<void(const std::string&)> handler) {
+  impl_->runtimeError = std::move(handler);
 }
 
 gfx::Size ScreenCaptureSession::outputPixelSize() const {
@@ -162,6 +182,7 @@ bool ScreenCaptureSession::startRecordingToFile(const std::string& path, std::st
   impl_->capturesClicks = capturesClicks_;
   impl_->writer = VideoWriter::create(path, int(size.width), int(size.height), 1, 1000, error);
   if (!impl_->writer) return false;
+  impl_->writerFailed = false;
   impl_->startTime = ns::Clock::now();
   impl_->clicks.clear();
   impl_->sample();  // the movie starts with the screen as it is now
@@ -171,7 +192,8 @@ bool ScreenCaptureSession::startRecordingToFile(const std::string& path, std::st
 bool ScreenCaptureSession::stopRecording(std::string* error) {
   if (!impl_->writer) return false;
   impl_->sample();  // and ends with the screen as it is when stopped
-  bool ok = impl_->writer->finish(error);
+  bool ok = impl_->writer->finish(error) && !impl_->writerFailed;
+  if (impl_->writerFailed && error) *error = "the movie writer refused a frame";
   impl_->writer.reset();
   return ok;
 }

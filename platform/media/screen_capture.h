@@ -11,8 +11,15 @@
 // run-loop time (virtual in tests), crops it, draws a ring at every left
 // mouse-down it saw for a short while after it, and appends the frame
 // stamped with its time since the start, in milliseconds. The movie is
-// crop × backing scale, each side rounded to an even pixel count.
+// crop × backing scale, each side rounded to an even pixel count. A frame
+// the writer is not ready for is dropped; one it refuses ends the movie's
+// writing and is reported once to the runtime-error handler.
+//
+// Faults for tests (process-wide, `resetScreenCaptureFaults` puts them
+// back): a session can be made to refuse its screen input or its movie
+// output.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +47,16 @@ class MainDisplay {
   int scale_ = 1;
 };
 
+struct ScreenCaptureFaults {
+  bool refuseInput = false;
+  bool refuseOutput = false;
+};
+void setScreenCaptureFaults(ScreenCaptureFaults faults);
+void resetScreenCaptureFaults();
+
 class ScreenCaptureSession {
  public:
+  static constexpr const char* kPresetHigh = "AVCaptureSessionPresetHigh";
   static constexpr double kFramesPerSecond = 30;
   // How long a click's ring stays in the movie.
   static constexpr double kClickMarkerSeconds = 0.4;
@@ -50,6 +65,16 @@ class ScreenCaptureSession {
   ~ScreenCaptureSession();
   ScreenCaptureSession(const ScreenCaptureSession&) = delete;
   ScreenCaptureSession& operator=(const ScreenCaptureSession&) = delete;
+
+  bool canSetSessionPreset(const std::string& preset) const { return preset == kPresetHigh; }
+  void setSessionPreset(std::string preset) { preset_ = std::move(preset); }
+  const std::string& sessionPreset() const { return preset_; }
+  // Whether the session takes a screen input / a movie-file output.
+  bool canAddInput() const;
+  bool canAddOutput() const;
+  // Called on the main thread, with the reason, when the movie being
+  // written fails.
+  void setRuntimeErrorHandler(std::function<void(const std::string&)> handler);
 
   // Points, lower-left origin; the zero rectangle records the whole display.
   void setCropRect(gfx::Rect rect) { crop_ = rect; }
@@ -75,6 +100,7 @@ class ScreenCaptureSession {
   std::shared_ptr<Impl> impl_;
   gfx::Rect crop_;
   bool capturesClicks_ = false;
+  std::string preset_;
 };
 
 }  // namespace media

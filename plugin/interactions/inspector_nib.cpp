@@ -154,7 +154,7 @@ void buildTiming(TPInteractionsProperties& inspector, InspectorLayout& layout) {
   popup->setAction("curvePopupChanged:");
   popup->setIdentifier("Curve");
   inspector.animationCurvePopupButton = layout.place(popup, kRow);
-  inspector.bezierCurveView = layout.place(std::make_shared<TPBezierCurveView>(), 120);
+  inspector.bezierCurveView = layout.place(TPBezierCurveView::create({0, 0, kWidth - 2 * kMargin, 120}), 120);
   auto p1 = layout.fields({"x1", "y1"}, ""), p2 = layout.fields({"x2", "y2"}, "");
   for (const auto& field : {p1[0], p1[1], p2[0], p2[1]}) {
     field->setAllowLongFriction(true);

@@ -32,6 +32,7 @@ constexpr double kCountdownAlpha = 0.8;
 constexpr double kCountdownFontSize = 64;
 constexpr const char* kMovieExtension = "mov";
 constexpr const char* kSaveFailedMessage = "The video could not be saved.";
+constexpr const char* kNotRecordedMessage = "The screen could not be recorded.";
 
 std::shared_ptr<TPInteractionsActions> lockHub(const std::weak_ptr<rt::Object>& weak) {
   return std::static_pointer_cast<TPInteractionsActions>(weak.lock());
@@ -136,14 +137,18 @@ void TPInteractionsActions::recordViewDidPressStart(TPScreenRecordView& view, co
                     });
                   });
             }
-            hub->recorder = std::make_shared<TPScreenRecorder>();
+            // No recorder when the screen cannot be captured: the bar runs
+            // all the same and Finish then says nothing was recorded.
+            hub->recorder = TPScreenRecorder::create();
             hub->recordView->startTimerLabel();
             gfx::Rect crop;
             auto component = hub->runningComponent;
             if (auto window = component ? component->window() : nullptr)
               crop = window->convertRectToScreen(component->convertRectToView(component->bounds(), nullptr));
-            hub->recorder->setCropRect(crop);
-            hub->recorder->startRecording();
+            if (hub->recorder) {
+              hub->recorder->setCropRect(crop);
+              hub->recorder->startRecording();
+            }
           });
         });
       });
@@ -187,6 +192,8 @@ void TPInteractionsActions::recordViewDidPressFinish(TPScreenRecordView&, const 
     }
     stopRunningComponent();
     if (recorderShadeView) recorderShadeView->removeFromSuperview();
+    // A movie that was never made, or not completed, is not offered.
+    if (movie.empty() || !ns::fileExists(movie)) return showAlert(kNotRecordedMessage);
     showVideoRecordedDialog(movie);
   });
 }
@@ -295,8 +302,10 @@ void TPInteractionsActions::recordViewDidPressClose(TPScreenRecordView&, const s
     recordView.reset();
     stopObservingWindow();
     if (recorder) {
-      if (!recorder->fileURL().empty()) ns::removeItem(recorder->fileURL());
+      // Stopped first: the file is deleted once nothing writes to it.
+      std::string movie = recorder->fileURL();
       recorder->stopRecording();
+      if (!movie.empty()) ns::removeItem(movie);
       recorder.reset();
     }
     if (auto c = context()) c->isRecordingScreen = false;

@@ -110,7 +110,8 @@ void TPInteractionsProperties::awakeFromNib() {
   tpProtect("-[TPInteractionsProperties awakeFromNib]", [&] {
     NSView::awakeFromNib();
     observeFields();
-    if (bezierCurveView) bezierCurveView->delegate = std::static_pointer_cast<TPInteractionsProperties>(shared_from_this());
+    if (bezierCurveView)
+      bezierCurveView->setDelegate(std::static_pointer_cast<TPInteractionsProperties>(shared_from_this()));
     updateUIForSelectedAnimations();
   });
 }

@@ -1,5 +1,6 @@
 #include "plugin/timeline/screen_recorder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,26 +10,64 @@
 #include "platform/media/screen_capture.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/temp_lib.h"
+#include "plugin/foundation/test_reset.h"
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TPScreenRecorder, rt::Object)
+RT_DEFINE_CLASS(TPScreenRecorder, rt::Object, "setCropRect:", "startRecording", "stopRecording", "fileURL")
 
 namespace {
+
 constexpr const char* kMovieNameTemplate = "zelto-screen-XXXXXX";
+constexpr const char* kMovieSuffix = ".mov";
+
+std::string& moviesFolderForTesting() {
+  static std::string folder;
+  return folder;
+}
+void resetMoviesFolder() { moviesFolderForTesting().clear(); }
+[[maybe_unused]] const bool kReset = registerTestReset(&resetMoviesFolder);
+
+}  // namespace
+
+TPScreenRecorder::TPScreenRecorder() = default;
+
+TPScreenRecorder::~TPScreenRecorder() {
+  // A session still capturing would keep sampling the display.
+  if (captureSession_) {
+    captureSession_->setRuntimeErrorHandler(nullptr);
+    captureSession_->stopRunning();
+  }
 }
 
-TPScreenRecorder::TPScreenRecorder() {
-  tpProtect("-[TPScreenRecorder init]", [&] {
-    captureSession_ = std::make_shared<media::ScreenCaptureSession>();
-    display_ = media::MainDisplay::main().displayID();
-    captureSession_->setCapturesMouseClicks(true);
+std::shared_ptr<TPScreenRecorder> TPScreenRecorder::create() {
+  auto recorder = std::make_shared<TPScreenRecorder>();
+  bool ok = tpProtect("-[TPScreenRecorder init]", [&] { return recorder->configure(); });
+  return ok ? recorder : nullptr;
+}
+
+bool TPScreenRecorder::configure() {
+  auto session = std::make_shared<media::ScreenCaptureSession>();
+  if (session->canSetSessionPreset(media::ScreenCaptureSession::kPresetHigh))
+    session->setSessionPreset(media::ScreenCaptureSession::kPresetHigh);
+  display_ = media::MainDisplay::main().displayID();
+  if (!session->canAddInput()) return false;
+  session->setCapturesMouseClicks(true);
+  if (!session->canAddOutput()) return false;
+  // Heard and logged only: `stopRecording` finds the movie incomplete.
+  session->setRuntimeErrorHandler([](const std::string& reason) {
+    tpLogErrorLine("-[TPScreenRecorder captureSessionRuntimeError:]", reason);
   });
+  captureSession_ = session;
+  return true;
 }
 
-TPScreenRecorder::~TPScreenRecorder() = default;
+std::string TPScreenRecorder::moviesFolder() {
+  const std::string& forTesting = moviesFolderForTesting();
+  return forTesting.empty() ? tempLib() + "/com.zeltoapp.videos" : forTesting;
+}
 
-std::string TPScreenRecorder::moviesFolder() { return tempLib() + "/com.zeltoapp.videos"; }
+void TPScreenRecorder::setMoviesFolderForTesting(std::string folder) { moviesFolderForTesting() = std::move(folder); }
 
 void TPScreenRecorder::setCropRect(gfx::Rect rect) {
   tpProtect("-[TPScreenRecorder setCropRect:]", [&] {
@@ -49,21 +88,25 @@ void TPScreenRecorder::startRecording() {
       tpLogErrorLine("-[TPScreenRecorder startRecording]", "Error: Create folder failed " + folder + " " + why);
       return;
     }
-    std::string templatePath = folder + "/" + kMovieNameTemplate;
+    // The movie's own name, suffix included, is what is made unique and
+    // created, so no placeholder is left or deleted beside it.
+    std::string templatePath = folder + "/" + kMovieNameTemplate + kMovieSuffix;
     std::vector<char> name(templatePath.begin(), templatePath.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return;
+    int fd = ::mkstemps(name.data(), static_cast<int>(std::char_traits<char>::length(kMovieSuffix)));
+    if (fd < 0) {
+      tpLogErrorLine("-[TPScreenRecorder startRecording]", "No unique movie name in " + folder);
+      return;
+    }
     ::close(fd);
-    const std::string unique(name.data());
-    const std::string movie = unique + ".mov";
+    const std::string movie(name.data());
     std::string error;
-    if (captureSession_->startRecordingToFile(movie, &error))
+    if (captureSession_->startRecordingToFile(movie, &error)) {
       fileURL_ = movie;
-    else
+    } else {
       tpLogErrorLine("-[TPScreenRecorder startRecording]", "The screen cannot be recorded: " + error);
-    // The movie sits beside the placeholder under the same unique name.
-    ::unlink(unique.c_str());
+      ns::removeItem(movie);
+    }
   });
 }
 
@@ -71,8 +114,11 @@ void TPScreenRecorder::stopRecording() {
   tpProtect("-[TPScreenRecorder stopRecording]", [&] {
     if (!captureSession_) return;
     std::string error;
-    if (captureSession_->isRecording() && !captureSession_->stopRecording(&error))
+    if (captureSession_->isRecording() && !captureSession_->stopRecording(&error)) {
       tpLogErrorLine("-[TPScreenRecorder stopRecording]", "The movie is incomplete: " + error);
+      if (!fileURL_.empty()) ns::removeItem(fileURL_);
+      fileURL_.clear();
+    }
     captureSession_->stopRunning();
   });
 }

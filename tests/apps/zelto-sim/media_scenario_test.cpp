@@ -24,7 +24,7 @@ TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
                                    step({{"do", "display"}, {"size", rt::Value::arrayOf({640, 480})}, {"scale", 1}}),
                                    step({{"do", "screen-record"},
                                          {"path", "screen.mov"},
-                                         {"crop", rt::Value::arrayOf({10, 20, 101, 60})},
+                                         {"rect", rt::Value::arrayOf({10, 20, 101, 60})},
                                          {"seconds", 0.1}}),
                                    step({{"do", "editor-done"}})},
                                   {},

@@ -67,7 +67,7 @@ TEST_F(InspectorTimingTest, WithoutKeyframesTheGroupIsDisabledAndTheCurveDimmed)
     EXPECT_EQ(field->stringValue(), "") << field->identifier();
   }
   auto curve = inspector->bezierCurveView;
-  EXPECT_FALSE(curve->isEnabled());
+  EXPECT_FALSE(curve->enabled());
   EXPECT_DOUBLE_EQ(curve->alphaValue(), 0.5);
   EXPECT_EQ(curve->p1(), (gfx::Point{0.42, 0}));
   EXPECT_EQ(curve->p2(), (gfx::Point{0.58, 1}));

@@ -53,6 +53,8 @@ class ScreenRecordingFixture : public HubFixture {
     delegate->toRun = stateView(0)->rootView();
     hub->setDelegate(delegate);
     folder = test::makeTempDir("zelto-recording");
+    // Movies of this test's own: other programs may be recording too.
+    TPScreenRecorder::setMoviesFolderForTesting(folder + "/videos");
   }
   void TearDown() override {
     // Sheets still shown hold their windows, and those their sheets.
@@ -60,6 +62,7 @@ class ScreenRecordingFixture : public HubFixture {
     ns::Workspace::shared().setLauncher(nullptr);
     appkit::ScriptedFilePanels::shared().reset();
     appkit::ScriptedResponder::shared().reset();
+    TPScreenRecorder::setMoviesFolderForTesting("");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     HubFixture::TearDown();

@@ -1,6 +1,7 @@
 // Recording the running component: preparing, the 3-2-1 countdown, the
 // capture, Finish (also by the window resigning key), Reset and close.
 #include "platform/appkit/text_field.h"
+#include "platform/media/screen_capture.h"
 #include "tests/plugin/interactions/screen_recording_fixture.h"
 
 namespace zelto {
@@ -152,6 +153,44 @@ TEST_F(ScreenRecordingFlowTest, ResetRestartsTheComponentOnlyWhileItRuns) {
   hub->recordViewDidPressRestartComponent(*bar, nullptr);
   EXPECT_EQ(watcher->updates, 0);
   EXPECT_FALSE(context->isPlayingAnimation());
+}
+
+TEST_F(ScreenRecordingFlowTest, WithoutACaptureFinishSaysSoInsteadOfOfferingAMovie) {
+  media::setScreenCaptureFaults({.refuseInput = true, .refuseOutput = false});
+  prepare();
+  pressStart();
+  ns::RunLoop::main().advance(3);
+  media::resetScreenCaptureFaults();
+  EXPECT_FALSE(hub->recorder);
+  EXPECT_TRUE(hub->recordView->isTiming());  // the bar runs all the same
+  hub->recordView->finishButton()->performClick(nullptr);
+  EXPECT_EQ(alerts(), (std::vector<std::string>{"The screen could not be recorded."}));
+  EXPECT_FALSE(dialog());
+  EXPECT_FALSE(context->isRecordingScreen);
+  EXPECT_FALSE(context->isRunningComponent);
+}
+
+TEST_F(ScreenRecordingFlowTest, FinishingOffersTheCompletedMovieAndClosingDeletesIt) {
+  for (bool finish : {true, false}) {
+    prepare();
+    pressStart();
+    ns::RunLoop::main().advance(3.5);
+    ASSERT_TRUE(hub->recorder);
+    std::string file = hub->recorder->fileURL();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(std::filesystem::path(file).extension(), ".mov");
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), folder + "/videos");
+    auto bar = hub->recordView;
+    (finish ? bar->finishButton() : bar->closeButton())->performClick(nullptr);
+    ns::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ns::fileExists(file), finish);
+    EXPECT_EQ(dialog() != nullptr, finish);
+    if (finish) {
+      mainVC->dismissViewController(dialog());
+      EXPECT_GT(std::filesystem::file_size(file), 0u);
+      ns::removeItem(file);
+    }
+  }
 }
 
 }  // namespace
