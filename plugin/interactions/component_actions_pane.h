@@ -166,7 +166,7 @@ class TPComponentActionsProperties : public appkit::NSView,
   bool outlineViewIsItemExpandable(appkit::NSOutlineView& view, const rt::Value& item) override;
   std::shared_ptr<appkit::NSView> outlineViewViewForTableColumn(appkit::NSOutlineView& view, const std::string& column,
                                                                 const rt::Value& item) override;
-  double outlineViewHeightOfRowByItem(appkit::NSOutlineView& view, const rt::Value& item);
+  double outlineViewHeightOfRowByItem(appkit::NSOutlineView& view, const rt::Value& item) override;
 
  private:
   void detach();
