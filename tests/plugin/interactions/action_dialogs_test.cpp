@@ -7,17 +7,15 @@
 #include "platform/appkit/view_controller.h"
 #include "plugin/interactions/timing_dialogs.h"
 #include "plugin/ui/control_utils.h"
-#include "tests/plugin/interactions/hub_fixture.h"
+#include "tests/plugin/interactions/sheet_fixture.h"
 
 namespace zelto {
 namespace {
 
-class SheetsTest : public HubFixture {
+class SheetsTest : public SheetFixture {
  protected:
   void SetUp() override {
-    HubFixture::SetUp();
-    presenter = std::make_shared<appkit::NSViewController>();
-    presenter->setView(window->contentView());
+    SheetFixture::SetUp();
     posts = ns::NotificationCenter::defaultCenter().addObserver(
         kModelUpdatedNotification, nullptr, [this](const ns::Notification&) {
           ++postCount;
@@ -25,19 +23,8 @@ class SheetsTest : public HubFixture {
         });
   }
   void TearDown() override {
-    // A sheet left up holds its window and the window it.
-    for (const auto& sheet : std::vector(presenter->presentedViewControllers())) sheet->dismissController(nullptr);
     ns::NotificationCenter::defaultCenter().removeObserver(posts);
-    HubFixture::TearDown();
-  }
-  template <class T>
-  std::shared_ptr<T> present(const char* identifier) {
-    registerActionSheetScenes();
-    auto storyboard = appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard);
-    auto sheet = std::dynamic_pointer_cast<T>(storyboard->instantiateControllerWithIdentifier(identifier));
-    sheet->setContext(context);
-    presenter->presentViewControllerAsSheet(sheet);
-    return sheet;
+    SheetFixture::TearDown();
   }
   // Types `text` into the field as the user would.
   static void type(const std::shared_ptr<appkit::NSTextField>& field, const std::string& text) {
@@ -51,7 +38,6 @@ class SheetsTest : public HubFixture {
     return out;
   }
 
-  std::shared_ptr<appkit::NSViewController> presenter;
   ns::NotificationCenter::Token posts = 0;
   int postCount = 0, postsWhileSheetUp = 0;
 };

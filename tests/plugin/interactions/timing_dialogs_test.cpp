@@ -6,24 +6,21 @@
 #include "platform/appkit/text_view.h"
 #include "platform/appkit/view_controller.h"
 #include "plugin/model/timeline.h"
-#include "tests/plugin/interactions/hub_fixture.h"
+#include "tests/plugin/interactions/sheet_fixture.h"
 
 namespace zelto {
 namespace {
 
-class TimingDialogsTest : public HubFixture {
+class TimingDialogsTest : public SheetFixture {
  protected:
   void SetUp() override {
-    HubFixture::SetUp();
-    presenter = std::make_shared<appkit::NSViewController>();
-    presenter->setView(window->contentView());
+    SheetFixture::SetUp();
     posts = ns::NotificationCenter::defaultCenter().addObserver(
         kModelUpdatedNotification, nullptr, [this](const ns::Notification& n) { posted.push_back(n.object.get()); });
   }
   void TearDown() override {
-    for (const auto& sheet : std::vector(presenter->presentedViewControllers())) sheet->dismissController(nullptr);
     ns::NotificationCenter::defaultCenter().removeObserver(posts);
-    HubFixture::TearDown();
+    SheetFixture::TearDown();
   }
 
   // Two timelines of three keyframes each, shown in the timeline.
@@ -61,15 +58,6 @@ class TimingDialogsTest : public HubFixture {
     out.push_back(component.get());
     return out;
   }
-  template <class T>
-  std::shared_ptr<T> present(const char* identifier) {
-    registerActionSheetScenes();
-    auto storyboard = appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard);
-    auto sheet = std::dynamic_pointer_cast<T>(storyboard->instantiateControllerWithIdentifier(identifier));
-    sheet->setContext(context);
-    presenter->presentViewControllerAsSheet(sheet);
-    return sheet;
-  }
   // Confirms the sheet with `text` in its field.
   template <class T>
   void confirm(const char* identifier, const std::string& text) {
@@ -80,7 +68,6 @@ class TimingDialogsTest : public HubFixture {
     EXPECT_EQ(window->attachedSheet(), nullptr) << text;
   }
 
-  std::shared_ptr<appkit::NSViewController> presenter;
   std::shared_ptr<TDModelActionScriptAnimation> transition;
   ns::NotificationCenter::Token posts = 0;
   std::vector<const rt::Object*> posted;
@@ -131,13 +118,8 @@ TEST_F(TimingDialogsTest, TheSheetsOpenWithTheirOwnValueNotASelectedViewsRotatio
     const char* shown;
   };
   for (const auto& c : {Case{"TPChangeDurationController", "0.3"}, Case{"TPChangeDelayController", "0"}}) {
-    auto storyboard = appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard);
-    registerActionSheetScenes();
-    auto sheet = std::dynamic_pointer_cast<TPTimingDialogController>(
-        storyboard->instantiateControllerWithIdentifier(c.identifier));
+    auto sheet = present<TPTimingDialogController>(c.identifier);
     ASSERT_TRUE(sheet) << c.identifier;
-    sheet->setContext(context);
-    presenter->presentViewControllerAsSheet(sheet);
     EXPECT_EQ(sheet->textField()->stringValue(), c.shown) << c.identifier;
     EXPECT_TRUE(std::dynamic_pointer_cast<TPTimingValueFormatter>(sheet->textField()->formatter())) << c.identifier;
     posted.clear();
