@@ -49,7 +49,8 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual std::string description() const;
 
   // Associated objects: strong references kept with the instance; an empty
-  // value removes the entry.
+  // value removes the entry. The pointer `associatedObject` answers holds
+  // until the next change to this object's associations.
   void setAssociatedObject(const void* key, std::any value);
   const std::any* associatedObject(const void* key) const;
   template <class T>
