@@ -49,7 +49,8 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual std::string description() const;
 
   // Associated objects: strong references kept with the instance; an empty
-  // value removes the entry.
+  // value removes the entry. The pointer `associatedObject` answers holds
+  // until the next change to this object's associations.
   void setAssociatedObject(const void* key, std::any value);
   const std::any* associatedObject(const void* key) const;
   template <class T>
@@ -67,9 +68,15 @@ class Object : public std::enable_shared_from_this<Object> {
   Value dispatch(std::string_view selector, std::vector<Value> arguments, std::function<Value()> implementation);
 
  private:
-  using Associations = std::unordered_map<const void*, std::any>;
-  // Behind a pointer: most objects (every model object) never have any.
-  std::unique_ptr<Associations> associated_;
+  // A few entries per object at most: one block holding a count and the
+  // entries, searched in order, costs less time and room than a hash table
+  // (a look-up is one step away from the object). Null on most objects
+  // (every model object) which never have any.
+  struct Associations;
+  struct AssociationsDeleter {
+    void operator()(Associations* block) const;
+  };
+  std::unique_ptr<Associations, AssociationsDeleter> associated_;
 };
 
 class Class {
@@ -104,11 +111,18 @@ class Class {
   friend class Object;
   friend void resetRuntimeForTesting();
 
+  // Looked up by any text without making a string of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
   std::string name_;
   const Class* superclass_;
-  std::unordered_set<std::string> selectors_;
-  std::unordered_set<std::string> removedSelectors_;
-  std::unordered_map<std::string, ClassMethod> classMethods_;
+  TextSet selectors_;
+  TextSet removedSelectors_;
+  std::unordered_map<std::string, ClassMethod, TextHash, std::equal_to<>> classMethods_;
 };
 
 // The class registered under `name`, or null when there is none or a test

@@ -187,3 +187,19 @@ std::string Value::description() const {
 }
 
 }  // namespace rt
+
+namespace rt {
+
+Value& ValueDictionary::at(std::string_view key) {
+  auto found = find(key);
+  if (found == end()) throw std::out_of_range("no value for key " + std::string(key));
+  return found->second;
+}
+
+const Value& ValueDictionary::at(std::string_view key) const {
+  auto found = find(key);
+  if (found == end()) throw std::out_of_range("no value for key " + std::string(key));
+  return found->second;
+}
+
+}  // namespace rt

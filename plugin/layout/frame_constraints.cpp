@@ -135,7 +135,10 @@ void tp_unstashConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
   const std::any* kept = layer->associatedObject(&stashedConstraintsAssociationKey);
   const auto* stash = kept ? std::any_cast<StashedConstraints>(kept) : nullptr;
   if (!stash) return;
-  setTp_constraints(layer, stash->constraints);
+  // A copy: storing the set changes the layer's associations, the stash's
+  // home among them.
+  const auto constraints = stash->constraints;
+  setTp_constraints(layer, constraints);
 }
 
 void tp_stashConstraintsAndSetCellConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {

@@ -53,7 +53,42 @@ struct CachedSet {
   // (kept there only, not copied again here); false for a set not stored.
   bool stored = false;
 };
-using CachedSets = std::map<int, CachedSet>;
+// The sets by width, in width order. Nearly every layer has one (the base
+// set): a sorted vector keeps it beside the mirror instead of in a node of
+// its own, a step less for every read of a layer's set.
+class CachedSets {
+ public:
+  using Entry = std::pair<int, CachedSet>;
+  using iterator = std::vector<Entry>::iterator;
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  iterator find(int width) {
+    auto at = lowerBound(width);
+    return at != end() && at->first == width ? at : end();
+  }
+  const_iterator find(int width) const { return const_cast<CachedSets*>(this)->find(width); }
+  bool contains(int width) const { return find(width) != end(); }
+  CachedSet& operator[](int width) {
+    auto at = lowerBound(width);
+    if (at == end() || at->first != width) at = entries_.insert(at, Entry{width, CachedSet{}});
+    return at->second;
+  }
+  void erase(int width) {
+    if (auto at = find(width); at != end()) entries_.erase(at);
+  }
+
+ private:
+  iterator lowerBound(int width) {
+    return std::lower_bound(entries_.begin(), entries_.end(), width,
+                            [](const Entry& entry, int w) { return entry.first < w; });
+  }
+  std::vector<Entry> entries_;
+};
 
 // What the mirror keeps of the stored sets: a digest per width, in width
 // order. A copy of the dictionaries cost more than the rest of a layer's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/appkit/event.h"
 #include "platform/sketch/layer.h"
@@ -329,14 +330,30 @@ bool tp_widthDerivedFromHeight(const std::shared_ptr<sketch::MSLayer>& layer) {
 
 namespace {
 
+// Whether a parent's constraints fix its height / width, so it limits what
+// its layers may take.
+struct ParentLimits {
+  bool height = false;
+  bool width = false;
+};
+ParentLimits limitsOf(const std::shared_ptr<sketch::MSLayer>& parent) {
+  return {tp_layerHasHeightConstraints(parent), tp_layerHasWidthConstraints(parent)};
+}
+
 // The size a layer takes for an offered length, within its parent's limits.
-gfx::Size sizeWithinParent(const std::shared_ptr<sketch::MSLayer>& layer, float width, float height) {
-  auto parent = layer->parentGroup();
+// `known`: where a caller measuring all of a stack's layers keeps the
+// limits, read at the first layer that needs them.
+gfx::Size sizeWithinParent(const std::shared_ptr<sketch::MSLayer>& layer, float width, float height,
+                           std::optional<ParentLimits>* known = nullptr) {
+  std::optional<ParentLimits> own;
+  std::optional<ParentLimits>& kept = known ? *known : own;
+  if (!kept) kept = limitsOf(layer->parentGroup());
+  const ParentLimits limits = *kept;
   OfferedSize offered;
   offered.width = width;
   offered.height = height;
-  offered.containerLimitsH = tp_layerHasHeightConstraints(parent);
-  offered.containerLimitsW = tp_layerHasWidthConstraints(parent);
+  offered.containerLimitsH = limits.height;
+  offered.containerLimitsW = limits.width;
   return tp_layerSize(layer, offered);
 }
 
@@ -367,15 +384,29 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
   return static_cast<float>(sizeWithinParent(layer, static_cast<float>(layer->frame().width), height).width);
 }
 
-float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width) {
+namespace {
+
+// `parentLimits`: the limits of the layer's parent, kept for its siblings.
+// Measuring changes no stack's constraints, so limits read for one layer
+// hold for the rest.
+float wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width,
+                           std::optional<ParentLimits>* parentLimits) {
   if (!layer) return 1;
   if (tpIsStack(layer) && tp_stackGroupType(layer) == 0) {
     LayerList layers = tpChildren(layer);
     float wanted = spacingTotal(layer, layers.size());
-    for (const auto& child : layers) wanted += tp_wantedHeightForWidth(child, width);
+    std::optional<ParentLimits> limits;
+    for (const auto& child : layers) wanted += wantedHeightForWidth(child, width, &limits);
     return wanted;
   }
-  return static_cast<float>(sizeWithinParent(layer, width, static_cast<float>(layer->frame().height)).height);
+  return static_cast<float>(
+      sizeWithinParent(layer, width, static_cast<float>(layer->frame().height), parentLimits).height);
+}
+
+}  // namespace
+
+float tp_wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float width) {
+  return wantedHeightForWidth(layer, width, nullptr);
 }
 
 }  // namespace zelto

@@ -158,11 +158,13 @@ void tp_removeBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     std::shared_ptr<Set> set = constraints ? constraints : tp_constraintsIfExist(layer);
     if (!set) return;
     // The stack places its items: pins and centring have no say.
-    const Member placing[] = {set->top, set->bottom, set->left, set->right, set->centerVertically,
-                              set->centerHorizontally};
-    if (std::none_of(std::begin(placing), std::end(placing), tpIsEnabled)) return;
-    for (const auto& member : placing)
-      if (member) member->enabled = false;
+    // Looked at in place: nearly every pass finds nothing to remove.
+    const Member* const placing[] = {&set->top,   &set->bottom,           &set->left,
+                                     &set->right, &set->centerVertically, &set->centerHorizontally};
+    if (std::none_of(std::begin(placing), std::end(placing), [](const Member* member) { return tpIsEnabled(*member); }))
+      return;
+    for (const Member* member : placing)
+      if (*member) (*member)->enabled = false;
     for (const auto& edge : {set->top, set->bottom, set->left, set->right})
       if (edge) edge->multiplier = 0;
 

@@ -140,3 +140,35 @@ TEST_F(HooksTest, ClassMethodsAreCalledByName) {
 }
 
 }  // namespace
+
+TEST_F(HooksTest, ManyAssociatedObjectsKeepTheirValuesThroughGrowthRemovalAndCopies) {
+  static const char keys[9] = {};
+  Widget w;
+  for (int i = 0; i < 9; ++i) w.setAssociatedObject(&keys[i], i * 10);
+  w.setAssociatedObject(&keys[0], {});
+  w.setAssociatedObject(&keys[4], {});
+  w.setAssociatedObject(&keys[4], {});
+  w.setAssociatedObject(&keys[8], 800);
+  Widget copy = w;
+  w.setAssociatedObject(&keys[1], {});
+  for (int i = 0; i < 9; ++i) {
+    const int expected = i == 0 || i == 4 ? -1 : i == 8 ? 800 : i * 10;
+    EXPECT_EQ(copy.associated<int>(&keys[i], -1), expected) << i;
+    EXPECT_EQ(w.associated<int>(&keys[i], -1), i == 1 ? -1 : expected) << i;
+  }
+  for (int i = 0; i < 9; ++i) w.setAssociatedObject(&keys[i], {});
+  EXPECT_EQ(w.associatedObject(&keys[2]), nullptr);
+  w.setAssociatedObject(&keys[3], 3);
+  EXPECT_EQ(w.associated<int>(&keys[3]), 3);
+}
+
+TEST_F(HooksTest, ClassLookUpsFollowClassesDefinedAndHiddenLater) {
+  EXPECT_EQ(rt::NSClassFromString("HooksTestLateClass"), nullptr);
+  const rt::Class& late = rt::Class::define("HooksTestLateClass", &Widget::staticClass());
+  EXPECT_EQ(rt::NSClassFromString("HooksTestLateClass"), &late);
+  rt::setClassHidden("HooksTestLateClass", true);
+  EXPECT_EQ(rt::NSClassFromString("HooksTestLateClass"), nullptr);
+  rt::setClassHidden("HooksTestLateClass", false);
+  EXPECT_EQ(rt::NSClassFromString("HooksTestLateClass"), &late);
+  EXPECT_EQ(rt::NSClassFromString(std::string("HooksTestLateClass").substr(0, 9)), nullptr);
+}
