@@ -20,6 +20,7 @@
 #include "platform/sketch/undo_manager.h"
 #include "plugin/host/layer_links.h"
 #include "plugin/layout/linked_artboards.h"
+#include "plugin/model/action.h"
 
 namespace {
 

@@ -158,14 +158,27 @@ bool tp_sketchLinkedBack(const std::shared_ptr<MSLayer>& layer) {
   });
 }
 
-LinkedArtboardsWalk::LinkedArtboardsWalk(const std::vector<std::shared_ptr<MSArtboardGroup>>& candidates) {
-  for (const auto& artboard : candidates)
-    if (artboard) byID_[artboard->objectID()].push_back(artboard);
+LinkedArtboardsWalk::LinkedArtboardsWalk(Artboards candidates) : candidates_(std::move(candidates)) {
+  std::erase(candidates_, nullptr);
 }
 
-const std::vector<std::shared_ptr<MSArtboardGroup>>* LinkedArtboardsWalk::candidatesWithID(const std::string& id) const {
-  auto found = byID_.find(id);
-  return found == byID_.end() ? nullptr : &found->second;
+void LinkedArtboardsWalk::appendCandidatesWithID(const std::string& id, Artboards& to) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  if (id.empty()) return;  // anchor and external links name no screen
+  if (nextWithSameID_.size() != candidates_.size()) {
+    firstWithID_.reserve(candidates_.size());
+    nextWithSameID_.assign(candidates_.size(), kNone);
+    for (std::size_t i = candidates_.size(); i-- > 0;) {
+      auto [entry, added] = firstWithID_.try_emplace(candidates_[i]->objectID(), i);
+      if (!added) {
+        nextWithSameID_[i] = entry->second;
+        entry->second = i;
+      }
+    }
+  }
+  auto found = firstWithID_.find(id);
+  for (std::size_t i = found == firstWithID_.end() ? kNone : found->second; i != kNone; i = nextWithSameID_[i])
+    to.push_back(candidates_[i]);
 }
 
 void tp_collectLinkedArtboards(const std::shared_ptr<MSLayer>& layer, std::vector<std::shared_ptr<MSArtboardGroup>>& linked,
@@ -177,8 +190,7 @@ void tp_collectLinkedArtboards(const std::shared_ptr<MSLayer>& layer, std::vecto
         auto action = std::dynamic_pointer_cast<TDModelAction>(model);
         auto ids = action ? action->linkedScreenIDs() : std::nullopt;
         if (!ids) continue;
-        for (const auto& id : *ids)
-          if (const auto* found = walk.candidatesWithID(id)) linked.insert(linked.end(), found->begin(), found->end());
+        for (const auto& id : *ids) walk.appendCandidatesWithID(id, linked);
       }
     if (auto destination = tp_sketchLinkedArtboard(layer)) linked.push_back(destination);
     if (auto sublayers = tp_layers(layer))

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -98,15 +99,21 @@ bool tp_sketchLinkedBack(const std::shared_ptr<sketch::MSLayer>& layer);
 // ends the walk of a master that holds an instance of itself.
 class LinkedArtboardsWalk {
  public:
-  explicit LinkedArtboardsWalk(const std::vector<std::shared_ptr<sketch::MSArtboardGroup>>& candidates);
+  using Artboards = std::vector<std::shared_ptr<sketch::MSArtboardGroup>>;
+  explicit LinkedArtboardsWalk(Artboards candidates);
 
-  // The candidates whose objectID is `id`, in candidate order; null for none.
-  const std::vector<std::shared_ptr<sketch::MSArtboardGroup>>* candidatesWithID(const std::string& id) const;
+  // Appends the candidates whose objectID is `id`, in candidate order.
+  void appendCandidatesWithID(const std::string& id, Artboards& to);
   // True the first time this master is met in the walk.
   bool firstVisitOf(const sketch::MSLayer& master) { return walkedMasters_.insert(&master).second; }
 
  private:
-  std::unordered_map<std::string, std::vector<std::shared_ptr<sketch::MSArtboardGroup>>> byID_;
+  Artboards candidates_;
+  // objectID → the first candidate holding it, and from each candidate the
+  // next one holding the same id (ids repeat only in broken documents).
+  // Made on the first look-up; the keys view the candidates' own ids.
+  std::unordered_map<std::string_view, std::size_t> firstWithID_;
+  std::vector<std::size_t> nextWithSameID_;
   std::unordered_set<const sketch::MSLayer*> walkedMasters_;
 };
 
