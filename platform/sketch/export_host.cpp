@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/layer_attributes.h"
+#include "platform/sketch/host_faults.h"
 #include "platform/sketch/host_meter.h"
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/layer_coding.h"
@@ -14,6 +15,7 @@
 namespace sketch {
 
 RT_DEFINE_CLASS(MSExportOptions, rt::Object, "exportFormats")
+RT_DEFINE_CLASS(MSFlowConnection, rt::Object, "isBackAction", "destinationArtboard")
 
 namespace {
 
@@ -171,6 +173,26 @@ std::optional<Flow> flow(const MSLayer& layer) {
 void setFlow(MSLayer& layer, const std::optional<Flow>& f) {
   setAttribute(layer, "flow", f ? rt::Value::dictOf({{"destination", f->destination}, {"isBack", f->isBack}}) : rt::Value());
 }
+
+MSFlowConnection::MSFlowConnection(std::weak_ptr<MSDocument> document, Flow flow)
+    : document_(std::move(document)), flow_(std::move(flow)) {}
+
+std::shared_ptr<MSLayer> MSFlowConnection::destinationArtboard() const {
+  auto document = document_.lock();
+  if (!document || flow_.destination.empty()) return nullptr;
+  // Destinations are artboards, which stand at the top of their page.
+  for (const auto& page : document->documentData()->pages())
+    for (const auto& layer : page->layers())
+      if (layer->objectID() == flow_.destination) return layer;
+  return nullptr;
+}
+
+std::shared_ptr<MSFlowConnection> flowConnection(const MSLayer& layer) {
+  raiseIfAsked("flow");
+  auto f = flow(layer);
+  return f ? std::make_shared<MSFlowConnection>(layer.document(), std::move(*f)) : nullptr;
+}
+
 bool isFixedToViewport(const MSLayer& layer) { return flag(attribute(layer, "isFixedToViewport")); }
 void setIsFixedToViewport(MSLayer& layer, bool fixed) {
   setAttribute(layer, "isFixedToViewport", fixed ? rt::Value(true) : rt::Value());

@@ -94,6 +94,24 @@ struct Flow {
 };
 std::optional<Flow> flow(const MSLayer& layer);
 void setFlow(MSLayer& layer, const std::optional<Flow>& flow);
+// The link as the host answers "flow": back or not, and the artboard it
+// opens, looked up when asked among the artboards of every page of the
+// layer's document (null when that artboard is gone or the layer is in no
+// document).
+class MSFlowConnection : public rt::Object {
+  RT_CLASS(MSFlowConnection)
+ public:
+  MSFlowConnection(std::weak_ptr<MSDocument> document, Flow flow);
+  bool isBackAction() const { return flow_.isBack; }
+  std::shared_ptr<MSLayer> destinationArtboard() const;
+
+ private:
+  std::weak_ptr<MSDocument> document_;
+  Flow flow_;
+};
+// Null when the layer has no prototype link. Raises when a test asks
+// ("flow", host_faults.h).
+std::shared_ptr<MSFlowConnection> flowConnection(const MSLayer& layer);
 bool isFixedToViewport(const MSLayer& layer);
 void setIsFixedToViewport(MSLayer& layer, bool fixed);
 // Artboards and masters.

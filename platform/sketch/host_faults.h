@@ -4,7 +4,7 @@
 // first and throws rt::Exception (NSInternalInconsistencyException).
 //
 // Checked by: "setValue:forKey:onLayer:" and "valueForKey:onLayer:"
-// (MSPluginCommand), "style" (MSLayer).
+// (MSPluginCommand), "style" and "flow" (MSLayer, export_host.h).
 #include <string_view>
 
 namespace sketch {

@@ -13,34 +13,10 @@ namespace zelto {
 
 using sketch::MSLayer;
 
-std::shared_ptr<sketch::MSArtboardGroup> tp_sketchLinkedArtboard(const std::shared_ptr<MSLayer>& layer) {
-  auto flow = layer ? sketch::flow(*layer) : std::nullopt;
-  if (!flow || flow->isBack) return nullptr;
-  auto document = layer->document();
-  auto target = document ? document->documentData()->layerWithID(flow->destination) : nullptr;
-  return std::dynamic_pointer_cast<sketch::MSArtboardGroup>(target);
-}
-
-bool tp_sketchLinkedBack(const std::shared_ptr<MSLayer>& layer) {
-  auto flow = layer ? sketch::flow(*layer) : std::nullopt;
-  return flow && flow->isBack;
-}
-
 rt::Value TPExport::sketchNativeLinkAction(const std::shared_ptr<MSLayer>& layer) {
   return tpProtect("+[TPExport sketchNativeLinkAction:]", [&]() -> rt::Value {
-    if (auto artboard = tp_sketchLinkedArtboard(layer)) {
-      auto action = TDModel::create<TDModelActionPresentScreen>();
-      action->screenId = artboard->objectID();
-      action->presentationType = 1;
-      action->trigger = 4;
-      return action->toDictionary();
-    }
-    if (tp_sketchLinkedBack(layer)) {
-      auto action = TDModel::create<TDModelActionDismissScreen>();
-      action->trigger = 4;
-      action->isOverlay = false;
-      return action->toDictionary();
-    }
+    if (auto artboard = tp_sketchLinkedArtboard(layer)) return tpScreenLink(artboard->objectID(), 1)->toDictionary();
+    if (tp_sketchLinkedBack(layer)) return tpBackLink(false)->toDictionary();
     return rt::Value();
   });
 }

@@ -4,7 +4,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
 #include "plugin/entry/tp_sketch.h"
-#include "plugin/export/export_services.h"
+#include "plugin/layout/linked_artboards.h"
 #include "plugin/model/app_document.h"
 #include "plugin/model/screen.h"
 #include "tests/plugin/export/export_fixture.h"
