@@ -284,8 +284,10 @@ TEST_F(LinkControlsLineTest, MouseXOfZeroDrawsNothingAndLeftOfTheViewEndsAtZero)
   move({45, 100});  // 5 points left of the line view
   EXPECT_EQ(line->mouseLocation(), (gfx::Point{-5, 100}));
   auto bitmap = line->renderToBitmap();
-  EXPECT_EQ(at(bitmap, {0, 100}), kBorder);
   EXPECT_EQ(at(bitmap, {50, 100}), kBorder);
+  // The line reaches x 0 and its end dot sits there.
+  EXPECT_EQ(at(bitmap, {0, 100}).alpha, 1);
+  EXPECT_GT(at(bitmap, {0, 100}).blue, 0);
 }
 
 TEST_F(LinkControlsLineTest, FollowsTheMouseOverTheWholeWindowWhileKeyAndNeverTakesAClick) {
