@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -57,6 +58,22 @@ void NSMutableAttributedString::applyAttributes(std::size_t location, std::size_
     push({to, b - to, run.attributes});
   }
   runs_ = std::move(runs);
+}
+
+NSFont NSFont::systemFontOfSize(double size, double weight) {
+  struct Step {
+    double value;
+    Weight weight;
+  };
+  static constexpr Step kSteps[] = {{NSFontWeightLight, Weight::Light},
+                                    {NSFontWeightRegular, Weight::Regular},
+                                    {NSFontWeightMedium, Weight::Medium},
+                                    {NSFontWeightSemibold, Weight::Semibold},
+                                    {NSFontWeightBold, Weight::Bold}};
+  const Step* nearest = &kSteps[1];
+  for (const Step& step : kSteps)
+    if (std::abs(step.value - weight) < std::abs(nearest->value - weight)) nearest = &step;
+  return systemFontOfSize(size, nearest->weight);
 }
 
 NSFont::Weight NSFont::effectiveWeight() const {

@@ -32,12 +32,22 @@ struct NSFont {
   // The system font at the default size.
   static NSFont systemFont() { return {"System", 13}; }
   static NSFont systemFontOfSize(double size, Weight weight = Weight::Regular) { return {"System", size, weight}; }
+  // The system font by a numeric weight on the host's scale (the
+  // NSFontWeight values below): the nearest of the weights above.
+  static NSFont systemFontOfSize(double size, double weight);
   static NSFont boldSystemFontOfSize(double size) { return {"System", size, Weight::Bold}; }
   static NSFont fontWithName(std::string name, double size) { return {std::move(name), size}; }
   // The weight to draw with: the declared one, else read from the name.
   Weight effectiveWeight() const;
   bool operator==(const NSFont&) const = default;
 };
+
+// Numeric font weights: -1 thinnest, 0 regular, 1 heaviest.
+inline constexpr double NSFontWeightLight = -0.4;
+inline constexpr double NSFontWeightRegular = 0;
+inline constexpr double NSFontWeightMedium = 0.23;
+inline constexpr double NSFontWeightSemibold = 0.3;
+inline constexpr double NSFontWeightBold = 0.4;
 
 struct TextAttributes {
   NSFont font = NSFont::systemFont();

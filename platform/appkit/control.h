@@ -144,6 +144,9 @@ class NSButton : public NSControl {
   void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
   std::uint64_t keyEquivalentModifierMask() const { return keyModifiers_; }
   void setKeyEquivalentModifierMask(std::uint64_t mask) { keyModifiers_ = mask; }
+  // The cell's highlight mask (how a pressed button looks), kept as set.
+  long highlightsBy() const { return highlightsBy_; }
+  void setHighlightsBy(long mask) { highlightsBy_ = mask; }
 
   std::string stringValue() const override;
   void setStringValue(const std::string& value) override;
@@ -177,6 +180,7 @@ class NSButton : public NSControl {
   bool bordered_ = true;
   std::string keyEquivalent_;
   std::uint64_t keyModifiers_ = 0;
+  long highlightsBy_ = 0;
   std::uint64_t sendActionMask_ = NSEventMaskLeftMouseUp;
 };
 

@@ -21,7 +21,7 @@ namespace {
 int superviewChangeMuted = 0;
 }  // namespace
 
-RT_DEFINE_CLASS(NSView, NSResponder, "frame", "setFrame:", "bounds", "setBoundsOrigin:", "isFlipped", "isHidden",
+RT_DEFINE_CLASS(NSView, NSResponder, "frame", "setFrame:", "bounds", "setBoundsOrigin:", "scaleUnitSquareToSize:", "isFlipped", "isHidden",
                 "setHidden:", "alphaValue", "setAlphaValue:", "tag", "setTag:", "identifier", "setIdentifier:",
                 "subviews", "superview", "window", "addSubview:", "addSubview:positioned:relativeTo:",
                 "removeFromSuperview", "viewWithTag:", "convertPoint:fromView:", "convertPoint:toView:",
@@ -66,8 +66,16 @@ void NSView::setFrameSize(gfx::Size size) { setFrame({frame_.origin(), size}); }
 void NSView::setBoundsOrigin(gfx::Point origin) { boundsOrigin_ = origin; }
 void NSView::setBounds(const gfx::Rect& bounds) { setBoundsOrigin(bounds.origin()); }
 void NSView::setBoundsScale(double scale) {
-  if (scale <= 0 || scale == boundsScale_) return;
-  boundsScale_ = scale;
+  if (!(scale > 0) || (scale == boundsScale_ && scale == boundsScaleY_)) return;
+  boundsScale_ = boundsScaleY_ = scale;
+  if (layer_) layer_->frame = bounds();
+  needsDisplay_ = true;
+}
+
+void NSView::scaleUnitSquareToSize(gfx::Size size) {
+  if (!(size.width > 0) || !(size.height > 0) || (size.width == 1 && size.height == 1)) return;
+  boundsScale_ *= size.width;
+  boundsScaleY_ *= size.height;
   if (layer_) layer_->frame = bounds();
   needsDisplay_ = true;
 }
@@ -222,10 +230,10 @@ gfx::Point NSView::toRoot(gfx::Point p) const {
   for (const NSView* v = this; v; v = v->superview_.lock().get()) {
     auto parent = v->superview_.lock();
     bool parentFlipped = parent && parent->isFlipped();
-    double k = v->boundsScale_;
-    double x = v->frame_.x + (p.x - v->boundsOrigin_.x) * k;
-    double y = v->isFlipped() == parentFlipped ? v->frame_.y + (p.y - v->boundsOrigin_.y) * k
-                                              : v->frame_.y + v->frame_.height - (p.y - v->boundsOrigin_.y) * k;
+    double kx = v->boundsScale_, ky = v->boundsScaleY_;
+    double x = v->frame_.x + (p.x - v->boundsOrigin_.x) * kx;
+    double y = v->isFlipped() == parentFlipped ? v->frame_.y + (p.y - v->boundsOrigin_.y) * ky
+                                              : v->frame_.y + v->frame_.height - (p.y - v->boundsOrigin_.y) * ky;
     p = turnAboutCentre({x, y}, v->frame_, v->rotation_);
   }
   return p;
@@ -244,10 +252,10 @@ gfx::Point NSView::fromRoot(gfx::Point p) const {
 }
 
 gfx::Point NSView::intoBounds(gfx::Point p, bool parentFlipped) const {
-  double k = boundsScale_;
-  return {boundsOrigin_.x + (p.x - frame_.x) / k,
-          isFlipped() == parentFlipped ? boundsOrigin_.y + (p.y - frame_.y) / k
-                                       : boundsOrigin_.y + (frame_.height - (p.y - frame_.y)) / k};
+  double kx = boundsScale_, ky = boundsScaleY_;
+  return {boundsOrigin_.x + (p.x - frame_.x) / kx,
+          isFlipped() == parentFlipped ? boundsOrigin_.y + (p.y - frame_.y) / ky
+                                       : boundsOrigin_.y + (frame_.height - (p.y - frame_.y)) / ky};
 }
 
 gfx::Point NSView::convertPoint(gfx::Point point, const NSView* fromView) const {
@@ -384,7 +392,7 @@ void NSView::displayIn(gfx::Context& context) {
   if (hidden_ || alpha_ <= 0) return;
   gfx::Context::State state(context);
   context.setAlpha(context.alpha() * alpha_ * (layer_ ? layer_->opacity : 1));
-  if (boundsScale_ != 1) context.scale(boundsScale_, boundsScale_);
+  if (boundsScale_ != 1 || boundsScaleY_ != 1) context.scale(boundsScale_, boundsScaleY_);
   context.translate(-boundsOrigin_.x, -boundsOrigin_.y);
   gfx::Rect b = bounds();
   if (layer_ && !layer_->applyTransform(context, b)) return;

@@ -85,15 +85,22 @@ class NSView : public NSResponder {
   void setFrameOrigin(gfx::Point origin);
   void setFrameSize(gfx::Size size);
   gfx::Rect bounds() const {
-    return {boundsOrigin_.x, boundsOrigin_.y, frame_.width / boundsScale_, frame_.height / boundsScale_};
+    return {boundsOrigin_.x, boundsOrigin_.y, frame_.width / boundsScale_, frame_.height / boundsScaleY_};
   }
   virtual void setBoundsOrigin(gfx::Point origin);
   void setBounds(const gfx::Rect& bounds);  // origin; the size follows the frame
   // Frame points per bounds point: above 1 the content is drawn larger and
   // the bounds cover less (a magnified clip view). Conversion, hit testing
-  // and drawing all go through it.
+  // and drawing all go through it. `boundsScale` is the horizontal one;
+  // setting it makes both axes equal.
   double boundsScale() const { return boundsScale_; }
+  gfx::Size unitScale() const { return {boundsScale_, boundsScaleY_}; }
   void setBoundsScale(double scale);
+  // Scales the bounds' units by `size` relative to the present ones: (2, 2)
+  // draws everything twice as large and halves the bounds; subviews' frames
+  // and hit tests are then in the scaled units. Non-positive factors are
+  // ignored.
+  void scaleUnitSquareToSize(gfx::Size size);
   double frameCenterRotation() const { return rotation_; }
   void setFrameCenterRotation(double degrees);
   // The frame without rotation (what conversion and drawing use).
@@ -243,6 +250,7 @@ class NSView : public NSResponder {
   gfx::Rect frame_;
   gfx::Point boundsOrigin_;
   double boundsScale_ = 1;
+  double boundsScaleY_ = 1;
   double rotation_ = 0;
   bool flipped_ = false;
   bool hidden_ = false;

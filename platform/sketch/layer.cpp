@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/appkit/key_value_observing.h"
 #include "platform/foundation/uuid.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/host_faults.h"
@@ -356,7 +357,8 @@ void MSTextLayer::finishEditing() {
 
 // ---- MSPage ----
 
-RT_DEFINE_CLASS(MSPage, MSLayerGroup, "artboards", "currentArtboard", "setCurrentArtboard:")
+RT_DEFINE_CLASS(MSPage, MSLayerGroup, "artboards", "currentArtboard", "setCurrentArtboard:", "zoomValue",
+                "setZoomValue:")
 
 std::shared_ptr<MSPage> MSPage::parentPage() const {
   return std::static_pointer_cast<MSPage>(std::const_pointer_cast<rt::Object>(shared_from_this()));
@@ -374,6 +376,12 @@ void MSPage::setCurrentArtboard(const std::shared_ptr<MSArtboardGroup>& artboard
     currentArtboard_ = artboard;
     return rt::Value();
   });
+}
+
+void MSPage::setZoomValue(double zoom) {
+  if (zoom == zoomValue_) return;
+  zoomValue_ = zoom;
+  appkit::didChangeValueForKey(*this, "zoomValue");
 }
 
 }  // namespace sketch

@@ -312,12 +312,17 @@ class MSPage : public MSLayerGroup {
   std::shared_ptr<MSArtboardGroup> currentArtboard() const { return currentArtboard_.lock(); }
   // Hookable "setCurrentArtboard:"; the argument is the artboard or null.
   void setCurrentArtboard(const std::shared_ptr<MSArtboardGroup>& artboard);
+  // The canvas zoom the page is shown at (1 is 100 %). A change is
+  // announced to key-value observers of "zoomValue".
+  double zoomValue() const { return zoomValue_; }
+  void setZoomValue(double zoom);
 
  private:
   friend class MSDocumentData;
   friend struct LayerCoding;
   std::weak_ptr<MSDocumentData> documentData_;
   std::weak_ptr<MSArtboardGroup> currentArtboard_;
+  double zoomValue_ = 1;
 };
 
 class MSLayerArray : public rt::Object {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/color.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/menu.h"
@@ -13,6 +14,7 @@
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/ui/control_utils.h"
 #include "plugin/ui/link_line_view.h"
 #include "plugin/ui/menu_utils.h"
 #include "plugin/ui/view_utils.h"
@@ -57,7 +59,8 @@ std::vector<rt::ObjectPtr> buildOverlayNib(const rt::ObjectPtr&) {
   buttons->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
   auto line = std::make_shared<TPLinkLineView>(overlay->bounds());
   line->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
-  auto cancel = TPCreateLinkButton::make({690, 20, 90, 30});
+  // Made as a nib makes it: the button sets itself up when it wakes.
+  auto cancel = std::make_shared<TPCreateLinkButton>(gfx::Rect{690, 20, 90, 30});
   cancel->setTitle("Cancel");
   cancel->setBordered(false);
   cancel->setAutoresizingMask(appkit::NSViewMinXMargin | appkit::NSViewMaxYMargin);
@@ -80,14 +83,14 @@ void TPTargetStateButton::updateHovered() {
   layer()->borderColor = kLinkBlue;
   layer()->borderWidth = 3;
   layer()->cornerRadius = 5;
-  setTitleColor(gfx::Color::white());
+  setTitleColor(*this, appkit::NSColor::whiteColor());
 }
 
 void TPTargetStateButton::updateNotHovered() {
   setWantsLayer(true);
   layer()->backgroundColor = gfx::Color::clear();
   layer()->borderWidth = 0;
-  setTitleColor(gfx::Color::clear());
+  setTitleColor(*this, appkit::NSColor::clearColor());
 }
 
 // ---- overlay ----
@@ -112,8 +115,8 @@ void TPComponentActionOverlayView::awakeFromNib() {
   if (!cancel) return;
   cancel->setTarget(shared_from_this());
   cancel->setAction("cancelPressed:");
-  cancel->setNonHoveredColored(gfx::Color::fromRGB255(0, 128, 247));
-  cancel->setHoveredColored(kLinkBlue);
+  cancel->setNonHoveredColored(appkit::NSColor::withColor(gfx::Color::fromRGB255(0, 128, 247)));
+  cancel->setHoveredColored(appkit::NSColor::withColor(kLinkBlue));
   cancel->updateNotHovered();
 }
 
@@ -197,7 +200,7 @@ void TPComponentActionOverlayView::setupStatesButtons() {
         originStateView_ = stateView;
         continue;
       }
-      auto button = TPCreateLinkButton::makeAs<TPTargetStateButton>(buttonFrameForStateView(*stateView));
+      auto button = TPCreateLinkButton::initWithFrame<TPTargetStateButton>(buttonFrameForStateView(*stateView));
       button->setDelegate(self);
       button->setStateView(stateView);
       button->setBordered(false);
@@ -245,8 +248,8 @@ void TPComponentActionOverlayView::setupMouseLinkLine() {
     auto line = lineView();
     if (!line) return;
     line->updateTrackingArea();
-    line->setRoundedFillColor({kLinkBlue.red, kLinkBlue.green, kLinkBlue.blue, 0.3});
-    line->setRoundedBorderColor(kLinkBlue);
+    line->setRoundedFillColor(appkit::NSColor::withColor({kLinkBlue.red, kLinkBlue.green, kLinkBlue.blue, 0.3}));
+    line->setRoundedBorderColor(appkit::NSColor::withColor(kLinkBlue));
   });
 }
 
@@ -343,9 +346,12 @@ void TPComponentActionOverlayView::showEventsMenu() {
     if (auto event = appkit::NSApplication::shared().currentEvent(); event && window())
       at = convertPoint(event->locationInWindow(), nullptr);
     if (!at || !usable(*at)) {
+      // An x of exactly 0 is the line view's "no mouse move seen yet".
       auto line = lineView();
-      auto mouse = line ? line->mouseLocation() : std::nullopt;
-      at = mouse ? std::optional(convertPoint(*mouse, line.get())) : std::nullopt;
+      if (line && line->mouseLocation().x != 0)
+        at = convertPoint(line->mouseLocation(), line.get());
+      else
+        at.reset();
     }
     if ((!at || !usable(*at)) && target && target->superview()) {
       gfx::Rect f = target->frame();

@@ -1,48 +1,57 @@
 #include "plugin/ui/create_link_button.h"
 
-#include "platform/appkit/attributed_string.h"
+#include "platform/appkit/color.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/layer.h"
+#include "plugin/ui/control_utils.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TPCreateLinkButton, appkit::NSButton, "updateHovered", "updateNotHovered", "setHoveredColored:",
-                "setNonHoveredColored:", "delegate", "setDelegate:")
+RT_DEFINE_CLASS(TPCreateLinkButton, appkit::NSButton, "setup", "updateNotHovered", "updateHovered", "delegate",
+                "setDelegate:", "hoveredColored", "setHoveredColored:", "nonHoveredColored",
+                "setNonHoveredColored:", "didSetup")
 
-std::shared_ptr<TPCreateLinkButton> TPCreateLinkButton::make(gfx::Rect frame) {
-  return makeAs<TPCreateLinkButton>(frame);
+namespace {
+constexpr double kCornerRadius = 5;
+// What a pressed button shows (the cell's highlight mask).
+constexpr long kHighlightMask = 1;
+
+std::shared_ptr<appkit::NSColor> defaultNonHoveredColor() {
+  return appkit::NSColor::withColor(gfx::Color::fromRGB255(142, 131, 243, 0.8));
+}
+std::shared_ptr<appkit::NSColor> defaultHoveredColor() {
+  return appkit::NSColor::withColor(gfx::Color::fromRGB255(50, 9, 232, 1.0));
+}
+}  // namespace
+
+void TPCreateLinkButton::awakeFromNib() {
+  NSButton::awakeFromNib();
+  if (!nonHoveredColored_) nonHoveredColored_ = defaultNonHoveredColor();
+  if (!hoveredColored_) hoveredColored_ = defaultHoveredColor();
+  setup();
 }
 
-void TPCreateLinkButton::setUp() {
-  setWantsLayer(true);
-  layer()->cornerRadius = 5;
-  layer()->masksToBounds = true;
+void TPCreateLinkButton::setup() {
+  if (didSetup_) return;
+  didSetup_ = true;
   addTrackingArea(std::make_shared<appkit::NSTrackingArea>(
       bounds(), appkit::NSTrackingMouseEnteredAndExited | appkit::NSTrackingActiveAlways,
       std::static_pointer_cast<appkit::NSResponder>(shared_from_this())));
-  setTitleColor(gfx::Color::white());
-}
-
-void TPCreateLinkButton::setTitleColor(gfx::Color color) {
-  appkit::TextAttributes attributes;
-  attributes.foregroundColor = color;
-  appkit::NSButton::setAttributedTitle(std::make_shared<appkit::NSAttributedString>(title(), attributes));
+  updateNotHovered();
+  if (!title().empty()) setTitleColor(*this, appkit::NSColor::whiteColor());
+  setTnCornerRadius(*this, kCornerRadius);
+  setHighlightsBy(kHighlightMask);
 }
 
 void TPCreateLinkButton::setTitle(std::string title) {
-  appkit::NSButton::setTitle(std::move(title));
-  setTitleColor(gfx::Color::white());
+  NSButton::setTitle(std::move(title));
+  setTitleColor(*this, appkit::NSColor::whiteColor());
 }
 
-void TPCreateLinkButton::updateHovered() {
-  setWantsLayer(true);
-  layer()->backgroundColor = hovered_;
-}
+void TPCreateLinkButton::updateNotHovered() { setTdBackgroundColor(*this, nonHoveredColored_); }
 
-void TPCreateLinkButton::updateNotHovered() {
-  setWantsLayer(true);
-  layer()->backgroundColor = nonHovered_;
-}
+void TPCreateLinkButton::updateHovered() { setTdBackgroundColor(*this, hoveredColored_); }
 
 void TPCreateLinkButton::mouseEntered(appkit::NSEvent&) {
   updateHovered();

@@ -1,12 +1,25 @@
 #pragma once
-// A rounded button with a white title that shows a hovered look while the
-// mouse is over the area it covered when it was set up, and tells its
-// delegate after each change of look.
+// The borderless button every "point at a target" overlay is made of: it
+// changes its background while the mouse is over it and tells its delegate
+// when the mouse enters and leaves.
+//
+// Contract:
+// - `setup` runs once per button (later calls do nothing). It tracks the
+//   mouse over the bounds the button has at that moment, whether or not the
+//   window is key; a later resize does not move that area.
+// - A button from a nib gets the default colours where the nib set none,
+//   then `setup`, when it wakes. A button made in code (`initWithFrame`) is
+//   set up at once and gets no colours: its owner or subclass gives the
+//   looks.
+// - Every title it is given is white.
 #include <memory>
 #include <string>
 
 #include "platform/appkit/control.h"
-#include "platform/graphics/color.h"
+
+namespace appkit {
+class NSColor;
+}
 
 namespace zelto {
 
@@ -22,37 +35,40 @@ class TPCreateLinkButtonDelegate {
 class TPCreateLinkButton : public appkit::NSButton {
   RT_CLASS(TPCreateLinkButton)
  public:
-  // Call once the button has its frame (a builder does so after making it).
-  static std::shared_ptr<TPCreateLinkButton> make(gfx::Rect frame);
-  template <class T>
-  static std::shared_ptr<T> makeAs(gfx::Rect frame) {
+  using NSButton::NSButton;
+
+  // A button of class T (this class or a subclass) with the frame, set up.
+  template <class T = TPCreateLinkButton>
+  static std::shared_ptr<T> initWithFrame(gfx::Rect frame) {
     auto button = std::make_shared<T>();
     button->setFrame(frame);
-    button->setUp();
+    button->setup();
     return button;
   }
-  // Layer-backed with radius 5, clipped; tracks enter and exit over the
-  // present bounds (a later resize leaves that area as it is).
-  void setUp();
+
+  void awakeFromNib() override;
+  virtual void setup();
+  virtual void updateNotHovered();
+  virtual void updateHovered();
 
   void setTitle(std::string title) override;
-  virtual void updateHovered();
-  virtual void updateNotHovered();
-  void setHoveredColored(gfx::Color color) { hovered_ = color; }
-  void setNonHoveredColored(gfx::Color color) { nonHovered_ = color; }
-  std::shared_ptr<TPCreateLinkButtonDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<TPCreateLinkButtonDelegate>& delegate) { delegate_ = delegate; }
-
   void mouseEntered(appkit::NSEvent& event) override;
   void mouseExited(appkit::NSEvent& event) override;
 
- protected:
-  void setTitleColor(gfx::Color color);
+  std::shared_ptr<TPCreateLinkButtonDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<TPCreateLinkButtonDelegate>& delegate) { delegate_ = delegate; }
+  // Null: none set (a nib button then gets the default when it wakes).
+  const std::shared_ptr<appkit::NSColor>& hoveredColored() const { return hoveredColored_; }
+  void setHoveredColored(std::shared_ptr<appkit::NSColor> color) { hoveredColored_ = std::move(color); }
+  const std::shared_ptr<appkit::NSColor>& nonHoveredColored() const { return nonHoveredColored_; }
+  void setNonHoveredColored(std::shared_ptr<appkit::NSColor> color) { nonHoveredColored_ = std::move(color); }
+  bool didSetup() const { return didSetup_; }
 
  private:
-  gfx::Color hovered_ = gfx::Color::clear();
-  gfx::Color nonHovered_ = gfx::Color::clear();
   std::weak_ptr<TPCreateLinkButtonDelegate> delegate_;
+  std::shared_ptr<appkit::NSColor> hoveredColored_;
+  std::shared_ptr<appkit::NSColor> nonHoveredColored_;
+  bool didSetup_ = false;
 };
 
 }  // namespace zelto

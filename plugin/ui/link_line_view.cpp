@@ -1,5 +1,9 @@
 #include "plugin/ui/link_line_view.h"
 
+#include <algorithm>
+
+#include "platform/appkit/bezier_path.h"
+#include "platform/appkit/color.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/window.h"
@@ -7,67 +11,90 @@
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TPLinkLineView, appkit::NSView, "setLineOrigin:", "setLineOriginFrame:", "lineOriginFrame",
-                "setTargetArtboardFrame:", "setTargetArtboardFrameRadius:", "setRoundedFillColor:",
-                "setRoundedBorderColor:", "mouseLocation", "updateTrackingArea")
+RT_DEFINE_CLASS(TPLinkLineView, appkit::NSView, "updateTrackingArea", "lineOrigin", "setLineOrigin:", "mouseLocation",
+                "setMouseLocation:", "lineOriginFrame", "setLineOriginFrame:", "targetArtboardFrame",
+                "setTargetArtboardFrame:", "drawTargetFrame", "setDrawTargetFrame:", "targetArtboardFrameRadius",
+                "setTargetArtboardFrameRadius:", "trackingArea", "roundedBorderColor",
+                "setRoundedBorderColor:", "roundedFillColor", "setRoundedFillColor:")
 
 namespace {
 constexpr double kLineWidth = 2;
-constexpr double kDot = 6;
+constexpr double kFrameRadius = 2;
+constexpr double kOriginMargin = 2;
+constexpr double kDotDiameter = 2;
+constexpr gfx::Color kDefaultColor = gfx::Color::fromRGB255(50, 9, 232);
+
+gfx::Color colorOf(const std::shared_ptr<appkit::NSColor>& color) {
+  return color ? color->CGColor() : gfx::Color::clear();
+}
 }  // namespace
 
+void TPLinkLineView::awakeFromNib() {
+  NSView::awakeFromNib();
+  setWantsLayer(true);
+  if (!roundedBorderColor_) roundedBorderColor_ = appkit::NSColor::withColor(kDefaultColor);
+  if (!roundedFillColor_) roundedFillColor_ = appkit::NSColor::withColor(kDefaultColor.withAlpha(0.4));
+}
+
 void TPLinkLineView::updateTrackingArea() {
+  if (trackingArea_) removeTrackingArea(trackingArea_);
+  trackingArea_.reset();
+  // Not yet owned (still being made): there is no window to cover either.
+  auto self = std::dynamic_pointer_cast<appkit::NSResponder>(weak_from_this().lock());
   auto win = window();
   auto content = win ? win->contentView() : nullptr;
-  if (trackingArea_ && content) content->removeTrackingArea(trackingArea_);
-  trackingArea_.reset();
-  if (!content) return;
+  if (!self || !content) return;
   trackingArea_ = std::make_shared<appkit::NSTrackingArea>(
-      content->bounds(), appkit::NSTrackingMouseMoved | appkit::NSTrackingActiveInKeyWindow,
-      std::static_pointer_cast<appkit::NSResponder>(shared_from_this()));
-  content->addTrackingArea(trackingArea_);
+      convertRect(content->bounds(), content.get()), appkit::NSTrackingMouseMoved | appkit::NSTrackingActiveInKeyWindow,
+      self);
+  addTrackingArea(trackingArea_);
+}
+
+void TPLinkLineView::setFrame(const gfx::Rect& frame) {
+  NSView::setFrame(frame);
+  updateTrackingArea();
+}
+
+void TPLinkLineView::mouseMoved(appkit::NSEvent& event) {
+  mouseLocation_ = convertPoint(event.locationInWindow(), nullptr);
+  setNeedsDisplay();
 }
 
 std::shared_ptr<appkit::NSView> TPLinkLineView::hitTest(gfx::Point) { return nullptr; }
 
-void TPLinkLineView::mouseMoved(appkit::NSEvent& event) {
-  mouse_ = event.locationInView(this);
-  setNeedsDisplay();
-}
-
 void TPLinkLineView::drawRect(gfx::Context& context, const gfx::Rect&) {
-  if (!mouse_) return;
-  context.save();
-  gfx::Rect grown{lineOriginFrame_.x - 2, lineOriginFrame_.y - 2, lineOriginFrame_.width + 4,
-                  lineOriginFrame_.height + 4};
-  context.setFillColor(fill_);
-  context.fillRoundedRect(grown, 2);
-  context.strokeRoundedRect(grown, 2, 1, border_);
-  context.restore();
+  if (mouseLocation_.x == 0) return;
+  using appkit::NSBezierPath;
+  double savedLineWidth = NSBezierPath::defaultLineWidth();
+  context.setStrokeColor(colorOf(roundedBorderColor_));
+  context.setFillColor(colorOf(roundedFillColor_));
+  NSBezierPath::setDefaultLineWidth(kLineWidth);
 
-  // The line shows only between the two frames: everything outside them.
-  context.save();
-  context.moveTo({bounds().x, bounds().y});
-  context.lineTo({bounds().x + bounds().width, bounds().y});
-  context.lineTo({bounds().x + bounds().width, bounds().y + bounds().height});
-  context.lineTo({bounds().x, bounds().y + bounds().height});
-  context.closePath();
-  auto hole = [&](gfx::Rect r) {  // wound the other way, so the nonzero rule cuts it out
-    context.moveTo({r.x, r.y});
-    context.lineTo({r.x, r.y + r.height});
-    context.lineTo({r.x + r.width, r.y + r.height});
-    context.lineTo({r.x + r.width, r.y});
-    context.closePath();
-  };
-  hole(grown);
-  if (targetFrame_.width > 0 && targetFrame_.height > 0) hole(targetFrame_);
-  context.clipToPath();
-  context.setStrokeColor(border_);
-  context.setLineWidth(kLineWidth);
-  context.strokeLine(lineOrigin_, *mouse_);
-  context.restore();
-  context.setFillColor(border_);
-  context.fillEllipse({mouse_->x - kDot / 2, mouse_->y - kDot / 2, kDot, kDot});
+  double targetRadius = drawTargetFrame_ ? kFrameRadius : targetArtboardFrameRadius_;
+  NSBezierPath target = NSBezierPath::bezierPathWithRoundedRect(targetArtboardFrame_, targetRadius, targetRadius);
+  if (drawTargetFrame_) {
+    target.stroke(context);
+    target.fill(context);
+  }
+  const gfx::Rect& o = lineOriginFrame_;
+  NSBezierPath origin = NSBezierPath::bezierPathWithRoundedRect(
+      {o.x - kOriginMargin, o.y - kOriginMargin, o.width + 2 * kOriginMargin, o.height + 2 * kOriginMargin},
+      kFrameRadius, kFrameRadius);
+  origin.stroke(context);
+  origin.fill(context);
+
+  // The line and its end dot stay outside both frames.
+  NSBezierPath clip = NSBezierPath::bezierPathWithRect(bounds());
+  clip.appendBezierPath(origin.bezierPathByReversingPath());
+  clip.appendBezierPath(target.bezierPathByReversingPath());
+  clip.addClip(context);
+
+  gfx::Point end{std::max(mouseLocation_.x, 0.0), mouseLocation_.y};
+  NSBezierPath::strokeLineFromPoint(context, lineOrigin_, end);
+  NSBezierPath::bezierPathWithOvalInRect(
+      {end.x - kDotDiameter / 2, end.y - kDotDiameter / 2, kDotDiameter, kDotDiameter})
+      .fill(context);
+  NSBezierPath::setDefaultLineWidth(savedLineWidth);
 }
 
 }  // namespace zelto

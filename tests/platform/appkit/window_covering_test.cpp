@@ -6,6 +6,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_monitor.h"
+#include "platform/appkit/window.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 
