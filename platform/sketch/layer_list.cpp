@@ -3,6 +3,7 @@
 #include "platform/appkit/image.h"
 #include "platform/appkit/image_view.h"
 #include "platform/sketch/document.h"
+#include "platform/sketch/user_actions.h"
 
 namespace sketch {
 
@@ -44,6 +45,24 @@ bool MSLayerListRowView::isNodeSelected() const {
   return layer && layer->isSelected();
 }
 
+void MSLayerListRowView::mouseDown(appkit::NSEvent&) {
+  auto list = std::dynamic_pointer_cast<MSLayerList>(superview());
+  auto document = list ? list->document() : nullptr;
+  if (auto layer = node(); layer && document) UserActions(document).selectLayers({layer});
+}
+
+std::shared_ptr<MSLayerList> MSLayerList::inWindowOf(const std::shared_ptr<MSDocument>& document) {
+  auto root = document && document->window() ? document->window()->contentView() : nullptr;
+  auto column = root ? root->viewWithIdentifier("layerListColumn") : nullptr;
+  if (!column) return nullptr;
+  for (const auto& view : column->subviews())
+    if (auto list = std::dynamic_pointer_cast<MSLayerList>(view)) return list;
+  auto list = std::make_shared<MSLayerList>(document);
+  list->setFrame({0, 0, column->frame().width, 0});
+  column->addSubview(list);
+  return list;
+}
+
 std::shared_ptr<appkit::NSImage> MSLayerList::hostIconForClass(const std::string& className) {
   static auto* icons = new std::map<std::string, std::shared_ptr<appkit::NSImage>>;
   auto& icon = (*icons)[className];
@@ -59,6 +78,13 @@ void MSLayerList::reload() {
   auto page = document ? document->currentPage() : nullptr;
   if (!page) return;
   const auto layers = page->allDescendants();
+  // Rows go in beneath whatever others laid over the list.
+  std::shared_ptr<appkit::NSView> over;
+  for (const auto& view : subviews())
+    if (!std::dynamic_pointer_cast<MSLayerListRowView>(view)) {
+      over = view;
+      break;
+    }
   const double width = frame().width;
   setFrame({frame().x, frame().y, width, kLayerListRowHeight * static_cast<double>(layers.size())});
   for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -67,7 +93,10 @@ void MSLayerList::reload() {
     row->reuseForLayer(layer, {0, kLayerListRowHeight * static_cast<double>(i), width, kLayerListRowHeight});
     row->expanded_ = expanded_[layer->objectID()];
     rows_.push_back(row);
-    addSubview(row);
+    if (over)
+      addSubview(row, Ordered::Below, over);
+    else
+      addSubview(row);
     if (auto cell = row->viewAtColumn(0).as<MSLayerListCellView>()) cell->isNodeLocked();
   }
 }

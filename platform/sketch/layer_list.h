@@ -21,7 +21,10 @@
 // - A reload reuses the rows (and their cells) it made before, in order, as
 //   the host's outline view reuses its views: a row may show another layer
 //   after a reload. The host sets a reused cell's node, frame and icon
-//   again before anybody asks for the cell.
+//   again before anybody asks for the cell. Views others laid over the
+//   list (not its rows) stay above the rows across reloads.
+// - A mouse-down on a row (or its cell) selects the row's layer alone, as
+//   the user's selecting it (UserActions::selectLayers).
 // - Rows and cells here are subclasses of the host's BCTableRowView /
 //   BCTableCellView, so hooks installed on those classes see them. Call
 //   `viewAtColumn` through an MSLayerListRowView: the base class's own
@@ -67,6 +70,7 @@ class MSLayerListRowView : public BCTableRowView {
   rt::Value viewAtColumn(long column);
   bool isNodeExpanded() const { return expanded_; }
   bool isNodeSelected() const;
+  void mouseDown(appkit::NSEvent& event) override;
 
  private:
   friend class MSLayerList;
@@ -92,8 +96,13 @@ class MSLayerList : public appkit::NSView {
   // reloads.
   void setNodeExpanded(const std::shared_ptr<MSLayer>& layer, bool expanded);
 
+  // The list shown in the document window's layer-list column, made (empty:
+  // reload it for rows) and put there on first use; null without a column.
+  static std::shared_ptr<MSLayerList> inWindowOf(const std::shared_ptr<MSDocument>& document);
+
   // The host's own icon for layers of `className`.
   static std::shared_ptr<appkit::NSImage> hostIconForClass(const std::string& className);
+  std::shared_ptr<MSDocument> document() const { return document_.lock(); }
 
  private:
   std::weak_ptr<MSDocument> document_;

@@ -10,6 +10,7 @@
 #include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/interactions/interactions_controller.h"
+#include "plugin/links/layer_list_overlay.h"
 #include "plugin/panel/shortcuts.h"
 
 namespace zelto {
@@ -45,6 +46,7 @@ void loadBundle() {
   TPExport::load();
   TPInteractionsController::load();
   TPFontManager::load();
+  TPLayerListOverlay::load();
   TPSketch::load();
 }
 
