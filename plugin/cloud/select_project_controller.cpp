@@ -1,6 +1,8 @@
 #include "plugin/cloud/select_project_controller.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/appkit/attributed_string.h"
 #include "platform/appkit/control.h"
@@ -34,6 +36,9 @@ struct ProjectCache {
   std::optional<std::string> cachedUser;
   rt::Value cachedProjects;
   rt::Value cachedTeams;
+  // Projects cached one by one (made or restored here), in order: a refresh
+  // whose answer was asked for before one of them was made still keeps it.
+  std::vector<rt::Value> cachedSince;
 };
 
 ProjectCache& cache() {
@@ -56,6 +61,7 @@ bool cacheIsCurrentUsers() {
 }
 
 void dropCachedLists() {
+  cache().cachedSince.clear();
   cache().cachedProjects = rt::Value();
   cache().cachedTeams = rt::Value();
 }
@@ -87,6 +93,7 @@ struct Refresh {
   TPSelectProjectController::RefreshCompletion completion;
   std::optional<std::string> token;  // the access token its requests go out with
   rt::Value accumulated;
+  std::size_t cachedBefore = 0;  // projects cached one by one when it started
   std::int32_t pending = 2;
   bool ended = false;
 };
@@ -114,6 +121,9 @@ void finish(const RefreshPtr& refresh, const std::optional<ns::Error>& error) {
   refresh->ended = true;
   cache().cachedUser = currentEmail();
   cache().cachedProjects = refresh->accumulated;
+  const auto& since = cache().cachedSince;
+  for (std::size_t i = std::min(refresh->cachedBefore, since.size()); i < since.size(); ++i)
+    insertUnlessCached(cache().cachedProjects, since[i]);
   if (refresh->completion) refresh->completion(std::nullopt);
 }
 
@@ -210,6 +220,7 @@ void TPSelectProjectController::refreshCachedProjects(RefreshCompletion completi
     auto refresh = std::make_shared<Refresh>();
     refresh->completion = std::move(completion);
     refresh->token = client->accessToken();
+    refresh->cachedBefore = cache().cachedSince.size();
     client->GET(TPAPIClient::apiURL("/v2/users/me/projects/"), rt::Value::dictOf({{"page_size", kPersonalPageSize}}),
                 pageHandler(refresh));
     client->GET(TPAPIClient::apiURL("/v2/users/me/team_memberships"), rt::Value(), membershipHandler(refresh));
@@ -236,6 +247,7 @@ rt::Value TPSelectProjectController::teamWithId(const std::optional<std::string>
 
 void TPSelectProjectController::cacheProject(const rt::Value& project) {
   insertUnlessCached(cache().cachedProjects, project);
+  cache().cachedSince.push_back(project);
 }
 
 void TPSelectProjectController::cacheTeam(const rt::Value& membership) {

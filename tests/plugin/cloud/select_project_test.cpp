@@ -138,6 +138,21 @@ TEST_F(ProjectCacheTest, AFailingTeamRequestFailsARefreshWithACompletionButNotOn
   EXPECT_EQ(projectIds(TPSelectProjectController::cachedProjects()), std::vector<std::string>{mine});
 }
 
+TEST_F(ProjectCacheTest, AProjectCachedWhileARefreshIsOnItsWayOutlivesItsOlderAnswer) {
+  signInLocally("ann@example.com");
+  const std::string old = addProject("ann@example.com", "Old");
+  Outcome done;
+  TPSelectProjectController::refreshCachedProjects(
+      [&done](const std::optional<ns::Error>& e) { done.completion()(rt::Value(), e); });
+  // The answer is on its way when a project made meanwhile is cached.
+  ns::URLSession::shared().waitUntilIdle(10);
+  TPSelectProjectController::cacheProject(rt::Value::dictOf({{"id", "made"}, {"name", "Shop"}}));
+  settle([&] { return done.called; });
+  ASSERT_FALSE(done.error);
+  EXPECT_EQ(projectIds(TPSelectProjectController::cachedProjects()), (std::vector<std::string>{"made", old}));
+  EXPECT_EQ(TPSelectProjectController::nameOfProjectWithId("made"), std::optional<std::string>("Shop"));
+}
+
 TEST_F(ProjectCacheTest, ARefreshForOneAccountAnsweringAfterALoginAsAnotherChangesNothing) {
   signInLocally("ann@example.com");
   addProject("ann@example.com", "Ann's");
