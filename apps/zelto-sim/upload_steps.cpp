@@ -197,6 +197,14 @@ void chooseProject(Scene& scene, const rt::Value& step) {
   } else if (step["new"].isBool() && step["new"].boolValue()) {
     pressButton(chooser->newProjectButton(), "new project");
   } else {
+    // The chooser holds its action back while it loads the lists and
+    // restores the page's project from the cloud; a user waits for it.
+    ns::RunLoop::main().runUntil(
+        [&] {
+          auto button = chooser->actionButton();
+          return button && button->isEnabled();
+        },
+        kNetworkWaitSeconds);
     if (step["project"].isString()) {
       auto dropdown = chooser->projectsDropdown();
       const std::string name = step["project"].string();
