@@ -358,7 +358,7 @@ void MSTextLayer::finishEditing() {
 // ---- MSPage ----
 
 RT_DEFINE_CLASS(MSPage, MSLayerGroup, "artboards", "currentArtboard", "setCurrentArtboard:", "zoomValue",
-                "setZoomValue:")
+                "setZoomValue:", "scrollOrigin", "setScrollOrigin:")
 
 std::shared_ptr<MSPage> MSPage::parentPage() const {
   return std::static_pointer_cast<MSPage>(std::const_pointer_cast<rt::Object>(shared_from_this()));
@@ -382,6 +382,12 @@ void MSPage::setZoomValue(double zoom) {
   if (zoom == zoomValue_) return;
   zoomValue_ = zoom;
   appkit::didChangeValueForKey(*this, "zoomValue");
+}
+
+void MSPage::setScrollOrigin(graphics::Point origin) {
+  if (origin.x == scrollOrigin_.x && origin.y == scrollOrigin_.y) return;
+  scrollOrigin_ = origin;
+  appkit::didChangeValueForKey(*this, "scrollOrigin");
 }
 
 }  // namespace sketch

@@ -316,6 +316,11 @@ class MSPage : public MSLayerGroup {
   // announced to key-value observers of "zoomValue".
   double zoomValue() const { return zoomValue_; }
   void setZoomValue(double zoom);
+  // Where the canvas shows the page: the view point of the page's origin
+  // (canvas points times zoom, plus this, give view points). A change is
+  // announced to key-value observers of "scrollOrigin".
+  graphics::Point scrollOrigin() const { return scrollOrigin_; }
+  void setScrollOrigin(graphics::Point origin);
 
  private:
   friend class MSDocumentData;
@@ -323,6 +328,7 @@ class MSPage : public MSLayerGroup {
   std::weak_ptr<MSDocumentData> documentData_;
   std::weak_ptr<MSArtboardGroup> currentArtboard_;
   double zoomValue_ = 1;
+  graphics::Point scrollOrigin_{};
 };
 
 class MSLayerArray : public rt::Object {

@@ -31,7 +31,9 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/host/document_selection.h"
+#include "plugin/host/link_overlay_entry.h"
 #include "plugin/layout/padding.h"
+#include "plugin/layout/same_page_artboards.h"
 #include "plugin/layout/symbol_detach.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/panel/breakpoints_bar.h"
@@ -359,6 +361,8 @@ void registerMenuCommands() {
   entry("arrangeArtboards", arrangeArtboards);
   entry("createScreenSizesDoc:", TPCreateScreenSizesDoc::createScreenSizesDocFromCommand);
   entry("showBreakpointsBar", showBreakpointsBar);
+  entry("createLinkForSelectedLayer", createLinkForSelectedLayer);
+  entry("addSimilarForSelectedArtboard", addSimilarForSelectedArtboard);
   entry("prepareForExportIfNeeded:", prepareForExportIfNeeded);
   entry("clearExportCache", clearExportCache);
   entry("previewInBrowser", previewInBrowser);

@@ -5,7 +5,7 @@
 #include "platform/sketch/layer.h"
 #include "platform/sketch/document.h"
 #include "plugin/foundation/logging.h"
-#include "plugin/foundation/test_reset.h"
+#include "plugin/foundation/upward_call.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
@@ -47,16 +47,14 @@ bool holds(const SimilarArtboardIds& group, const std::string& id) {
 }
 
 using Opener = std::function<void(const std::shared_ptr<sketch::MSArtboardGroup>&)>;
-Opener& overlayOpener() {
-  static Opener opener;
-  return opener;
+UpwardCall<const std::shared_ptr<sketch::MSArtboardGroup>&>& overlayOpener() {
+  static UpwardCall<const std::shared_ptr<sketch::MSArtboardGroup>&> call;
+  return call;
 }
-void resetOverlayOpener() { overlayOpener() = nullptr; }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetOverlayOpener);
 
 }  // namespace
 
-void setSimilarArtboardsOverlayOpener(Opener opener) { overlayOpener() = std::move(opener); }
+void setSimilarArtboardsOverlayOpener(Opener opener) { overlayOpener().set(std::move(opener)); }
 
 void addSimilarForSelectedArtboard() {
   tpProtect("+[TPSketch addSimilarForSelectedArtboard]", [] {
@@ -69,7 +67,7 @@ void addSimilarForSelectedArtboard() {
       showPopupWithText("Please Select an Artboard to Add Breakpoints");
       return;
     }
-    if (overlayOpener()) overlayOpener()(artboard);
+    overlayOpener()(artboard);
   });
 }
 

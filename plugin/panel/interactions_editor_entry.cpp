@@ -1,22 +1,18 @@
 #include "plugin/panel/interactions_editor_entry.h"
 
-#include "plugin/foundation/test_reset.h"
+#include "plugin/foundation/upward_call.h"
 
 namespace zelto {
 
 namespace {
-InteractionsEditorOpener& opener() {
-  static InteractionsEditorOpener instance;
-  return instance;
+UpwardCall<const std::shared_ptr<sketch::MSLayer>&, long>& opener() {
+  static UpwardCall<const std::shared_ptr<sketch::MSLayer>&, long> call;
+  return call;
 }
-void resetOpener() { opener() = nullptr; }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetOpener);
 }  // namespace
 
-void setInteractionsEditorOpener(InteractionsEditorOpener value) { opener() = std::move(value); }
+void setInteractionsEditorOpener(InteractionsEditorOpener value) { opener().set(std::move(value)); }
 
-void openInteractionsEditor(const std::shared_ptr<sketch::MSLayer>& layer, long mode) {
-  if (opener()) opener()(layer, mode);
-}
+void openInteractionsEditor(const std::shared_ptr<sketch::MSLayer>& layer, long mode) { opener()(layer, mode); }
 
 }  // namespace zelto

@@ -88,10 +88,6 @@ void TPStarlaneObjectButton::showMenuForCreateFormElement() { noteSectionCall(*t
 void TPStarlaneObjectButton::createVideo() { noteSectionCall(*this, "createVideo"); }
 void TPStarlaneObjectButton::createWidget() { noteSectionCall(*this, "createWidget"); }
 
-void TPLinksContentOverlayView::createOverlayForCurrentDocument(long type) {
-  sectionCalls().push_back("TPLinksContentOverlayView.createOverlayForCurrentDocument:" + std::to_string(type));
-}
-
 void TPSingleLayerSection::setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
   layer_ = layer;
   noteSectionCall(*this, std::string("setSelectedLayer:") + (layer ? layer->name() : "nil"));

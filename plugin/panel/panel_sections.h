@@ -72,13 +72,6 @@ class TPStarlaneObjectButton : public TPSelectionButton {
   void createWidget();
 };
 
-// The canvas link overlay; starting it is only noted, as
-// "TPLinksContentOverlayView.createOverlayForCurrentDocument:<type>".
-class TPLinksContentOverlayView {
- public:
-  static void createOverlayForCurrentDocument(long type);
-};
-
 // A row or button given the single selected layer (or none). The home-page
 // row and the Flow and smart-layers headers are in section_headers.h.
 class TPSingleLayerSection : public appkit::NSView {

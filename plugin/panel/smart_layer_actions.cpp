@@ -9,6 +9,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
+#include "plugin/host/link_overlay_entry.h"
 #include "plugin/host/smart_layer_values.h"
 #include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_sections.h"
@@ -182,7 +183,7 @@ void TPAutoLayoutPanelController::setAsHome(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::createOverlay(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController createOverlay:]", [&] {
-    TPLinksContentOverlayView::createOverlayForCurrentDocument(1);
+    linkOverlayOpener()(kLinkTypeOverlay);
     updateForSelectionWithDelay();
   });
 }

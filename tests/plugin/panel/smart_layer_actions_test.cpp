@@ -1,6 +1,7 @@
 #include "platform/appkit/menu_popup.h"
 #include "platform/appkit/window.h"
 #include "plugin/host/host_views.h"
+#include "plugin/host/link_overlay_entry.h"
 #include "plugin/host/smart_layer_values.h"
 #include "plugin/panel/panel_sheets.h"
 #include "tests/plugin/panel/panel_fixture.h"
@@ -187,8 +188,10 @@ TEST_F(SmartLayerActionsTest, ObjectButtonsOverlaysAndWidgetsReachTheirTools) {
   EXPECT_EQ(refreshedWidgets(), std::vector<std::string>{"Widget"});
   EXPECT_FALSE(refreshedAfterTwoSeconds());
 
+  std::vector<long> overlayTypes;
+  linkOverlayOpener().set([&](long type) { overlayTypes.push_back(type); });
   act("createOverlay:");
-  EXPECT_TRUE(noted("TPLinksContentOverlayView.createOverlayForCurrentDocument:1"));
+  EXPECT_EQ(overlayTypes, std::vector<long>{kLinkTypeOverlay});
 
   // Only the link actions of the first selected layer go.
   auto present = rt::Value::dictOf({{"model_class", "TDModelActionPresentScreen"}});
