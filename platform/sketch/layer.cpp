@@ -384,8 +384,8 @@ void MSPage::setZoomValue(double zoom) {
   appkit::didChangeValueForKey(*this, "zoomValue");
 }
 
-void MSPage::setScrollOrigin(graphics::Point origin) {
-  if (origin.x == scrollOrigin_.x && origin.y == scrollOrigin_.y) return;
+void MSPage::setScrollOrigin(gfx::Point origin) {
+  if (origin == scrollOrigin_) return;
   scrollOrigin_ = origin;
   appkit::didChangeValueForKey(*this, "scrollOrigin");
 }

@@ -319,8 +319,8 @@ class MSPage : public MSLayerGroup {
   // Where the canvas shows the page: the view point of the page's origin
   // (canvas points times zoom, plus this, give view points). A change is
   // announced to key-value observers of "scrollOrigin".
-  graphics::Point scrollOrigin() const { return scrollOrigin_; }
-  void setScrollOrigin(graphics::Point origin);
+  gfx::Point scrollOrigin() const { return scrollOrigin_; }
+  void setScrollOrigin(gfx::Point origin);
 
  private:
   friend class MSDocumentData;
@@ -328,7 +328,7 @@ class MSPage : public MSLayerGroup {
   std::weak_ptr<MSDocumentData> documentData_;
   std::weak_ptr<MSArtboardGroup> currentArtboard_;
   double zoomValue_ = 1;
-  graphics::Point scrollOrigin_{};
+  gfx::Point scrollOrigin_{};
 };
 
 class MSLayerArray : public rt::Object {
