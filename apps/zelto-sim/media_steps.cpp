@@ -28,7 +28,6 @@
 //                                  whether a click marker shows in a
 //                                  decoded frame
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "apps/zelto-sim/interactions_scene.h"
@@ -133,17 +132,6 @@ void record(Scene& scene, const rt::Value& step) {
   scene.trace().emit("recorded", line);
 }
 
-std::string screenRecordRun(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // A left click at a screen point, sent to the front window under it (a
 // point under no window clicks nothing, as on a bare desktop).
 void screenRecordClick(gfx::Point screenPoint) {
@@ -173,29 +161,20 @@ std::vector<gfx::Point> screenRecordClicks(const rt::Value& clicks, const gfx::R
 
 // Whether any decoded frame shows more of the marker's yellow than the
 // first one, taken before any click.
-bool screenRecordShowsClickMarker(const std::string& movie, int width, int height) {
-  std::string raw = screenRecordRun("ffmpeg -v error -i '" + movie +
-                                    "' -vsync passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
-  const std::size_t frameBytes = std::size_t(width) * std::size_t(height) * 3;
-  if (frameBytes == 0) return false;
-  auto yellow = [&](std::size_t at) {
-    long n = 0;
-    for (std::size_t i = at; i + 2 < at + frameBytes; i += 3) {
-      auto r = static_cast<unsigned char>(raw[i]), g = static_cast<unsigned char>(raw[i + 1]),
-           b = static_cast<unsigned char>(raw[i + 2]);
-      n += r > 180 && g > 150 && b < 100;
-    }
-    return n;
-  };
+bool screenRecordShowsClickMarker(const std::string& movie) {
   long first = -1;
-  for (std::size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
-    long n = yellow(at);
+  bool shown = false;
+  media::decodeFramesRGB(movie, [&](const std::uint8_t* rgb, int width, int height) {
+    long n = 0;
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
+    for (std::size_t i = 0; i < bytes; i += 3) n += rgb[i] > 180 && rgb[i + 1] > 150 && rgb[i + 2] < 100;
     if (first < 0)
       first = n;
-    else if (n > first + 20)
-      return true;
-  }
-  return false;
+    else
+      shown = n > first + 20;
+    return !shown;
+  });
+  return shown;
 }
 
 void screenRecord(Scene& scene, const rt::Value& step) {
@@ -232,7 +211,7 @@ void screenRecord(Scene& scene, const rt::Value& step) {
                          {"width", long(info->width)},
                          {"height", long(info->height)},
                          {"frames", std::int64_t(info->times.size())},
-                         {"clickMarker", screenRecordShowsClickMarker(movie, info->width, info->height)}}));
+                         {"clickMarker", screenRecordShowsClickMarker(movie)}}));
 }
 
 [[maybe_unused]] const bool kRows = addSteps({

@@ -1,7 +1,10 @@
 #pragma once
 // What a media file holds, read back through the demuxer that players use:
 // its container, first stream's codec and size, and every frame's time and
-// duration as stored. For the simulator's reports and the benchmarks.
+// duration as stored; or the decoded pictures themselves. For the
+// simulator's reports and the benchmarks.
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +22,11 @@ struct MediaInfo {
 // None, with the reason in `error`, when the file cannot be opened or holds
 // no picture stream.
 std::optional<MediaInfo> readMediaInfo(const std::string& path, std::string* error = nullptr);
+
+// Decodes the first picture stream and hands each picture, in decoding
+// order, as tightly packed 8-bit RGB rows; the handler answers false to
+// stop. False, with the reason in `error`, when the file cannot be read.
+using RGBFrameHandler = std::function<bool(const std::uint8_t* rgb, int width, int height)>;
+bool decodeFramesRGB(const std::string& path, const RGBFrameHandler& each, std::string* error = nullptr);
 
 }  // namespace media
