@@ -136,11 +136,10 @@ gfx::Rect TPCanvasOverlayView::overlayRectForCanvasRect(const gfx::Rect& canvasR
 
 void TPCanvasOverlayView::updateScale() {
   auto container = artboardButtonsContainer();
+  if (!container) return;
   const float z = single(zoom());
-  if (container) {
-    if (lastScaleSet_ != 0) container->scaleUnitSquareToSize({1.0 / lastScaleSet_, 1.0 / lastScaleSet_});
-    container->scaleUnitSquareToSize({z, z});
-  }
+  if (lastScaleSet_ != 0) container->scaleUnitSquareToSize({1.0 / lastScaleSet_, 1.0 / lastScaleSet_});
+  container->scaleUnitSquareToSize({z, z});
   lastScaleSet_ = z;
 }
 
@@ -285,6 +284,8 @@ void TPCanvasOverlayView::tearDown() {
 }
 
 void TPCanvasOverlayView::removeFromSuperview() {
+  // The window and the superview may hold the last references.
+  auto keep = weak_from_this().lock();
   tpProtect("-[TPCanvasOverlayView removeFromSuperview]", [&] { tearDown(); });
   NSView::removeFromSuperview();
 }
