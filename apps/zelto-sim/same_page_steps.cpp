@@ -93,15 +93,15 @@ void samePage(Scene& scene, const rt::Value& step) {
                                          {"title", button->title()},
                                          {"frame", frameOf(button->frame())}}));
   }
-  scene.trace().emit("samePage", rt::Value::dictOf({{"artboard", step["artboard"]},
-                                                    {"overlay", true},
-                                                    {"buttons", rt::Value(buttons)}}));
+  scene.trace().emit(
+      "samePage",
+      rt::Value::dictOf({{"artboard", step["artboard"]}, {"overlay", true}, {"buttons", rt::Value(buttons)}}));
   if (step["hover"].isString()) {
     auto button = buttonOver(*overlay, step["hover"].string());
     sendMouse(window, appkit::NSEventType::MouseMoved, *button);
-    scene.trace().emit("samePageHover", rt::Value::dictOf({{"artboard", step["hover"]},
-                                                           {"title", button->title()},
-                                                           {"hovered", button->hovered()}}));
+    scene.trace().emit(
+        "samePageHover",
+        rt::Value::dictOf({{"artboard", step["hover"]}, {"title", button->title()}, {"hovered", button->hovered()}}));
   }
   if (step["press"].isString()) {
     auto button = buttonOver(*overlay, step["press"].string());
@@ -110,11 +110,10 @@ void samePage(Scene& scene, const rt::Value& step) {
     sendMouse(window, appkit::NSEventType::LeftMouseUp, *button);
     auto popup = shownPopup();
     auto page = document->currentPage();
-    scene.trace().emit("samePagePress",
-                       rt::Value::dictOf({{"artboard", step["press"]},
-                                          {"groups", page ? groupsByName(page) : rt::Value()},
-                                          {"popup", popup ? rt::Value(popup->text()) : rt::Value()},
-                                          {"open", overlay->superview() != nullptr}}));
+    scene.trace().emit("samePagePress", rt::Value::dictOf({{"artboard", step["press"]},
+                                                           {"groups", page ? groupsByName(page) : rt::Value()},
+                                                           {"popup", popup ? rt::Value(popup->text()) : rt::Value()},
+                                                           {"open", overlay->superview() != nullptr}}));
   }
 }
 

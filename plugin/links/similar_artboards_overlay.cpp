@@ -23,8 +23,8 @@
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TPSimilarArtboardButton, TPCreateLinkButton, "updateForScale:", "isAddAction", "setIsAddAction:",
-                "isMemberOfDifferentGroup", "setIsMemberOfDifferentGroup:", "representedArtboard",
+RT_DEFINE_CLASS(TPSimilarArtboardButton, TPCreateLinkButton, "updateForScale:", "isAddAction",
+                "setIsAddAction:", "isMemberOfDifferentGroup", "setIsMemberOfDifferentGroup:", "representedArtboard",
                 "setRepresentedArtboard:", "hovered")
 RT_DEFINE_CLASS(TPSimilarArtboardsContentOverlayView, TPCanvasOverlayView, "setupWithDocument:", "updateLayer",
                 "setupArtboardsButtons", "setupMouseLinkLine", "addScreenLinkPressed:", "removeScreenLinkPressed:",
@@ -152,8 +152,7 @@ void TPSimilarArtboardButton::updateForScale(float scale) {
   const double z = usable(scale);
   applySizes(z, tnBorderWidth(*this) > 0);
   setTitle(title());
-  if (!hovered_ && tdBackgroundColor(*this)->alphaComponent() == 0)
-    setTitleColor(*this, appkit::NSColor::clearColor());
+  if (!hovered_ && tdBackgroundColor(*this)->alphaComponent() == 0) setTitleColor(*this, appkit::NSColor::clearColor());
 }
 
 // ---- the overlay: opening ----
@@ -222,7 +221,8 @@ void TPSimilarArtboardsContentOverlayView::setupArtboardsButtons() {
   if (!page || !selected || !container) return;
   const double z = zoom();
   const gfx::Point origin = scrollOrigin();
-  const auto similars = tp_screenSimilarArtboards(selected).value_or(std::vector<std::shared_ptr<sketch::MSArtboardGroup>>{});
+  const auto similars =
+      tp_screenSimilarArtboards(selected).value_or(std::vector<std::shared_ptr<sketch::MSArtboardGroup>>{});
   const auto self = std::static_pointer_cast<TPSimilarArtboardsContentOverlayView>(shared_from_this());
   const auto excluded = selected->parentArtboard();
   for (const auto& artboard : page->artboards()) {

@@ -1,3 +1,5 @@
+#include "plugin/links/similar_artboards_overlay.h"
+
 #include "platform/appkit/color.h"
 #include "platform/appkit/event_monitor.h"
 #include "platform/appkit/key_value_observing.h"
@@ -8,7 +10,6 @@
 #include "plugin/entry/host_menu.h"
 #include "plugin/host/host_views.h"
 #include "plugin/layout/same_page_artboards.h"
-#include "plugin/links/similar_artboards_overlay.h"
 #include "plugin/ui/control_utils.h"
 #include "plugin/ui/link_line_view.h"
 #include "plugin/ui/view_utils.h"
@@ -110,8 +111,12 @@ TEST_F(SimilarArtboardsOverlay, JoiningMovesTheArtboardIntoTheSelectedOnesGroup)
        "Connect\n\n( Connected\nto Another )",
        {"Desktop", "Promo"},
        {}},
-      {"from another group that stays", {{3, 4}, {3, 2}}, 4, "Connect\n\n( Connected\nto Another )",
-       {"Desktop", "Promo"}, {"Landing", "Mobile"}},
+      {"from another group that stays",
+       {{3, 4}, {3, 2}},
+       4,
+       "Connect\n\n( Connected\nto Another )",
+       {"Desktop", "Promo"},
+       {"Landing", "Mobile"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,8 +212,8 @@ TEST_F(SimilarArtboardsOverlay, ButtonsCoverEveryOtherArtboardInPageOrder) {
     EXPECT_EQ(button->superview(), overlay->artboardButtonsContainer());
     EXPECT_FALSE(button->isBordered());
     const gfx::Rect f = expected[i]->frame();
-    EXPECT_EQ(button->frame(), (gfx::Rect{100 / 0.5 + f.x - 2, (height - 40) / 0.5 - f.y - f.height - 2,
-                                          f.width + 4, f.height + 4}));
+    EXPECT_EQ(button->frame(),
+              (gfx::Rect{100 / 0.5 + f.x - 2, (height - 40) / 0.5 - f.y - f.height - 2, f.width + 4, f.height + 4}));
   }
   // Member, nobody's, another group's, another group's (600 wide).
   EXPECT_EQ(overlay->artboardButtons()[0]->title(), "Connected");
@@ -236,7 +241,8 @@ TEST_F(SimilarArtboardsOverlay, TheNoteTakesOneLineAbove600Points) {
     double width;
     const char* title;
   };
-  for (const Case& c : {Case{601, "Connect\n\n( Connected to Another )"}, Case{600, "Connect\n\n( Connected\nto Another )"}}) {
+  for (const Case& c :
+       {Case{601, "Connect\n\n( Connected to Another )"}, Case{600, "Connect\n\n( Connected\nto Another )"}}) {
     SCOPED_TRACE(c.width);
     promo->setFrame({1144, 1200, c.width, 500});
     auto overlay = openFor(desktop);
@@ -306,8 +312,8 @@ TEST_F(SimilarArtboardsOverlay, ZoomAndScrollKeepButtonsOnTheirArtboards) {
   const double height = overlay->frame().height;
   auto button = buttonOver(*overlay, tablet);
   const gfx::Rect f = tablet->frame();
-  EXPECT_EQ(button->frame(), (gfx::Rect{-30 / 0.25 + f.x - 2, (height - 12) / 0.25 - f.y - f.height - 2, f.width + 4,
-                                        f.height + 4}));
+  EXPECT_EQ(button->frame(),
+            (gfx::Rect{-30 / 0.25 + f.x - 2, (height - 12) / 0.25 - f.y - f.height - 2, f.width + 4, f.height + 4}));
   EXPECT_DOUBLE_EQ(button->font().pointSize, 80);
   EXPECT_DOUBLE_EQ(tnBorderWidth(*button), 8);
   EXPECT_EQ(overlay->artboardButtonsContainer()->unitScale(), (gfx::Size{0.25, 0.25}));
@@ -387,8 +393,7 @@ TEST_F(SimilarArtboardsOverlay, AFailedJoinIsLoggedAndStillCloses) {
   EXPECT_TRUE(posted.empty());
   EXPECT_FALSE(overlay->superview());
   bool logged = false;
-  for (const auto& line : logLines())
-    logged = logged || line.find("addSimilarArtboard:") != std::string::npos;
+  for (const auto& line : logLines()) logged = logged || line.find("addSimilarArtboard:") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 

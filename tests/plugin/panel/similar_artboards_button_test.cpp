@@ -1,7 +1,8 @@
+#include "plugin/panel/similar_artboards_button.h"
+
 #include "plugin/host/host_views.h"
 #include "plugin/layout/same_page_artboards.h"
 #include "plugin/links/similar_artboards_overlay.h"
-#include "plugin/panel/similar_artboards_button.h"
 #include "tests/plugin/panel/panel_fixture.h"
 
 namespace zelto::test {
