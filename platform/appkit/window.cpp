@@ -9,6 +9,7 @@
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_monitor.h"
 #include "platform/appkit/gesture_recognizer.h"
+#include "platform/appkit/key_value_observing.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/popover.h"
 #include "platform/appkit/text_view.h"
@@ -35,8 +36,10 @@ std::shared_ptr<NSWindow> NSWindow::make(gfx::Rect frame, std::string title) {
 }
 
 void NSWindow::setFrame(const gfx::Rect& frame) {
+  const bool changed = frame != frame_;
   frame_ = frame;
   if (contentView_) contentView_->setFrame({0, 0, frame.width, frame.height});
+  if (changed) didChangeValueForKey(*this, "frame");
 }
 
 void NSWindow::setContentView(std::shared_ptr<NSView> view) {

@@ -66,7 +66,8 @@ class NSWindow : public NSResponder {
   const std::string& title() const { return title_; }
   void setTitle(std::string title) { title_ = std::move(title); }
   const gfx::Rect& frame() const { return frame_; }
-  // The content view takes the new size (its subviews autoresize).
+  // The content view takes the new size (its subviews autoresize); a new
+  // frame is announced to key-value observers of "frame".
   void setFrame(const gfx::Rect& frame);
   // From the window's coordinates (its content view's) to the screen's.
   gfx::Rect convertRectToScreen(const gfx::Rect& rect) const { return rect.offsetBy(frame_.x, frame_.y); }

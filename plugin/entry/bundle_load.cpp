@@ -11,6 +11,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/interactions/interactions_controller.h"
 #include "plugin/links/layer_list_overlay.h"
+#include "plugin/links/similar_artboards_overlay.h"
 #include "plugin/panel/shortcuts.h"
 
 namespace zelto {
@@ -45,6 +46,7 @@ void loadBundle() {
   TPSettingsPanel::load();
   TPExport::load();
   TPInteractionsController::load();
+  TPSimilarArtboardsContentOverlayView::load();
   TPFontManager::load();
   TPLayerListOverlay::load();
   TPSketch::load();
