@@ -58,6 +58,7 @@ class TPLinksPanel;
 class TPStarlaneObjectButton;
 class TPPanelSetHomeRow;
 class TPSimilarArtboardsButton;
+class TPTransitionsButton;
 class TPSmartLayersPanelHeader;
 class TPFlowPanelHeader;
 class TPPanelAnimationHeader;
@@ -89,6 +90,7 @@ struct TPPanelOutlets {
   std::shared_ptr<TPSmartLayersPanelHeader> smartLayersHeader;
   std::shared_ptr<TPLinksPanel> linksPanel;
   std::shared_ptr<TPSimilarArtboardsButton> addSimilarScreenButton;
+  std::shared_ptr<TPTransitionsButton> transitionsButton;
   std::shared_ptr<TPStarlaneMoreButton> moreButton;
   std::shared_ptr<TPStarlaneObjectButton> starlaneVideoButton, starlaneFormsButton, starlaneWidgetButton;
   std::shared_ptr<appkit::NSButton> unstackGroupButton, animationsButton, hoverButton, fixedButton;

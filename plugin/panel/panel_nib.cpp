@@ -6,6 +6,7 @@
 #include "platform/appkit/nib.h"
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/text_field.h"
+#include "plugin/host/host_access.h"
 #include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/layout_more_button.h"
@@ -16,6 +17,7 @@
 #include "plugin/panel/section_headers.h"
 #include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
+#include "plugin/panel/transitions_button.h"
 #include "plugin/ui/properties_border.h"
 #include "plugin/ui/view_utils.h"
 
@@ -255,6 +257,12 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
     lineUp(header, {label, expand});
   };
   sectionHeader(*o.flowHeader, "Flow", flowSection);
+  // The link button stands at the right end of the Flow header row.
+  o.transitionsButton = named<TPTransitionsButton>("transitionsButton", 20);
+  o.transitionsButton->setTitle("Link");
+  o.transitionsButton->setImage(TPHostAccess::imageWithName(kTransitionsLinkMenuImage));
+  o.transitionsButton->setFrame({kPanelWidth - 8 - 56, (o.flowHeader->frame().height - 20) / 2, 56, 20});
+  o.flowHeader->addSubview(o.transitionsButton);
   sectionHeader(*o.smartLayersHeader, "Smart Layers", smartLayersSection);
   auto homeTitle = appkit::NSTextField::labelWithString("Home Page");
   auto homeCheckbox = appkit::NSButton::checkboxWithTitle("Set as Home Page", o.setHomeRow, "checkboxPressed:");

@@ -21,6 +21,7 @@
 #include "plugin/panel/section_headers.h"
 #include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"
+#include "plugin/panel/transitions_button.h"
 
 namespace zelto {
 namespace {
@@ -120,6 +121,7 @@ void TPPanelController::clearSections(bool secondStackCall) {
   for (const auto& button : {o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton})
     if (button) button->setSelectedLayers(none);
   if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(nullptr);
+  if (o.transitionsButton) o.transitionsButton->setSelectedLayer(nullptr);
   if (o.moreButton) o.moreButton->setSelectedLayers(none);
   if (o.paddingButton) o.paddingButton->setSelectedLayers(none);
   if (o.stackGroupButton) o.stackGroupButton->setSelectedLayers(none);
@@ -173,12 +175,14 @@ void TPPanelController::updateForSelection() {
       if (o.breakpointsHeader) o.breakpointsHeader->setSelectedLayer(layer);
       if (o.setHomeRow) o.setHomeRow->setSelectedLayer(layer);
       if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(layer);
+      if (o.transitionsButton) o.transitionsButton->setSelectedLayer(layer);
       if (o.unstackGroupButton) o.unstackGroupButton->setEnabled(tp_isStackGroup(layer));
       if (o.smartLayersHeader) o.smartLayersHeader->updateForButtonsWithSelection(true);
     } else {
       if (o.breakpointsHeader) o.breakpointsHeader->setSelectedLayer(nullptr);
       if (o.setHomeRow) o.setHomeRow->setSelectedLayer(nullptr);
       if (o.addSimilarScreenButton) o.addSimilarScreenButton->setSelectedLayer(nullptr);
+      if (o.transitionsButton) o.transitionsButton->setSelectedLayer(nullptr);
       if (o.smartLayersHeader) o.smartLayersHeader->updateForButtonsWithSelection(!selection.empty());
     }
     if (o.flowHeader) o.flowHeader->updateForPanels();
