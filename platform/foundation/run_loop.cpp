@@ -69,7 +69,20 @@ void RunLoop::addTimerForCommonModes(const std::shared_ptr<Timer>& timer) {
   wake_.notify_all();
 }
 
-bool RunLoop::runModalTurn() { return fireDueTimers(true); }
+bool RunLoop::runModalTurn() {
+  pumpExternal();
+  return fireDueTimers(true);
+}
+
+void RunLoop::setExternalPump(std::function<void()> pump) { externalPump_ = std::move(pump); }
+
+void RunLoop::pumpExternal() {
+  // A toolkit event handler may itself run turns (a modal loop).
+  if (!externalPump_ || pumping_) return;
+  pumping_ = true;
+  externalPump_();
+  pumping_ = false;
+}
 
 bool RunLoop::nextTimerDate(double& date, bool commonModesOnly) {
   std::lock_guard lock(mutex_);
@@ -115,6 +128,7 @@ bool RunLoop::fireDueTimers(bool commonModesOnly) {
 }
 
 bool RunLoop::runTurn() {
+  pumpExternal();
   bool ran = fireDueTimers();
   std::deque<std::function<void()>> batch;
   {
@@ -143,17 +157,22 @@ void RunLoop::advance(double seconds) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  using SteadyClock = std::chrono::steady_clock;
+  auto after = [](double seconds) {
+    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+  };
+  const auto deadline = after(timeoutSeconds);
   while (true) {
     runUntilIdle();
     if (done()) return true;
     bool woken;
     {
       std::unique_lock lock(mutex_);
-      woken = wake_.wait_until(lock, deadline, [&] { return !queue_.empty(); });
+      const auto until = std::min(deadline, after(waitCap()));
+      woken = wake_.wait_until(lock, until, [&] { return !queue_.empty(); });
     }
     // Asked without the lock: the condition may read the loop itself.
-    if (!woken) return done();
+    if (!woken && SteadyClock::now() >= deadline) return done();
   }
 }
 
@@ -166,10 +185,8 @@ void RunLoop::run() {
     bool hasTimer = nextTimerDate(next);
     std::unique_lock lock(mutex_);
     auto pred = [&] { return !queue_.empty() || stopped_; };
-    if (hasTimer)
-      wake_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, next - Clock::now())), pred);
-    else
-      wake_.wait(lock, pred);
+    const double wait = std::min(waitCap(), hasTimer ? std::max(0.0, next - Clock::now()) : 1e9);
+    wake_.wait_for(lock, std::chrono::duration<double>(wait), pred);
   }
 }
 

@@ -85,6 +85,12 @@ class RunLoop {
   // queued blocks and the other timers wait. Answers whether one fired.
   bool runModalTurn();
 
+  // Events from outside this loop (a toolkit's own loop, on this thread):
+  // pumped without blocking at the start of every turn, modal turns too.
+  // What it dispatches does not count as work a turn ran, so idle stays
+  // reachable; while one is set, waits for work last at most 10 ms.
+  void setExternalPump(std::function<void()> pump);
+
   // The due date of the earliest valid timer (of the common modes only,
   // when asked), if any.
   bool nextTimerDate(double& date, bool commonModesOnly = false);
@@ -94,6 +100,11 @@ class RunLoop {
 
  private:
   bool fireDueTimers(bool commonModesOnly = false);
+  void pumpExternal();
+  // The longest a wait for work may last: forever, or 10 ms with a pump.
+  double waitCap() const { return externalPump_ ? 0.01 : 1e9; }
+  std::function<void()> externalPump_;
+  bool pumping_ = false;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;

@@ -1,0 +1,31 @@
+#pragma once
+// The real web engine behind `appkit::WKWebView`: WebKitGTK in off-screen
+// windows, its GLib events pumped from every turn of the main run loop.
+// It needs a display (an X server; Xvfb in the tests and the demo) and
+// renders in software.
+//
+// Contract:
+// - `installWebKitEngine` starts the toolkit once and makes every web view
+//   made afterwards a real one; false, with the reason, when it cannot
+//   start (no display). `uninstallWebKitEngine` brings back the recording
+//   engine for later views.
+// - Navigations are decided once each: the load the view was asked for
+//   when it is about to start; any other navigation when its first answer
+//   arrives, whose frame is then known; a navigation that gets no answer
+//   (an in-page document) is allowed. New windows go to the UI delegate.
+// - Every page is fetched through `proxy` when one is set (an address such
+//   as "http://127.0.0.1:8123/"): tests point it at a loopback port so
+//   nothing leaves the machine.
+#include <optional>
+#include <string>
+
+namespace webkit {
+
+struct EngineOptions {
+  std::optional<std::string> proxy;
+};
+
+bool installWebKitEngine(const EngineOptions& options = {}, std::string* why = nullptr);
+void uninstallWebKitEngine();
+
+}  // namespace webkit
