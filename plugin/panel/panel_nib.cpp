@@ -247,6 +247,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
     body->setSpacing(0);
     auto label = appkit::NSTextField::labelWithString(title);
     auto expand = named<TPPanelExpandButton>("expandButton", 20);
+    expand->setIdentifier(header.identifier() + "ExpandButton");
     expand->setFrame({0, 0, 20, 20});
     expand->setButtonType(appkit::NSButtonType::PushOnPushOff);
     expand->setExpantionView(body);
