@@ -4,6 +4,8 @@
 //                              "Back Link", "Dismiss Overlay")
 //   flow {overlay: true|false} clicks the overlay check box until it says so
 //   flow {open: true}          clicks the open-target button
+//   flow {expand: true}        opens the panel's Flow group when it is closed
+//                              (a click on its header's expand button)
 //   flow {add: true}           clicks the section header's add button
 //   flow {trash: true}         clicks the section header's trash button
 // Several keys run in that order. Each step then prints a "flow" line: the
@@ -18,6 +20,7 @@
 #include "platform/sketch/document.h"
 #include "plugin/panel/links_panel.h"
 #include "plugin/panel/panel_controller.h"
+#include "plugin/panel/section_headers.h"
 
 namespace zelto::sim {
 namespace {
@@ -96,6 +99,11 @@ void flow(Scene& scene, const rt::Value& step) {
   if (step["choose"].isString()) choose(*section, step["choose"].string());
   if (step["overlay"].isBool()) setOverlay(*section, step["overlay"].boolValue());
   if (step["open"].boolValue()) click(section->openTargetButton(), "open-target button");
+  if (step["expand"].boolValue()) {
+    auto panel = TPPanelController::panelOfWindow(scene.document()->window());
+    auto expand = panel && panel->outlets().flowHeader ? panel->outlets().flowHeader->expandButton() : nullptr;
+    if (expand && expand->state() != appkit::NSControlStateValueOn) click(expand, "group's expand button");
+  }
   auto header = section->header();
   if (step["add"].boolValue()) click(header ? header->addButton() : nullptr, "add button");
   if (step["trash"].boolValue()) click(header ? header->trashButton() : nullptr, "trash button");

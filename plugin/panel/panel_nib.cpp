@@ -247,7 +247,6 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
     body->setSpacing(0);
     auto label = appkit::NSTextField::labelWithString(title);
     auto expand = named<TPPanelExpandButton>("expandButton", 20);
-    expand->setIdentifier(header.identifier() + "ExpandButton");
     expand->setFrame({0, 0, 20, 20});
     expand->setButtonType(appkit::NSButtonType::PushOnPushOff);
     expand->setExpantionView(body);
@@ -275,6 +274,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   linksHeader->setTrashButton(linksTrash);
   o.linksPanel->setHeader(linksHeader);
   o.linksPanel->setExpantionDelegate(refit);
+  flowSection->addArrangedSubview(linksHeader);  // first in the section, above the row
   o.smartLayersHeader->setButtons({o.animationsButton, o.hoverButton, o.fixedButton, o.starlaneVideoButton,
                                    o.starlaneFormsButton, o.starlaneWidgetButton});
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");
@@ -300,7 +300,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
                              o.constraintsView, o.stackPanel, o.paddingPanel, o.viewTypeContainer, o.titleContainer,
                              o.borderForProperties})
     t.stackViewTabLayout->addArrangedSubview(v);
-  for (const auto& v : Views{linksHeader, o.linksPanel, o.breakpointsHeader, homeBorder, o.setHomeRow, o.addSimilarScreenButton})
+  for (const auto& v : Views{o.linksPanel, o.breakpointsHeader, homeBorder, o.setHomeRow, o.addSimilarScreenButton})
     flowSection->addArrangedSubview(v);
   for (const auto& v : Views{o.flowHeader, flowSection, o.interactionHeader})
     t.stackViewTabPrototype->addArrangedSubview(v);
