@@ -12,6 +12,7 @@
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/test_reset.h"
+#include "plugin/foundation/url_utils.h"
 
 namespace zelto {
 namespace {
@@ -28,17 +29,6 @@ std::string chatServerURL(const std::string& path) { return config::value(config
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-// The scheme of an absolute address, lower-cased; empty when it has none.
-std::string schemeOf(const std::string& url) {
-  std::size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
-  for (std::size_t i = 1; i < colon; ++i) {
-    unsigned char c = url[i];
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
-  }
-  return lower(url.substr(0, colon));
 }
 
 std::string hostOf(const std::string& url) {
@@ -101,16 +91,16 @@ std::string chatBaseURL() { return config::value(config::kHostedSitesURL) + "/pl
 
 bool shouldOpenInChat(const std::string& url) {
   const std::string base = chatBaseURL();
-  return schemeOf(url) == "about" || url == base || url == base + "/";
+  return urlScheme(url) == "about" || url == base || url == base + "/";
 }
 
 TPChatLinkDecision chatLinkDecision(const std::string& url, bool popup) {
   if (shouldOpenInChat(url)) return popup ? TPChatLinkDecision::LoadInChat : TPChatLinkDecision::Allow;
-  const std::string scheme = schemeOf(url);
+  const std::string scheme = urlScheme(url);
   if (scheme == "hook") return hostOf(url) == "onhide" ? TPChatLinkDecision::Dismiss : TPChatLinkDecision::Ignore;
   // Only web and mail addresses leave the chat; a page must not make us
   // open files, run programs or hand an unknown scheme to the system.
-  if (scheme == "http" || scheme == "https" || scheme == "mailto") return TPChatLinkDecision::OpenOutside;
+  if (isWebPageURL(url) || scheme == "mailto") return TPChatLinkDecision::OpenOutside;
   return TPChatLinkDecision::Refuse;
 }
 

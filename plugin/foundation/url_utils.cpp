@@ -1,5 +1,6 @@
 #include "plugin/foundation/url_utils.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "plugin/foundation/string_utils.h"
@@ -31,6 +32,23 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
   std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
   if (ec) return std::nullopt;
   return "file://" + absolute.string();
+}
+
+std::string urlScheme(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  std::string scheme;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const unsigned char c = url[i];
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+    scheme += static_cast<char>(std::tolower(c));
+  }
+  return scheme;
+}
+
+bool isWebPageURL(const std::string& url) {
+  const std::string scheme = urlScheme(url);
+  return scheme == "http" || scheme == "https";
 }
 
 std::optional<std::string> urlOrigin(const std::string& url) { return ns::originOfURL(url); }

@@ -32,6 +32,13 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
 // nullopt when `url` does not parse. Two addresses of one site answer alike.
 std::optional<std::string> urlOrigin(const std::string& url);
 
+// The scheme of an absolute address, lower-cased ("https" for
+// "HTTPS://x.test"); empty when the text starts with no scheme.
+std::string urlScheme(const std::string& url);
+// Whether the address is a web page (http or https), the only kind the
+// plug-in hands to the user's browser from a document or a web page.
+bool isWebPageURL(const std::string& url);
+
 // Whether what travels to `url` is safe from the network: https, or plain
 // http to this machine's loopback (the local test cloud).
 bool isHTTPSOrLoopback(const std::string& url);

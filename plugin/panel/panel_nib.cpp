@@ -10,6 +10,7 @@
 #include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/layout_more_button.h"
+#include "plugin/panel/links_panel.h"
 #include "plugin/panel/padding_button.h"
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
@@ -228,7 +229,8 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   lineUp(*o.buttonsStarlane, {o.moreButton, o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton,
                               o.animationsButton, o.hoverButton, o.fixedButton});
   o.flowHeader = named<TPFlowPanelHeader>("flowHeader");
-  o.linksPanel = named<TPLinksPanel>("linksPanel", 40);
+  o.linksPanel = TPLinksPanel::make({0, 0, kPanelWidth, 58});
+  o.linksPanel->setIdentifier("linksPanel");
   o.breakpointsHeader = TPBreakpointsHeader::make({0, 0, kPanelWidth, 0});
   o.breakpointsHeader->setIdentifier("breakpointsHeader");
   auto refit = [weak = std::weak_ptr<TPPanelController>(panel)] {
@@ -271,6 +273,16 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.setHomeRow->setOutlets(homeTitle, homeCheckbox, homeBorder, flowSection);
   o.setHomeRow->setExpantionDelegate(refit);
   o.flowHeader->setRows(o.linksPanel, o.breakpointsHeader, o.setHomeRow);
+  // The link row's own header: add opens the canvas overlay, trash removes.
+  auto linksHeader = named<TPPanelHeader>("linksHeader");
+  auto linksAdd = button("linksAddButton", "+", "", root);
+  auto linksTrash = button("linksTrashButton", "Remove", "", root);
+  lineUp(*linksHeader, {appkit::NSTextField::labelWithString("Link"), linksAdd, linksTrash});
+  linksHeader->setAddButton(linksAdd);
+  linksHeader->setTrashButton(linksTrash);
+  o.linksPanel->setHeader(linksHeader);
+  o.linksPanel->setExpantionDelegate(refit);
+  flowSection->addArrangedSubview(linksHeader);  // first in the section, above the row
   o.smartLayersHeader->setButtons({o.animationsButton, o.hoverButton, o.fixedButton, o.starlaneVideoButton,
                                    o.starlaneFormsButton, o.starlaneWidgetButton});
   o.interactionHeader = named<TPPanelAnimationHeader>("interactionHeader");

@@ -16,7 +16,6 @@
 namespace zelto {
 
 RT_DEFINE_CLASS(TPSelectionSectionView, TPPropertiesViewBase, "setSelectedLayers:")
-RT_DEFINE_CLASS(TPLinksPanel, TPSelectionSectionView, "hasContent")
 RT_DEFINE_CLASS(TPSelectionButton, appkit::NSButton, "setSelectedLayers:")
 RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton)
 RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "isSelectedAnObject", "showMenuForRemove",

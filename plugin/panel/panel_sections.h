@@ -36,13 +36,6 @@ class TPSelectionSectionView : public TPPropertiesViewBase {
   void setSelectedLayers(const SectionLayers& layers) override;
 };
 
-class TPLinksPanel : public TPSelectionSectionView {
-  RT_CLASS(TPLinksPanel)
- public:
-  using TPSelectionSectionView::TPSelectionSectionView;
-  bool hasContent() const { return false; }
-};
-
 // A button given the whole selection.
 class TPSelectionButton : public appkit::NSButton {
   RT_CLASS(TPSelectionButton)

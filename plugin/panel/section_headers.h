@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "plugin/panel/links_panel.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/ui/panel_header.h"
 

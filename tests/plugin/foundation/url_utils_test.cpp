@@ -53,6 +53,32 @@ TEST(URLOriginTest, SchemeHostAndPortWithTheDefaultPortFilledIn) {
   for (const auto& [url, origin] : cases) EXPECT_EQ(zelto::urlOrigin(url), origin) << url;
 }
 
+TEST(URLSchemeTest, TheLowerCasedSchemeAndWhetherItIsAWebPage) {
+  struct Case {
+    const char* url;
+    const char* scheme;
+    bool webPage;
+  };
+  const Case cases[] = {
+      {"https://x.test", "https", true},
+      {"HTTP://x.test/a?b=1", "http", true},
+      {"file:///etc/hosts", "file", false},
+      {"javascript://x", "javascript", false},
+      {"mailto:a@x.test", "mailto", false},
+      {"x-app+1.2:open", "x-app+1.2", false},
+      {"https//x.test", "", false},
+      {" https://x.test", "", false},
+      {"1http://x.test", "", false},
+      {"ht tp://x.test", "", false},
+      {"://x.test", "", false},
+      {"x.test", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zelto::urlScheme(c.url), c.scheme) << c.url;
+    EXPECT_EQ(zelto::isWebPageURL(c.url), c.webPage) << c.url;
+  }
+}
+
 TEST(HTTPSOrLoopbackTest, PlainHTTPOnlyToThisMachine) {
   const std::pair<const char*, bool> cases[] = {
       {"https://cdn.example.com/site.zip?sig=1", true},
