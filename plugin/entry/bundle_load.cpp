@@ -11,6 +11,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/interactions/interactions_controller.h"
 #include "plugin/links/layer_list_overlay.h"
+#include "plugin/links/links_content_overlay.h"
 #include "plugin/panel/shortcuts.h"
 
 namespace zelto {
@@ -47,6 +48,7 @@ void loadBundle() {
   TPInteractionsController::load();
   TPFontManager::load();
   TPLayerListOverlay::load();
+  TPLinksContentOverlayView::load();
   TPSketch::load();
 }
 
