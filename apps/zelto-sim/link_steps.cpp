@@ -5,7 +5,9 @@
 //                                menu's "Show Overlay" does. "menu" answers
 //                                the remove-link menu if it pops up (an
 //                                item title; without it the menu closes
-//                                unchosen). Prints the overlay: title, back
+//                                unchosen). "hover" moves the pointer onto
+//                                that target's button. Prints the overlay:
+//                                title, back
 //                                and external buttons, every target button
 //                                (title, container frame) and the line
 //                                (origin frame, origin)
@@ -17,6 +19,8 @@
 #include "apps/zelto-sim/control_driving.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/window.h"
 #include "platform/appkit/menu_popup.h"
 #include "platform/appkit/text_field.h"
 #include "platform/runtime/exception.h"
@@ -34,6 +38,14 @@ namespace zelto::sim {
 namespace {
 
 rt::Value rectValue(const gfx::Rect& r) { return rt::Value::arrayOf({r.x, r.y, r.width, r.height}); }
+
+std::shared_ptr<TPLinkLayerButton> buttonFor(const TPLinksContentOverlayView& overlay, const std::string& name) {
+  for (const auto& candidate : overlay.artboardButtons()) {
+    auto layer = candidate->representedLayer();
+    if (layer && layer->name() == name) return candidate;
+  }
+  throw rt::Exception("the overlay has no target button for \"" + name + "\"");
+}
 
 std::shared_ptr<TPLinksContentOverlayView> openOverlay(Scene& scene) {
   auto overlay = TPLinksContentOverlayView::overlayOfWindow(scene.document()->window());
@@ -81,6 +93,12 @@ void link(Scene& scene, const rt::Value& step) {
     scene.trace().emit("link", rt::Value::dictOf({{"layer", step["layer"]}, {"open", false}, {"menu", rt::Value(menu)}}));
     return;
   }
+  if (step["hover"].isString()) {
+    auto target = buttonFor(*overlay, step["hover"].string());
+    auto window = document->window();
+    const gfx::Point at = target->convertPointToView(target->bounds().center(), nullptr);
+    window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::MouseMoved, at, 0, 1, window));
+  }
   rt::Value::Array buttons;
   for (const auto& button : overlay->artboardButtons()) {
     auto layer = button->representedLayer();
@@ -90,6 +108,7 @@ void link(Scene& scene, const rt::Value& step) {
                                          {"frame", rectValue(button->frame())}}));
   }
   auto line = overlay->lineView();
+  auto hovered = std::dynamic_pointer_cast<TPLinkLayerButton>(overlay->hoveredButton());
   auto title = overlay->controllerTitleLabel();
   auto back = overlay->backLinkButton();
   auto external = overlay->externalLinkButton();
@@ -107,6 +126,7 @@ void link(Scene& scene, const rt::Value& step) {
                   {"buttons", rt::Value(buttons)},
                   {"lineOriginFrame", line ? rectValue(line->lineOriginFrame()) : rt::Value()},
                   {"lineOrigin", line ? rt::Value::arrayOf({line->lineOrigin().x, line->lineOrigin().y}) : rt::Value()},
+                  {"hovered", hovered ? hovered->title() : rt::Value()},
               }));
 }
 
@@ -130,13 +150,7 @@ void linkPress(Scene& scene, const rt::Value& step) {
   std::string pressed;
   if (step["target"].isString()) {
     pressed = step["target"].string();
-    std::shared_ptr<TPLinkLayerButton> button;
-    for (const auto& candidate : overlay->artboardButtons()) {
-      auto layer = candidate->representedLayer();
-      if (layer && layer->name() == pressed) button = candidate;
-    }
-    if (!button) throw rt::Exception("the overlay has no target button for \"" + pressed + "\"");
-    button->performClick(nullptr);
+    buttonFor(*overlay, pressed)->performClick(nullptr);
   } else if (step.contains("back")) {
     pressed = "back";
     overlay->backLinkButton()->performClick(nullptr);
