@@ -19,7 +19,7 @@ TEST(LinksScenarioTest, TheExampleLinksHomeToPricingAddsAnAnchorAndABackLink) {
   ASSERT_EQ(status, 0) << trace.back().description();
 
   auto opened = linesOf(trace, "link");
-  ASSERT_EQ(opened.size(), 4u);
+  ASSERT_EQ(opened.size(), 5u);
   // From Button on Home: Pricing and About, then Home's other top layers.
   const auto& first = opened[0];
   EXPECT_EQ(first["open"], rt::Value(true));
@@ -33,7 +33,10 @@ TEST(LinksScenarioTest, TheExampleLinksHomeToPricingAddsAnAnchorAndABackLink) {
   EXPECT_EQ(first["buttons"].at(2)["anchor"], rt::Value(true));
   EXPECT_EQ(first["lineOrigin"], rt::Value::arrayOf({92, 557}));
   // The link just made is offered for removal when Button is linked again.
+  EXPECT_EQ(first["hovered"], rt::Value("Pricing"));
+  // The links just made are offered for removal when linked again.
   EXPECT_EQ(opened[1]["menu"], rt::Value::arrayOf({"Remove link to Pricing", "-", "Cancel"}));
+  EXPECT_EQ(opened[4]["menu"], rt::Value::arrayOf({"Remove link to Back", "-", "Cancel"}));
 
   auto presses = linesOf(trace, "linkPress");
   ASSERT_GE(presses.size(), 1u);
