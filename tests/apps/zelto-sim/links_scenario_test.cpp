@@ -32,7 +32,6 @@ TEST(LinksScenarioTest, TheExampleLinksHomeToPricingAddsAnAnchorAndABackLink) {
   EXPECT_EQ(first["buttons"].at(2)["title"], rt::Value(""));  // the headline, a text layer
   EXPECT_EQ(first["buttons"].at(2)["anchor"], rt::Value(true));
   EXPECT_EQ(first["lineOrigin"], rt::Value::arrayOf({92, 557}));
-  // The link just made is offered for removal when Button is linked again.
   EXPECT_EQ(first["hovered"], rt::Value("Pricing"));
   // The links just made are offered for removal when linked again.
   EXPECT_EQ(opened[1]["menu"], rt::Value::arrayOf({"Remove link to Pricing", "-", "Cancel"}));
