@@ -41,15 +41,13 @@ std::shared_ptr<MSDocument> documentOfWindow(const appkit::NSWindow* window) {
 
 }  // namespace
 
-void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
+std::optional<MSContentDrawView::Placement> MSContentDrawView::fittedPlacement() const {
   const gfx::Rect b = bounds();
-  context.setFillColor({0.93, 0.93, 0.93, 1});
-  context.fillRect(b);
   auto document = documentOfWindow(window().get());
   auto page = document ? document->currentPage() : nullptr;
-  if (!page) return;
+  if (!page) return std::nullopt;
   const auto artboards = page->artboards();
-  if (artboards.empty()) return;
+  if (artboards.empty()) return std::nullopt;
   gfx::Rect all = artboards.front()->frame();
   for (const auto& artboard : artboards) {
     const gfx::Rect f = artboard->frame();
@@ -59,15 +57,26 @@ void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
   const double title = kArtboardTitleSize + 6;
   const double zoom = std::min({1.0, (b.width - 2 * kCanvasMargin) / std::max(all.width, 1.0),
                                 (b.height - 2 * kCanvasMargin - title) / std::max(all.height, 1.0)});
-  if (zoom <= 0) return;
+  if (zoom <= 0) return std::nullopt;
+  return Placement{zoom, {kCanvasMargin - all.x * zoom, kCanvasMargin + title - all.y * zoom}};
+}
+
+void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
+  const gfx::Rect b = bounds();
+  context.setFillColor({0.93, 0.93, 0.93, 1});
+  context.fillRect(b);
+  const auto placement = fittedPlacement();
+  if (!placement) return;
+  auto page = documentOfWindow(window().get())->currentPage();
+  const double zoom = placement->zoom;
+  const double title = kArtboardTitleSize + 6;
   gfx::Context::State state(context);
-  context.translate(kCanvasMargin, kCanvasMargin + title);
+  context.translate(placement->origin.x, placement->origin.y);
   context.scale(zoom, zoom);
-  context.translate(-all.x, -all.y);
   gfx::TextAttributes name;
   name.size = kArtboardTitleSize / zoom;
   name.color = {0.45, 0.45, 0.45, 1};
-  for (const auto& artboard : artboards) {
+  for (const auto& artboard : page->artboards()) {
     const gfx::Rect f = artboard->frame();
     context.drawText(artboard->name(), name, {f.x, f.y - title / zoom, std::max(f.width, 200 / zoom), title / zoom});
     drawLayer(context, *artboard);

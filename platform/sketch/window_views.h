@@ -17,6 +17,7 @@
 // Every host version has this tree; what each version's plug-in reads of it
 // is the plug-in's affair. The document makes it with its window.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/appkit/view.h"
@@ -46,6 +47,14 @@ class MSContentDrawView : public appkit::NSView {
   using NSView::NSView;
   bool isFlipped() const override { return true; }
   void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
+
+  // Where it draws the page: canvas point (X, Y) at view point
+  // (origin.x + X zoom, origin.y + Y zoom). None without artboards.
+  struct Placement {
+    double zoom = 1;
+    gfx::Point origin;
+  };
+  std::optional<Placement> fittedPlacement() const;
 };
 class MSInspectorStackView : public appkit::NSView {
   RT_CLASS(MSInspectorStackView)

@@ -12,6 +12,7 @@
 #include "plugin/interactions/interactions_controller.h"
 #include "plugin/links/layer_list_overlay.h"
 #include "plugin/links/links_content_overlay.h"
+#include "plugin/links/similar_artboards_overlay.h"
 #include "plugin/panel/shortcuts.h"
 
 namespace zelto {
@@ -46,6 +47,7 @@ void loadBundle() {
   TPSettingsPanel::load();
   TPExport::load();
   TPInteractionsController::load();
+  TPSimilarArtboardsContentOverlayView::load();
   TPFontManager::load();
   TPLayerListOverlay::load();
   TPLinksContentOverlayView::load();

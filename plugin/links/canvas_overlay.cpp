@@ -19,8 +19,8 @@ namespace zelto {
 
 RT_DEFINE_CLASS(TPCanvasOverlayView, appkit::NSView, "contentDrawView", "relatedDocument", "addToWindow",
                 "rectForLayer:scale:axisOrigin:", "updateLayersButtonsLayout", "updateScale", "updateLineOrigin",
-                "listenToKeyboardEsc", "subscribeForZoom", "unsubscribeForZoom", "cancel", "mouseEnteredToButton:",
-                "mouseExitedFromButton:", "hoveredButton", "lastScaleSet")
+                "listenToKeyboardEsc", "subscribeForZoom", "unsubscribeForZoom", "cancel",
+                "mouseEnteredToButton:", "mouseExitedFromButton:", "hoveredButton", "lastScaleSet")
 
 namespace {
 
@@ -43,7 +43,7 @@ OverlayRef TPCanvasOverlayView::overlayOfWindow(const std::shared_ptr<appkit::NS
 }
 
 OverlayRef TPCanvasOverlayView::openForCurrentDocument(const void* key, const std::string& nibName,
-                                                      const Setup& setup) {
+                                                       const Setup& setup) {
   auto document = TPHostAccess::currentDocument();
   auto window = document ? document->window() : nullptr;
   if (!window) return nullptr;
@@ -95,7 +95,8 @@ gfx::Point TPCanvasOverlayView::scrollOrigin() const {
 void TPCanvasOverlayView::findContentDrawView() {
   auto document = relatedDocument();
   auto window = document ? document->window() : nullptr;
-  contentDrawView_ = findViewOfClass(rt::NSClassFromString("MSContentDrawView"), window ? window->contentView() : nullptr);
+  contentDrawView_ =
+      findViewOfClass(rt::NSClassFromString("MSContentDrawView"), window ? window->contentView() : nullptr);
 }
 
 void TPCanvasOverlayView::addToWindow() {
@@ -136,11 +137,10 @@ gfx::Rect TPCanvasOverlayView::overlayRectForCanvasRect(const gfx::Rect& canvasR
 
 void TPCanvasOverlayView::updateScale() {
   auto container = artboardButtonsContainer();
+  if (!container) return;
   const float z = single(zoom());
-  if (container) {
-    if (lastScaleSet_ != 0) container->scaleUnitSquareToSize({1.0 / lastScaleSet_, 1.0 / lastScaleSet_});
-    container->scaleUnitSquareToSize({z, z});
-  }
+  if (lastScaleSet_ != 0) container->scaleUnitSquareToSize({1.0 / lastScaleSet_, 1.0 / lastScaleSet_});
+  container->scaleUnitSquareToSize({z, z});
   lastScaleSet_ = z;
 }
 
@@ -169,8 +169,7 @@ void TPCanvasOverlayView::subscribeForZoom() {
   if (!page) return;
   observedPage_ = page;
   const std::weak_ptr<const void> self = weak_from_this();
-  const std::weak_ptr<TPCanvasOverlayView> weakSelf =
-      std::static_pointer_cast<TPCanvasOverlayView>(shared_from_this());
+  const std::weak_ptr<TPCanvasOverlayView> weakSelf = std::static_pointer_cast<TPCanvasOverlayView>(shared_from_this());
   auto onChange = [weakSelf](const rt::ObjectPtr& object, const std::string&) {
     if (auto overlay = weakSelf.lock()) overlay->observedValueChanged(object);
   };
@@ -214,8 +213,7 @@ void TPCanvasOverlayView::observedValueChanged(const rt::ObjectPtr& object) {
 
 void TPCanvasOverlayView::listenToKeyboardEsc() {
   removeEscMonitor();
-  const std::weak_ptr<TPCanvasOverlayView> weakSelf =
-      std::static_pointer_cast<TPCanvasOverlayView>(shared_from_this());
+  const std::weak_ptr<TPCanvasOverlayView> weakSelf = std::static_pointer_cast<TPCanvasOverlayView>(shared_from_this());
   eventMonitor_ = appkit::NSEventMonitor::addLocalMonitorForEventsMatchingMask(
       appkit::eventMaskFor(appkit::NSEventType::KeyDown),
       [weakSelf](const std::shared_ptr<appkit::NSEvent>& event) -> std::shared_ptr<appkit::NSEvent> {
@@ -285,6 +283,8 @@ void TPCanvasOverlayView::tearDown() {
 }
 
 void TPCanvasOverlayView::removeFromSuperview() {
+  // The window and the superview may hold the last references.
+  auto keep = weak_from_this().lock();
   tpProtect("-[TPCanvasOverlayView removeFromSuperview]", [&] { tearDown(); });
   NSView::removeFromSuperview();
 }

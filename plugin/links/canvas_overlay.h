@@ -119,7 +119,8 @@ class TPCanvasOverlayView : public appkit::NSView, public TPCreateLinkButtonDele
   // - h z, w z, h z), each value rounded to single precision.
   static gfx::Rect overlayRectForCanvasRect(const gfx::Rect& canvasRect, double scale, gfx::Point axisOrigin,
                                             double overlayHeight);
-  // Undoes the container's last scale, applies the page zoom, remembers it.
+  // Undoes the container's last scale, applies the page zoom, remembers
+  // it (nothing without a container).
   void updateScale();
   // Moves every button onto its layer at the present zoom and scroll; ends
   // with `updateScale`. The base only scales.

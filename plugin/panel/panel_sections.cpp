@@ -22,7 +22,6 @@ RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton)
 RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "isSelectedAnObject", "showMenuForRemove",
                 "showMenuForCreateFormElement", "createVideo", "createWidget")
 RT_DEFINE_CLASS(TPSingleLayerSection, appkit::NSView, "setSelectedLayer:")
-RT_DEFINE_CLASS(TPSimilarArtboardsButton, TPSingleLayerSection)
 RT_DEFINE_CLASS(TPPanelAnimationHeader, appkit::NSView, "showCreate", "showEdit", "setMode:", "mode", "modeChanged:")
 
 namespace {

@@ -13,6 +13,7 @@
 #include "plugin/panel/breakpoints_header.h"
 #include "plugin/panel/constraints_editor.h"
 #include "plugin/panel/pin_panel.h"
+#include "plugin/panel/similar_artboards_button.h"
 #include "plugin/ui/properties_view.h"
 
 namespace sketch {
@@ -83,11 +84,6 @@ class TPSingleLayerSection : public appkit::NSView {
 
  private:
   std::weak_ptr<sketch::MSLayer> layer_;
-};
-class TPSimilarArtboardsButton : public TPSingleLayerSection {
-  RT_CLASS(TPSimilarArtboardsButton)
- public:
-  using TPSingleLayerSection::TPSingleLayerSection;
 };
 
 // Timeline modes, as the interactions editor numbers them.

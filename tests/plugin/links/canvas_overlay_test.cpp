@@ -1,3 +1,5 @@
+#include "plugin/links/canvas_overlay.h"
+
 #include "platform/appkit/color.h"
 #include "platform/appkit/event_monitor.h"
 #include "platform/appkit/key_value_observing.h"
@@ -5,7 +7,6 @@
 #include "platform/appkit/nib.h"
 #include "platform/sketch/shapes.h"
 #include "platform/sketch/window_views.h"
-#include "plugin/links/canvas_overlay.h"
 #include "plugin/ui/link_layer_button.h"
 #include "plugin/ui/link_line_view.h"
 #include "tests/plugin/host/stored_values_fixture.h"
@@ -34,7 +35,8 @@ class CanvasOverlayTestView : public TPCanvasOverlayView {
 
   void updateLayersButtonsLayout() override {
     ++relayouts;
-    for (const auto& button : buttons) button->setFrame(rectForLayer(button->representedLayer(), zoom(), scrollOrigin()));
+    for (const auto& button : buttons)
+      button->setFrame(rectForLayer(button->representedLayer(), zoom(), scrollOrigin()));
     TPCanvasOverlayView::updateLayersButtonsLayout();
   }
   std::shared_ptr<sketch::MSLayer> lineSourceLayer() const override { return source.lock(); }
@@ -67,8 +69,9 @@ class CanvasOverlay : public StoredValuesTest {
     StoredValuesTest::SetUp();
     b = page->artboards().at(1);
     b->setFrame({500, 0, 375, 667});
-    appkit::NSNib::registerNib(CanvasOverlayTestView::kNib,
-                               [](const rt::ObjectPtr&) { return std::vector<rt::ObjectPtr>{CanvasOverlayTestView::made()}; });
+    appkit::NSNib::registerNib(CanvasOverlayTestView::kNib, [](const rt::ObjectPtr&) {
+      return std::vector<rt::ObjectPtr>{CanvasOverlayTestView::made()};
+    });
   }
 
   std::shared_ptr<CanvasOverlayTestView> open(const void* key = &CanvasOverlayTestView::kKey, bool answer = true) {
@@ -82,9 +85,7 @@ class CanvasOverlay : public StoredValuesTest {
     return std::static_pointer_cast<CanvasOverlayTestView>(opened);
   }
 
-  std::shared_ptr<appkit::NSView> canvas() const {
-    return sketch::documentWindowViews(*document).contentDrawView;
-  }
+  std::shared_ptr<appkit::NSView> canvas() const { return sketch::documentWindowViews(*document).contentDrawView; }
   void pressKey(unsigned short code, const std::shared_ptr<appkit::NSWindow>& window) {
     window->sendEvent(*appkit::NSEvent::keyEvent(appkit::NSEventType::KeyDown, "", code, 0, {}, window));
   }
@@ -147,8 +148,16 @@ struct CanvasOverlayChangeCase {
 TEST_F(CanvasOverlay, RelaysOutOnZoomScrollAndFrameOfTheCurrentPageOnly) {
   const CanvasOverlayChangeCase cases[] = {
       {"zoom", [](auto&, sketch::MSPage& p) { p.setZoomValue(0.25); }, 1},
-      {"scroll", [](auto&, sketch::MSPage& p) { p.setScrollOrigin({10, 20}); }, 1},
-      {"window resize", [](sketch::MSDocument& d, auto&) { d.window()->setFrame({0, 0, 1500, 900}); }, 1},
+      {"scroll",
+       [](auto&, sketch::MSPage& p) {
+         p.setScrollOrigin({10, 20});
+       },
+       1},
+      {"window resize",
+       [](sketch::MSDocument& d, auto&) {
+         d.window()->setFrame({0, 0, 1500, 900});
+       },
+       1},
       {"the page, no longer current",
        [](sketch::MSDocument& d, sketch::MSPage& p) {
          auto other = std::make_shared<sketch::MSPage>();
