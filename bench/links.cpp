@@ -13,6 +13,8 @@
 //                    one layer) over N artboards of 50 top-level layers
 //                    each, and closing it: N - 1 artboard buttons and 49
 //                    anchor buttons, the layer list reloaded and barred.
+//   LayerListReload/N  the part of the opening that is the host's: its
+//                    layer list reloaded over those N * 51 layers.
 //   LinkOverlayZoomStep/N, LinkOverlayScrollStep/N  one change of the
 //                    page's zoom or scroll origin with that overlay open:
 //                    every button moved and restyled, the line moved.
@@ -25,6 +27,7 @@
 #include "bench/export_host.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/export_host.h"
+#include "platform/sketch/layer_list.h"
 #include "platform/sketch/shapes.h"
 #include "platform/sketch/user_actions.h"
 #include "platform/sketch/symbol.h"
@@ -157,6 +160,14 @@ void LinkOverlayOpen(benchmark::State& state) {
 }
 BENCHMARK(LinkOverlayOpen)->Arg(500)->Unit(benchmark::kMillisecond);
 
+void LayerListReload(benchmark::State& state) {
+  Site s = buildCanvas(static_cast<int>(state.range(0)));
+  auto list = sketch::MSLayerList::inWindowOf(s.document);
+  for (auto _ : state) list->reload();
+  sketch::DocumentController::shared().closeDocument(s.document);
+}
+BENCHMARK(LayerListReload)->Arg(500)->Unit(benchmark::kMillisecond);
+
 // One step of the page's zoom (or scroll origin) with the overlay open.
 template <bool Zoom>
 void LinkOverlayStep(benchmark::State& state) {
@@ -175,6 +186,8 @@ void LinkOverlayStep(benchmark::State& state) {
     else
       page->setScrollOrigin({static_cast<double>(step % 2 ? -40 : 40), 10});
   }
+  // The steps must have reached the buttons.
+  if (overlay->lastScaleSet() != static_cast<float>(page->zoomValue())) state.SkipWithError("no relayout");
   state.counters["buttons"] = static_cast<double>(overlay->artboardButtons().size());
   overlay->cancel();
   sketch::DocumentController::shared().closeDocument(s.document);
