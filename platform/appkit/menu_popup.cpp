@@ -1,9 +1,11 @@
 #include "platform/appkit/menu_popup.h"
 
+#include <deque>
 #include <optional>
 
 #include "platform/appkit/event.h"
 #include "platform/appkit/view.h"
+#include "platform/runtime/exception.h"
 
 namespace appkit {
 namespace {
@@ -49,5 +51,50 @@ bool chooseFromMenuUp(std::string_view title) {
 }
 
 void closeMenuUp() { current().reset(); }
+
+namespace {
+
+std::deque<std::optional<std::string>>& menuAnswers() {
+  static std::deque<std::optional<std::string>> answers;
+  return answers;
+}
+
+std::vector<MenuUp>& waited() {
+  static std::vector<MenuUp> menus;
+  return menus;
+}
+
+}  // namespace
+
+void pushMenuAnswer(std::optional<std::string> title) { menuAnswers().push_back(std::move(title)); }
+
+std::size_t pendingMenuAnswers() { return menuAnswers().size(); }
+
+bool popUpMenuAndWait(const std::shared_ptr<NSMenu>& menu, const std::shared_ptr<NSMenuItem>& positioningItem,
+                      gfx::Point location, const std::shared_ptr<NSView>& view) {
+  if (!popUpMenu(menu, positioningItem, location, view)) return false;
+  waited().push_back(*current());
+  std::optional<std::string> answer;
+  if (!menuAnswers().empty()) {
+    answer = std::move(menuAnswers().front());
+    menuAnswers().pop_front();
+  }
+  if (!answer) {
+    closeMenuUp();
+    return true;
+  }
+  if (!chooseFromMenuUp(*answer)) {
+    closeMenuUp();
+    throw rt::Exception("NSInvalidArgumentException", "no enabled menu item \"" + *answer + "\" to choose");
+  }
+  return true;
+}
+
+const std::vector<MenuUp>& waitedMenus() { return waited(); }
+
+void resetWaitedMenus() {
+  menuAnswers().clear();
+  waited().clear();
+}
 
 }  // namespace appkit

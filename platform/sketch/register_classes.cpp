@@ -79,6 +79,7 @@ void resetHostForTesting() {
   appkit::ScriptedResponder::shared().reset();
   appkit::ScriptedFilePanels::shared().reset();
   appkit::closeMenuUp();
+  appkit::resetWaitedMenus();
   appkit::NSPopover::forgetShownPopovers();
   appkit::NSEvent::setPressedMouseButtons(0);
   ns::NotificationCenter::defaultCenter().reset();

@@ -11,6 +11,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/interactions/interactions_controller.h"
 #include "plugin/links/layer_list_overlay.h"
+#include "plugin/links/links_content_overlay.h"
 #include "plugin/links/similar_artboards_overlay.h"
 #include "plugin/panel/shortcuts.h"
 
@@ -49,6 +50,7 @@ void loadBundle() {
   TPSimilarArtboardsContentOverlayView::load();
   TPFontManager::load();
   TPLayerListOverlay::load();
+  TPLinksContentOverlayView::load();
   TPSketch::load();
 }
 
