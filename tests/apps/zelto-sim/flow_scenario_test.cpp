@@ -31,6 +31,12 @@ TEST(FlowScenarioTest, TheSectionShowsAndEditsTheSelectionsLink) {
   EXPECT_EQ(flow[0]["shown"], rt::Value(false));
   EXPECT_EQ(flow[1]["add"], rt::Value(true));
   EXPECT_EQ(flow[1]["trash"], rt::Value(false));
+  // Its add button opened the canvas link overlay for the selection, which
+  // the user cancels.
+  auto presses = linesOf(trace, "linkPress");
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0]["stored"].array().at(0)["layer"], rt::Value("Title"));
+  EXPECT_EQ(presses[0]["open"], rt::Value(false));
 
   // The button's link: its own artboard left out, "B" before "a".
   EXPECT_EQ(flow[2]["title"], rt::Value("Pricing"));
