@@ -2,8 +2,9 @@
 // same construction and seed, so the figures compare with the anchor's),
 // in the simulated host with the plug-in loaded:
 //   Memory/100000          resident memory per layer: the host's layers
-//                          alone, then with the plug-in's data after a full
-//                          layout (runs first, on a fresh heap);
+//                          alone, then with the plug-in's data attached
+//                          (heap only), then after a full layout (runs
+//                          first, on a fresh heap);
 //   FullLayout/N           every artboard's width toggled, every artboard
 //                          laid out;
 //   DeepLeafResize/N       a probe leaf resized by 10 points and moved by
@@ -571,7 +572,11 @@ void Memory(benchmark::State& state) {
     Document d = buildLayers(t);
     state.counters["host_bytes_per_layer"] = static_cast<double>(residentBytes() - before) / n;
     state.counters["host_heap_per_layer"] = static_cast<double>(heapBytes() - heapBefore) / n;
-    attachAndLayout(t, d);
+    for (std::size_t i = 0; i < d.artboards.size(); ++i) attachData(t, t[t[0].children[i]], d.artboards[i]);
+    d.clearUndo();
+    state.counters["attached_heap_per_layer"] = static_cast<double>(heapBytes() - heapBefore) / n;
+    layoutAll(d);
+    d.clearUndo();
     state.counters["plugin_bytes_per_layer"] = static_cast<double>(residentBytes() - before) / n;
     state.counters["plugin_heap_per_layer"] = static_cast<double>(heapBytes() - heapBefore) / n;
     state.counters["peak_bytes_per_layer"] = static_cast<double>(peakResidentBytes() - before) / n;

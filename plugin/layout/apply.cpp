@@ -14,6 +14,7 @@
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
+#include "plugin/layout/layout_shortcuts.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/scope_guards.h"
@@ -162,14 +163,16 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
 // A group shrinks to its content, so a child touching one of its edges
 // defines that edge: a pin away from it, a size other than the whole
 // parent's, or a shifted centring cannot hold there.
+// With `apply` false nothing changes: the answer says whether it would.
 bool repairAxis(Set& set, Set::Slot lead, Set::Slot trail, Set::Slot size, Set::Slot center, double position,
-                double length, double parentLength) {
+                double length, double parentLength, bool apply = true) {
   bool changed = false;
   bool touchesLead = position <= 0;
   bool touchesTrail = position + length >= parentLength;
   for (auto [slot, touches] : {std::pair{lead, touchesLead}, std::pair{trail, touchesTrail}}) {
     auto& member = set.*slot;
     if (touches && tpIsEnabled(member) && (member->constant != 0 || member->multiplier != 0)) {
+      if (!apply) return true;
       member->constant = 0;
       member->multiplier = 0;
       changed = true;
@@ -178,12 +181,14 @@ bool repairAxis(Set& set, Set::Slot lead, Set::Slot trail, Set::Slot size, Set::
   if (touchesLead && touchesTrail) {
     auto& member = set.*size;
     if (tpIsEnabled(member) && member->multiplier != 0 && member->multiplier != 1) {
+      if (!apply) return true;
       member->enabled = false;
       changed = true;
     }
   } else if (touchesLead || touchesTrail) {
     auto& member = set.*center;
     if (tpIsEnabled(member) && member->constant != 0) {
+      if (!apply) return true;
       member->enabled = false;
       changed = true;
     }
@@ -274,10 +279,22 @@ void tp_storeGroupBreakpointFramesAfterLayout(const std::shared_ptr<sketch::MSLa
 bool tp_fixInvalidConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                               const std::shared_ptr<TDModelViewConstraints>& constraints) {
   return tpProtect("-[NSObject(MSLayerZelto) tp_fixInvalidConstraints:]", [&] {
-    if (!layer || !constraints || tp_groupHasStaticSize(layer->parentGroup())) return false;
+    if (!layer || !constraints) return false;
+    Set& set = *constraints;
+    // Nearly every layer needs no repair: its parent's kind is looked up
+    // only for one that does (with the shortcuts off, first, as always).
+    auto wouldRepair = [&] {
+      const gfx::Rect frame = layer->frame();
+      const gfx::Size parent = tpParentSize(layer);
+      return repairAxis(set, &Set::left, &Set::right, &Set::width, &Set::centerHorizontally, frame.x, frame.width,
+                        parent.width, false) ||
+             repairAxis(set, &Set::top, &Set::bottom, &Set::height, &Set::centerVertically, frame.y, frame.height,
+                        parent.height, false);
+    };
+    if (tpLayoutShortcuts() && !wouldRepair()) return false;
+    if (tp_groupHasStaticSize(layer->parentGroup())) return false;
     const gfx::Rect frame = layer->frame();
     const gfx::Size parent = tpParentSize(layer);
-    Set& set = *constraints;
     bool horizontal = repairAxis(set, &Set::left, &Set::right, &Set::width, &Set::centerHorizontally, frame.x,
                                  frame.width, parent.width);
     bool vertical = repairAxis(set, &Set::top, &Set::bottom, &Set::height, &Set::centerVertically, frame.y,

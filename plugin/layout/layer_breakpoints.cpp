@@ -44,7 +44,7 @@ struct EnabledBreakpoints {
 };
 using EnabledMirror = StoredValueMirror<rt::Value, EnabledBreakpoints>;
 
-EnabledBreakpoints& enabledBreakpoints(const std::shared_ptr<EnabledMirror>& mirror,
+EnabledBreakpoints& enabledBreakpoints(const LayerMirrorRef<EnabledMirror>& mirror,
                                        const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
   return mirror->value(
       artboard, [&] { return storedProperty(artboard, "enabledBreakpoints"); },
@@ -56,7 +56,7 @@ EnabledBreakpoints& enabledBreakpoints(const std::shared_ptr<EnabledMirror>& mir
       });
 }
 
-std::shared_ptr<EnabledMirror> enabledMirror(const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
+LayerMirrorRef<EnabledMirror> enabledMirror(const std::shared_ptr<sketch::MSArtboardGroup>& artboard) {
   return tpLayerMirror<EnabledMirror>(artboard, &enabledBreakpointsAssociationKey);
 }
 
@@ -73,7 +73,7 @@ std::vector<int> sortedWidths(const rt::Value& breakpoints) {
 
 // The mirror's own values, valid while the layer's stored data stays.
 struct Overrides {
-  std::shared_ptr<OverridesMirror> mirror;  // keeps the two below
+  LayerMirrorRef<OverridesMirror> mirror;  // keeps the two below
   const std::vector<int>& widths;
   const rt::Value& breakpoints;
 };

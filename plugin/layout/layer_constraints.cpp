@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,19 +55,20 @@ struct CachedSet {
   bool stored = false;
 };
 // The sets by width, in width order. Nearly every layer has one (the base
-// set): a sorted vector keeps it beside the mirror instead of in a node of
-// its own, a step less for every read of a layer's set.
+// set): it sits inside the mirror itself, and only a layer with sets at
+// breakpoints keeps them in a vector of their own, so reading a layer's set
+// takes no step beyond the mirror.
 class CachedSets {
  public:
   using Entry = std::pair<int, CachedSet>;
-  using iterator = std::vector<Entry>::iterator;
-  using const_iterator = std::vector<Entry>::const_iterator;
+  using iterator = Entry*;
+  using const_iterator = const Entry*;
 
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  std::size_t size() const { return entries_.size(); }
+  iterator begin() { return many() ? more_.data() : &one_; }
+  iterator end() { return begin() + size(); }
+  const_iterator begin() const { return const_cast<CachedSets*>(this)->begin(); }
+  const_iterator end() const { return const_cast<CachedSets*>(this)->end(); }
+  std::size_t size() const { return many() ? more_.size() : hasOne_ ? 1 : 0; }
   iterator find(int width) {
     auto at = lowerBound(width);
     return at != end() && at->first == width ? at : end();
@@ -75,37 +77,71 @@ class CachedSets {
   bool contains(int width) const { return find(width) != end(); }
   CachedSet& operator[](int width) {
     auto at = lowerBound(width);
-    if (at == end() || at->first != width) at = entries_.insert(at, Entry{width, CachedSet{}});
-    return at->second;
+    if (at != end() && at->first == width) return at->second;
+    if (size() == 0) {
+      one_ = Entry{width, CachedSet{}};
+      hasOne_ = true;
+      return one_.second;
+    }
+    if (!many()) {
+      more_.push_back(std::move(one_));
+      one_ = Entry{};
+      hasOne_ = false;
+    }
+    auto index = lowerBound(width) - begin();
+    return more_.insert(more_.begin() + index, Entry{width, CachedSet{}})->second;
   }
   void erase(int width) {
-    if (auto at = find(width); at != end()) entries_.erase(at);
+    auto at = find(width);
+    if (at == end()) return;
+    if (!many()) {
+      one_ = Entry{};
+      hasOne_ = false;
+      return;
+    }
+    more_.erase(more_.begin() + (at - begin()));
+    if (more_.size() == 1) {
+      one_ = std::move(more_.front());
+      hasOne_ = true;
+      more_ = {};
+    }
   }
 
  private:
+  bool many() const { return !more_.empty(); }
   iterator lowerBound(int width) {
-    return std::lower_bound(entries_.begin(), entries_.end(), width,
-                            [](const Entry& entry, int w) { return entry.first < w; });
+    return std::lower_bound(begin(), end(), width, [](const Entry& entry, int w) { return entry.first < w; });
   }
-  std::vector<Entry> entries_;
+  Entry one_{};
+  bool hasOne_ = false;
+  std::vector<Entry> more_;  // two or more entries, else empty
 };
 
 // What the mirror keeps of the stored sets: a digest per width, in width
 // order. A copy of the dictionaries cost more than the rest of a layer's
 // layout data together.
 struct StoredDigests {
-  std::vector<std::pair<int, std::uint64_t>> byWidth;
+  using Digest = std::pair<int, std::uint64_t>;
+  // The base set's alone, as on nearly every layer, sits in `one`; two or
+  // more are all in `more`.
+  std::optional<Digest> one;
+  std::vector<Digest> more;
 
   StoredDigests() = default;
   explicit StoredDigests(const StoredSets& stored) {
-    byWidth.reserve(stored.size());
-    for (const auto& [width, value] : stored) byWidth.emplace_back(width, tpValueDigest(value));
+    if (stored.size() == 1) {
+      one.emplace(stored.begin()->first, tpValueDigest(stored.begin()->second));
+      return;
+    }
+    more.reserve(stored.size());
+    for (const auto& [width, value] : stored) more.emplace_back(width, tpValueDigest(value));
   }
   bool operator==(const StoredDigests&) const = default;
   // Whether the width holds a set stored as `value`.
   bool holds(int width, const rt::Value& value) const {
-    auto at = std::lower_bound(byWidth.begin(), byWidth.end(), std::pair{width, std::uint64_t{0}});
-    return at != byWidth.end() && at->first == width && at->second == tpValueDigest(value);
+    if (one) return one->first == width && one->second == tpValueDigest(value);
+    auto at = std::lower_bound(more.begin(), more.end(), Digest{width, std::uint64_t{0}});
+    return at != more.end() && at->first == width && at->second == tpValueDigest(value);
   }
 };
 using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets, StoredDigests>;
@@ -140,7 +176,7 @@ CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSet
 
 // The layer's sets in line with what is stored, owned by `mirror`; null
 // for a layer never read when `make` is false.
-CachedSets* syncedSets(const std::shared_ptr<sketch::MSLayer>& layer, std::shared_ptr<ConstraintsMirror>& mirror,
+CachedSets* syncedSets(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
                        bool make = true) {
   mirror = tpLayerMirror<ConstraintsMirror>(layer, &constraintsAssociationKey, make);
   if (!mirror) return nullptr;
@@ -163,7 +199,7 @@ std::shared_ptr<TDModelViewConstraints> setAt(const CachedSets& sets, int width,
 // change in place a set that is not the current breakpoint's.
 ConstraintsLookup lookup(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!layer) return {};
-  std::shared_ptr<ConstraintsMirror> mirror;
+  LayerMirrorRef<ConstraintsMirror> mirror;
   const CachedSets& sets = *syncedSets(layer, mirror);
   int current = tp_screenEffectiveBreakpoint(layer);
   // A set never stored at a breakpoint does not drive layout.
@@ -178,7 +214,7 @@ ConstraintsLookup lookup(const std::shared_ptr<sketch::MSLayer>& layer) {
 // in force at every width, so no breakpoint is looked up.
 std::shared_ptr<TDModelViewConstraints> setInForce(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!layer || !tpLayoutShortcuts()) return lookup(layer).constraints;
-  std::shared_ptr<ConstraintsMirror> mirror;
+  LayerMirrorRef<ConstraintsMirror> mirror;
   const CachedSets& sets = *syncedSets(layer, mirror);
   if (sets.size() > 1 || (sets.size() == 1 && sets.begin()->first != 0)) return lookup(layer).constraints;
   return setAt(sets, 0);
@@ -225,7 +261,7 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                          const std::shared_ptr<TDModelViewConstraints>& constraints, bool removeFromCache) {
   tpProtect("-[NSObject(MSLayerZelto) tp_cacheConstraints:removeFromCache:]", [&] {
     if (!layer) return;
-    std::shared_ptr<ConstraintsMirror> mirror;
+    LayerMirrorRef<ConstraintsMirror> mirror;
     CachedSets& sets = *syncedSets(layer, mirror);
     int current = tp_screenEffectiveBreakpoint(layer);
     // An entry standing for a stored set changes only with that set: the
@@ -249,7 +285,7 @@ void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer) {
 
 std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
                                                                      int width) {
-  std::shared_ptr<ConstraintsMirror> mirror;
+  LayerMirrorRef<ConstraintsMirror> mirror;
   const CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
   return sets ? setAt(*sets, width) : nullptr;
 }
@@ -257,7 +293,7 @@ std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::
 bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& layer) {
   // A failure answers "copy first", the answer that cannot harm a set.
   return tpProtect("-[NSObject(MSLayerZelto) tp_shouldCopyConstraintsOnChange]", true, [&] {
-    std::shared_ptr<ConstraintsMirror> mirror;
+    LayerMirrorRef<ConstraintsMirror> mirror;
     const CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
     return !sets || !sets->contains(tp_screenEffectiveBreakpoint(layer));
   });

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/value_digest.h"
 #include "plugin/host/flags.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
@@ -25,8 +27,15 @@ namespace {
 const char paddingAssociationKey = 0;
 
 // The decoded padding: an unchanged stored value keeps handing out the same
-// object, in-memory fields and in-place edits included.
-using PaddingMirror = StoredValueMirror<rt::Value, std::shared_ptr<TDModelViewPadding>>;
+// object, in-memory fields and in-place edits included. Every layer the
+// engine meets has one, nearly always with nothing stored: a digest of the
+// stored value is kept instead of a copy.
+struct PaddingDigest {
+  std::uint64_t value = 0;
+  explicit PaddingDigest(const rt::Value& stored) : value(tpValueDigest(stored)) {}
+  bool operator==(const PaddingDigest&) const = default;
+};
+using PaddingMirror = StoredValueMirror<rt::Value, std::shared_ptr<TDModelViewPadding>, PaddingDigest>;
 
 using LayerBlock = std::function<void(const std::shared_ptr<sketch::MSLayer>&)>;
 

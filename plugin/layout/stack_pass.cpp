@@ -34,7 +34,7 @@ struct StackPass {
   bool collapsing = false;
   bool resizesMaster = false;
   bool hasBreakpoints = false;
-  std::optional<StackSizes> sizes;
+  std::optional<StackSizesByPosition> sizes;
   float crossLength = 0;  // CW of a vertical stack, CH of a horizontal one
 };
 
@@ -77,7 +77,7 @@ LayerList stackOrder(const std::shared_ptr<sketch::MSLayer>& stack, bool horizon
 void computeSizes(const std::shared_ptr<sketch::MSLayer>& stack, StackPass& pass) {
   if (tp_stackGroupForceToFlowOnDirection(stack)) return;
   if (!(pass.mainFixed || pass.mainLengthChanged || tp_stackGroupWeightDirtyFlag(stack))) return;
-  pass.sizes = tp_stackGroupLayersSizeByWeights(stack);
+  pass.sizes = tpStackGroupSizesByPosition(stack);
   setTp_stackGroupWeightDirtyFlag(stack, false);
 }
 
@@ -85,7 +85,13 @@ void computeSizes(const std::shared_ptr<sketch::MSLayer>& stack, StackPass& pass
 // 2 points larger, grows to it when smaller, keeps its length while the
 // user resizes the main axis and never grows past a length constraints fix.
 float crossLength(const std::shared_ptr<sketch::MSLayer>& stack, const StackPass& pass) {
-  const gfx::Size largest = tp_stackGroupMaxSublayerSize(stack, pass.sizes ? &*pass.sizes : nullptr);
+  gfx::Size largest;
+  if (pass.sizes) {
+    for (const auto& size : pass.sizes->sizes)
+      if (size) largest = {std::max(largest.width, size->width), std::max(largest.height, size->height)};
+  } else {
+    largest = tp_stackGroupMaxSublayerSize(stack, nullptr);
+  }
   const float current = static_cast<float>(pass.horizontal ? stack->frame().height : stack->frame().width);
   const float child = static_cast<float>(pass.horizontal ? largest.height : largest.width);
   float length = current - child <= 2 || pass.mainLengthChanged ? std::max(current, child) : std::ceil(child);
@@ -97,9 +103,9 @@ OfferedSize offeredTo(const std::shared_ptr<sketch::MSLayer>& stack, const std::
                       const StackPass& pass) {
   // A child without an entry is offered 0, which keeps its current length.
   auto entry = [&](bool width) -> float {
-    auto found = pass.sizes->find(child->objectID());
-    if (found == pass.sizes->end()) return 0;
-    return static_cast<float>(width ? found->second.width : found->second.height);
+    const gfx::Size* found = pass.sizes->find(child.get());
+    if (!found) return 0;
+    return static_cast<float>(width ? found->width : found->height);
   };
   OfferedSize offered;
   if (pass.horizontal) {

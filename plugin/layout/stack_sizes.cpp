@@ -179,22 +179,29 @@ bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack)
   return true;
 }
 
-StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::MSLayer>& stack, float targetSize,
-                                                  bool horizontal, LayerList* dynamicLayers,
-                                                  bool minMaxHitAreDynamic) {
+namespace {
+
+// The division by weight, the sizes kept by child position.
+StackSizesByPosition calcSizesByWeight(const std::shared_ptr<sketch::MSLayer>& stack, float targetSize,
+                                       bool horizontal, LayerList* dynamicLayers, bool minMaxHitAreDynamic) {
   const bool useSize = tp_stackGroupUseSizeAsWeight(stack);
   const Axis axis = mainAxis(horizontal);
   const LayerList layers = tpChildren(stack);
-  StackSizes sizes;
+  StackSizesByPosition sizes;
+  sizes.layers.reserve(layers.size());
+  for (const auto& child : layers) sizes.layers.push_back(child.get());
+  sizes.sizes.resize(layers.size());
   float fixedTotal = 0, totalWeight = 0, maxWeight = 0;
-  std::shared_ptr<sketch::MSLayer> heaviest;
+  std::size_t heaviest = 0;
+  bool anyHeaviest = false;
   struct Flexible {
-    std::shared_ptr<sketch::MSLayer> layer;
+    std::size_t index;
     float weight;
   };
   std::vector<Flexible> flexible;
 
-  for (const auto& child : layers) {
+  for (std::size_t index = 0; index < layers.size(); ++index) {
+    const auto& child = layers[index];
     SetPtr c = tp_constraintsIfExist(child);
     const Member size = member(c, axis.size), min = member(c, axis.min), max = member(c, axis.max);
     const float current = lengthOf(child->frame(), horizontal);
@@ -213,17 +220,18 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
       OfferedSize own;
       (horizontal ? own.width : own.height) = current;
       gfx::Size childSize = tp_layerSize(child, own);
-      sizes[child->objectID()] = childSize;
+      sizes.sizes[index] = childSize;
       fixedTotal += static_cast<float>(lengthOf(childSize, horizontal));
       continue;
     }
     const float weight = useSize ? current : size.multiplier;
     totalWeight += weight;
-    if (!heaviest || weight > maxWeight) {
-      heaviest = child;
+    if (!anyHeaviest || weight > maxWeight) {
+      heaviest = index;
+      anyHeaviest = true;
       maxWeight = weight;
     }
-    flexible.push_back({child, weight});
+    flexible.push_back({index, weight});
   }
 
   // Weights that add up to nothing (all 0, or cancelled by negative ones)
@@ -233,13 +241,13 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
   const float spacing = tp_stackGroupSpacing(stack);
   const float freeLength = targetSize - spacing * static_cast<float>(layers.size() - 1) - fixedTotal;
   float shared = 0;
-  for (const auto& [child, weight] : flexible) {
+  for (const auto& [index, weight] : flexible) {
     const float share = std::floor(weight / totalWeight * freeLength);
     OfferedSize offered;
     (horizontal ? offered.width : offered.height) = share;
     offered.spreadW = horizontal;
     offered.spreadH = !horizontal;
-    sizes[child->objectID()] = tp_layerSize(child, offered);
+    sizes.sizes[index] = tp_layerSize(layers[index], offered);
     shared += share;
   }
 
@@ -248,13 +256,34 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
   // weighted by their own lengths, where it would make them creep.
   const float leftover = freeLength - shared;
   const bool dragging = useSize && appkit::NSEvent::pressedMouseButtons() != 0;
-  if (leftover > 0 && !dragging) lengthOf(sizes[heaviest->objectID()], horizontal) += leftover;
+  if (leftover > 0 && !dragging) lengthOf(*sizes.sizes[heaviest], horizontal) += leftover;
 
   if (dynamicLayers) {
     dynamicLayers->clear();
-    for (const auto& entry : flexible) dynamicLayers->push_back(entry.layer);
+    for (const auto& entry : flexible) dynamicLayers->push_back(layers[entry.index]);
   }
   return sizes;
+}
+
+StackSizes byID(const StackSizesByPosition& sizes) {
+  StackSizes out;
+  for (std::size_t i = 0; i < sizes.layers.size(); ++i)
+    if (sizes.sizes[i]) out[sizes.layers[i]->objectID()] = *sizes.sizes[i];
+  return out;
+}
+
+}  // namespace
+
+const gfx::Size* StackSizesByPosition::find(const sketch::MSLayer* layer) const {
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    if (layers[i] == layer) return sizes[i] ? &*sizes[i] : nullptr;
+  return nullptr;
+}
+
+StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::MSLayer>& stack, float targetSize,
+                                                  bool horizontal, LayerList* dynamicLayers,
+                                                  bool minMaxHitAreDynamic) {
+  return byID(calcSizesByWeight(stack, targetSize, horizontal, dynamicLayers, minMaxHitAreDynamic));
 }
 
 std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack) {
@@ -264,6 +293,16 @@ std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr
     const bool horizontal = tp_stackGroupType(stack) == 1;
     return tp_stackGroupCalcSublayersSizeByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal);
   });
+}
+
+std::optional<StackSizesByPosition> tpStackGroupSizesByPosition(const std::shared_ptr<sketch::MSLayer>& stack) {
+  return tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupLayersSizeByWeights]",
+                   [&]() -> std::optional<StackSizesByPosition> {
+                     if (!stack || tp_stackGroupIsCalculatingSize(stack)) return std::nullopt;
+                     LayerFlagScope calculating(stack, &setTp_stackGroupIsCalculatingSize);
+                     const bool horizontal = tp_stackGroupType(stack) == 1;
+                     return calcSizesByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal, nullptr, false);
+                   });
 }
 
 void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLayer>& layer,
@@ -368,15 +407,15 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
   if (tpIsStack(layer) && tp_stackGroupType(layer) == 1) {
     // Widths fixed by constraints are the solver's; weights only matter
     // while the user is resizing the stack itself.
-    std::optional<StackSizes> sizes;
-    if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tp_stackGroupLayersSizeByWeights(layer);
+    std::optional<StackSizesByPosition> sizes;
+    if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tpStackGroupSizesByPosition(layer);
     LayerList layers = tpChildren(layer);
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) {
       if (!sizes) {
         wanted += tp_wantedWidthForHeight(child, height);
-      } else if (auto entry = sizes->find(child->objectID()); entry != sizes->end()) {
-        wanted += static_cast<float>(entry->second.width);
+      } else if (const gfx::Size* entry = sizes->find(child.get())) {
+        wanted += static_cast<float>(entry->width);
       }
     }
     return wanted;

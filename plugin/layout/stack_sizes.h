@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/graphics/geometry.h"
 #include "plugin/host/layer_predicates.h"
@@ -49,6 +50,17 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
                                                   bool minMaxHitAreDynamic = false);
 // Nullopt while a division of this stack runs or when one fails.
 std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack);
+
+// The same division for the engine's own passes: the sizes by the child's
+// position among the stack's layers (as tpChildren gives them), none for a
+// child the division gives no size; no IDs made or hashed.
+struct StackSizesByPosition {
+  std::vector<const sketch::MSLayer*> layers;
+  std::vector<std::optional<gfx::Size>> sizes;
+  // The size given to `layer`, if any.
+  const gfx::Size* find(const sketch::MSLayer* layer) const;
+};
+std::optional<StackSizesByPosition> tpStackGroupSizesByPosition(const std::shared_ptr<sketch::MSLayer>& stack);
 // After a manual resize of a stack child: turns its new length into a
 // weight among its flexible siblings, in `constraints` (the caller stores
 // them); left alone at a bound or within 3 points of what the weight gives.

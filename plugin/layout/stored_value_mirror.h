@@ -20,6 +20,8 @@
 // value itself by default, or a smaller form made from it (`Kept(stored)`,
 // a digest) where readers never need the stored value back.
 #include <any>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -80,16 +82,53 @@ class StoredValueMirror {
   Decoded decoded_{};
 };
 
+// A counted reference to a layer's mirror, one word wide so the layer's
+// association holds it in place: a look-up takes one step less and no
+// block of its own per mirror. Layers live on the main thread, so the count
+// is a plain one.
+template <class Mirror>
+class LayerMirrorRef {
+  struct Held {
+    Mirror mirror;
+    std::uint32_t refs = 1;
+  };
+
+ public:
+  LayerMirrorRef() = default;
+  LayerMirrorRef(std::nullptr_t) {}
+  static LayerMirrorRef make() { return LayerMirrorRef(new Held); }
+  LayerMirrorRef(const LayerMirrorRef& other) noexcept : held_(other.held_) {
+    if (held_) ++held_->refs;
+  }
+  LayerMirrorRef(LayerMirrorRef&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+  LayerMirrorRef& operator=(LayerMirrorRef other) noexcept {
+    std::swap(held_, other.held_);
+    return *this;
+  }
+  ~LayerMirrorRef() {
+    if (held_ && --held_->refs == 0) delete held_;
+  }
+
+  Mirror* get() const { return held_ ? &held_->mirror : nullptr; }
+  Mirror* operator->() const { return get(); }
+  Mirror& operator*() const { return *get(); }
+  explicit operator bool() const { return held_ != nullptr; }
+
+ private:
+  explicit LayerMirrorRef(Held* held) : held_(held) {}
+  Held* held_ = nullptr;
+};
+
 // The layer's mirror under `key` (the address of a constant of the
 // caller's own), made empty on first use; null when the layer has none and
-// `make` is false. Shared, so a caller keeps it while the layer drops it.
+// `make` is false. Counted, so a caller keeps it while the layer drops it.
 template <class Mirror>
-std::shared_ptr<Mirror> tpLayerMirror(const std::shared_ptr<sketch::MSLayer>& layer, const char* key,
-                                      bool make = true) {
+LayerMirrorRef<Mirror> tpLayerMirror(const std::shared_ptr<sketch::MSLayer>& layer, const char* key,
+                                     bool make = true) {
   if (const std::any* kept = layer->associatedObject(key))
-    if (const auto* mirror = std::any_cast<std::shared_ptr<Mirror>>(kept)) return *mirror;
+    if (const auto* mirror = std::any_cast<LayerMirrorRef<Mirror>>(kept)) return *mirror;
   if (!make) return nullptr;
-  auto mirror = std::make_shared<Mirror>();
+  auto mirror = LayerMirrorRef<Mirror>::make();
   layer->setAssociatedObject(key, mirror);
   return mirror;
 }

@@ -13,31 +13,45 @@ std::mutex gMakeMutex;
 
 }  // namespace
 
+ModelID::~ModelID() { release(); }
+
+void ModelID::release() {
+  const std::uintptr_t bits = bits_.load(std::memory_order_relaxed);
+  if (bits && !(bits & kPending)) delete reinterpret_cast<std::string*>(bits);
+  bits_.store(0, std::memory_order_relaxed);
+}
+
 ModelID& ModelID::operator=(const ModelID& other) {
   if (this != &other) *this = other.str();
   return *this;
 }
 
 ModelID& ModelID::operator=(std::string id) {
-  id_ = std::move(id);
-  pending_.store(nullptr, std::memory_order_release);
+  // Made before the old one goes: `id` may be a copy of it.
+  std::string* made = id.empty() ? nullptr : new std::string(std::move(id));
+  release();
+  bits_.store(reinterpret_cast<std::uintptr_t>(made), std::memory_order_release);
   return *this;
 }
 
 void ModelID::makeOnFirstRead(const std::string& prefix) {
-  id_.clear();
-  pending_.store(&prefix, std::memory_order_release);
+  release();
+  bits_.store(reinterpret_cast<std::uintptr_t>(&prefix) | kPending, std::memory_order_release);
 }
 
 const std::string& ModelID::str() const {
-  if (pending_.load(std::memory_order_acquire)) {
+  static const std::string empty;
+  std::uintptr_t bits = bits_.load(std::memory_order_acquire);
+  if (bits & kPending) {
     std::lock_guard lock(gMakeMutex);
-    if (const std::string* prefix = pending_.load(std::memory_order_relaxed)) {
-      id_ = *prefix + "_" + asciiLowercase(ns::uuidString());
-      pending_.store(nullptr, std::memory_order_release);
+    bits = bits_.load(std::memory_order_acquire);
+    if (bits & kPending) {
+      const auto* prefix = reinterpret_cast<const std::string*>(bits & ~kPending);
+      bits = reinterpret_cast<std::uintptr_t>(new std::string(*prefix + "_" + asciiLowercase(ns::uuidString())));
+      bits_.store(bits, std::memory_order_release);
     }
   }
-  return id_;
+  return bits ? *reinterpret_cast<const std::string*>(bits) : empty;
 }
 
 std::ostream& operator<<(std::ostream& out, const ModelID& id) { return out << id.str(); }

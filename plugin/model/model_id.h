@@ -4,6 +4,7 @@
 // encoded or compared, and a UUID each cost memory and a system call.
 // Reads it as a string; a read from any thread sees one and the same ID.
 #include <atomic>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -13,8 +14,9 @@ namespace zelto {
 class ModelID {
  public:
   ModelID() = default;
-  explicit ModelID(std::string id) : id_(std::move(id)) {}
-  ModelID(const ModelID& other) : id_(other.str()) {}
+  explicit ModelID(std::string id) { *this = std::move(id); }
+  ModelID(const ModelID& other) { *this = other.str(); }
+  ~ModelID();
   ModelID& operator=(const ModelID& other);
   ModelID& operator=(std::string id);
 
@@ -38,9 +40,12 @@ class ModelID {
   friend std::string operator+(std::string_view a, const ModelID& b) { return std::string(a) + b.str(); }
 
  private:
-  mutable std::string id_;
-  // The prefix while the ID is still to be made.
-  mutable std::atomic<const std::string*> pending_{nullptr};
+  // One word, as every model object has an ID: 0 for an empty ID, the
+  // address of the prefix with the low bit set while the ID is still to be
+  // made, else the address of the ID's own string.
+  static constexpr std::uintptr_t kPending = 1;
+  void release();
+  mutable std::atomic<std::uintptr_t> bits_{0};
 };
 
 std::ostream& operator<<(std::ostream& out, const ModelID& id);

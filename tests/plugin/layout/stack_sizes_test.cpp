@@ -255,6 +255,29 @@ TEST_F(StackSizesTest, DivisionOfAStackRunsOnceAtATimeAndFailsToNothing) {
   EXPECT_FALSE(tp_stackGroupIsCalculatingSize(parent));
 }
 
+TEST_F(StackSizesTest, TheEnginesDivisionByPositionMatchesTheOneByID) {
+  auto parent = stack({0, 0, 301, 100}, 1, 10);
+  auto fixed = item(parent, {0, 0, 40, 20}, {{&Set::width, 0, 40}});
+  auto light = item(parent, {0, 0, 10, 20}, {{&Set::width, 1, 0}});
+  auto heavy = item(parent, {0, 0, 10, 20}, {{&Set::width, 2, 0}});
+
+  std::optional<StackSizes> byID = tp_stackGroupLayersSizeByWeights(parent);
+  std::optional<StackSizesByPosition> byPosition = tpStackGroupSizesByPosition(parent);
+  ASSERT_TRUE(byID && byPosition);
+  ASSERT_EQ(byPosition->sizes.size(), 3u);
+  for (const auto& layer : {fixed, light, heavy}) {
+    const gfx::Size* size = byPosition->find(layer.get());
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(*size, byID->at(layer->objectID()));
+  }
+  EXPECT_EQ(byPosition->find(heavy.get())->width, 161) << "the heaviest takes the floored remainder";
+  EXPECT_EQ(byPosition->find(parent.get()), nullptr);
+
+  setTp_stackGroupIsCalculatingSize(parent, true);
+  EXPECT_FALSE(tpStackGroupSizesByPosition(parent)) << "a nested division of the same stack";
+  setTp_stackGroupIsCalculatingSize(parent, false);
+}
+
 TEST_F(StackSizesTest, SizesAsWeightsOnlyWithoutPositiveMainAxisMultipliers) {
   struct Case {
     const char* name;

@@ -111,6 +111,31 @@ TEST_F(ModelBaseTest, ANewObjectKeepsOneIDWhenFirstReadAnywhere) {
   EXPECT_EQ(c->toDictionary()["modelID"], rt::Value("part_given"));
 }
 
+TEST(ModelIDTest, IsOneWordAndKeepsItsTextThroughAssignments) {
+  static_assert(sizeof(ModelID) == sizeof(void*));
+  ModelID id;
+  EXPECT_TRUE(id.empty());
+  EXPECT_EQ(id.str(), "");
+  id = "view_given";
+  EXPECT_EQ(id, "view_given");
+  ModelID& same = id;
+  id = same;  // assigning itself keeps the text
+  EXPECT_EQ(id.str(), "view_given");
+  ModelID copy = id;
+  id.clear();
+  EXPECT_TRUE(id.empty());
+  EXPECT_EQ(copy, "view_given");
+  // An ID still to be made that is given a text never makes one.
+  const std::string prefix = "part";
+  ModelID pending;
+  pending.makeOnFirstRead(prefix);
+  pending = "part_given";
+  EXPECT_EQ(pending.str(), "part_given");
+  pending.makeOnFirstRead(prefix);
+  EXPECT_EQ(pending.rfind("part_", 0), 0u);
+  EXPECT_EQ(pending.size(), prefix.size() + 1 + 36);
+}
+
 TEST(OptionalStringTest, BehavesAsAnOptionalStringWhoseCopiesAreIndependent) {
   OptionalString absent, hero;
   hero = "hero";
