@@ -92,6 +92,21 @@ gfx::Point TPCanvasOverlayView::scrollOrigin() const {
 
 // ---- set-up ----
 
+void TPCanvasOverlayView::layOverCanvas() {
+  addToWindow();
+  setupArtboardsButtons();
+  updateScale();
+  setupMouseLinkLine();
+  subscribeForZoom();
+  listenToKeyboardEsc();
+}
+
+void TPCanvasOverlayView::setupMouseLinkLine() {
+  setWantsLayer(true);
+  updateLineOrigin();
+  if (auto line = lineView()) line->updateTrackingArea();
+}
+
 void TPCanvasOverlayView::findContentDrawView() {
   auto document = relatedDocument();
   auto window = document ? document->window() : nullptr;

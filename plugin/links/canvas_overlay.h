@@ -108,6 +108,14 @@ class TPCanvasOverlayView : public appkit::NSView, public TPCreateLinkButtonDele
   // The first host canvas view under the document window's content view.
   void findContentDrawView();
   void addToWindow();
+  // The set-up both kinds share, in this order: laid over the canvas, the
+  // buttons, the zoom applied, the line, the observation, the Esc monitor.
+  void layOverCanvas();
+  // Every target button, over its layer.
+  virtual void setupArtboardsButtons() {}
+  // Layer-backed; the line from its source; the line view's tracking area
+  // renewed.
+  virtual void setupMouseLinkLine();
 
   // ---- placement ----
 

@@ -187,12 +187,7 @@ bool TPLinksContentOverlayView::setupWithDocument(const std::shared_ptr<sketch::
     findContentDrawView();
     // Without the host's canvas there is nothing to lay the overlay over.
     if (!contentDrawView()) return;
-    addToWindow();
-    setupArtboardsButtons();
-    updateScale();
-    setupMouseLinkLine();
-    subscribeForZoom();
-    listenToKeyboardEsc();
+    layOverCanvas();
 
     const bool fromOverlay = tp_isOverlay(selectedLayers_.front()->parentArtboard());
     if (auto back = backLinkButton()) back->setTitle(fromOverlay ? kDismissOverlayTitle : kBackLinkTitle);
@@ -334,12 +329,6 @@ void TPLinksContentOverlayView::updateLayersButtonsLayout() {
 
 std::shared_ptr<sketch::MSLayer> TPLinksContentOverlayView::lineSourceLayer() const {
   return selectedLayers_.empty() ? nullptr : selectedLayers_.front();
-}
-
-void TPLinksContentOverlayView::setupMouseLinkLine() {
-  setWantsLayer(true);
-  updateLineOrigin();
-  if (auto line = lineView()) line->updateTrackingArea();
 }
 
 // ---- storing links ----

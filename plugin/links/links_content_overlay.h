@@ -72,8 +72,7 @@ class TPLinksContentOverlayView : public TPCanvasOverlayView,
   // NO when nothing is selected.
   bool setupWithDocument(const std::shared_ptr<sketch::MSDocument>& document, long type);
   void updateSelectedLayer();
-  void setupArtboardsButtons();
-  void setupMouseLinkLine();
+  void setupArtboardsButtons() override;
 
   void updateLayersButtonsLayout() override;
   std::shared_ptr<sketch::MSLayer> lineSourceLayer() const override;

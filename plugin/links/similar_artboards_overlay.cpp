@@ -196,12 +196,7 @@ bool TPSimilarArtboardsContentOverlayView::setupWithDocument(const std::shared_p
     updateLayer();
     if (!selectedArtboard()) return false;
     findContentDrawView();
-    addToWindow();
-    setupArtboardsButtons();
-    updateScale();
-    setupMouseLinkLine();
-    subscribeForZoom();
-    listenToKeyboardEsc();
+    layOverCanvas();
     return true;
   });
 }
@@ -247,13 +242,11 @@ void TPSimilarArtboardsContentOverlayView::setupArtboardsButtons() {
 }
 
 void TPSimilarArtboardsContentOverlayView::setupMouseLinkLine() {
-  setWantsLayer(true);
-  updateLineOrigin();
-  auto line = lineView();
-  if (!line) return;
-  line->updateTrackingArea();
-  line->setRoundedFillColor(orange(0.3));
-  line->setRoundedBorderColor(orange(1.0));
+  TPCanvasOverlayView::setupMouseLinkLine();
+  if (auto line = lineView()) {
+    line->setRoundedFillColor(orange(0.3));
+    line->setRoundedBorderColor(orange(1.0));
+  }
 }
 
 void TPSimilarArtboardsContentOverlayView::updateLayersButtonsLayout() {

@@ -88,8 +88,9 @@ class TPSimilarArtboardsContentOverlayView : public TPCanvasOverlayView {
   bool setupWithDocument(const std::shared_ptr<sketch::MSDocument>& document);
   // Takes the single selected artboard of the document, if any.
   void updateLayer();
-  void setupArtboardsButtons();
-  void setupMouseLinkLine();
+  void setupArtboardsButtons() override;
+  // The base's line in the same-page colours.
+  void setupMouseLinkLine() override;
   void updateLayersButtonsLayout() override;
 
   void addScreenLinkPressed(TPSimilarArtboardButton& button);

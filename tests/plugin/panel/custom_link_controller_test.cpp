@@ -9,6 +9,7 @@
 #include "plugin/ui/help_controller.h"
 #include "plugin/ui/text_fields.h"
 #include "tests/plugin/panel/panel_fixture.h"
+#include "tests/support/typing.h"
 
 namespace zelto::test {
 namespace {
@@ -55,15 +56,6 @@ class CustomLink : public PanelTest {
     link->presentationType = 2;
     link->trigger = 4;
     setTp_actions(layer, {link});
-  }
-  // Types as the user would, then leaves the field.
-  static void type(const std::shared_ptr<TDTextField>& field, const std::string& text) {
-    auto window = field->window();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(window->makeFirstResponder(field));
-    field->currentEditor()->selectAll();
-    field->currentEditor()->insertText(text);
-    window->makeFirstResponder(nullptr);
   }
   static bool isUp(const TPCustomLinkController& sheet) { return sheet.presentingViewController() != nullptr; }
   static bool boxOn(const TPCustomLinkController& sheet) {
@@ -147,7 +139,7 @@ TEST_F(CustomLink, TheTextIsHandedOnExactlyAsTyped) {
     SCOPED_TRACE(c.typed);
     receiver->handed.clear();
     auto sheet = present(box);
-    type(sheet->textField(), c.typed);
+    zelto::test::typeAndLeave(sheet->textField(), c.typed);
     if (boxOn(*sheet) != c.boxOn) sheet->openInNewTab()->performClick(nullptr);
     const int beeps = appkit::beepCount();
     sheet->performButton()->performClick(nullptr);
@@ -163,7 +155,7 @@ TEST_F(CustomLink, TheTextIsHandedOnExactlyAsTyped) {
 
 TEST_F(CustomLink, CancelHandsNothingOn) {
   auto sheet = present(box);
-  type(sheet->textField(), "https://x.test");
+  zelto::test::typeAndLeave(sheet->textField(), "https://x.test");
   sheet->cancelButton()->performClick(nullptr);
   EXPECT_FALSE(isUp(*sheet));
   EXPECT_TRUE(receiver->handed.empty());

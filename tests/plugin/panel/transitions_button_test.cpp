@@ -17,6 +17,7 @@
 #include "plugin/panel/section_headers.h"
 #include "plugin/ui/text_fields.h"
 #include "tests/plugin/panel/panel_fixture.h"
+#include "tests/support/typing.h"
 
 namespace zelto::test {
 namespace {
@@ -208,16 +209,6 @@ TEST_F(TransitionsButtonTest, EditLinkOpensTheSheetFilledFromTheURLLink) {
   EXPECT_EQ(sheet->openInNewTab()->state(), appkit::NSControlStateValueOff);
 }
 
-// Types as the user would, then leaves the field.
-void transitionsButtonType(const std::shared_ptr<TDTextField>& field, const std::string& text) {
-  auto window = field->window();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(window->makeFirstResponder(field));
-  field->currentEditor()->selectAll();
-  field->currentEditor()->insertText(text);
-  window->makeFirstResponder(nullptr);
-}
-
 struct TransitionsButtonStoreCase {
   const char* typed;
   bool newTab;
@@ -236,7 +227,7 @@ TEST_F(TransitionsButtonTest, ASheetURLReplacesTheLinkAsTypedAndIsAnnounced) {
     clickAndChoose("Edit link");
     auto sheet = presented<TPCustomLinkController>();
     ASSERT_TRUE(sheet);
-    transitionsButtonType(sheet->textField(), c.typed);
+    zelto::test::typeAndLeave(sheet->textField(), c.typed);
     if ((sheet->openInNewTab()->state() == appkit::NSControlStateValueOn) != c.newTab)
       sheet->openInNewTab()->performClick(nullptr);
     postedWith.clear();
@@ -268,7 +259,7 @@ TEST_F(TransitionsButtonTest, AScreenLinkGivesWayToTheURLAndOtherActionsStay) {
   setTp_actions(box, {tpScreenLink(b->objectID(), 2), kept, submit});
   auto sheet = presentCustomLinkSheet(button, box);
   ASSERT_TRUE(sheet);
-  transitionsButtonType(sheet->textField(), "https://x.test");
+  zelto::test::typeAndLeave(sheet->textField(), "https://x.test");
   sheet->performButton()->performClick(nullptr);
   ASSERT_EQ(actions().size(), 2u);
   EXPECT_EQ(actions()[0]->toDictionary(), kept->toDictionary());
