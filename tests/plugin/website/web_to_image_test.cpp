@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/appkit/window.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
@@ -171,6 +174,24 @@ TEST_F(WebToImageQueueTest, AFailedLoadIsLogged) {
   ns::RunLoop::main().runUntilIdle();
   ASSERT_FALSE(posts.empty());
   EXPECT_NE(ns::toJSON(posts.back().body).value_or("").find("webView:didFailProvisionalNavigation:withError:"), std::string::npos);
+}
+
+TEST_F(WebToImageQueueTest, AnAlteredJQueryIsLeftOutAndLogged) {
+  const std::string bundle = makeTempDir("web-to-image") + "/Zelto.sketchplugin";
+  std::filesystem::copy(ZELTO_BUNDLE_PATH, bundle, std::filesystem::copy_options::recursive);
+  const std::string jquery = bundle + "/Contents/Resources/jquery-2.1.3.min.js";
+  std::ofstream(jquery, std::ios::app) << "window.altered = true;";
+  ns::Bundle::setPluginBundlePath(bundle);
+  posts.clear();
+  render("<p>plain</p>");
+  const std::string html = viewOf("<p>plain</p>")->loadedHTML().at(0).html;
+  ns::Bundle::setPluginBundlePath(ZELTO_BUNDLE_PATH);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("<title>title</title></head>"), std::string::npos);
+  ns::URLSession::shared().waitUntilIdle(5);
+  ns::RunLoop::main().runUntilIdle();
+  ASSERT_FALSE(posts.empty());
+  EXPECT_NE(ns::toJSON(posts.back().body).value_or("").find("jQuery"), std::string::npos);
 }
 
 TEST_F(WebToImageQueueTest, AJobThatNeverSettlesGetsItsFinalPictureThirtySecondsAfterItStarted) {
