@@ -54,13 +54,21 @@ std::shared_ptr<TPWebToImage> TPWebToImage::shared() {
 std::string TPWebToImage::baseAddress() { return config::value(config::kWidgetPageBaseURL); }
 
 std::optional<std::string> TPWebToImage::bundledJQuery() {
+  // Read and checked once per bundle, not once per job.
+  static std::string checkedBundle;
+  static std::optional<std::string> script;
+  const std::string& bundle = ns::Bundle::pluginBundle().bundlePath();
+  if (!checkedBundle.empty() && checkedBundle == bundle) return script;
+  checkedBundle = bundle;
+  script.reset();
   const auto path = ns::Bundle::pluginBundle().pathForResource(kJQueryFile, "js");
   const auto bytes = path ? ns::readFile(*path) : std::nullopt;
   if (!bytes || ns::sha256Hex(*bytes) != kJQuerySHA256) {
     TPLogging::shared()->logError("TPWebToImage: the bundle's jQuery is missing or altered; pages load without it");
     return std::nullopt;
   }
-  return std::string(bytes->begin(), bytes->end());
+  script = std::string(bytes->begin(), bytes->end());
+  return script;
 }
 
 std::string TPWebToImage::ajaxHandlerScript() {
