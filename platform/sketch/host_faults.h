@@ -4,7 +4,8 @@
 // first and throws rt::Exception (NSInternalInconsistencyException).
 //
 // Checked by: "setValue:forKey:onLayer:" and "valueForKey:onLayer:"
-// (MSPluginCommand), "style" and "flow" (MSLayer, export_host.h).
+// (MSPluginCommand), "style" and "flow" (MSLayer, export_host.h),
+// "initWithImage:convertColorSpace:" (MSImageData, shapes.h).
 #include <string_view>
 
 namespace sketch {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sketch/host_faults.h"
 #include "platform/sketch/layer_attributes.h"
 
 namespace sketch {
@@ -42,6 +43,12 @@ void MSShapePathLayer::setPoints(const std::vector<CurvePoint>& points, bool clo
   }
   attributes::set(*this, "points", points.empty() ? rt::Value() : list);
   attributes::set(*this, "isClosed", closed ? rt::Value(true) : rt::Value());
+}
+
+std::shared_ptr<MSImageData> MSImageData::initWithImageConvertColorSpace(gfx::Bitmap bitmap, bool convert) {
+  raiseIfAsked("initWithImage:convertColorSpace:");
+  (void)convert;  // the stand-in keeps pixels as they are either way
+  return withBitmap(std::move(bitmap));
 }
 
 std::shared_ptr<MSImageData> MSImageData::withBitmap(gfx::Bitmap bitmap) {

@@ -49,6 +49,10 @@ class MSImageData : public rt::Object {
   static std::shared_ptr<MSImageData> withBitmap(gfx::Bitmap bitmap);
   // PNG or JPEG bytes; null when they cannot be read.
   static std::shared_ptr<MSImageData> withData(const gfx::Bytes& bytes);
+  // The host's initializers for a picture; the colour-space one raises
+  // when a test asks "initWithImage:convertColorSpace:" to (host_faults.h).
+  static std::shared_ptr<MSImageData> initWithImage(gfx::Bitmap bitmap) { return withBitmap(std::move(bitmap)); }
+  static std::shared_ptr<MSImageData> initWithImageConvertColorSpace(gfx::Bitmap bitmap, bool convert);
 
   const gfx::Bitmap& image() const { return bitmap_; }
   gfx::Size size() const { return {double(bitmap_.width()), double(bitmap_.height())}; }

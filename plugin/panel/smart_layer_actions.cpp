@@ -15,6 +15,7 @@
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
+#include "plugin/website/widget_refresh.h"
 
 namespace zelto {
 namespace {

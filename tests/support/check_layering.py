@@ -14,6 +14,7 @@ RUNGS = [
     ["ui", "fonts"],
     ["cloud", "preview"],
     ["export"],
+    ["website"],
     ["panel"],
     ["timeline"], ["interactions"], ["links"],
     ["entry"],

@@ -4,6 +4,8 @@
 #include "plugin/host/link_overlay_entry.h"
 #include "plugin/host/smart_layer_values.h"
 #include "plugin/panel/panel_sheets.h"
+#include "platform/sketch/export_host.h"
+#include "plugin/website/web_to_image.h"
 #include "tests/plugin/panel/panel_fixture.h"
 
 namespace zelto::test {
@@ -168,9 +170,11 @@ TEST_F(SmartLayerActionsTest, SheetsOpenFromTheCurrentWindowsPanel) {
 
 TEST_F(SmartLayerActionsTest, ObjectButtonsOverlaysAndWidgetsReachTheirTools) {
   auto video = add<sketch::MSRectangleShape>(artboard, "Video");
-  auto widget = add<sketch::MSRectangleShape>(artboard, "Widget");
+  auto widget = add<sketch::MSShapeGroup>(artboard, "Widget");
+  widget->style()->addStylePartOfType(0);
   TPHostAccess::setValue("TDModelVideoView", kViewTypeKey, video);
   TPHostAccess::setValue("TDModelWidget", kViewTypeKey, widget);
+  TPHostAccess::setZeltoModelProperty("widgetSnippet", "<b>w</b>", widget);
   const auto& videoButton = panel->outlets().starlaneVideoButton;
 
   select({video});
@@ -185,7 +189,9 @@ TEST_F(SmartLayerActionsTest, ObjectButtonsOverlaysAndWidgetsReachTheirTools) {
   select({widget, box});
   EXPECT_FALSE(panel->selectionAreWidgets());
   act("refreshWidget:");
-  EXPECT_EQ(refreshedWidgets(), std::vector<std::string>{"Widget"});
+  // The widget renders: half opaque until its picture comes.
+  EXPECT_EQ(sketch::opacity(*widget), 0.5);
+  EXPECT_EQ(TPWebToImage::shared()->webviewsInUse().size(), 1u);
   EXPECT_FALSE(refreshedAfterTwoSeconds());
 
   std::vector<long> overlayTypes;

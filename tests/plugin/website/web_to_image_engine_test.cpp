@@ -1,0 +1,96 @@
+// The renderer over the real engine: a snippet becomes a picture.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/webkit/webkit_engine.h"
+#include "tests/plugin/website/web_to_image_fixture.h"
+#include "tests/support/local_server.h"
+
+// The toolkit's libraries keep process-long allocations that the leak
+// checker would report at exit; ours stay checked.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libjavascriptcoregtk\nleak:libwebkit2gtk\nleak:libfontconfig\nleak:libdbus\nleak:libglib\n"
+         "leak:libgobject\nleak:libgio\nleak:libgtk\nleak:libgdk\n";
+}
+
+namespace zelto::test {
+namespace {
+
+// Without a display, a virtual one of our own (Xvfb picks a free number
+// and writes it back), ended after the last test.
+class WebToImageVirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (getenv("DISPLAY")) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+  void TearDown() override {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+
+ private:
+  pid_t server_ = 0;
+};
+[[maybe_unused]] ::testing::Environment* const kWebToImageDisplay =
+    ::testing::AddGlobalTestEnvironment(new WebToImageVirtualDisplay);
+
+class WebToImageEngineTest : public WebToImageTest {
+ protected:
+  void SetUp() override {
+    WebToImageTest::SetUp();
+    std::string why;
+    // Everything the page would fetch goes to a closed local port.
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    ASSERT_TRUE(webkit::installWebKitEngine({.proxy = proxy}, &why)) << why;
+  }
+  void TearDown() override {
+    webkit::uninstallWebKitEngine();
+    WebToImageTest::TearDown();
+  }
+};
+
+TEST_F(WebToImageEngineTest, ASnippetBecomesAPictureOfItsColoursWithJQueryAtHand) {
+  std::optional<gfx::Bitmap> image;
+  std::optional<ns::Error> error;
+  TPWebToImage::shared()->generateImageFromSnippet(
+      // Red unless the bundle's jQuery ran the snippet's script.
+      "<div id=\"box\" style=\"width:160px;height:100px;background:#ff0000\"></div>"
+      "<script>jQuery('#box').css('background-color', '#00ff00')</script>",
+      {160, 100}, [&](std::optional<gfx::Bitmap> picture, std::optional<ns::Error> e, bool) {
+        if (picture && !image) image = std::move(picture);
+        if (e) error = e;
+      });
+  // The engine works in processes of its own: wait for it, bounded; the
+  // renderer's own delays pass on the virtual clock meanwhile.
+  for (int turn = 0; turn < 60 && !image && !error; ++turn) {
+    ns::RunLoop::main().runUntil([&] { return image || error; }, 0.5);
+    if (!image && !error) ns::RunLoop::main().advance(0.5);
+  }
+  ASSERT_FALSE(error) << error->localizedDescription();
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width(), 160);
+  ASSERT_EQ(image->height(), 100);
+  EXPECT_EQ(image->rawPixel(80, 50), 0xff00ff00u);
+}
+
+}  // namespace
+}  // namespace zelto::test
