@@ -1,61 +1,17 @@
 #include "platform/webkit/webkit_engine.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/appkit/wk_web_view.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/support/local_server.h"
-
-// The toolkit's libraries keep process-long allocations that the leak
-// checker would report at exit; ours stay checked.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libjavascriptcoregtk\nleak:libwebkit2gtk\nleak:libfontconfig\nleak:libdbus\nleak:libglib\n"
-         "leak:libgobject\nleak:libgio\nleak:libgtk\nleak:libgdk\n";
-}
+#include "tests/support/web_engine_env.h"
 
 namespace webkit {
 namespace {
 
 using appkit::WKNavigationActionPolicy;
 using appkit::WKWebView;
-
-// Without a display, the tests start a virtual one of their own (Xvfb
-// picks a free number and writes it back) and end it after the last test.
-class WebKitVirtualDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (getenv("DISPLAY")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  void TearDown() override {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-  }
-
- private:
-  pid_t server_ = 0;
-};
-[[maybe_unused]] ::testing::Environment* const kVirtualDisplay =
-    ::testing::AddGlobalTestEnvironment(new WebKitVirtualDisplay);
 
 // Every event of one view, in order, and what it decides.
 struct WebKitEngineProbe : appkit::WKNavigationDelegate, appkit::WKScriptMessageHandler {

@@ -1,57 +1,13 @@
 // The renderer over the real engine: a snippet becomes a picture.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/webkit/webkit_engine.h"
 #include "tests/plugin/website/web_to_image_fixture.h"
 #include "tests/support/local_server.h"
-
-// The toolkit's libraries keep process-long allocations that the leak
-// checker would report at exit; ours stay checked.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libjavascriptcoregtk\nleak:libwebkit2gtk\nleak:libfontconfig\nleak:libdbus\nleak:libglib\n"
-         "leak:libgobject\nleak:libgio\nleak:libgtk\nleak:libgdk\n";
-}
+#include "tests/support/web_engine_env.h"
 
 namespace zelto::test {
 namespace {
-
-// Without a display, a virtual one of our own (Xvfb picks a free number
-// and writes it back), ended after the last test.
-class WebToImageVirtualDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (getenv("DISPLAY")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  void TearDown() override {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-  }
-
- private:
-  pid_t server_ = 0;
-};
-[[maybe_unused]] ::testing::Environment* const kWebToImageDisplay =
-    ::testing::AddGlobalTestEnvironment(new WebToImageVirtualDisplay);
 
 class WebToImageEngineTest : public WebToImageTest {
  protected:
