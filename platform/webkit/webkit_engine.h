@@ -11,8 +11,10 @@
 //   engine for later views.
 // - Navigations are decided once each: the load the view was asked for
 //   when it is about to start; any other navigation when its first answer
-//   arrives, whose frame is then known; a navigation that gets no answer
-//   (an in-page document) is allowed. New windows go to the UI delegate.
+//   arrives, whose frame is then known (so its request has been sent,
+//   though a refused page is never shown); a navigation that gets no
+//   answer (an in-page document) is allowed. New windows go to the UI
+//   delegate.
 // - Every page is fetched through `proxy` when one is set (an address such
 //   as "http://127.0.0.1:8123/"): tests point it at a loopback port so
 //   nothing leaves the machine.
