@@ -112,6 +112,14 @@ void setTp_isAppRoot(const std::shared_ptr<MSLayer>& artboard, bool isRoot) {
   TPHostAccess::setZeltoModelProperty(kAppRootKey, rt::Value(isRoot), artboard);
 }
 
+std::shared_ptr<MSArtboardGroup> tp_pageArtboardWithID(const std::shared_ptr<sketch::MSPage>& page,
+                                                       const std::string& screenId) {
+  if (!page) return nullptr;
+  for (const auto& artboard : page->artboards())
+    if (artboard->objectID() == screenId) return artboard;
+  return nullptr;
+}
+
 std::shared_ptr<MSArtboardGroup> tp_pageHome(const std::shared_ptr<sketch::MSPage>& page) {
   if (!page) return nullptr;
   for (const auto& artboard : page->artboards())

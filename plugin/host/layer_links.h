@@ -70,6 +70,10 @@ void setTp_isAppRoot(const std::shared_ptr<sketch::MSLayer>& artboard, bool isRo
 // The first artboard in page order whose tp_isAppRoot is YES; several may
 // carry the mark, only the first is home.
 std::shared_ptr<sketch::MSArtboardGroup> tp_pageHome(const std::shared_ptr<sketch::MSPage>& page);
+// The first artboard of the page whose objectID is `screenId` (a link's
+// target); none without a page or such an artboard.
+std::shared_ptr<sketch::MSArtboardGroup> tp_pageArtboardWithID(const std::shared_ptr<sketch::MSPage>& page,
+                                                               const std::string& screenId);
 
 // Writes "isAnchorTarget" as a boolean.
 void setTp_isAnchorTarget(const std::shared_ptr<sketch::MSLayer>& layer, bool isTarget);

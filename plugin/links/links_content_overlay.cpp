@@ -434,11 +434,9 @@ std::optional<std::string> TPLinksContentOverlayView::menuTitleForExistingLink()
   if (links.empty()) return std::nullopt;
   if (std::dynamic_pointer_cast<TDModelActionDismissScreen>(links.front())) return std::string(kBackLinkName);
   auto present = std::dynamic_pointer_cast<TDModelActionPresentScreen>(links.front());
-  auto page = currentPage();
-  if (!present || !page || present->screenId.empty()) return std::nullopt;
-  for (const auto& artboard : page->artboards())
-    if (artboard->objectID() == present->screenId) return artboard->name();
-  return std::nullopt;
+  if (!present || present->screenId.empty()) return std::nullopt;
+  auto target = tp_pageArtboardWithID(currentPage(), present->screenId);
+  return target ? std::optional<std::string>(target->name()) : std::nullopt;
 }
 
 std::shared_ptr<appkit::NSMenu> TPLinksContentOverlayView::removeLinkMenu(const std::string& name) {

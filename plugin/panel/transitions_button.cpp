@@ -121,10 +121,8 @@ std::optional<std::string> TPTransitionsButton::menuTitleForExistingLink() const
                      if (!link) return std::string("Back");
                      if (link->customURL) return *link->customURL;
                      if (link->anchorTargetId) return std::string("Anchor");
-                     if (auto page = TPHostAccess::currentPage())
-                       for (const auto& artboard : page->artboards())
-                         if (artboard->objectID() == link->screenId) return artboard->name();
-                     return std::string();
+                     auto target = tp_pageArtboardWithID(TPHostAccess::currentPage(), link->screenId);
+                     return target ? target->name() : std::string();
                    });
 }
 
