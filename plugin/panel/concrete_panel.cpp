@@ -27,6 +27,8 @@
 #include "plugin/panel/interactions_editor_entry.h"
 #include "plugin/panel/panel_action_table.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/starlane_more_button.h"
+#include "plugin/panel/starlane_object_button.h"
 #include "plugin/ui/alert.h"
 #include "plugin/ui/control_utils.h"
 #include "plugin/ui/view_utils.h"

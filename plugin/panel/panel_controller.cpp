@@ -19,6 +19,8 @@
 #include "plugin/panel/layout_more_button.h"
 #include "plugin/panel/panel_nib.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/starlane_more_button.h"
+#include "plugin/panel/starlane_object_button.h"
 #include "plugin/panel/section_headers.h"
 #include "plugin/ui/property_views.h"
 #include "plugin/ui/theme.h"

@@ -47,25 +47,6 @@ class TPSelectionButton : public appkit::NSButton {
  private:
   std::vector<std::weak_ptr<sketch::MSLayer>> layers_;
 };
-class TPStarlaneMoreButton : public TPSelectionButton {
-  RT_CLASS(TPStarlaneMoreButton)
- public:
-  using TPSelectionButton::TPSelectionButton;
-};
-// The video, form and widget tools; the words of its title ("video",
-// "form", "widget") say which. What each click leads to is only noted.
-class TPStarlaneObjectButton : public TPSelectionButton {
-  RT_CLASS(TPStarlaneObjectButton)
- public:
-  using TPSelectionButton::TPSelectionButton;
-  // Every selected layer already is an object of the button's kind.
-  bool isSelectedAnObject() const;
-  void showMenuForRemove();
-  void showMenuForCreateFormElement();
-  void createVideo();
-  void createWidget();
-};
-
 // A row or button given the single selected layer (or none). The home-page
 // row and the Flow and smart-layers headers are in section_headers.h.
 class TPSingleLayerSection : public appkit::NSView {

@@ -18,6 +18,8 @@
 #include "plugin/panel/padding_panel.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/starlane_more_button.h"
+#include "plugin/panel/starlane_object_button.h"
 #include "plugin/panel/section_headers.h"
 #include "plugin/panel/stack_group_button.h"
 #include "plugin/panel/stack_panel.h"

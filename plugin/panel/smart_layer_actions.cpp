@@ -13,6 +13,8 @@
 #include "plugin/host/smart_layer_values.h"
 #include "plugin/panel/concrete_panel.h"
 #include "plugin/panel/panel_sections.h"
+#include "plugin/panel/starlane_more_button.h"
+#include "plugin/panel/starlane_object_button.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
 #include "plugin/website/widget_refresh.h"

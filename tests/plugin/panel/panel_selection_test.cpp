@@ -1,4 +1,6 @@
 #include "platform/appkit/control.h"
+#include "plugin/panel/starlane_more_button.h"
+#include "plugin/panel/starlane_object_button.h"
 #include "plugin/layout/document_observer.h"
 #include "tests/plugin/panel/panel_fixture.h"
 

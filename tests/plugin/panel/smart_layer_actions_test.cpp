@@ -1,5 +1,7 @@
 #include "platform/appkit/menu_popup.h"
 #include "platform/appkit/window.h"
+#include "plugin/panel/starlane_more_button.h"
+#include "plugin/panel/starlane_object_button.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/link_overlay_entry.h"
 #include "plugin/host/smart_layer_values.h"
