@@ -1,6 +1,7 @@
 #include "platform/appkit/text_view.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/appkit/color.h"
 #include "platform/appkit/drawing.h"
@@ -44,9 +45,29 @@ bool NSTextView::replace(NSRange range, std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Straight quotes typed after a space, an opening bracket or at the start
+// open; others close.
+std::string curlyQuotes(std::string_view text, std::string_view before) {
+  std::string out;
+  char previous = before.empty() ? ' ' : before.back();
+  for (char c : text) {
+    const bool opens = std::isspace(static_cast<unsigned char>(previous)) || previous == '(' || previous == '[';
+    if (c == '"') out += opens ? "\u201C" : "\u201D";
+    else if (c == '\'') out += opens ? "\u2018" : "\u2019";
+    else out += c;
+    previous = c;
+  }
+  return out;
+}
+
+}  // namespace
+
 void NSTextView::insertText(std::string_view text) {
   if (!editable_) return;
   setSelectedRange(selection_);
+  if (quoteSubstitution_) return (void)replace(selection_, curlyQuotes(text, std::string_view(text_).substr(0, selection_.location)));
   replace(selection_, text);
 }
 
@@ -133,7 +154,7 @@ void NSTextView::drawRect(gfx::Context& context, const gfx::Rect&) {
   }
   if (fieldEditor_) return;  // the field being edited draws the text
   auto attrs = textAttributes(font_, textColor_ ? textColor_->CGColor() : colors.label, alignment_);
-  context.drawText(text_, attrs, b.insetBy(5, 0));
+  context.drawText(text_, attrs, b.insetBy(5 + inset_.width, inset_.height));
 }
 
 }  // namespace appkit

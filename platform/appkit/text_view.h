@@ -72,6 +72,12 @@ class NSTextView : public NSView {
   void setDrawsBackground(bool on) { drawsBackground_ = on; }
   NSTextAlignment alignment() const { return alignment_; }
   void setAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
+  // Space between the view's edges and its text.
+  gfx::Size textContainerInset() const { return inset_; }
+  void setTextContainerInset(gfx::Size inset) { inset_ = inset; }
+  // When on, typed straight quotes become curly ones.
+  bool isAutomaticQuoteSubstitutionEnabled() const { return quoteSubstitution_; }
+  void setAutomaticQuoteSubstitutionEnabled(bool on) { quoteSubstitution_ = on; }
 
   std::shared_ptr<NSTextViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<NSTextViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -104,6 +110,8 @@ class NSTextView : public NSView {
   std::shared_ptr<NSColor> backgroundColor_;
   bool drawsBackground_ = true;
   NSTextAlignment alignment_ = NSTextAlignment::Natural;
+  gfx::Size inset_;
+  bool quoteSubstitution_ = false;
   std::weak_ptr<NSTextViewDelegate> delegate_;
 };
 
