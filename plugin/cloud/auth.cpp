@@ -16,8 +16,8 @@
 namespace zelto {
 namespace {
 
-constexpr const char* kAnonymousPrefix = "anon-";
-constexpr const char* kAnonymousDomain = "zeltoapp.com";
+constexpr const char* kAnonymousPrefix = kAnonymousEmailPrefix;
+constexpr const char* kAnonymousDomain = kAnonymousEmailDomain;
 
 bool gSilentSignupInProgress = false;
 

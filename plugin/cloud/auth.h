@@ -26,6 +26,8 @@ inline constexpr long kTPAPIClientAccountLoaded = 4;        // a sign-up answere
 bool isWellFormedToken(std::string_view token);
 
 // "anon-", 10 to 14 lower-case hexadecimal digits, "@zeltoapp.com".
+inline constexpr const char* kAnonymousEmailPrefix = "anon-";
+inline constexpr const char* kAnonymousEmailDomain = "zeltoapp.com";
 std::string anonymousEmail();
 bool isAnonymousEmail(std::string_view email);
 

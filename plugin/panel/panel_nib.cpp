@@ -227,7 +227,7 @@ std::vector<rt::ObjectPtr> buildPanel(const rt::ObjectPtr&) {
   o.moreButton->setTitle("More");
   o.starlaneFormsButton->setTitle("Form");
   o.starlaneVideoButton->setTitle("Video");
-  o.starlaneWidgetButton->setTitle("Widget");
+  o.starlaneWidgetButton->setTitle("Embed Code");
   lineUp(*o.buttonsStarlane, {o.moreButton, o.starlaneFormsButton, o.starlaneVideoButton, o.starlaneWidgetButton,
                               o.animationsButton, o.hoverButton, o.fixedButton});
   o.flowHeader = named<TPFlowPanelHeader>("flowHeader");

@@ -48,10 +48,6 @@ class SmartLayerActionsTest : public PanelTest {
     controller->dismissController(nullptr);
     return name;
   }
-  bool noted(const std::string& call) const {
-    const auto& calls = sectionCalls();
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-  }
 
   std::shared_ptr<TPAutoLayoutPanelController> panel;
 };
@@ -88,7 +84,7 @@ TEST_F(SmartLayerActionsTest, WithNothingSelectedTheToolsAskForASelectionForThre
   // A widget may be made for the whole page.
   act("clickedWidgets:", panel->outlets().starlaneWidgetButton);
   EXPECT_EQ(message(), "");
-  EXPECT_TRUE(noted("starlaneWidgetButton.createWidget"));
+  EXPECT_EQ(sheetShown(), "TPWidgetMarket");
 }
 
 TEST_F(SmartLayerActionsTest, TheFixedPositionMenuSetsOrClearsTheMarkOnTheWholeSelection) {
@@ -181,12 +177,13 @@ TEST_F(SmartLayerActionsTest, ObjectButtonsOverlaysAndWidgetsReachTheirTools) {
 
   select({video});
   act("clickedVideo:", videoButton);
-  EXPECT_TRUE(noted("starlaneVideoButton.showMenuForRemove"));
+  ASSERT_FALSE(appkit::waitedMenus().empty());
+  EXPECT_EQ(appkit::waitedMenus().back().menu->title(), "Edit");
   select({video, box});
   act("clickedVideo:", videoButton);
-  EXPECT_TRUE(noted("starlaneVideoButton.createVideo"));
+  EXPECT_EQ(sheetShown(), "TPVideoURLEntryController");
   act("clickedForms:", panel->outlets().starlaneFormsButton);
-  EXPECT_TRUE(noted("starlaneFormsButton.showMenuForCreateFormElement"));
+  EXPECT_EQ(appkit::waitedMenus().back().menu->title(), "Create");
 
   select({widget, box});
   EXPECT_FALSE(panel->selectionAreWidgets());
