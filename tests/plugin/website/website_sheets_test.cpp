@@ -6,6 +6,7 @@
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/nib.h"
+#include "platform/appkit/popover.h"
 #include "platform/appkit/responder.h"
 #include "platform/appkit/text_field.h"
 #include "platform/foundation/process_info.h"
@@ -14,6 +15,7 @@
 #include "plugin/foundation/config.h"
 #include "plugin/host/layer_actions.h"
 #include "plugin/model/action.h"
+#include "plugin/ui/help_controller.h"
 #include "plugin/website/add_submit_controller.h"
 #include "plugin/website/video_url_entry_controller.h"
 #include "tests/plugin/panel/panel_fixture.h"
@@ -53,6 +55,7 @@ class WebsiteSheetTest : public PanelTest {
     // A sheet left up holds its window and the document's to each other.
     if (auto presenter = panel ? panel->sheetPresenter() : nullptr)
       for (const auto& sheet : std::vector(presenter->presentedViewControllers())) sheet->dismissController(nullptr);
+    for (const auto& popover : appkit::NSPopover::shownPopovers()) popover->close();
     appkit::ScriptedResponder::shared().reset();
     PanelTest::TearDown();
   }
@@ -316,6 +319,26 @@ TEST_F(WebsiteSheetTest, EditingFillsTheSheetFromTheLayersSubmitAction) {
   // No failure artboard: the pop-up as the storyboard made it, naming none.
   EXPECT_EQ(sheet->failureArtboardPopup()->itemTitles(), std::vector<std::string>{kSubmitNoArtboardTitle});
   EXPECT_FALSE(selectedArtboard(*sheet->failureArtboardPopup()));
+}
+
+TEST_F(WebsiteSheetTest, EachSheetsHelpButtonShowsItsTextBesideIt) {
+  struct Case {
+    std::shared_ptr<TDShareController> sheet;
+    const char* text;
+  };
+  for (const auto& c : {Case{videoSheet(), "A layer can embed a video player. Starlane supports YouTube and Vimeo"},
+                        Case{submitSheet(box),
+                             "Marking a layer as a Submit button, will make it clickable, and allow your users to fill "
+                             "and send you forms.\nIn example, when you want users to contact through your website."}}) {
+    SCOPED_TRACE(c.sheet->objcClass().name());
+    c.sheet->helpButton()->performClick(nullptr);
+    const auto shown = appkit::NSPopover::shownPopovers();
+    ASSERT_FALSE(shown.empty());
+    auto help = std::dynamic_pointer_cast<TDHelpController>(shown.back()->contentViewController());
+    ASSERT_TRUE(help && help->textView());
+    EXPECT_EQ(help->textView()->string(), c.text);
+    shown.back()->close();
+  }
 }
 
 }  // namespace
