@@ -47,8 +47,8 @@ std::shared_ptr<TPStarlaneObjectButton> toolButton(Scene& scene, const std::stri
   auto panel = TPPanelController::panelOfWindow(scene.document()->window());
   if (!panel) throw rt::Exception("the current window has no panel");
   const auto& o = panel->outlets();
-  auto button = kind == "video" ? o.starlaneVideoButton
-                : kind == "form"  ? o.starlaneFormsButton
+  auto button = kind == "video"    ? o.starlaneVideoButton
+                : kind == "form"   ? o.starlaneFormsButton
                 : kind == "widget" ? o.starlaneWidgetButton
                                    : nullptr;
   if (!button) throw rt::Exception("no website tool \"" + kind + "\" (video, form or widget)");
@@ -78,7 +78,8 @@ rt::Value popupSummary(const std::shared_ptr<appkit::NSPopUpButton>& popup) {
   rt::Value::Array titles;
   for (const auto& title : popup->itemTitles()) titles.push_back(title);
   auto chosen = selectedArtboard(*popup);
-  return rt::Value::dictOf({{"items", rt::Value(titles)}, {"chosen", chosen ? rt::Value(chosen->name()) : rt::Value()}});
+  return rt::Value::dictOf(
+      {{"items", rt::Value(titles)}, {"chosen", chosen ? rt::Value(chosen->name()) : rt::Value()}});
 }
 
 // What the sheet shows now.
@@ -141,7 +142,8 @@ void answerSheet(const std::shared_ptr<appkit::NSViewController>& sheet, const r
 }
 
 rt::Value layerSummary(const std::shared_ptr<sketch::MSLayer>& layer) {
-  rt::Value out = rt::Value::dictOf({{"name", layer->name()}, {"viewType", TPHostAccess::valueForKey(kViewTypeKey, layer)}});
+  rt::Value out =
+      rt::Value::dictOf({{"name", layer->name()}, {"viewType", TPHostAccess::valueForKey(kViewTypeKey, layer)}});
   for (const char* key : {"videoURL", "autoplay", "loop", "noControls", "cover"}) {
     const rt::Value value = TPHostAccess::getZeltoModelProperty(key, layer);
     if (!value.isNull()) out.set(key, value);

@@ -28,8 +28,7 @@ RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "setSelectedLayers:",
                 "isSubmit:", "clickedVideo:", "clickedForms:", "clickedWidgets:", "showMenuForCreateVideo",
                 "showMenuForCreateFormElement", "showMenuForCreateWidget", "showMenuForRemove", "createVideo",
                 "createWidget", "createSubmit", "createInput", "menuEditObjectSettings:", "menuRemoveObjectSettings:",
-                "menuCancel:", "controller:didEnterURLAsString:autoPlay:loop:noControls:cover:",
-                "controllerDidSave:")
+                "menuCancel:", "controller:didEnterURLAsString:autoPlay:loop:noControls:cover:", "controllerDidSave:")
 
 namespace {
 
@@ -39,19 +38,19 @@ constexpr const char* kVideoViewType = "TDModelVideoView";
 constexpr const char* kTextViewType = "TDModelTextView";
 // What "Remove … Settings" takes out of the property dictionary: the video,
 // text-input and widget entries.
-constexpr std::array kObjectSettingKeys = {"videoURL", "autoplay",     "loop",  "noControls",   "cover",
+constexpr std::array kObjectSettingKeys = {"videoURL",         "autoplay",    "loop",    "noControls",   "cover",
                                            "nativeBackground", "placeHolder", "phColor", "widgetSnippet"};
 
 // The names the edit menu gives the stored view types.
 constexpr std::pair<const char*, const char*> kObjectTypeNames[] = {
-    {"TDModelView", "Container View"},    {"TDModelImageView", "Image"},
-    {"TDModelWebView", "Web View"},       {"TDModelMapView", "Map"},
-    {"TDModelTableView", "Table"},        {"TDModelCellView", "Table Cell"},
-    {"TDModelSwitchView", "Switch"},      {"TDModelBlurView", "Blur View"},
+    {"TDModelView", "Container View"},       {"TDModelImageView", "Image"},
+    {"TDModelWebView", "Web View"},          {"TDModelMapView", "Map"},
+    {"TDModelTableView", "Table"},           {"TDModelCellView", "Table Cell"},
+    {"TDModelSwitchView", "Switch"},         {"TDModelBlurView", "Blur View"},
     {"TDModelProgressView", "Progress Bar"}, {"TDModelSliderView", "Slider"},
-    {"TDModelVideoView", "Video"},        {"TDModelLabel", "Text"},
-    {"TDModelTextView", "Text Input"},    {"TDModelTabBarScreen", "Tab Bar Screen"},
-    {"TDModelStackView", "Stack View"},   {"TDModelWidget", "Widget"},
+    {"TDModelVideoView", "Video"},           {"TDModelLabel", "Text"},
+    {"TDModelTextView", "Text Input"},       {"TDModelTabBarScreen", "Tab Bar Screen"},
+    {"TDModelStackView", "Stack View"},      {"TDModelWidget", "Widget"},
 };
 
 std::string storedViewType(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -349,8 +348,8 @@ void TPStarlaneObjectButton::controllerDidEnterURLAsString(TPVideoURLEntryContro
 void TPStarlaneObjectButton::controllerDidSave(TPAddSubmitController& sheet) {
   tpProtect("-[TPStarlaneObjectButton controllerDidSave:]", [&] {
     auto action = TDModel::create<TDModelSubmitAction>();
-    auto filled = [](const std::shared_ptr<appkit::NSButton>& box, const std::shared_ptr<appkit::NSTextField>& field)
-        -> std::optional<std::string> {
+    auto filled = [](const std::shared_ptr<appkit::NSButton>& box,
+                     const std::shared_ptr<appkit::NSTextField>& field) -> std::optional<std::string> {
       if (!box || box->state() != appkit::NSControlStateValueOn || !field || field->stringValue().empty())
         return std::nullopt;
       return field->stringValue();

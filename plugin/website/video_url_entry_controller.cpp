@@ -24,8 +24,8 @@
 namespace zelto {
 
 RT_DEFINE_CLASS(TPVideoURLEntryController, TDShareController, "setDelegate:", "setSelectedLayer:", "updateForLayer",
-                "showRelevantButtons", "isGifLink", "isYoutubeLink", "isVimeoLink", "performPressed:",
-                "coverrPressed:", "helpPressed:")
+                "showRelevantButtons", "isGifLink", "isYoutubeLink", "isVimeoLink",
+                "performPressed:", "coverrPressed:", "helpPressed:")
 
 namespace {
 
@@ -139,14 +139,10 @@ void TPVideoURLEntryController::addControls(appkit::NSView& root) {
            dismissButton(), progressIndicator()})
     setShown(unused, false);
   const std::pair<const char*, std::shared_ptr<appkit::NSView>> outlets[] = {
-      {"textField", textField()},
-      {"checkboxAutoPlay", checkboxAutoPlay()},
-      {"checkboxLoop", checkboxLoop()},
-      {"checkboxNoControls", checkboxNoControls()},
-      {"checkboxCover", checkboxCover()},
-      {"coverrButton", coverrButton()},
-      {"performButton", performButton()},
-      {"cancelButton", cancelButton()},
+      {"textField", textField()},         {"checkboxAutoPlay", checkboxAutoPlay()},
+      {"checkboxLoop", checkboxLoop()},   {"checkboxNoControls", checkboxNoControls()},
+      {"checkboxCover", checkboxCover()}, {"coverrButton", coverrButton()},
+      {"performButton", performButton()}, {"cancelButton", cancelButton()},
       {"helpButton", helpButton()},
   };
   for (const auto& [name, outlet] : outlets)
@@ -160,10 +156,11 @@ void TPVideoURLEntryController::viewDidLoad() {
     if (!field || textObserver_) return;
     std::weak_ptr<TPVideoURLEntryController> weak =
         std::static_pointer_cast<TPVideoURLEntryController>(shared_from_this());
-    textObserver_ = ns::NotificationCenter::defaultCenter().addObserver(
-        appkit::NSControlTextDidChangeNotification, field, [weak](const ns::Notification&) {
-          if (auto self = weak.lock()) self->showRelevantButtons();
-        });
+    textObserver_ = ns::NotificationCenter::defaultCenter().addObserver(appkit::NSControlTextDidChangeNotification,
+                                                                        field, [weak](const ns::Notification&) {
+                                                                          if (auto self = weak.lock())
+                                                                            self->showRelevantButtons();
+                                                                        });
   });
 }
 
@@ -171,7 +168,8 @@ void TPVideoURLEntryController::viewWillAppear() {
   TDShareController::viewWillAppear();
   tpProtect("-[TPVideoURLEntryController viewWillAppear]", [&] {
     if (selectedLayer()) updateForLayer();
-    if (auto button = coverrButton()) setTitleColor(*button, appkit::NSColor::colorWithRed(47 / 255.0, 0, 237 / 255.0, 1));
+    if (auto button = coverrButton())
+      setTitleColor(*button, appkit::NSColor::colorWithRed(47 / 255.0, 0, 237 / 255.0, 1));
   });
 }
 
@@ -193,18 +191,14 @@ std::string TPVideoURLEntryController::lowercasedLink() const {
   return field ? asciiLowercase(field->stringValue()) : std::string();
 }
 
-bool TPVideoURLEntryController::isGifLink() const {
-  return lowercasedLink().find(".gif") != std::string::npos;
-}
+bool TPVideoURLEntryController::isGifLink() const { return lowercasedLink().find(".gif") != std::string::npos; }
 
 bool TPVideoURLEntryController::isYoutubeLink() const {
   const std::string link = lowercasedLink();
   return link.find(kYoutubeDomain) != std::string::npos || link.find(kYoutubeShortDomain) != std::string::npos;
 }
 
-bool TPVideoURLEntryController::isVimeoLink() const {
-  return lowercasedLink().find(kVimeoDomain) != std::string::npos;
-}
+bool TPVideoURLEntryController::isVimeoLink() const { return lowercasedLink().find(kVimeoDomain) != std::string::npos; }
 
 void TPVideoURLEntryController::showRelevantButtons() {
   tpProtect("-[TPVideoURLEntryController showRelevantButtons]", [&] {
@@ -238,7 +232,8 @@ void TPVideoURLEntryController::performPressed(const rt::ObjectPtr&) {
 }
 
 void TPVideoURLEntryController::coverrPressed(const rt::ObjectPtr&) {
-  tpProtect("-[TPVideoURLEntryController coverrPressed:]", [&] { ns::Workspace::shared().openURL(stockVideosAddress()); });
+  tpProtect("-[TPVideoURLEntryController coverrPressed:]",
+            [&] { ns::Workspace::shared().openURL(stockVideosAddress()); });
 }
 
 void TPVideoURLEntryController::helpPressed(const rt::ObjectPtr& sender) {

@@ -132,7 +132,9 @@ TEST_F(ObjectToolTest, TheEditMenuNamesTheObjectsAndOffersEditingOnlyWithASheet)
       {"a submit button", {submit}, {"Edit Submit Button Settings", "Remove Submit Button Settings"}},
       {"a text input and a submit button", {input, submit}, {"Remove Form Settings"}},
       {"a text input", {input}, {"Remove Text Input Settings"}},
-      {"a container with a submit action", {container}, {"Edit Container View Settings", "Remove Container View Settings"}},
+      {"a container with a submit action",
+       {container},
+       {"Edit Container View Settings", "Remove Container View Settings"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +167,8 @@ TEST_F(ObjectToolTest, TheCreateMenusOfferTextInputsOnlyForTextLayers) {
   select({text, other});
   click(form(), "clickedForms:", "Text Input");
   EXPECT_EQ(message(), "Created a Form Text Input");
-  for (const auto& layer : {text, other}) EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, layer), rt::Value("TDModelTextView"));
+  for (const auto& layer : {text, other})
+    EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, layer), rt::Value("TDModelTextView"));
   EXPECT_TRUE(form()->isHighlighted());
   // Each was selected again; the selection is what it was.
   EXPECT_EQ(document->selectedLayers(), (Layers{text, other}));
@@ -208,7 +211,8 @@ TEST_F(ObjectToolTest, AVideoIsWrittenToEverySelectedLayerAndRemovedWhole) {
   for (const auto& layer : {box, other}) {
     EXPECT_EQ(stored("videoURL", layer), rt::Value("https://x.test/a.mp4"));
     // Cleared boxes are stored as false, not left out.
-    for (const char* key : {"autoplay", "loop", "noControls", "cover"}) EXPECT_EQ(stored(key, layer), rt::Value(false)) << key;
+    for (const char* key : {"autoplay", "loop", "noControls", "cover"})
+      EXPECT_EQ(stored(key, layer), rt::Value(false)) << key;
     EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, layer), rt::Value("TDModelVideoView"));
   }
   EXPECT_TRUE(video()->isHighlighted());
@@ -261,7 +265,8 @@ TEST_F(ObjectToolTest, ASubmitButtonReplacesTheLayersLinkAndKeepsItsViewType) {
 TEST_F(ObjectToolTest, RemovingFormSettingsKeepsOtherActionsAndThePasswordMark) {
   auto input = layerOfType("Input", "TDModelTextView");
   TPHostAccess::setValue(true, "isPassword", input);
-  for (const char* key : {"placeHolder", "phColor", "nativeBackground"}) TPHostAccess::setZeltoModelProperty(key, "x", input);
+  for (const char* key : {"placeHolder", "phColor", "nativeBackground"})
+    TPHostAccess::setZeltoModelProperty(key, "x", input);
   auto submit = layerOfType("Submit", nullptr);
   tp_addAction(submit, TDModel::create<TDModelActionScriptAnimation>());
   addSubmit(submit);
@@ -269,7 +274,8 @@ TEST_F(ObjectToolTest, RemovingFormSettingsKeepsOtherActionsAndThePasswordMark) 
   click(form(), "clickedForms:", "Remove Form Settings");
   EXPECT_EQ(message(), "Removed Form Settings");
   EXPECT_EQ(TPHostAccess::valueForKey("isPassword", input), rt::Value(true));
-  for (const char* key : {"placeHolder", "phColor", "nativeBackground"}) EXPECT_TRUE(stored(key, input).isNull()) << key;
+  for (const char* key : {"placeHolder", "phColor", "nativeBackground"})
+    EXPECT_TRUE(stored(key, input).isNull()) << key;
   EXPECT_TRUE(TPHostAccess::valueForKey(kViewTypeKey, input).isNull());
   EXPECT_EQ(actionClasses(submit), std::vector<std::string>{"TDModelActionScriptAnimation"});
   EXPECT_FALSE(form()->isHighlighted());
@@ -282,9 +288,12 @@ TEST_F(ObjectToolTest, ObjectTypeNamesComeFromTheStoredViewType) {
     const char* name;
   };
   const Case cases[] = {
-      {"TDModelView", false, "Container View"}, {"TDModelProgressView", false, "Progress Bar"},
-      {"TDModelLabel", true, "Text"},           {"TDModelWidget", false, "Widget"},
-      {"TDModelFancyView", true, "Submit Button"}, {nullptr, true, "Submit Button"},
+      {"TDModelView", false, "Container View"},
+      {"TDModelProgressView", false, "Progress Bar"},
+      {"TDModelLabel", true, "Text"},
+      {"TDModelWidget", false, "Widget"},
+      {"TDModelFancyView", true, "Submit Button"},
+      {nullptr, true, "Submit Button"},
       {nullptr, false, "Object"},
   };
   for (const auto& c : cases) {

@@ -90,8 +90,8 @@ class WebsiteSheetTest : public PanelTest {
 // Each box as "E1" (enabled, on), "D0" (disabled, off) and so on.
 std::string WebsiteSheetBoxes(const TPVideoURLEntryController& sheet) {
   std::string out;
-  for (const auto& box : {sheet.checkboxAutoPlay(), sheet.checkboxLoop(), sheet.checkboxNoControls(),
-                          sheet.checkboxCover()}) {
+  for (const auto& box :
+       {sheet.checkboxAutoPlay(), sheet.checkboxLoop(), sheet.checkboxNoControls(), sheet.checkboxCover()}) {
     if (!out.empty()) out += " ";
     out += box->isEnabled() ? "E" : "D";
     out += box->state() == NSControlStateValueOn ? "1" : "0";
@@ -326,10 +326,11 @@ TEST_F(WebsiteSheetTest, EachSheetsHelpButtonShowsItsTextBesideIt) {
     std::shared_ptr<TDShareController> sheet;
     const char* text;
   };
-  for (const auto& c : {Case{videoSheet(), "A layer can embed a video player. Starlane supports YouTube and Vimeo"},
-                        Case{submitSheet(box),
-                             "Marking a layer as a Submit button, will make it clickable, and allow your users to fill "
-                             "and send you forms.\nIn example, when you want users to contact through your website."}}) {
+  for (const auto& c :
+       {Case{videoSheet(), "A layer can embed a video player. Starlane supports YouTube and Vimeo"},
+        Case{submitSheet(box),
+             "Marking a layer as a Submit button, will make it clickable, and allow your users to fill "
+             "and send you forms.\nIn example, when you want users to contact through your website."}}) {
     SCOPED_TRACE(c.sheet->objcClass().name());
     c.sheet->helpButton()->performClick(nullptr);
     const auto shown = appkit::NSPopover::shownPopovers();
