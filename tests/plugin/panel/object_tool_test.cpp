@@ -4,6 +4,8 @@
 #include "platform/appkit/menu_popup.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_actions.h"
@@ -278,6 +280,22 @@ TEST_F(ObjectToolTest, RemovingFormSettingsKeepsOtherActionsAndThePasswordMark) 
     EXPECT_TRUE(stored(key, input).isNull()) << key;
   EXPECT_TRUE(TPHostAccess::valueForKey(kViewTypeKey, input).isNull());
   EXPECT_EQ(actionClasses(submit), std::vector<std::string>{"TDModelActionScriptAnimation"});
+  EXPECT_FALSE(form()->isHighlighted());
+}
+
+TEST_F(ObjectToolTest, AFailureHalfwayKeepsTheLayersConvertedSoFarAndSaysNothing) {
+  auto first = add<sketch::MSTextLayer>(artboard, "First");
+  auto second = add<sketch::MSTextLayer>(artboard, "Second");
+  select({first, second});
+  // The host raises as the first converted layer is selected again.
+  auto hook = sketch::MSDocumentData::staticClass().hookSelector(
+      "changeSelectionTo:", rt::HookPosition::After,
+      [](rt::HookInfo&) { throw rt::Exception("NSInternalInconsistencyException", "selection"); });
+  form()->createInput();
+  rt::Class::removeHook(hook);
+  EXPECT_EQ(TPHostAccess::valueForKey(kViewTypeKey, first), rt::Value("TDModelTextView"));
+  EXPECT_TRUE(TPHostAccess::valueForKey(kViewTypeKey, second).isNull());
+  EXPECT_EQ(message(), "");
   EXPECT_FALSE(form()->isHighlighted());
 }
 
