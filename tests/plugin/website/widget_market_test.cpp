@@ -178,6 +178,7 @@ TEST_F(WidgetMarketTest, TheSelectionChoosesTheScopeAndItsCode) {
     EXPECT_EQ(code(), c.code);
     EXPECT_EQ(market->codeTextView()->font().fontName, "Menlo");
     EXPECT_FALSE(market->codeTextView()->isAutomaticQuoteSubstitutionEnabled());
+    EXPECT_EQ(market->codeTextView()->textContainerInset(), (gfx::Size{10, 20}));
     market->dismiss();
   }
 }
