@@ -12,6 +12,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
 #include "plugin/website/web_to_image.h"
+#include "plugin/website/widget_market.h"
 
 namespace {
 
@@ -40,6 +41,25 @@ void WebToImageJobs(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(WebToImageJobs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The widget market's bare-link test and code normalising on a pasted text
+// of N bytes that is one long link (the test reads it all), with curly
+// quotes every 1 KB in the second half. Goal: linear in N (Complexity oN).
+void WidgetMarketBareLinkAndFixCode(benchmark::State& state) {
+  const std::size_t size = std::size_t(state.range(0));
+  std::string link = "https://example.org/";
+  while (link.size() < size) link += "a-b_c.d/\u00e9|";
+  std::string quoted = link.substr(0, size / 2);
+  while (quoted.size() < size) quoted += std::string(1000, 'x') + "\u201cq\u201d";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zelto::TPWidgetMarket::isCodeUrl(link));
+    benchmark::DoNotOptimize(zelto::TPWidgetMarket::fixedCode(link));
+    benchmark::DoNotOptimize(zelto::TPWidgetMarket::fixedCode(quoted));
+  }
+  state.SetComplexityN(std::int64_t(size));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(3 * size));
+}
+BENCHMARK(WidgetMarketBareLinkAndFixCode)->RangeMultiplier(4)->Range(1 << 16, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

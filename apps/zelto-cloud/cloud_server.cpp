@@ -496,6 +496,7 @@ void CloudServer::start() {
   addProjectRoutes(s);
   addFeedbackRoutes(s);
   addChatUpdateRoutes(s);
+  addMarketRoutes(s);
   addFallbackRoutes(s);
   try {
     s.port = s.front->open(s.options.port);

@@ -178,5 +178,6 @@ void addProjectRoutes(CloudServer::Impl& server);
 void addControlRoutes(CloudServer::Impl& server);
 void addFeedbackRoutes(CloudServer::Impl& server);
 void addChatUpdateRoutes(CloudServer::Impl& server);
+void addMarketRoutes(CloudServer::Impl& server);
 
 }  // namespace zelto::cloud

@@ -30,12 +30,6 @@ class TPHoverController : public TPTitledSheetController {
   TPHoverController() : TPTitledSheetController("Hover Effect") {}
 };
 
-class TPWidgetMarket : public TPTitledSheetController {
-  RT_CLASS(TPWidgetMarket)
- public:
-  TPWidgetMarket() : TPTitledSheetController("Widget Market") {}
-};
-
 // The entrance-animation sheet; switched to an overlay link's animation it
 // is titled "Overlay Animation".
 class TPAnimationController : public TPTitledSheetController {
