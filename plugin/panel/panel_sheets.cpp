@@ -6,13 +6,12 @@
 #include "plugin/cloud/my_exports_controller.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/ui/alert.h"
+#include "plugin/website/animation_controller.h"
 
 namespace zelto {
 
 RT_DEFINE_CLASS(TPTitledSheetController, appkit::NSViewController)
-RT_DEFINE_CLASS(TPHoverController, TPTitledSheetController)
 RT_DEFINE_CLASS(TPWidgetMarket, TPTitledSheetController)
-RT_DEFINE_CLASS(TPAnimationController, TPTitledSheetController, "setUpdateActionWebAnimation:")
 
 namespace {
 
@@ -24,9 +23,7 @@ struct StandInScene {
 
 const std::vector<StandInScene>& standInScenes() {
   static const std::vector<StandInScene> scenes = {
-      {kStarlaneStoryboard, "TPHoverController", [] { return std::make_shared<TPHoverController>(); }},
       {kStarlaneStoryboard, "TPWidgetMarket", [] { return std::make_shared<TPWidgetMarket>(); }},
-      {kStarlaneStoryboard, "TPAnimationController", [] { return std::make_shared<TPAnimationController>(); }},
   };
   return scenes;
 }
@@ -55,14 +52,10 @@ void TPTitledSheetController::loadView() {
   setView(view);
 }
 
-void TPAnimationController::setUpdateActionWebAnimation(bool on) {
-  updateActionWebAnimation_ = on;
-  sheetTitle_ = on ? "Overlay Animation" : "Entrance Animation";
-}
-
 rt::ObjectPtr instantiatePanelScene(const std::string& storyboardName, const std::string& identifier) {
   return tpProtect("instantiatePanelScene", rt::ObjectPtr(), [&]() -> rt::ObjectPtr {
     if (!hasScene(storyboardName, identifier) && storyboardName == kZeltoPluginStoryboard) registerSiteScenes();
+    if (!hasScene(storyboardName, identifier) && storyboardName == kStarlaneStoryboard) registerWebEditorScenes();
     if (!hasScene(storyboardName, identifier))
       for (const auto& scene : standInScenes())
         if (storyboardName == scene.storyboard && identifier == scene.identifier)
