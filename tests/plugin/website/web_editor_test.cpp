@@ -212,6 +212,37 @@ TEST_F(WebEditorTest, ThePageGetsTheLayersPictureOnceLoadedElseTheShippedOne) {
   EXPECT_EQ(scripts(editor).back(), "update_image_path('hover-image.png');");
 }
 
+// An engine whose page has no `update_image_path`: every script fails.
+class WebEditorFailingEngine : public appkit::WebEngine {
+ public:
+  void loadHTMLString(const std::string&, const std::string&) override {}
+  void loadFileURL(const std::string&, const std::string&) override {}
+  void loadRequest(const ns::URLRequest&) override {}
+  void stopLoading() override {}
+  void evaluateJavaScript(const std::string&, appkit::JavaScriptCompletion completion) override {
+    ns::RunLoop::main().async([completion] {
+      completion(rt::Value(), ns::Error::withDescription("WKErrorDomain", 4, "update_image_path is not defined"));
+    });
+  }
+  void takeSnapshot(appkit::SnapshotCompletion completion) override { completion(std::nullopt); }
+  void setSize(gfx::Size) override {}
+};
+
+TEST_F(WebEditorTest, AScriptErrorOfThePageIsLoggedAndTheSheetCarriesOn) {
+  appkit::setWebEngineFactory([](appkit::WKWebView&) { return std::make_unique<WebEditorFailingEngine>(); });
+  auto editor = open<TPAnimationController>({box});
+  appkit::setWebEngineFactory(nullptr);
+  editor->webview()->engineDidFinish();
+  posts.clear();
+  ns::RunLoop::main().runUntilIdle();
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[ERROR] -[TPAnimationController runLayerPreview] ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("update_image_path is not defined"), std::string::npos);
+  editor->webview()->playNavigation(kWebEditorZoomPick);
+  EXPECT_EQ(editor->cssTextViewAfter()->string(), "opacity: 1;");
+}
+
 TEST_F(WebEditorTest, AQuoteInTheFolderIsPassedAsPartOfThePath) {
   const std::string folder = tempFolder + "/it's \"here\"";
   ASSERT_TRUE(ns::createDirectory(folder, true));
