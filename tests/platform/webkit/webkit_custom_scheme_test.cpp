@@ -25,11 +25,23 @@ struct WebKitSchemeProbe : appkit::WKNavigationDelegate {
   }
 };
 
-TEST(WebKitCustomScheme, AClickOnAnAppLinkIsDecidedAtOnce) {
-  std::string why;
-  ASSERT_TRUE(installWebKitEngine({}, &why)) << why;
+class WebKitCustomScheme : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(installWebKitEngine({}, &why)) << why;
+  }
+  // The view goes before the engine does, whatever the test's outcome.
+  void TearDown() override {
+    view.reset();
+    uninstallWebKitEngine();
+  }
+  std::shared_ptr<appkit::WKWebView> view;
+};
+
+TEST_F(WebKitCustomScheme, AClickOnAnAppLinkIsDecidedAtOnce) {
   auto probe = std::make_shared<WebKitSchemeProbe>();
-  auto view = std::make_shared<appkit::WKWebView>(gfx::Rect{0, 0, 200, 100});
+  view = std::make_shared<appkit::WKWebView>(gfx::Rect{0, 0, 200, 100});
   view->setNavigationDelegate(probe);
   const std::string base = "http://127.0.0.1:" + std::to_string(zelto::test::closedPort()) + "/";
   view->loadHTMLString("<a id='l' href='app://pick%3A%201?after=x'>pick</a>", base);
@@ -45,8 +57,6 @@ TEST(WebKitCustomScheme, AClickOnAnAppLinkIsDecidedAtOnce) {
   ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return title.has_value(); }, 30));
   EXPECT_EQ(*title, rt::Value("pick"));
   EXPECT_FALSE(saw("provisional failure"));
-  view.reset();
-  uninstallWebKitEngine();
 }
 
 }  // namespace
