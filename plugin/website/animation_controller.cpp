@@ -255,8 +255,7 @@ void TPWebEditorController::addWebView(const gfx::Rect& frame) {
   webview_ = std::make_shared<appkit::WKWebView>(frame);
   webview_->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewMinYMargin);
   root->addSubview(webview_);
-  webview_->setNavigationDelegate(
-      std::static_pointer_cast<TPWebEditorController>(shared_from_this()));
+  webview_->setNavigationDelegate(std::static_pointer_cast<TPWebEditorController>(shared_from_this()));
 }
 
 void TPWebEditorController::styleCSSTextView(appkit::NSTextView& textView) {
