@@ -9,7 +9,7 @@ namespace appkit {
 RT_DEFINE_CLASS(WKWebView, NSView, "loadHTMLString:baseURL:", "loadFileURL:allowingReadAccessToURL:",
                 "loadRequest:", "stopLoading", "evaluateJavaScript:completionHandler:",
                 "takeSnapshotWithConfiguration:completionHandler:", "navigationDelegate", "setNavigationDelegate:",
-                "UIDelegate", "setUIDelegate:", "URL")
+                "UIDelegate", "setUIDelegate:", "URL", "isLoading")
 
 namespace {
 WebEngineFactory& engineFactory() {
@@ -61,23 +61,27 @@ std::shared_ptr<WKWebView> WKWebView::self() {
 
 void WKWebView::loadHTMLString(std::string html, std::string baseURL) {
   url_ = baseURL;
+  loading_ = true;
   if (engine_) engine_->loadHTMLString(html, baseURL);
   html_.push_back({std::move(html), std::move(baseURL)});
 }
 
 void WKWebView::loadFileURL(std::string fileURL, std::string readAccessURL) {
   url_ = fileURL;
+  loading_ = true;
   if (engine_) engine_->loadFileURL(fileURL, readAccessURL);
   files_.push_back(std::move(fileURL));
 }
 
 void WKWebView::loadRequest(ns::URLRequest request) {
   url_ = request.url;
+  loading_ = true;
   if (engine_) engine_->loadRequest(request);
   requests_.push_back(std::move(request));
 }
 
 void WKWebView::stopLoading() {
+  loading_ = false;
   if (engine_) engine_->stopLoading();
 }
 
@@ -113,7 +117,10 @@ void WKWebView::engineDecidePolicy(const WKNavigationAction& action,
                  decide = std::move(decide)](WKNavigationActionPolicy policy) {
     if (auto view = weakSelf.lock()) {
       view->decisions_.emplace_back(url, policy);
-      if (policy == WKNavigationActionPolicy::Allow && main) view->url_ = url;
+      if (policy == WKNavigationActionPolicy::Allow && main) {
+        view->url_ = url;
+        view->loading_ = true;
+      }
     }
     if (decide) decide(policy);
   };
@@ -133,18 +140,22 @@ void WKWebView::engineDidCommit() {
 }
 
 void WKWebView::engineDidFinish() {
+  loading_ = false;
   if (auto delegate = navigationDelegate()) delegate->didFinishNavigation(*this);
 }
 
 void WKWebView::engineDidFailProvisional(const ns::Error& error) {
+  loading_ = false;
   if (auto delegate = navigationDelegate()) delegate->didFailProvisionalNavigation(*this, error);
 }
 
 void WKWebView::engineDidFail(const ns::Error& error) {
+  loading_ = false;
   if (auto delegate = navigationDelegate()) delegate->didFailNavigation(*this, error);
 }
 
 void WKWebView::engineProcessDidTerminate() {
+  loading_ = false;
   if (auto delegate = navigationDelegate()) delegate->webViewWebContentProcessDidTerminate(*this);
 }
 

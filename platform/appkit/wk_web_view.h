@@ -191,6 +191,9 @@ class WKWebView : public NSView {
   int snapshotsTaken() const { return snapshots_; }
   // The address of the last allowed navigation or load.
   const std::string& URL() const { return url_; }
+  // From a load until it finishes, fails or is stopped, or the page's
+  // process ends.
+  bool isLoading() const { return loading_; }
 
   // ---- what a page does, played by tests on the recording engine ----
   void playNavigation(const std::string& url, bool mainFrame = true);
@@ -232,6 +235,7 @@ class WKWebView : public NSView {
   int snapshots_ = 0;
   std::optional<gfx::Bitmap> playedSnapshot_;
   std::string url_;
+  bool loading_ = false;
   std::vector<std::pair<std::string, WKNavigationActionPolicy>> decisions_;
   std::vector<std::optional<std::vector<std::string>>> panelAnswers_;
 };

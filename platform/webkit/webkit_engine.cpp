@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,6 +45,18 @@ rt::Value valueOf(JSCValue* value) {
 
 ns::Error errorOf(const GError* error) {
   return ns::Error::withDescription(g_quark_to_string(error->domain), error->code, error->message);
+}
+
+// Whether the engine loads addresses of this scheme itself (so their
+// navigations get an answer whose frame is known).
+bool isFetchedScheme(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return true;
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* fetched : {"http", "https", "file", "data", "blob", "about", "javascript"})
+    if (scheme == fetched) return true;
+  return false;
 }
 
 // A navigation decision held until the view's delegate answers; one that
@@ -237,12 +250,17 @@ class GtkWebEngine : public appkit::WebEngine {
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         // Only the load the view asked for is known to be its main frame's
-        // here; the rest are decided when their frame is known.
-        if (!self->expectLoad_) return FALSE;
-        self->expectLoad_ = false;
+        // here; the rest are decided when their frame is known. A scheme the
+        // engine cannot fetch never gets an answer: it is decided now.
         WebKitNavigationAction* navigation =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         auto action = actionOf(webkit_navigation_action_get_request(navigation), true);
+        if (!self->expectLoad_) {
+          if (isFetchedScheme(action.request.url)) return FALSE;
+          self->ask(decision, action);
+          return TRUE;
+        }
+        self->expectLoad_ = false;
         self->askedURL_ = action.request.url;
         self->ask(decision, action);
         return TRUE;

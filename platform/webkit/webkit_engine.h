@@ -13,8 +13,10 @@
 //   when it is about to start; any other navigation when its first answer
 //   arrives, whose frame is then known (so its request has been sent,
 //   though a refused page is never shown); a navigation that gets no
-//   answer (an in-page document) is allowed. New windows go to the UI
-//   delegate.
+//   answer (an in-page document) is allowed. A navigation to a scheme the
+//   engine does not fetch (an application's own, such as "app://pick") is
+//   decided when it starts, as a main-frame one: it would get no answer.
+//   New windows go to the UI delegate.
 // - Every page is fetched through `proxy` when one is set (an address such
 //   as "http://127.0.0.1:8123/"): tests point it at a loopback port so
 //   nothing leaves the machine.

@@ -18,6 +18,7 @@
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/animation_controller.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {

@@ -7,28 +7,11 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/ui/alert.h"
 #include "plugin/website/widget_market.h"
+#include "plugin/website/animation_controller.h"
 
 namespace zelto {
 
-RT_DEFINE_CLASS(TPTitledSheetController, appkit::NSViewController)
-RT_DEFINE_CLASS(TPHoverController, TPTitledSheetController)
-RT_DEFINE_CLASS(TPAnimationController, TPTitledSheetController, "setUpdateActionWebAnimation:")
-
 namespace {
-
-struct StandInScene {
-  const char* storyboard;
-  const char* identifier;
-  appkit::NSStoryboard::Builder make;
-};
-
-const std::vector<StandInScene>& standInScenes() {
-  static const std::vector<StandInScene> scenes = {
-      {kStarlaneStoryboard, "TPHoverController", [] { return std::make_shared<TPHoverController>(); }},
-      {kStarlaneStoryboard, "TPAnimationController", [] { return std::make_shared<TPAnimationController>(); }},
-  };
-  return scenes;
-}
 
 bool hasScene(const std::string& storyboardName, const std::string& identifier) {
   auto storyboard = appkit::NSStoryboard::storyboardWithName(storyboardName);
@@ -42,31 +25,11 @@ bool hasScene(const std::string& storyboardName, const std::string& identifier) 
 
 }  // namespace
 
-void TPTitledSheetController::loadView() {
-  setTitle(sheetTitle_);
-  auto view = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 480, 320});
-  auto label = appkit::NSTextField::labelWithString(sheetTitle_);
-  label->setFrame({20, 280, 440, 20});
-  auto done = appkit::NSButton::buttonWithTitle("Done", shared_from_this(), "dismissController:");
-  done->setFrame({380, 12, 88, 28});
-  view->addSubview(label);
-  view->addSubview(done);
-  setView(view);
-}
-
-void TPAnimationController::setUpdateActionWebAnimation(bool on) {
-  updateActionWebAnimation_ = on;
-  sheetTitle_ = on ? "Overlay Animation" : "Entrance Animation";
-}
-
 rt::ObjectPtr instantiatePanelScene(const std::string& storyboardName, const std::string& identifier) {
   return tpProtect("instantiatePanelScene", rt::ObjectPtr(), [&]() -> rt::ObjectPtr {
     if (!hasScene(storyboardName, identifier) && storyboardName == kZeltoPluginStoryboard) registerSiteScenes();
     if (!hasScene(storyboardName, identifier) && identifier == TPWidgetMarket::kIdentifier) registerWidgetMarketScene();
-    if (!hasScene(storyboardName, identifier))
-      for (const auto& scene : standInScenes())
-        if (storyboardName == scene.storyboard && identifier == scene.identifier)
-          appkit::NSStoryboard::registerController(storyboardName, identifier, scene.make);
+    if (!hasScene(storyboardName, identifier) && storyboardName == kStarlaneStoryboard) registerWebEditorScenes();
     auto storyboard = appkit::NSStoryboard::storyboardWithName(storyboardName);
     return storyboard ? storyboard->instantiateControllerWithIdentifier(identifier) : nullptr;
   });

@@ -1,10 +1,7 @@
 #pragma once
 // The sheets the panel opens from the plug-in's storyboards: the user's
 // exports and hosted sites ("ZeltoPlugin", their lists live with the cloud
-// client), and the website tools' hover, widget-market and animation sheets
-// ("Starlane"). Until their own subsystems give the latter content, each is
-// a titled sheet with a Done button; a scene that another part of the
-// plug-in registered first is used as it is.
+// client), and the website tools' sheets ("Starlane", in plugin/website).
 #include <string>
 
 #include "platform/appkit/view_controller.h"
@@ -12,36 +9,6 @@
 namespace zelto {
 
 inline constexpr const char* kStarlaneStoryboard = "Starlane";
-
-// A titled sheet with a Done button.
-class TPTitledSheetController : public appkit::NSViewController {
-  RT_CLASS(TPTitledSheetController)
- public:
-  explicit TPTitledSheetController(std::string title = "") : sheetTitle_(std::move(title)) {}
-  void loadView() override;
-
- protected:
-  std::string sheetTitle_;
-};
-
-class TPHoverController : public TPTitledSheetController {
-  RT_CLASS(TPHoverController)
- public:
-  TPHoverController() : TPTitledSheetController("Hover Effect") {}
-};
-
-// The entrance-animation sheet; switched to an overlay link's animation it
-// is titled "Overlay Animation".
-class TPAnimationController : public TPTitledSheetController {
-  RT_CLASS(TPAnimationController)
- public:
-  TPAnimationController() : TPTitledSheetController("Entrance Animation") {}
-  void setUpdateActionWebAnimation(bool on);
-  bool updateActionWebAnimation() const { return updateActionWebAnimation_; }
-
- private:
-  bool updateActionWebAnimation_ = false;
-};
 
 // The scene of that identifier in that storyboard; null (logged) when
 // there is none.

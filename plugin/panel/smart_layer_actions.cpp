@@ -16,6 +16,7 @@
 #include "plugin/panel/starlane_more_button.h"
 #include "plugin/panel/starlane_object_button.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/animation_controller.h"
 #include "plugin/ui/menu_utils.h"
 #include "plugin/website/widget_refresh.h"
 

@@ -13,6 +13,7 @@
 #include "plugin/model/action.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/animation_controller.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {

@@ -8,6 +8,7 @@
 #include "plugin/model/action.h"
 #include "plugin/panel/links_panel.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/animation_controller.h"
 #include "tests/plugin/panel/panel_fixture.h"
 
 namespace zelto::test {

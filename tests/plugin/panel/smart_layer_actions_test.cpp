@@ -6,6 +6,7 @@
 #include "plugin/host/link_overlay_entry.h"
 #include "plugin/host/smart_layer_values.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/animation_controller.h"
 #include "platform/sketch/export_host.h"
 #include "plugin/website/web_to_image.h"
 #include "tests/plugin/panel/panel_fixture.h"

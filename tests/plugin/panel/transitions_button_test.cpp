@@ -14,6 +14,7 @@
 #include "plugin/model/action.h"
 #include "plugin/model/timeline.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/animation_controller.h"
 #include "plugin/panel/section_headers.h"
 #include "plugin/ui/text_fields.h"
 #include "tests/plugin/panel/panel_fixture.h"
