@@ -17,6 +17,7 @@
 #include "platform/appkit/nib.h"
 #include "platform/appkit/popover.h"
 #include "platform/appkit/scroll_view.h"
+#include "platform/appkit/shimmer_view.h"
 #include "platform/appkit/slider.h"
 #include "platform/appkit/stack_view.h"
 #include "platform/appkit/toolbar.h"
@@ -58,6 +59,7 @@ void registerClasses() {
   NSFormatter::staticClass();
   NSNumberFormatter::staticClass();
   NSImageView::staticClass();
+  ShimmerView::staticClass();
   NSProgressIndicator::staticClass();
   NSStackView::staticClass();
   NSClipView::staticClass();

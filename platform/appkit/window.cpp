@@ -321,6 +321,12 @@ void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<
   sheetCompletions_.push_back({sheet, std::move(completion)});
   // The sheet takes the key state quietly: its parent stays the main window.
   if (isKeyWindow()) NSApplication::shared().setKeyWindow(sheet);
+  // A window shows its content controller's view: the controller hears it
+  // appear, unless a presenting controller tells it itself.
+  if (auto content = sheet->contentViewController(); content && !content->presentingViewController()) {
+    content->viewWillAppear();
+    content->viewDidAppear();
+  }
 }
 
 void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse code) {

@@ -22,7 +22,8 @@
 // - Sheets: `beginSheet` attaches a window and calls back with the code given
 //   to `endSheet`. A sheet begun on the key window is key while it is up,
 //   quietly (its parent stays the window the user works in); ending it makes
-//   the parent key again.
+//   the parent key again. The sheet's content controller, unless another
+//   controller presents it, is told its view will appear and did appear.
 // - While `sendEvent` dispatches an event, local monitors first, that event
 //   is the application's `currentEvent`. Gestures go to the view under the
 //   pointer and up its chain.

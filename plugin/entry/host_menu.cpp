@@ -12,6 +12,9 @@
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
+#include "platform/appkit/nib.h"
+#include "platform/appkit/view_controller.h"
+#include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
@@ -41,6 +44,7 @@
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/menu_utils.h"
+#include "plugin/website/app_field_controller.h"
 
 namespace zelto {
 namespace {
@@ -203,6 +207,36 @@ void myAccount() {
   });
 }
 
+// The page text sheets: the scene in a window of its own, begun as a sheet
+// on the current document's window (nothing without one).
+void beginPageTextSheet(const char* identifier) {
+  TPAppFieldController::registerScenes();
+  auto storyboard = appkit::NSStoryboard::storyboardWithName("Starlane");
+  auto controller = std::dynamic_pointer_cast<appkit::NSViewController>(
+      storyboard ? storyboard->instantiateControllerWithIdentifier(identifier) : nullptr);
+  auto document = TPSketch::currentDocument();
+  auto parent = document ? document->window() : nullptr;
+  if (!controller || !parent) return;
+  auto sheet = std::make_shared<appkit::NSWindow>();
+  sheet->setContentViewController(controller);
+  sheet->setTitle(controller->title());
+  parent->beginSheet(sheet, [](appkit::NSModalResponse) {});
+}
+
+void editMataTags() {
+  tpProtect("+[TPSketch editMataTags]", [] {
+    logEvent("Pressed 'Edit meta tags' in Sketch top menu");
+    beginPageTextSheet(kAppFieldMetaScene);
+  });
+}
+
+void editFontsFallbacks() {
+  tpProtect("+[TPSketch editFontsFallbacks]", [] {
+    logEvent("Pressed 'Edit font fallbacks' in Sketch top menu");
+    beginPageTextSheet(kAppFieldFontScene);
+  });
+}
+
 void removeAutolayoutData() {
   tpProtect("+[TPSketch removeAutolayoutData]", [] {
     auto document = TPSketch::currentDocument();
@@ -355,6 +389,8 @@ void registerMenuCommands() {
   entry("openDocs", openDocs);
   entry("showMyExports", showMyExports);
   entry("myAccount", myAccount);
+  entry("editMataTags", editMataTags);
+  entry("editFontsFallbacks", editFontsFallbacks);
   entry("detachSymbolPreservingOverridesNonRecursive", detachSymbolPreservingOverridesNonRecursive);
   entry("detachSymbolPreservingOverridesRecursive", detachSymbolPreservingOverridesRecursive);
   entry("removeAutolayoutData", removeAutolayoutData);

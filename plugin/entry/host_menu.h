@@ -39,6 +39,10 @@ void openDocs();
 // Post "ShowMyExports" / "ShowMyAccount" whether or not a panel listens.
 void showMyExports();
 void myAccount();
+// The current page's meta tags / font fallbacks in a sheet on the current
+// document's window.
+void editMataTags();
+void editFontsFallbacks();
 // Every page of the current document loses the plug-in's layout data and
 // its in-use mark.
 void removeAutolayoutData();
