@@ -21,6 +21,7 @@
 #include "plugin/entry/host_menu.h"
 #include "plugin/host/host_access.h"
 #include "plugin/website/app_field_controller.h"
+#include "plugin/website/starlane_scenes.h"
 
 namespace zelto::sim {
 namespace {
@@ -52,10 +53,7 @@ std::shared_ptr<TPAppFieldController> sheetOn(const appkit::NSWindow& window, co
 }
 
 std::string fieldOf(const Kind& kind) {
-  TPAppFieldController::registerScenes();
-  auto storyboard = appkit::NSStoryboard::storyboardWithName("Starlane");
-  auto controller = std::dynamic_pointer_cast<TPAppFieldController>(
-      storyboard ? storyboard->instantiateControllerWithIdentifier(kind.scene) : nullptr);
+  auto controller = instantiateStarlaneScene<TPAppFieldController>(kind.scene);
   return controller ? controller->fieldName() : "";
 }
 

@@ -12,7 +12,6 @@
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
-#include "platform/appkit/nib.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/file_manager.h"
@@ -45,6 +44,7 @@
 #include "plugin/panel/shortcuts.h"
 #include "plugin/ui/menu_utils.h"
 #include "plugin/website/app_field_controller.h"
+#include "plugin/website/starlane_scenes.h"
 
 namespace zelto {
 namespace {
@@ -210,10 +210,7 @@ void myAccount() {
 // The page text sheets: the scene in a window of its own, begun as a sheet
 // on the current document's window (nothing without one).
 void beginPageTextSheet(const char* identifier) {
-  TPAppFieldController::registerScenes();
-  auto storyboard = appkit::NSStoryboard::storyboardWithName("Starlane");
-  auto controller = std::dynamic_pointer_cast<appkit::NSViewController>(
-      storyboard ? storyboard->instantiateControllerWithIdentifier(identifier) : nullptr);
+  auto controller = instantiateStarlaneScene<appkit::NSViewController>(identifier);
   auto document = TPSketch::currentDocument();
   auto parent = document ? document->window() : nullptr;
   if (!controller || !parent) return;

@@ -105,7 +105,6 @@ class TPAutoLayoutPanelController : public TPPanelController, public TPPanelExpa
   bool selectionAreWidgets() const;
   bool selectionHasFixedPosition() const;
   // Sheets of the website tools hang from the current window's panel.
-  void presentStarlaneScene(const rt::ObjectPtr& scene);
 
   // ---- menu actions of this panel (panel_menu.cpp) ----
   void openZeltoWebsite(const rt::ObjectPtr& sender);

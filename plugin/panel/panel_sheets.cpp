@@ -5,9 +5,8 @@
 #include "platform/appkit/text_field.h"
 #include "plugin/cloud/my_exports_controller.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/panel/panel_controller.h"
 #include "plugin/ui/alert.h"
-#include "plugin/website/widget_market.h"
-#include "plugin/website/animation_controller.h"
 
 namespace zelto {
 
@@ -26,10 +25,9 @@ bool hasScene(const std::string& storyboardName, const std::string& identifier) 
 }  // namespace
 
 rt::ObjectPtr instantiatePanelScene(const std::string& storyboardName, const std::string& identifier) {
+  if (storyboardName == kStarlaneStoryboard) return instantiateStarlaneScene(identifier);
   return tpProtect("instantiatePanelScene", rt::ObjectPtr(), [&]() -> rt::ObjectPtr {
     if (!hasScene(storyboardName, identifier) && storyboardName == kZeltoPluginStoryboard) registerSiteScenes();
-    if (!hasScene(storyboardName, identifier) && identifier == TPWidgetMarket::kIdentifier) registerWidgetMarketScene();
-    if (!hasScene(storyboardName, identifier) && storyboardName == kStarlaneStoryboard) registerWebEditorScenes();
     auto storyboard = appkit::NSStoryboard::storyboardWithName(storyboardName);
     return storyboard ? storyboard->instantiateControllerWithIdentifier(identifier) : nullptr;
   });
@@ -37,6 +35,15 @@ rt::ObjectPtr instantiatePanelScene(const std::string& storyboardName, const std
 
 rt::ObjectPtr instantiatePanelScene(const std::string& identifier) {
   return instantiatePanelScene(kZeltoPluginStoryboard, identifier);
+}
+
+void presentStarlaneSheet(const std::string& identifier, const SceneConfigure& configure) {
+  auto panel = TPPanelController::panelForCurrentWindow();
+  if (!panel) return;
+  auto scene = instantiateStarlaneScene(identifier);
+  if (!scene) return;
+  if (configure) configure(scene);
+  panel->presentSheet(scene);
 }
 
 }  // namespace zelto

@@ -33,27 +33,11 @@ void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event);
 
 // ---- sheets ----
 
-namespace {
-
-// Presents the "Starlane" scene from the current window's panel, after
-// `configure` had its say.
-template <class Configure>
-void presentStarlaneSheet(const char* identifier, Configure configure) {
-  auto scene = instantiatePanelScene(kStarlaneStoryboard, identifier);
-  configure(scene);
-  if (auto panel = std::dynamic_pointer_cast<TPAutoLayoutPanelController>(TPPanelController::panelForCurrentWindow()))
-    panel->presentStarlaneScene(scene);
-}
-
-}  // namespace
-
-void TPAutoLayoutPanelController::presentStarlaneScene(const rt::ObjectPtr& scene) { presentSheet(scene); }
-
 void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController addAnimation:]", [&] {
     logEvent("Prototype.Smart-layers.Entrance-animation");
     if (selectedLayers().empty()) return showPopupWithText("Please select layers to add an entrance animation", kMessageDelay);
-    presentStarlaneSheet("TPAnimationController", [](const rt::ObjectPtr&) {});
+    presentStarlaneSheet("TPAnimationController");
     updateForSelectionWithDelay();
   });
 }
@@ -62,14 +46,14 @@ void TPAutoLayoutPanelController::showHoverEffectController(const rt::ObjectPtr&
   tpProtect("-[TPAutoLayoutPanelController showHoverEffectController:]", [&] {
     logEvent("Prototype.Smart-layers.Hover-effect");
     if (selectedLayers().empty()) return showPopupWithText("Please select layers to add hover effect", kMessageDelay);
-    presentStarlaneSheet("TPHoverController", [](const rt::ObjectPtr&) {});
+    presentStarlaneSheet("TPHoverController");
     updateForSelectionWithDelay();
   });
 }
 
 void TPAutoLayoutPanelController::widgetMarket(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController widgetMarket:]", [&] {
-    presentStarlaneSheet("TPWidgetMarket", [](const rt::ObjectPtr&) {});
+    presentStarlaneSheet("TPWidgetMarket");
     updateForSelectionWithDelay();
   });
 }

@@ -16,6 +16,7 @@
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
+#include "plugin/website/animation_controller.h"
 #include "plugin/website/widget_refresh.h"
 
 namespace zelto {
@@ -49,17 +50,6 @@ constexpr ItemAction kItemActions[] = {
     {"editOverlay:", &TPStarlaneMoreButton::editOverlay},
     {"removeOverlay:", &TPStarlaneMoreButton::removeOverlay},
 };
-
-// The "Starlane" scene presented as a sheet of the current window's panel,
-// after `configure` had its say; nothing without a panel.
-void presentStarlaneSheet(const char* identifier, const std::function<void(const rt::ObjectPtr&)>& configure = {}) {
-  auto panel = TPPanelController::panelForCurrentWindow();
-  if (!panel) return;
-  auto scene = instantiatePanelScene(kStarlaneStoryboard, identifier);
-  if (!scene) return;
-  if (configure) configure(scene);
-  panel->presentSheet(scene);
-}
 
 }  // namespace
 

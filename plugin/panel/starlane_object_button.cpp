@@ -19,6 +19,7 @@
 #include "plugin/model/action.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/website/widget_market.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {
@@ -33,7 +34,6 @@ RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "setSelectedLayers:",
 namespace {
 
 constexpr double kMessageDelay = 3.0;
-constexpr const char* kWidgetMarketIdentifier = "TPWidgetMarket";
 constexpr const char* kVideoViewType = "TDModelVideoView";
 constexpr const char* kTextViewType = "TDModelTextView";
 // What "Remove … Settings" takes out of the property dictionary: the video,
@@ -258,36 +258,28 @@ void TPStarlaneObjectButton::menuCancel(const rt::ObjectPtr&) {}
 
 // ---- sheets ----
 
-bool TPStarlaneObjectButton::presentSheet(const rt::ObjectPtr& scene) {
-  auto panel = TPPanelController::panelForCurrentWindow();
-  if (!panel || !scene) return false;
-  panel->presentSheet(scene);
-  return true;
-}
-
 void TPStarlaneObjectButton::openVideoSheet(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (!TPPanelController::panelForCurrentWindow()) return;
-  auto sheet = instantiateVideoURLEntryController();
-  if (!sheet) return;
-  sheet->setDelegate(std::static_pointer_cast<TPStarlaneObjectButton>(shared_from_this()));
-  sheet->setSelectedLayer(layer);
-  presentSheet(sheet);
+  auto self = std::static_pointer_cast<TPStarlaneObjectButton>(shared_from_this());
+  presentStarlaneSheet(kVideoURLEntryControllerIdentifier, [&](const rt::ObjectPtr& scene) {
+    if (auto sheet = std::dynamic_pointer_cast<TPVideoURLEntryController>(scene)) {
+      sheet->setDelegate(self);
+      sheet->setSelectedLayer(layer);
+    }
+  });
 }
 
 void TPStarlaneObjectButton::openSubmitSheet(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (!TPPanelController::panelForCurrentWindow()) return;
-  auto sheet = instantiateAddSubmitController();
-  if (!sheet) return;
-  sheet->setDelegate(std::static_pointer_cast<TPStarlaneObjectButton>(shared_from_this()));
-  sheet->setSelectedLayer(layer);
-  presentSheet(sheet);
+  auto self = std::static_pointer_cast<TPStarlaneObjectButton>(shared_from_this());
+  presentStarlaneSheet(kAddSubmitControllerIdentifier, [&](const rt::ObjectPtr& scene) {
+    if (auto sheet = std::dynamic_pointer_cast<TPAddSubmitController>(scene)) {
+      sheet->setDelegate(self);
+      sheet->setSelectedLayer(layer);
+    }
+  });
 }
 
 // The market reads the selection itself when it shows.
-void TPStarlaneObjectButton::openWidgetMarket() {
-  if (!TPPanelController::panelForCurrentWindow()) return;
-  presentSheet(instantiatePanelScene(kStarlaneStoryboard, kWidgetMarketIdentifier));
-}
+void TPStarlaneObjectButton::openWidgetMarket() { presentStarlaneSheet(TPWidgetMarket::kIdentifier); }
 
 void TPStarlaneObjectButton::createVideo() {
   tpProtect("-[TPStarlaneObjectButton createVideo]", [&] { openVideoSheet(nullptr); });

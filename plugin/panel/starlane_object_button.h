@@ -105,7 +105,6 @@ class TPStarlaneObjectButton : public TPSelectionButton,
   void addCreateItem(appkit::NSMenu& menu, const char* title, const char* image, const char* action, bool targeted);
   void popUp(const std::shared_ptr<appkit::NSMenu>& menu);
   // Presents the scene from the current window's panel; false without one.
-  bool presentSheet(const rt::ObjectPtr& scene);
   void openVideoSheet(const std::shared_ptr<sketch::MSLayer>& layer);
   void openSubmitSheet(const std::shared_ptr<sketch::MSLayer>& layer);
   void openWidgetMarket();

@@ -32,7 +32,6 @@ RT_DEFINE_CLASS(TPAddSubmitController, TDShareController, "setDelegate:", "setSe
 
 namespace {
 
-constexpr const char* kStoryboard = "Starlane";
 constexpr const char* kAlertIcon = "osx_icon_forApp";
 
 using appkit::NSControlStateValueOff;
@@ -65,23 +64,7 @@ std::shared_ptr<appkit::NSPopUpButton> addArtboardPopup(appkit::NSView& root, gf
   return popup;
 }
 
-[[maybe_unused]] const bool kSceneRegistered = (registerAddSubmitScene(), true);
-
 }  // namespace
-
-void registerAddSubmitScene() {
-  appkit::NSStoryboard::registerController(kStoryboard, kAddSubmitControllerIdentifier,
-                                           [] { return std::make_shared<TPAddSubmitController>(); });
-}
-
-std::shared_ptr<TPAddSubmitController> instantiateAddSubmitController() {
-  return tpProtect("instantiateAddSubmitController", std::shared_ptr<TPAddSubmitController>(), [] {
-    registerAddSubmitScene();
-    auto storyboard = appkit::NSStoryboard::storyboardWithName(kStoryboard);
-    return std::dynamic_pointer_cast<TPAddSubmitController>(
-        storyboard->instantiateControllerWithIdentifier(kAddSubmitControllerIdentifier));
-  });
-}
 
 bool isPlaceholderAccountEmail(const std::string& email) {
   return email.starts_with(kAnonymousEmailPrefix) && email.ends_with(kAnonymousEmailDomain);

@@ -56,11 +56,6 @@ class TPAddSubmitControllerDelegate {
   virtual void controllerDidSave(TPAddSubmitController& controller) = 0;
 };
 
-// Registers the sheet's scene with the storyboard "Starlane" (done at load;
-// again by the call below after a test forgot the storyboards).
-void registerAddSubmitScene();
-// Registers the scene and makes a fresh sheet; null (logged) on failure.
-std::shared_ptr<TPAddSubmitController> instantiateAddSubmitController();
 
 // Whether an account address is one the account service generated for an
 // anonymous account (its placeholder prefix and the maker's own domain).

@@ -34,7 +34,6 @@ RT_DEFINE_CLASS(TPAnimationController, TPWebEditorController, "setUpdateActionWe
 
 namespace {
 
-constexpr const char* kStarlane = "Starlane";
 constexpr const char* kAnimationScheme = "animation://";
 constexpr const char* kHoverScheme = "hover://";
 constexpr const char* kAfterSeparator = "?after=";
@@ -138,16 +137,6 @@ std::shared_ptr<appkit::NSButton> button(appkit::NSView& root, const rt::ObjectP
 
 }  // namespace
 
-void registerWebEditorScenes() {
-  appkit::NSStoryboard::registerController(kStarlane, "TPAnimationController",
-                                           [] { return std::make_shared<TPAnimationController>(); });
-  appkit::NSStoryboard::registerController(kStarlane, "TPHoverController",
-                                           [] { return std::make_shared<TPHoverController>(); });
-}
-
-namespace {
-[[maybe_unused]] const bool kScenesRegistered = (registerWebEditorScenes(), true);
-}  // namespace
 
 // ---- the catalogue protocol ----
 

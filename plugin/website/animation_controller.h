@@ -39,9 +39,6 @@ namespace zelto {
 
 class TDModelAnimationWeb;
 
-// Registers both editors in "Starlane" (done at load; again by presenters
-// after a test forgot the storyboards).
-void registerWebEditorScenes();
 
 // ---- the catalogue protocol ----
 // The texts of the two boxes picked by an "animation://" link; nothing for

@@ -21,7 +21,6 @@ RT_DEFINE_CLASS(TPAppFieldController, appkit::NSViewController, "savePressed:", 
 
 namespace {
 
-constexpr const char* kStarlaneStoryboard = "Starlane";
 constexpr const char* kStarlaneHelpPath = "/docs/v1/starlane/";
 constexpr gfx::Size kHelpSize{480, 390};
 
@@ -75,10 +74,10 @@ std::optional<std::string> pageTextForStoring(const std::string& typed) {
   return text;
 }
 
-void TPAppFieldController::registerScenes() {
+std::shared_ptr<TPAppFieldController> TPAppFieldController::sceneWithIdentifier(std::string_view identifier) {
   for (const auto& scene : kScenes)
-    appkit::NSStoryboard::registerController(kStarlaneStoryboard, scene.identifier,
-                                             [&scene] { return scene.make(); });
+    if (identifier == scene.identifier) return scene.make();
+  return nullptr;
 }
 
 void TPAppFieldController::loadView() {

@@ -30,9 +30,8 @@ inline constexpr const char* kAppFieldFontScene = "TPAppFieldControllerFont";
 class TPAppFieldController : public appkit::NSViewController {
   RT_CLASS(TPAppFieldController)
  public:
-  // Registers the two scenes in the "Starlane" storyboard; again before
-  // each use, since tests clear the registry.
-  static void registerScenes();
+  // The controller as the scene of that identifier sets it up.
+  static std::shared_ptr<TPAppFieldController> sceneWithIdentifier(std::string_view identifier);
 
   const std::string& fieldName() const { return fieldName_; }
   void setFieldName(std::string name) { fieldName_ = std::move(name); }

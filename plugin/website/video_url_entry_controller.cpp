@@ -29,7 +29,6 @@ RT_DEFINE_CLASS(TPVideoURLEntryController, TDShareController, "setDelegate:", "s
 
 namespace {
 
-constexpr const char* kStoryboard = "Starlane";
 constexpr const char* kStockVideosPath = "/getvideos";
 // The domains as written in links, top-level part included.
 constexpr const char* kYoutubeDomain = "youtube.com";
@@ -69,25 +68,7 @@ void setBox(const std::shared_ptr<appkit::NSButton>& box, bool enabled, std::opt
 
 bool isOn(const std::shared_ptr<appkit::NSButton>& box) { return box && box->state() == NSControlStateValueOn; }
 
-// A scene registered when the library loads, so presenters that ask the
-// storyboard by identifier find it.
-[[maybe_unused]] const bool kSceneRegistered = (registerVideoURLEntryScene(), true);
-
 }  // namespace
-
-void registerVideoURLEntryScene() {
-  appkit::NSStoryboard::registerController(kStoryboard, kVideoURLEntryControllerIdentifier,
-                                           [] { return std::make_shared<TPVideoURLEntryController>(); });
-}
-
-std::shared_ptr<TPVideoURLEntryController> instantiateVideoURLEntryController() {
-  return tpProtect("instantiateVideoURLEntryController", std::shared_ptr<TPVideoURLEntryController>(), [] {
-    registerVideoURLEntryScene();
-    auto storyboard = appkit::NSStoryboard::storyboardWithName(kStoryboard);
-    return std::dynamic_pointer_cast<TPVideoURLEntryController>(
-        storyboard->instantiateControllerWithIdentifier(kVideoURLEntryControllerIdentifier));
-  });
-}
 
 std::string stockVideosAddress() {
   std::string address = config::makerSiteAddress(kStockVideosPath) + "?t=";

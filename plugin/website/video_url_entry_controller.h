@@ -49,11 +49,6 @@ class TPVideoURLEntryControllerDelegate {
                                              bool autoPlay, bool loop, bool noControls, bool cover) = 0;
 };
 
-// Registers the sheet's scene with the storyboard "Starlane" (done at load;
-// again by the call below after a test forgot the storyboards).
-void registerVideoURLEntryScene();
-// Registers the scene and makes a fresh sheet; null (logged) on failure.
-std::shared_ptr<TPVideoURLEntryController> instantiateVideoURLEntryController();
 
 // The address the stock-video button opens: "/getvideos?t=" on the maker's
 // configured site, followed by the serial number when that site is https

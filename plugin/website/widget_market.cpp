@@ -40,15 +40,7 @@ RT_DEFINE_CLASS(TPWidgetMarket, appkit::NSViewController, "backPressed:", "saveP
                 "showSaveForSegmentChange", "save", "validCode", "fixCode", "isCodeUrl", "dismiss",
                 "webView:decidePolicyForNavigationAction:decisionHandler:", "webView:didFinishNavigation:")
 
-void registerWidgetMarketScene() {
-  appkit::NSStoryboard::registerController(TPWidgetMarket::kStoryboard, TPWidgetMarket::kIdentifier,
-                                           [] { return std::make_shared<TPWidgetMarket>(); });
-}
-
 namespace {
-
-// Presenters that ask the storyboard by identifier find the scene from load on.
-[[maybe_unused]] const bool kSceneRegistered = (registerWidgetMarketScene(), true);
 
 constexpr const char* kAlertIcon = "osx_icon_forApp";
 constexpr const char* kIframeFormat =

@@ -48,14 +48,10 @@ inline constexpr const char* kWidgetMarketHelpText =
     "snippets that needs to pe positioned on the screen.\n\nPage/Website sections are for snippets that has fixed "
     "position ot no UI at all (i.e. analytics).";
 
-// Registers the sheet's scene with the storyboard "Starlane" (done at load;
-// again by presenters after a test forgot the storyboards).
-void registerWidgetMarketScene();
 
 class TPWidgetMarket : public appkit::NSViewController, public appkit::WKNavigationDelegate {
   RT_CLASS(TPWidgetMarket)
  public:
-  static constexpr const char* kStoryboard = "Starlane";
   static constexpr const char* kIdentifier = "TPWidgetMarket";
   enum Segment : long { kSegmentElement = 0, kSegmentArtboards = 1, kSegmentPage = 2 };
 

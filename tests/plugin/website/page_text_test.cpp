@@ -13,6 +13,7 @@
 #include "plugin/host/host_access.h"
 #include "plugin/ui/help_controller.h"
 #include "plugin/website/app_field_controller.h"
+#include "plugin/website/starlane_scenes.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {
@@ -152,9 +153,7 @@ TEST_F(PageTextTest, EachPageKeepsItsOwnText) {
 
 TEST_F(PageTextTest, ASceneWithBothEditorsShowsBothAndSavesTheTextViewWhenPresentedByAController) {
   TPHostAccess::setZeltoModelProperty("customMetaTags", "<meta stored>", page);
-  TPAppFieldController::registerScenes();
-  auto controller = std::dynamic_pointer_cast<TPAppFieldController>(
-      appkit::NSStoryboard::storyboardWithName("Starlane")->instantiateControllerWithIdentifier(kAppFieldMetaScene));
+    auto controller = instantiateStarlaneScene<TPAppFieldController>(kAppFieldMetaScene);
   ASSERT_TRUE(controller);
   auto field = appkit::NSTextField::textFieldWithString("");
   controller->view()->addSubview(field);

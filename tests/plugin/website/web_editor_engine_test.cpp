@@ -10,6 +10,7 @@
 #include "platform/webkit/webkit_engine.h"
 #include "plugin/export/tp_export.h"
 #include "plugin/website/animation_controller.h"
+#include "plugin/website/starlane_scenes.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 #include "tests/support/local_server.h"
 #include "tests/support/web_engine_env.h"
@@ -54,9 +55,7 @@ TEST_F(WebEditorEngineTest, AClickOnACatalogueLinkArrivesAsItsPick) {
   sketch::UserActions(document).selectLayers({box});
   ns::RunLoop::main().runUntilIdle();
 
-  registerWebEditorScenes();
-  auto editor = std::dynamic_pointer_cast<TPAnimationController>(
-      appkit::NSStoryboard::storyboardWithName("Starlane")->instantiateControllerWithIdentifier("TPAnimationController"));
+    auto editor = instantiateStarlaneScene<TPAnimationController>("TPAnimationController");
   auto presenter = std::make_shared<appkit::NSViewController>();
   presenter->setView(std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 800, 600}));
   document->window()->contentView()->addSubview(presenter->view());

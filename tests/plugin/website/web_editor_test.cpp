@@ -20,6 +20,7 @@
 #include "plugin/model/hover.h"
 #include "plugin/website/animation_controller.h"
 #include "plugin/website/hover_controller.h"
+#include "plugin/website/starlane_scenes.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {
@@ -56,9 +57,7 @@ class WebEditorTest : public StoredValuesTest {
   template <class T>
   std::shared_ptr<T> open(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers, bool overlay = false) {
     select(layers);
-    registerWebEditorScenes();
-    auto editor = std::dynamic_pointer_cast<T>(appkit::NSStoryboard::storyboardWithName("Starlane")
-                                                   ->instantiateControllerWithIdentifier(T::staticClass().name()));
+        auto editor = instantiateStarlaneScene<T>(T::staticClass().name());
     if constexpr (std::is_same_v<T, TPAnimationController>) editor->setUpdateActionWebAnimation(overlay);
     presenter->presentViewControllerAsSheet(editor);
     return editor;

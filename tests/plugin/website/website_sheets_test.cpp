@@ -18,6 +18,7 @@
 #include "plugin/ui/help_controller.h"
 #include "plugin/website/add_submit_controller.h"
 #include "plugin/website/video_url_entry_controller.h"
+#include "plugin/website/starlane_scenes.h"
 #include "tests/plugin/panel/panel_fixture.h"
 #include "tests/support/typing.h"
 
@@ -61,7 +62,7 @@ class WebsiteSheetTest : public PanelTest {
   }
 
   std::shared_ptr<TPVideoURLEntryController> videoSheet(const std::shared_ptr<sketch::MSLayer>& layer = nullptr) {
-    auto sheet = instantiateVideoURLEntryController();
+    auto sheet = instantiateStarlaneScene<TPVideoURLEntryController>(kVideoURLEntryControllerIdentifier);
     EXPECT_TRUE(sheet);
     sheet->setDelegate(receiver);
     sheet->setSelectedLayer(layer);
@@ -69,7 +70,7 @@ class WebsiteSheetTest : public PanelTest {
     return sheet;
   }
   std::shared_ptr<TPAddSubmitController> submitSheet(const std::shared_ptr<sketch::MSLayer>& layer = nullptr) {
-    auto sheet = instantiateAddSubmitController();
+    auto sheet = instantiateStarlaneScene<TPAddSubmitController>(kAddSubmitControllerIdentifier);
     EXPECT_TRUE(sheet);
     sheet->setDelegate(receiver);
     sheet->setSelectedLayer(layer);

@@ -18,6 +18,7 @@
 #include "plugin/ui/help_controller.h"
 #include "plugin/website/web_to_image.h"
 #include "plugin/website/widget_market.h"
+#include "plugin/website/starlane_scenes.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {
@@ -57,9 +58,7 @@ class WidgetMarketTest : public StoredValuesTest {
   std::shared_ptr<TPWidgetMarket> open(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
     sketch::UserActions(document).selectLayers(layers);
     settle();
-    registerWidgetMarketScene();
-    market = std::dynamic_pointer_cast<TPWidgetMarket>(appkit::NSStoryboard::storyboardWithName("Starlane")
-                                                           ->instantiateControllerWithIdentifier("TPWidgetMarket"));
+        market = instantiateStarlaneScene<TPWidgetMarket>("TPWidgetMarket");
     presenter = std::make_shared<appkit::NSViewController>();
     auto anchor = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 10, 10});
     document->window()->contentView()->addSubview(anchor);
