@@ -9,7 +9,7 @@ namespace appkit {
 RT_DEFINE_CLASS(WKWebView, NSView, "loadHTMLString:baseURL:", "loadFileURL:allowingReadAccessToURL:",
                 "loadRequest:", "stopLoading", "evaluateJavaScript:completionHandler:",
                 "takeSnapshotWithConfiguration:completionHandler:", "navigationDelegate", "setNavigationDelegate:",
-                "UIDelegate", "setUIDelegate:", "URL", "isLoading")
+                "UIDelegate", "setUIDelegate:", "URL", "isLoading", "_pageForTesting")
 
 namespace {
 WebEngineFactory& engineFactory() {
@@ -102,6 +102,25 @@ void WKWebView::takeSnapshot(SnapshotCompletion completion) {
   }
   ns::RunLoop::main().async([completion = std::move(completion), image = playedSnapshot_] { completion(image); });
 }
+
+bool WKWebView::supportsThumbnailSnapshots() const {
+  return engine_ ? engine_->supportsThumbnailSnapshots() : playsThumbnails_;
+}
+
+void WKWebView::takeThumbnailSnapshot(SnapshotCompletion completion) {
+  ++thumbnailSnapshots_;
+  if (!supportsThumbnailSnapshots()) {
+    ns::RunLoop::main().async([completion = std::move(completion)] { completion(std::nullopt); });
+    return;
+  }
+  if (engine_) {
+    engine_->takeThumbnailSnapshot(std::move(completion));
+    return;
+  }
+  ns::RunLoop::main().async([completion = std::move(completion), image = playedSnapshot_] { completion(image); });
+}
+
+WKPageRef WKWebView::_pageForTesting() { return {self()}; }
 
 void WKWebView::setFrame(const gfx::Rect& frame) {
   NSView::setFrame(frame);

@@ -24,6 +24,11 @@
 //   controller (`window.webkit.messageHandlers.<name>.postMessage(body)`)
 //   reach the handler registered under that name.
 // - `evaluateJavaScript` and `takeSnapshot` answer on a later turn.
+// - A second way to photograph a page, through its thumbnail
+//   (`takeThumbnailSnapshot`, used by `WKThumbnailView`), exists only when
+//   the engine supports it (`supportsThumbnailSnapshots`); the recording
+//   engine supports it when a test asks. Without it the answer is none.
+//   Every snapshot is answered once, with none when the view went away.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,6 +154,10 @@ class WebEngine {
   virtual void stopLoading() = 0;
   virtual void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) = 0;
   virtual void takeSnapshot(SnapshotCompletion completion) = 0;
+  // The thumbnail's picture of the page, at the engine's own pixel size;
+  // only called when `supportsThumbnailSnapshots` answers true.
+  virtual bool supportsThumbnailSnapshots() const { return false; }
+  virtual void takeThumbnailSnapshot(SnapshotCompletion completion) { completion(std::nullopt); }
   // The view's size changed (points).
   virtual void setSize(gfx::Size size) = 0;
 };
@@ -156,6 +165,14 @@ class WebEngine {
 using WebEngineFactory = std::function<std::unique_ptr<WebEngine>(WKWebView& view)>;
 // Views made afterwards use it; none brings back the recording engine.
 void setWebEngineFactory(WebEngineFactory factory);
+
+// The page behind a view, as the engine's thumbnail machinery reaches it
+// (what `_pageForTesting` answers); empty once the view is gone.
+struct WKPageRef {
+  std::weak_ptr<WKWebView> view;
+  std::shared_ptr<WKWebView> page() const { return view.lock(); }
+  explicit operator bool() const { return !view.expired(); }
+};
 
 class WKWebView : public NSView {
   RT_CLASS(WKWebView)
@@ -175,6 +192,10 @@ class WKWebView : public NSView {
   void evaluateJavaScript(std::string script, JavaScriptCompletion completion = nullptr);
   void takeSnapshot(SnapshotCompletion completion);
   void setFrame(const gfx::Rect& frame) override;
+  // The thumbnail way in (see the contract above).
+  bool supportsThumbnailSnapshots() const;
+  void takeThumbnailSnapshot(SnapshotCompletion completion);
+  WKPageRef _pageForTesting();
 
   const WKWebViewConfiguration& configuration() const { return configuration_; }
   std::shared_ptr<WKNavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
@@ -189,6 +210,7 @@ class WKWebView : public NSView {
   const std::vector<ns::URLRequest>& requests() const { return requests_; }
   const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
   int snapshotsTaken() const { return snapshots_; }
+  int thumbnailSnapshotsTaken() const { return thumbnailSnapshots_; }
   // The address of the last allowed navigation or load.
   const std::string& URL() const { return url_; }
   // From a load until it finishes, fails or is stopped, or the page's
@@ -207,6 +229,9 @@ class WKWebView : public NSView {
   void playScriptMessage(const std::string& channel, const rt::Value& body) { engineDidReceiveMessage(channel, body); }
   // What the recording engine's snapshots answer (none by default).
   void setPlayedSnapshot(std::optional<gfx::Bitmap> image) { playedSnapshot_ = std::move(image); }
+  // Whether the recording engine supports thumbnail snapshots (no by
+  // default); they answer the played snapshot too.
+  void setPlaysThumbnailSnapshots(bool on) { playsThumbnails_ = on; }
   // The navigation decisions and open-panel answers given so far.
   const std::vector<std::pair<std::string, WKNavigationActionPolicy>>& decisions() const { return decisions_; }
   const std::vector<std::optional<std::vector<std::string>>>& openPanelAnswers() const { return panelAnswers_; }
@@ -233,6 +258,8 @@ class WKWebView : public NSView {
   std::vector<ns::URLRequest> requests_;
   std::vector<std::string> scripts_;
   int snapshots_ = 0;
+  int thumbnailSnapshots_ = 0;
+  bool playsThumbnails_ = false;
   std::optional<gfx::Bitmap> playedSnapshot_;
   std::string url_;
   bool loading_ = false;

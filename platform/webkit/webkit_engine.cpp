@@ -3,10 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/appkit/wk_web_view.h"
 #include "platform/foundation/json.h"
@@ -192,22 +194,13 @@ class GtkWebEngine : public appkit::WebEngine {
   }
 
   void takeSnapshot(appkit::SnapshotCompletion completion) override {
-    struct Call {
-      std::weak_ptr<rt::Object> view;
-      appkit::SnapshotCompletion completion;
-    };
-    webkit_web_view_get_snapshot(
-        web_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<Call> call(static_cast<Call*>(data));
-          GError* error = nullptr;
-          cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          auto image = bitmapOf(surface);
-          if (surface) cairo_surface_destroy(surface);
-          if (error) g_error_free(error);
-          deliver(call->view, [completion = std::move(call->completion), image](WKWebView&) { completion(image); });
-        },
-        new Call{view_.weak_from_this(), std::move(completion)});
+    snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE, std::move(completion));
+  }
+
+  // The thumbnail's picture is the whole document as the toolkit draws it.
+  bool supportsThumbnailSnapshots() const override { return true; }
+  void takeThumbnailSnapshot(appkit::SnapshotCompletion completion) override {
+    snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT, std::move(completion));
   }
 
   void setSize(gfx::Size size) override {
@@ -230,6 +223,27 @@ class GtkWebEngine : public appkit::WebEngine {
     deliver(view_.weak_from_this(), std::move(f));
   }
 
+  // Answered on a later turn whether or not the view is still there: a
+  // caller waiting for its picture gets none rather than nothing.
+  void snapshot(WebKitSnapshotRegion region, appkit::SnapshotCompletion completion) {
+    struct Call {
+      appkit::SnapshotCompletion completion;
+    };
+    webkit_web_view_get_snapshot(
+        web_, region, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Call> call(static_cast<Call*>(data));
+          GError* error = nullptr;
+          cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          auto image = bitmapOf(surface);
+          if (surface) cairo_surface_destroy(surface);
+          if (error) g_error_free(error);
+          ns::RunLoop::main().async(
+              [completion = std::move(call->completion), image = std::move(image)] { completion(image); });
+        },
+        new Call{std::move(completion)});
+  }
+
   static appkit::WKNavigationAction actionOf(WebKitURIRequest* request, bool mainFrame) {
     appkit::WKNavigationAction action;
     action.request.url = webkit_uri_request_get_uri(request);
@@ -237,11 +251,50 @@ class GtkWebEngine : public appkit::WebEngine {
     return action;
   }
 
-  void ask(WebKitPolicyDecision* decision, appkit::WKNavigationAction action) {
-    auto pending = std::make_shared<PendingDecision>(decision);
-    deliver([pending, action](WKWebView& view) {
-      view.engineDecidePolicy(action, [pending](appkit::WKNavigationActionPolicy policy) { pending->answer(policy); });
+  // `decided`, when given, remembers an allowed main-frame navigation so
+  // that its answer is not asked about again.
+  static void ask(const std::weak_ptr<rt::Object>& view, std::shared_ptr<PendingDecision> pending,
+                  appkit::WKNavigationAction action, std::shared_ptr<std::vector<std::string>> decided = nullptr) {
+    deliver(view, [pending, action, decided](WKWebView& view) {
+      auto answer = [pending, decided, url = action.request.url](appkit::WKNavigationActionPolicy policy) {
+        if (decided && policy == appkit::WKNavigationActionPolicy::Allow) decided->push_back(url);
+        pending->answer(policy);
+      };
+      view.engineDecidePolicy(action, answer);
     });
+  }
+  void ask(WebKitPolicyDecision* decision, appkit::WKNavigationAction action) {
+    ask(view_.weak_from_this(), std::make_shared<PendingDecision>(decision), std::move(action));
+  }
+
+  // A navigation the page started. The toolkit does not say here whose
+  // frame it is; but while the page has no frames it can only be the main
+  // frame's, and is then decided before its request leaves. Otherwise it
+  // goes on and is decided at its first answer, when its frame is known.
+  void classify(WebKitPolicyDecision* decision, appkit::WKNavigationAction action) {
+    struct Call {
+      std::weak_ptr<rt::Object> view;
+      std::shared_ptr<PendingDecision> pending;
+      appkit::WKNavigationAction action;
+      std::shared_ptr<std::vector<std::string>> decided;
+    };
+    constexpr std::string_view kFrames = "window.frames.length";
+    webkit_web_view_evaluate_javascript(
+        web_, kFrames.data(), gssize(kFrames.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Call> call(static_cast<Call*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          const bool noFrames = value && jsc_value_is_number(value) && jsc_value_to_int32(value) == 0;
+          if (value) g_object_unref(value);
+          if (error) g_error_free(error);
+          if (!noFrames || call->view.expired()) {
+            call->pending->answer(appkit::WKNavigationActionPolicy::Allow);
+            return;
+          }
+          ask(call->view, call->pending, call->action, call->decided);
+        },
+        new Call{view_.weak_from_this(), std::make_shared<PendingDecision>(decision), std::move(action), decided_});
   }
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -249,20 +302,22 @@ class GtkWebEngine : public appkit::WebEngine {
     auto* self = static_cast<GtkWebEngine*>(data);
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-        // Only the load the view asked for is known to be its main frame's
-        // here; the rest are decided when their frame is known. A scheme the
-        // engine cannot fetch never gets an answer: it is decided now.
         WebKitNavigationAction* navigation =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         auto action = actionOf(webkit_navigation_action_get_request(navigation), true);
         if (!self->expectLoad_) {
-          if (isFetchedScheme(action.request.url)) return FALSE;
-          self->ask(decision, action);
+          // A scheme the engine cannot fetch (an application's own, such as
+          // "app://pick") never gets an answer: it is decided now, as a
+          // main-frame navigation.
+          if (!isFetchedScheme(action.request.url))
+            ask(self->view_.weak_from_this(), std::make_shared<PendingDecision>(decision), action, self->decided_);
+          else
+            self->classify(decision, action);
           return TRUE;
         }
+        // The load the view asked for is its main frame's.
         self->expectLoad_ = false;
-        self->askedURL_ = action.request.url;
-        self->ask(decision, action);
+        ask(self->view_.weak_from_this(), std::make_shared<PendingDecision>(decision), action, self->decided_);
         return TRUE;
       }
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -285,8 +340,10 @@ class GtkWebEngine : public appkit::WebEngine {
         }
         const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(response);
         auto action = actionOf(webkit_response_policy_decision_get_request(response), mainFrame);
-        if (mainFrame && action.request.url == self->askedURL_) {
-          self->askedURL_.clear();
+        // A main-frame navigation decided at its start is not asked again.
+        auto& decided = *self->decided_;
+        if (auto it = std::find(decided.begin(), decided.end(), action.request.url); mainFrame && it != decided.end()) {
+          decided.erase(it);
           return FALSE;
         }
         self->ask(decision, action);
@@ -304,6 +361,8 @@ class GtkWebEngine : public appkit::WebEngine {
         self->committed_ = self->failed_ = false;
         break;
       case WEBKIT_LOAD_COMMITTED:
+        // Past its answer: nothing of it is still to be decided.
+        self->decided_->clear();
         self->committed_ = true;
         self->deliver([](WKWebView& view) { view.engineDidCommit(); });
         break;
@@ -318,6 +377,7 @@ class GtkWebEngine : public appkit::WebEngine {
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
     auto* self = static_cast<GtkWebEngine*>(data);
     self->failed_ = true;
+    self->decided_->clear();
     // A navigation the delegate refused is not a failure of the page.
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
       return TRUE;
@@ -351,7 +411,8 @@ class GtkWebEngine : public appkit::WebEngine {
   WebKitWebView* web_ = nullptr;
   GtkWidget* window_ = nullptr;
   bool expectLoad_ = false;
-  std::string askedURL_;
+  // Main-frame navigations decided at their start, by address.
+  std::shared_ptr<std::vector<std::string>> decided_ = std::make_shared<std::vector<std::string>>();
   bool committed_ = false;
   bool failed_ = false;
 };
@@ -376,7 +437,10 @@ void useContext(const EngineOptions& options) {
   if (kit.context) g_object_unref(kit.context);
   kit.context = webkit_web_context_new_ephemeral();
   if (!options.proxy) return;
-  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(options.proxy->c_str(), nullptr);
+  std::vector<const char*> direct;
+  for (const auto& host : options.directHosts) direct.push_back(host.c_str());
+  direct.push_back(nullptr);
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(options.proxy->c_str(), direct.data());
   webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(kit.context),
                                                          WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
   webkit_network_proxy_settings_free(settings);

@@ -1,6 +1,7 @@
 #include "plugin/website/web_to_image.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/view_controller.h"
@@ -8,9 +9,11 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/digest.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/process_info.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/test_reset.h"
+#include "plugin/website/web_view_screenshot.h"
 
 namespace zelto {
 namespace {
@@ -27,15 +30,27 @@ constexpr const char* kJQuerySHA256 = "2051d61446d4dbffb03727031022a08c84528ab44
 constexpr double kOffscreenX = -100000;
 constexpr double kOffscreenY = -1000000;
 
+// Never released at exit: its views belong to a web engine whose toolkit
+// and display may be gone by then. Tests reset it while they are there.
 std::shared_ptr<TPWebToImage>& sharedSlot() {
-  static std::shared_ptr<TPWebToImage> renderer;
-  return renderer;
+  static auto* renderer = new std::shared_ptr<TPWebToImage>();
+  return *renderer;
 }
 void resetShared() { sharedSlot().reset(); }
 [[maybe_unused]] const bool kReset = registerTestReset(&resetShared);
 
 ns::Error previewError(int code) {
   return ns::Error::withDescription(kWebToImageErrorDomain, code, "Failed to load preview");
+}
+
+// Systems before 10.13 have no snapshot call on the web view. A version
+// that cannot be read counts as a current system.
+bool systemTakesWebViewSnapshots() {
+  const auto version = ns::ProcessInfo::operatingSystemVersion();
+  if (!version) return true;
+  long major = 0, minor = 0;
+  if (std::sscanf(version->c_str(), "%ld.%ld", &major, &minor) < 1) return true;
+  return major > 10 || (major == 10 && minor >= 13);
 }
 
 std::string withoutTrailingSlash(std::string url) {
@@ -284,7 +299,7 @@ void TPWebToImage::captureForTask(const std::shared_ptr<TPWebToImageTask>& task,
   std::weak_ptr<TPWebToImage> weakSelf = weak_from_this();
   ns::RunLoop::main().after(kCaptureDelay, [weakSelf, task, webview, markAsDone] {
     if (task->ended) return;  // the job ended meanwhile: no picture
-    webview->takeSnapshot([weakSelf, task, webview, markAsDone](std::optional<gfx::Bitmap> image) {
+    auto delivered = [weakSelf, task, webview, markAsDone](std::optional<gfx::Bitmap> image) {
       auto self = weakSelf.lock();
       if (!self || task->ended) return;
       tpProtect("-[TPWebToImage captureForTask:markAsDone:]", [&] {
@@ -295,7 +310,11 @@ void TPWebToImage::captureForTask(const std::shared_ptr<TPWebToImageTask>& task,
         }
       });
       if (markAsDone) self->taskDone(task, webview);
-    });
+    };
+    if (systemTakesWebViewSnapshots())
+      webview->takeSnapshot(std::move(delivered));
+    else
+      captureScreenshotWithCompletionHandler(webview, std::move(delivered));
   });
 }
 

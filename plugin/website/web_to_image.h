@@ -17,6 +17,9 @@
 // - A renderer view loads only its page and what the page pulls into its
 //   frames; any other main-frame navigation or new window is refused.
 // - The page carries jQuery 2.1.3 from the bundle when its digest matches.
+// - Pictures come from the web view's snapshot; on systems before 10.13
+//   (the injected OS version) from the engine's thumbnail view instead
+//   (web_view_screenshot.h).
 #include <functional>
 #include <map>
 #include <memory>

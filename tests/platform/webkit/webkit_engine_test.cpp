@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/appkit/wk_web_view.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/support/local_server.h"
@@ -120,9 +122,15 @@ TEST_F(WebKitEngineTest, NavigationsAreDecidedOnceWithTheirFrameAndRefusalsFailN
     res.set_content("<i>frame</i>", "text/html");
   });
   server.http.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("b", "text/html"); });
+  std::atomic<int> awayRequests = 0;
+  server.http.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+    ++awayRequests;
+    res.set_content("away", "text/html");
+  });
   server.start();
   probe->policy = [&](const appkit::WKNavigationAction& action) {
-    return action.request.url == server.url("/b") ? WKNavigationActionPolicy::Cancel : WKNavigationActionPolicy::Allow;
+    const bool refused = action.request.url == server.url("/b") || action.request.url == server.url("/away");
+    return refused ? WKNavigationActionPolicy::Cancel : WKNavigationActionPolicy::Allow;
   };
   makeView();
   view->loadRequest({.url = server.url("/a")});
@@ -133,6 +141,15 @@ TEST_F(WebKitEngineTest, NavigationsAreDecidedOnceWithTheirFrameAndRefusalsFailN
                                                      "frame " + server.url("/frame"), "finish",
                                                      "main " + server.url("/b")}));
   EXPECT_EQ(view->URL(), server.url("/a"));
+
+  // Without frames on the page, its navigation is the main frame's and is
+  // refused before its request leaves.
+  probe->events.clear();
+  view->loadHTMLString("<p>plain</p><script>onload = () => location.href = '/away'</script>", server.url("/"));
+  ASSERT_TRUE(waitFor([&] { return probe->saw("main " + server.url("/away")); }));
+  ns::RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(awayRequests, 0);
+  EXPECT_EQ(view->URL(), server.url("/"));
 
   // A failed connection fails before commit.
   probe->events.clear();
