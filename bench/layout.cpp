@@ -16,9 +16,11 @@
 //   StackItemResize/N      the same resize of the deepest stack item nearest
 //                          the middle.
 // Counters: ns_per_layer and reaction_us are medians of the iterations (as
-// the anchor reports); layers_touched counts frame writes that changed a
-// frame, stack_passes the stack passes, both per iteration. Undo clean-up
-// is outside the timed region.
+// the anchor reports), cpu_ns_per_layer and reaction_cpu_us the same in
+// this thread's processor time (steadier on a shared machine);
+// layers_touched counts frame writes that changed a frame, stack_passes the
+// stack passes, both per iteration. Undo clean-up is outside the timed
+// region.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <malloc.h>
 #include <fstream>
@@ -453,39 +456,56 @@ double median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// This thread's processor time: on a shared machine, where the pinned core
+// is not ours alone, it leaves out the time other programs held the core.
+double threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Times `step(i)` alone per iteration, then clears the undo stack the step
-// filled. Answers the median nanoseconds.
+// filled. Answers the median nanoseconds, wall clock and (in `cpuNs`)
+// processor time.
 template <class Step>
-double timeSteps(benchmark::State& state, const Document& d, Step step) {
+double timeSteps(benchmark::State& state, const Document& d, Step step, double* cpuNs = nullptr) {
   using Clock = std::chrono::steady_clock;
   if (!d.sameTreeAsAnchor) state.SkipWithError("the tree differs from the anchor's");
   const auto writes = frameWrites;
   const auto passes = tp_stackPassCount();
-  std::vector<double> ns;
+  std::vector<double> ns, cpu;
   int i = 0;
   for (auto _ : state) {
+    const double cpuStart = threadCpuNs();
     const auto start = Clock::now();
     step(i++);
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    cpu.push_back(threadCpuNs() - cpuStart);
     state.SetIterationTime(elapsed / 1e9);
     ns.push_back(elapsed);
     d.clearUndo();
   }
   state.counters["layers_touched"] = benchmark::Counter(static_cast<double>(frameWrites - writes), benchmark::Counter::kAvgIterations);
   state.counters["stack_passes"] = benchmark::Counter(static_cast<double>(tp_stackPassCount() - passes), benchmark::Counter::kAvgIterations);
+  if (cpuNs) *cpuNs = median(cpu);
   return median(ns);
 }
 
 void FullLayout(benchmark::State& state) {
   Document& d = document(static_cast<int>(state.range(0)));
   auto widthFor = [](int i) { return i % 2 == 0 ? kScreenWidth + 10 : kScreenWidth; };
-  const double ns = timeSteps(state, d, [&](int i) {
-    for (const auto& artboard : d.artboards) {
-      artboard->setWidth(widthFor(i));
-      tp_applyModelConstraints(artboard);
-    }
-  });
+  double cpu = 0;
+  const double ns = timeSteps(
+      state, d,
+      [&](int i) {
+        for (const auto& artboard : d.artboards) {
+          artboard->setWidth(widthFor(i));
+          tp_applyModelConstraints(artboard);
+        }
+      },
+      &cpu);
   state.counters["ns_per_layer"] = ns / d.nodes;
+  state.counters["cpu_ns_per_layer"] = cpu / d.nodes;
   if (d.artboards.front()->frame().width != kScreenWidth) {
     for (const auto& artboard : d.artboards) artboard->setWidth(kScreenWidth);
     layoutAll(d);
@@ -504,11 +524,16 @@ void reaction(benchmark::State& state, Layer Document::*leaf, Edit edit) {
   data->changeSelectionTo(rt::Value::arrayOf({rt::Value(layer)}));
   d.observer->currentSelectionUpdated();
   d.clearUndo();
-  const double ns = timeSteps(state, d, [&](int i) {
-    edit(*layer, original, i % 2 == 0);
-    d.observer->currentDocumentUpdated();
-  });
+  double cpu = 0;
+  const double ns = timeSteps(
+      state, d,
+      [&](int i) {
+        edit(*layer, original, i % 2 == 0);
+        d.observer->currentDocumentUpdated();
+      },
+      &cpu);
   state.counters["reaction_us"] = ns / 1e3;
+  state.counters["reaction_cpu_us"] = cpu / 1e3;
   layer->setFrame(original);
   d.observer->currentDocumentUpdated();
   data->changeSelectionTo(rt::Value::arrayOf());

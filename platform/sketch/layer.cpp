@@ -53,7 +53,7 @@ void MSLayer::markChanged() const {
   if (auto doc = document()) doc->updateChangeCount();
 }
 
-void MSLayer::registerUndo(const std::string& name, std::function<void()> undo) const {
+void MSLayer::registerUndo(const std::string& name, UndoBlock undo) const {
   if (auto doc = document()) doc->undoManager()->registerUndo(name, std::move(undo));
 }
 
@@ -67,9 +67,9 @@ void MSLayer::setFrame(const gfx::Rect& frame) {
   if (frame == frame_) return;
   gfx::Rect old = frame_;
   frame_ = frame;
-  std::weak_ptr<MSLayer> weak = std::static_pointer_cast<MSLayer>(shared_from_this());
-  registerUndo("Change Frame", [weak, old] {
-    if (auto layer = weak.lock()) layer->setFrame(old);
+  // Small enough to be kept inline by the undo manager.
+  registerUndo("Change Frame", [weak = weak_from_this(), old] {
+    if (auto layer = weak.lock()) static_cast<MSLayer&>(*layer).setFrame(old);
   });
 }
 

@@ -56,6 +56,7 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/runtime/object.h"
+#include "platform/sketch/undo_manager.h"
 
 namespace sketch {
 
@@ -211,7 +212,7 @@ class MSLayer : public rt::Object {
   void markChanged() const;
   // Registers `undo` on the document's undo manager (which marks the
   // document edited); outside a document, nothing happens.
-  void registerUndo(const std::string& name, std::function<void()> undo) const;
+  void registerUndo(const std::string& name, UndoBlock undo) const;
   // The only way userInfo_ is written, so the stamp cannot be forgotten.
   void storeUserInfo(rt::Value userInfo);
 

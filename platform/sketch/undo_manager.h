@@ -15,8 +15,12 @@
 //   redo clears the redo stack.
 // - The observer sees every step (for traces); the change handler (the
 //   document's edited flag) is told of every registration, undo and redo.
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/object.h"
@@ -30,6 +34,78 @@ struct UndoEvent {
   int groupingLevel;  // after the step
 };
 
+// A block that undoes one step: any callable up to a few pointers in size
+// is kept inline, so a registration as small as a frame change (a weak
+// layer link and the old frame) costs no allocation of its own; a larger
+// one is kept on the heap. Move-only. Empty when made from an empty
+// std::function or a null pointer.
+class UndoBlock {
+ public:
+  UndoBlock() = default;
+  UndoBlock(std::nullptr_t) {}
+  template <class F, class D = std::decay_t<F>,
+            class = std::enable_if_t<!std::is_same_v<D, UndoBlock> && std::is_invocable_v<D&>>>
+  UndoBlock(F&& f) {
+    if constexpr (std::is_same_v<D, std::function<void()>>)
+      if (!f) return;
+    if constexpr (sizeof(D) <= kInline && alignof(D) <= alignof(std::max_align_t) &&
+                  std::is_nothrow_move_constructible_v<D>) {
+      ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
+      ops_ = &inlineOps<D>;
+    } else {
+      *reinterpret_cast<D**>(storage_) = new D(std::forward<F>(f));
+      ops_ = &heapOps<D>;
+    }
+  }
+  UndoBlock(UndoBlock&& other) noexcept : ops_(other.ops_) {
+    if (ops_) ops_->move(other.storage_, storage_);
+    other.ops_ = nullptr;
+  }
+  UndoBlock& operator=(UndoBlock&& other) noexcept {
+    if (this != &other) {
+      reset();
+      ops_ = other.ops_;
+      if (ops_) ops_->move(other.storage_, storage_);
+      other.ops_ = nullptr;
+    }
+    return *this;
+  }
+  UndoBlock(const UndoBlock&) = delete;
+  UndoBlock& operator=(const UndoBlock&) = delete;
+  ~UndoBlock() { reset(); }
+
+  explicit operator bool() const { return ops_ != nullptr; }
+  void operator()() { ops_->call(storage_); }
+
+ private:
+  static constexpr std::size_t kInline = 48;
+  struct Ops {
+    void (*call)(void*);
+    void (*move)(void* from, void* to);  // leaves `from` destroyed
+    void (*destroy)(void*);
+  };
+  template <class D>
+  static constexpr Ops inlineOps{
+      [](void* p) { (*static_cast<D*>(p))(); },
+      [](void* from, void* to) {
+        ::new (to) D(std::move(*static_cast<D*>(from)));
+        static_cast<D*>(from)->~D();
+      },
+      [](void* p) { static_cast<D*>(p)->~D(); }};
+  template <class D>
+  static constexpr Ops heapOps{[](void* p) { (**static_cast<D**>(p))(); },
+                               [](void* from, void* to) { *static_cast<D**>(to) = *static_cast<D**>(from); },
+                               [](void* p) { delete *static_cast<D**>(p); }};
+
+  void reset() {
+    if (ops_) ops_->destroy(storage_);
+    ops_ = nullptr;
+  }
+
+  alignas(std::max_align_t) unsigned char storage_[kInline];
+  const Ops* ops_ = nullptr;
+};
+
 class UndoManager : public rt::Object {
   RT_CLASS(UndoManager)
  public:
@@ -39,14 +115,14 @@ class UndoManager : public rt::Object {
   void endUndoGrouping();
   int groupingLevel() const { return level_; }
 
-  void registerUndo(std::string name, std::function<void()> undo);
-  void registerUndoWithTarget(const void* target, std::function<void()> undo);
+  void registerUndo(std::string name, UndoBlock undo);
+  void registerUndoWithTarget(const void* target, UndoBlock undo);
   void removeAllActionsWithTarget(const void* target);
   void undo();
   void redo();
   bool canUndo() const { return !undoStack_.empty(); }
   // Steps an undo could take back now.
-  std::size_t undoCount() const { return undoStack_.size(); }
+  std::size_t undoCount() const { return undoStack_.groups(); }
   bool canRedo() const { return !redoStack_.empty(); }
   bool isUndoing() const { return mode_ == Mode::Undoing; }
   bool isRedoing() const { return mode_ == Mode::Redoing; }
@@ -59,20 +135,40 @@ class UndoManager : public rt::Object {
  private:
   struct Action {
     std::string name;
-    std::function<void()> block;
+    UndoBlock block;
     const void* target = nullptr;
   };
   using Group = std::vector<Action>;
+  // Groups one after another in one list of actions, each group starting
+  // where `starts` says: a step of its own (a registration outside any
+  // group, as a layout's frame changes are) adds no list of its own.
+  class Stack {
+   public:
+    bool empty() const { return starts_.empty(); }
+    std::size_t groups() const { return starts_.size(); }
+    void push(Group&& group);
+    void push(Action&& action);
+    Group pop();
+    const Action& lastGroupFront() const { return actions_[starts_.back()]; }
+    template <class Pred>
+    void eraseIf(Pred pred);
+    // Gives back its memory: a cleared stack holds nothing.
+    void clear();
+
+   private:
+    std::vector<Action> actions_;
+    std::vector<std::size_t> starts_;
+  };
   enum class Mode { Normal, Undoing, Redoing };
 
   void notify(UndoEvent::Kind kind, const std::string& name);
   void add(Action action);
-  void replay(std::vector<Group>& from, std::vector<Group>& to, Mode mode, UndoEvent::Kind kind);
+  void replay(Stack& from, Stack& to, Mode mode, UndoEvent::Kind kind);
 
   int level_ = 0;
   Group open_;
-  std::vector<Group> undoStack_;
-  std::vector<Group> redoStack_;
+  Stack undoStack_;
+  Stack redoStack_;
   Mode mode_ = Mode::Normal;
   Group* collecting_ = nullptr;  // during undo / redo: the group being built for the other stack
   Observer observer_;

@@ -115,11 +115,16 @@ bool tp_groupHasMask(const rt::ObjectPtr& object) {
   return layers && !layers->empty() && layers->front()->hasClippingMask();
 }
 
-std::optional<LayerList> tp_layers(const rt::ObjectPtr& object) {
-  auto group = std::dynamic_pointer_cast<sketch::MSLayerGroup>(object);
+const LayerList* tpLayersRef(const sketch::MSLayer* layer) {
+  auto group = dynamic_cast<const sketch::MSLayerGroup*>(layer);
   if (!group || !group->respondsToSelector("layers") || group->isMemberOfClass(rt::NSClassFromString("MSShapeGroup")))
-    return std::nullopt;
-  return group->layers();
+    return nullptr;
+  return &group->layers();
+}
+
+std::optional<LayerList> tp_layers(const rt::ObjectPtr& object) {
+  if (const LayerList* layers = tpLayersRef(dynamic_cast<const sketch::MSLayer*>(object.get()))) return *layers;
+  return std::nullopt;
 }
 
 std::shared_ptr<sketch::MSStyle> tpStyle(const rt::ObjectPtr& object) {

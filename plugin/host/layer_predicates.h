@@ -57,6 +57,10 @@ bool tp_groupHasMask(const rt::ObjectPtr& object);
 // layers and for shape groups (exactly that class), so tree walks do not
 // enter shapes.
 std::optional<LayerList> tp_layers(const rt::ObjectPtr& object);
+// The same list, not copied: the group's own (null where tp_layers answers
+// nullopt). Good until the group's layers change; a walk that may add or
+// remove layers of this group takes tp_layers instead.
+const LayerList* tpLayersRef(const sketch::MSLayer* layer);
 // The host style, or null; a failure is logged.
 std::shared_ptr<sketch::MSStyle> tpStyle(const rt::ObjectPtr& object);
 

@@ -217,7 +217,11 @@ void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch
 
     if (renderingSymbol() && !stack->parentPage()) dropHiddenInstances(stack);
     tpGroupResizeToFitChildren(stack);
-    for (const auto& child : tpChildren(stack)) tp_fixBadModelConstraints(child, nullptr, pass.type);
+    if (const LayerList* children = tpLayersRef(stack.get()))
+      for (std::size_t i = 0; i < children->size(); ++i) {
+        const std::shared_ptr<sketch::MSLayer> child = (*children)[i];
+        tp_fixBadModelConstraints(child, nullptr, pass.type);
+      }
     // While the user works on the stack or around it, its frame stays as
     // the pass made it.
     if (!tp_isSelectedOrParentSelected(stack)) tp_applyModelConstraints(stack);
@@ -247,7 +251,8 @@ gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& s
   if (sizes) {
     for (const auto& [id, size] : *sizes) grow(size);
   } else {
-    for (const auto& child : tpChildren(stack)) grow(child->absoluteRect().size());
+    if (const LayerList* children = tpLayersRef(stack.get()))
+      for (const auto& child : *children) grow(child->absoluteRect().size());
   }
   return largest;
 }
@@ -255,7 +260,9 @@ gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& s
 bool tp_stackGroupMayResizeArtboard(const std::shared_ptr<sketch::MSLayer>& stack) {
   if (!stack || !stack->parentPage()) return false;
   auto master = stack->parentGroup();
-  return master && tp_isSymbolMaster(master) && tpChildren(master).size() == 1;
+  if (!master || !tp_isSymbolMaster(master)) return false;
+  const LayerList* children = tpLayersRef(master.get());
+  return children && children->size() == 1;
 }
 
 bool tp_isSelectedOrParentSelected(const std::shared_ptr<sketch::MSLayer>& layer) {

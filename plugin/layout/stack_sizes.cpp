@@ -172,7 +172,9 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
 
 bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack) {
   Axis axis = mainAxis(tp_stackGroupType(stack) == 1);
-  for (const auto& child : tpChildren(stack)) {
+  const LayerList* children = tpLayersRef(stack.get());
+  if (!children) return true;
+  for (const auto& child : *children) {
     Member size = member(tp_constraintsIfExist(child), axis.size);
     if (size.enabled && size.multiplier > 0) return false;
   }
@@ -186,7 +188,10 @@ StackSizesByPosition calcSizesByWeight(const std::shared_ptr<sketch::MSLayer>& s
                                        bool horizontal, LayerList* dynamicLayers, bool minMaxHitAreDynamic) {
   const bool useSize = tp_stackGroupUseSizeAsWeight(stack);
   const Axis axis = mainAxis(horizontal);
-  const LayerList layers = tpChildren(stack);
+  // Sizing children changes frames and stored values, never the list.
+  static const LayerList none;
+  const LayerList* own = tpLayersRef(stack.get());
+  const LayerList& layers = own ? *own : none;
   StackSizesByPosition sizes;
   sizes.layers.reserve(layers.size());
   for (const auto& child : layers) sizes.layers.push_back(child.get());
@@ -409,7 +414,9 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
     // while the user is resizing the stack itself.
     std::optional<StackSizesByPosition> sizes;
     if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tpStackGroupSizesByPosition(layer);
-    LayerList layers = tpChildren(layer);
+    static const LayerList none;
+    const LayerList* own = tpLayersRef(layer.get());
+    const LayerList& layers = own ? *own : none;
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) {
       if (!sizes) {
@@ -432,7 +439,9 @@ float wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float 
                            std::optional<ParentLimits>* parentLimits) {
   if (!layer) return 1;
   if (tpIsStack(layer) && tp_stackGroupType(layer) == 0) {
-    LayerList layers = tpChildren(layer);
+    static const LayerList none;
+    const LayerList* own = tpLayersRef(layer.get());
+    const LayerList& layers = own ? *own : none;
     float wanted = spacingTotal(layer, layers.size());
     std::optional<ParentLimits> limits;
     for (const auto& child : layers) wanted += wantedHeightForWidth(child, width, &limits);

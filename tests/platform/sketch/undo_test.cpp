@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "platform/runtime/exception.h"
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/user_actions.h"
@@ -154,6 +157,37 @@ TEST_F(UndoTest, PlugInValuesAreUndoneAndRedoneLikeAnyOtherChange) {
   user.redo();
   EXPECT_TRUE(command->valueForKey("timelineType", rect).isNull());
   EXPECT_FALSE(doc->undoManager()->canRedo());
+}
+
+// Steps of their own and grouped ones share the stacks; a block too large
+// to keep inline runs the same, an empty one is not registered, and a
+// target's actions leave whole groups behind only when others remain.
+TEST_F(UndoTest, StepsOfAnySizeKeepTheirGroupsAndOrder) {
+  UndoManager undo;
+  std::vector<int> undone;
+  std::array<double, 16> large{};
+  large[15] = 7;
+  int target = 0;
+  undo.registerUndo("one", [&] { undone.push_back(1); });
+  undo.registerUndo("two", [&undone, large] { undone.push_back(static_cast<int>(large[15])); });
+  undo.registerUndo("none", std::function<void()>());
+  undo.beginUndoGrouping();
+  undo.registerUndo("three", [&] { undone.push_back(3); });
+  undo.registerUndoWithTarget(&target, [&] { undone.push_back(9); });
+  undo.registerUndo("four", [&] { undone.push_back(4); });
+  undo.endUndoGrouping();
+  undo.registerUndoWithTarget(&target, [&] { undone.push_back(8); });
+  EXPECT_EQ(undo.undoCount(), 4u);
+
+  undo.removeAllActionsWithTarget(&target);
+  EXPECT_EQ(undo.undoCount(), 3u);
+  EXPECT_EQ(undo.undoActionName(), "three");
+  undo.undo();
+  EXPECT_EQ(undone, (std::vector<int>{4, 3}));
+  undo.undo();
+  undo.undo();
+  EXPECT_EQ(undone, (std::vector<int>{4, 3, 7, 1}));
+  EXPECT_FALSE(undo.canUndo());
 }
 
 }  // namespace
