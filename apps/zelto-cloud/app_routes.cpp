@@ -15,27 +15,6 @@
 namespace zelto::cloud {
 namespace {
 
-std::string escapeHTML(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
-void replyHTML(Call& c, const std::string& title, const std::string& body) {
-  c.res.status = 200;
-  c.res.set_content("<!doctype html><meta charset=\"utf-8\"><title>" + escapeHTML(title) + "</title>" + body,
-                    "text/html; charset=utf-8");
-}
-
 // The code package of a release: its model and its record, zipped. The
 // model is copied in pieces, never held whole.
 bool zipPackage(const std::string& path, const std::string& modelPath, const std::string& releaseJSON) {

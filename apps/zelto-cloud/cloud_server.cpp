@@ -157,6 +157,27 @@ std::string isoNow() {
   return buffer;
 }
 
+std::string escapeHTML(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void replyHTML(Call& c, const std::string& title, const std::string& body) {
+  c.res.status = 200;
+  c.res.set_content("<!doctype html><meta charset=\"utf-8\"><title>" + escapeHTML(title) + "</title>" + body,
+                    "text/html; charset=utf-8");
+}
+
 std::optional<std::string> jsonText(const json& object, const std::string& key) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::nullopt;

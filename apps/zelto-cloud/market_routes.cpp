@@ -27,29 +27,9 @@ constexpr std::array<MarketEntry, 3> kMarketEntries{{
      "https://example.org/map/signup"},
 }};
 
-std::string escapeMarketHTML(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
-void replyMarketPage(Call& c, const std::string& title, const std::string& body) {
-  c.res.status = 200;
-  c.res.set_content("<!doctype html><meta charset=\"utf-8\"><title>" + escapeMarketHTML(title) +
-                        "</title><style>body{font:13px sans-serif;margin:16px}li{margin:8px 0}"
-                        "pre{background:#f4f4f4;padding:8px;white-space:pre-wrap}</style>" +
-                        body,
-                    "text/html; charset=utf-8");
-}
+constexpr const char* kMarketStyle =
+    "<style>body{font:13px sans-serif;margin:16px}li{margin:8px 0}"
+    "pre{background:#f4f4f4;padding:8px;white-space:pre-wrap}</style>";
 
 const MarketEntry& entryNamed(const std::string& slug) {
   for (const auto& entry : kMarketEntries)
@@ -64,15 +44,15 @@ void addMarketRoutes(CloudServer::Impl& s) {
     std::string list = "<h1>Widgets</h1><ul>";
     for (const auto& entry : kMarketEntries)
       list += "<li><a class=\"widget\" href=\"/market/" + std::string(entry.slug) + "\">" +
-              escapeMarketHTML(entry.name) + "</a> " + escapeMarketHTML(entry.summary) + "</li>";
+              escapeHTML(entry.name) + "</a> " + escapeHTML(entry.summary) + "</li>";
     list += "</ul><p><a class=\"signup\" href=\"/signup\">Sign up</a></p>";
-    replyMarketPage(c, "Widget Market", list);
+    replyHTML(c, "Widget Market", kMarketStyle + list);
   });
   s.on("GET", R"(/market/([a-z0-9-]+)/?)", [](Call& c) {
     const MarketEntry& entry = entryNamed(c.match(1));
-    replyMarketPage(c, entry.name,
-                    "<h1>" + escapeMarketHTML(entry.name) + "</h1><p>" + escapeMarketHTML(entry.summary) +
-                        "</p><pre class=\"snippet\">" + escapeMarketHTML(entry.snippet) +
+    replyHTML(c, entry.name,
+              std::string(kMarketStyle) + "<h1>" + escapeHTML(entry.name) + "</h1><p>" + escapeHTML(entry.summary) +
+                        "</p><pre class=\"snippet\">" + escapeHTML(entry.snippet) +
                         "</pre><p><a class=\"copy\" href=\"/snippet/" + entry.slug +
                         "\">Open the snippet</a> · <a class=\"signup\" href=\"" + entry.signup +
                         "\">Sign up</a> · <a class=\"back\" href=\"/market\">All widgets</a></p>");

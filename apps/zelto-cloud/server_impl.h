@@ -170,6 +170,11 @@ struct CloudServer::Impl {
                 const httplib::ContentReader* reader, const Handler& handler, Mode mode);
 };
 
+// Text made safe inside HTML, and a whole HTML page (status 200) as the
+// answer.
+std::string escapeHTML(const std::string& text);
+void replyHTML(Call& c, const std::string& title, const std::string& body);
+
 void addAccountRoutes(CloudServer::Impl& server);
 void addStorageRoutes(CloudServer::Impl& server);
 void addSiteRoutes(CloudServer::Impl& server);

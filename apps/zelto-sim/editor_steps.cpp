@@ -14,6 +14,7 @@
 //                                  constraint the checkbox, the texts and
 //                                  the toggle's title, and the host's fields
 #include "apps/zelto-sim/control_driving.h"
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/text_field.h"
@@ -26,12 +27,6 @@
 
 namespace zelto::sim {
 namespace {
-
-std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel) throw rt::Exception("the current window has no panel");
-  return panel;
-}
 
 std::shared_ptr<TDConstraintsPropertiesCell> editorOf(Scene& scene) {
   auto editor = panelOf(scene)->outlets().constraintsView;

@@ -9,6 +9,7 @@
 //                                 the menu that is up and prints a
 //                                 "linkButtonItem" line: the layer's links
 //                                 and the sheet on the panel, if any
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu_popup.h"
@@ -25,11 +26,8 @@
 namespace zelto::sim {
 namespace {
 
-void settle() { ns::RunLoop::main().runUntilIdle(); }
-
 std::shared_ptr<TPTransitionsButton> linkButton(Scene& scene) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel) throw rt::Exception("the current window has no panel");
+  auto panel = panelOf(scene);
   auto button = panel->outlets().transitionsButton;
   if (!button) throw rt::Exception("the panel has no link button");
   return button;

@@ -14,6 +14,7 @@
 //                            "hide" hides the one named. Then "advance"
 //                            seconds pass, and a "browserHint" line gives
 //                            both hints' state
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/image.h"
 #include "platform/appkit/image_view.h"
@@ -35,14 +36,6 @@
 
 namespace zelto::sim {
 namespace {
-
-void settle() { ns::RunLoop::main().runUntilIdle(); }
-
-std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel) throw rt::Exception("the current window has no panel");
-  return panel;
-}
 
 rt::Value names(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
   rt::Value::Array out;

@@ -8,6 +8,7 @@
 //       "pageText" line: the text the editor showed, the text it holds,
 //       whether the sheet is still open and the page's stored value
 #include "apps/zelto-sim/control_driving.h"
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
@@ -25,8 +26,6 @@
 
 namespace zelto::sim {
 namespace {
-
-void settle() { ns::RunLoop::main().runUntilIdle(); }
 
 struct Kind {
   const char* name;

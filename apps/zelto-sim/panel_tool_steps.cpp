@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "apps/zelto-sim/control_driving.h"
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/control.h"
@@ -44,8 +45,6 @@
 
 namespace zelto::sim {
 namespace {
-
-void settle() { ns::RunLoop::main().runUntilIdle(); }
 
 void press(Scene& scene, const rt::Value& step) {
   const std::string name = step["button"].string();
@@ -111,8 +110,7 @@ std::vector<std::shared_ptr<appkit::NSButton>> tabButtons(const TPPanelControlle
 
 void tab(Scene& scene, const rt::Value& step) {
   const std::string title = step["title"].string();
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel) throw rt::Exception("the current window has no panel");
+  auto panel = panelOf(scene);
   std::shared_ptr<appkit::NSButton> found;
   for (const auto& button : tabButtons(*panel))
     if (!found && button->title() == title) found = button;

@@ -35,6 +35,7 @@
 //                                  addresses the re-saved package keeps, the
 //                                  page's draft link and the last preview
 //                                  address
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/file_panels.h"
@@ -143,8 +144,6 @@ void printProgressBar(Scene& scene, const rt::Value&) {
                                         {"value", indicator ? indicator->doubleValue() : 0.0},
                                         {"shown", bar->superview() != nullptr && !bar->isHidden()}}));
 }
-
-void settle() { ns::RunLoop::main().runUntilIdle(); }
 
 constexpr double kNetworkWaitSeconds = 30;
 

@@ -13,6 +13,7 @@
 //       page's answer to the pick, whether the sheet is still open, and
 //       what the selected layers store ("enterAnimation", "loadOnScroll",
 //       "hover", their first link and its animation).
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/text_field.h"
@@ -33,14 +34,6 @@
 
 namespace zelto::sim {
 namespace {
-
-void settle() { ns::RunLoop::main().runUntilIdle(); }
-
-std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel) throw rt::Exception("the current window has no panel");
-  return panel;
-}
 
 // The open sheet of that kind on the panel, if any.
 std::shared_ptr<TPWebEditorController> openEditor(Scene& scene, bool hover) {

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "apps/zelto-sim/control_driving.h"
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
@@ -41,11 +42,8 @@
 namespace zelto::sim {
 namespace {
 
-void settle() { ns::RunLoop::main().runUntilIdle(); }
-
 std::shared_ptr<TPStarlaneObjectButton> toolButton(Scene& scene, const std::string& kind) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel) throw rt::Exception("the current window has no panel");
+  auto panel = panelOf(scene);
   const auto& o = panel->outlets();
   auto button = kind == "video"    ? o.starlaneVideoButton
                 : kind == "form"   ? o.starlaneFormsButton

@@ -10,6 +10,7 @@
 //       web view's requests and navigation decisions, whether the sheet is
 //       still up, and, after a save, each captured layer's stored snippet and
 //       view type and the current page's stored snippet.
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/text_view.h"
@@ -25,8 +26,6 @@
 
 namespace zelto::sim {
 namespace {
-
-void settle() { ns::RunLoop::main().runUntilIdle(); }
 
 std::shared_ptr<TPWidgetMarket> sheetUp(Scene& scene) {
   auto window = scene.document()->window();

@@ -1,10 +1,10 @@
 #include "plugin/cloud/component_links.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "plugin/cloud/api_client.h"
 #include "plugin/foundation/config.h"
+#include "plugin/foundation/url_utils.h"
 
 namespace zelto {
 namespace {
@@ -15,28 +15,13 @@ std::string viewerBase() {
   return base;
 }
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
 }  // namespace
 
 std::string percentEncodedPathSegment(const std::string& text) {
   // Dot segments would climb the path once a client or server normalises it.
   if (text == ".") return "%2E";
   if (text == "..") return "%2E%2E";
-  std::string out;
-  for (unsigned char c : text) {
-    if (unreserved(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
+  return percentEncoded(text);
 }
 
 std::optional<std::string> codeGenerationIdText(const rt::Value& id) {

@@ -32,6 +32,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
 #include "plugin/foundation/test_reset.h"
+#include "plugin/foundation/url_utils.h"
 
 extern char** environ;
 
@@ -346,20 +347,7 @@ ns::URLRequest whatsNewRequest() {
 }
 
 // Percent-encodes all but what a URL's host may hold as it is.
-std::string percentEncodeForHost(const std::string& text) {
-  static const std::string allowed = "!$&'()*+,-.:;=[]_~";
-  std::string out;
-  char escaped[4];
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || allowed.find(static_cast<char>(c)) != std::string::npos) {
-      out += static_cast<char>(c);
-    } else {
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
+std::string percentEncodeForHost(const std::string& text) { return percentEncoded(text, "!$&'()*+,:;=[]"); }
 
 }  // namespace
 

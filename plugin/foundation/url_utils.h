@@ -2,6 +2,7 @@
 // A blocking request, a server's error body as an error, and file URLs.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/url_session.h"
@@ -38,6 +39,10 @@ std::string urlScheme(const std::string& url);
 // Whether the address is a web page (http or https), the only kind the
 // plug-in hands to the user's browser from a document or a web page.
 bool isWebPageURL(const std::string& url);
+
+// Every byte as %XX but ASCII letters, digits, "-._~" and those of
+// `alsoKept`: a query value or path segment that cannot end or split.
+std::string percentEncoded(std::string_view text, std::string_view alsoKept = "");
 
 // Whether what travels to `url` is safe from the network: https, or plain
 // http to this machine's loopback (the local test cloud).

@@ -1,7 +1,6 @@
+#include "plugin/foundation/url_utils.h"
 #include "plugin/interactions/toolbar_help.h"
 
-#include <cctype>
-#include <cstdio>
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
@@ -25,20 +24,6 @@ constexpr config::Setting kHelpVideoID{"ZELTO_HELP_VIDEO_ID", "helpVideoID", "ze
 constexpr config::Setting kHelpVideoPlaylistID{"ZELTO_HELP_VIDEO_PLAYLIST", "helpVideoPlaylistID", "zeltoTutorials"};
 
 constexpr gfx::Size kPopupSize{300, 168};
-
-std::string helpQueryValue(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
 
 // The popup's layout: a heading, the three links, a close button.
 std::vector<rt::ObjectPtr> buildHelpPopup(const rt::ObjectPtr&) {
@@ -77,8 +62,8 @@ TPToolbarHelpPopup::TPToolbarHelpPopup(gfx::Rect frame) : NSView(frame) {
 }
 
 std::string TPToolbarHelpPopup::tutorialVideoAddress() {
-  return config::value(kHelpVideoSiteURL) + "/watch?v=" + helpQueryValue(config::value(kHelpVideoID)) +
-         "&list=" + helpQueryValue(config::value(kHelpVideoPlaylistID)) + "&index=1";
+  return config::value(kHelpVideoSiteURL) + "/watch?v=" + percentEncoded(config::value(kHelpVideoID)) +
+         "&list=" + percentEncoded(config::value(kHelpVideoPlaylistID)) + "&index=1";
 }
 
 std::string TPToolbarHelpPopup::documentationAddress() { return config::makerSiteAddress("/docs/latest/timeline"); }

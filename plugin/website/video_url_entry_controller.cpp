@@ -1,6 +1,5 @@
 #include "plugin/website/video_url_entry_controller.h"
 
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -38,24 +37,6 @@ constexpr const char* kVimeoDomain = "vimeo.com";
 using appkit::NSControlStateValueOff;
 using appkit::NSControlStateValueOn;
 
-// Every byte but the unreserved ones as %XX, so a serial can only ever be
-// the value of "t".
-std::string encodeQueryValue(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 bool storedFlag(const std::shared_ptr<sketch::MSLayer>& layer, const char* key) {
   return TPHostAccess::getZeltoModelProperty(key, layer).boolValue();
 }
@@ -75,7 +56,7 @@ std::string stockVideosAddress() {
   // Only the configured site is ever given the serial, and only where the
   // network cannot read it on the way.
   if (!isHTTPSOrLoopback(config::makerSiteAddress(""))) return address;
-  if (auto serial = TPLogging::serialNumber()) address += encodeQueryValue(*serial);
+  if (auto serial = TPLogging::serialNumber()) address += percentEncoded(*serial);
   return address;
 }
 

@@ -79,6 +79,20 @@ TEST(URLSchemeTest, TheLowerCasedSchemeAndWhetherItIsAWebPage) {
   }
 }
 
+TEST(PercentEncodedTest, KeepsOnlyUnreservedBytesAndThoseAskedFor) {
+  struct Case {
+    const char* text;
+    const char* kept;
+    const char* encoded;
+  } cases[] = {
+      {"C02X-1_a.b~", "", "C02X-1_a.b~"},
+      {"a b&t=1/é", "", "a%20b%26t%3D1%2F%C3%A9"},
+      {"host:8080[x]", ":[]", "host:8080[x]"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zelto::percentEncoded(c.text, c.kept), c.encoded) << c.text;
+}
+
 TEST(HTTPSOrLoopbackTest, PlainHTTPOnlyToThisMachine) {
   const std::pair<const char*, bool> cases[] = {
       {"https://cdn.example.com/site.zip?sig=1", true},

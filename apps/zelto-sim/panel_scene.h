@@ -1,0 +1,23 @@
+#pragma once
+// What the panel's steps share: the side panel of the scene's window, and
+// letting the main run loop finish what a step started.
+#include <memory>
+
+#include "apps/zelto-sim/steps.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/runtime/exception.h"
+#include "platform/sketch/document.h"
+#include "plugin/panel/panel_controller.h"
+
+namespace zelto::sim {
+
+inline void settle() { ns::RunLoop::main().runUntilIdle(); }
+
+// The panel of the scene's document window; raises when there is none.
+inline std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
+  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
+  if (!panel) throw rt::Exception("the current window has no panel");
+  return panel;
+}
+
+}  // namespace zelto::sim
