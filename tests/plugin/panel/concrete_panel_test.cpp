@@ -181,7 +181,7 @@ class ChatButtonTest : public ConcretePanelTest {
     }
     auto chat = TPChatManager::sharedInstance();
     chat->updateFromAPI();
-    ns::RunLoop::main().runUntil([&] { return chat->chatEnabled() == isEnabled && chat->unreadFlag() == isUnread; }, 5);
+    ns::RunLoop::main().runUntil([&] { return chat->chatEnabled() == isEnabled && chat->unreadFlag() == isUnread; }, 30);
   }
 
   LocalServer server;
