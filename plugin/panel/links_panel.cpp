@@ -18,7 +18,6 @@
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/panel_sheets.h"
-#include "plugin/website/animation_controller.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {
@@ -415,9 +414,7 @@ void TPLinksPanel::overlayCheckboxPressed(const rt::ObjectPtr&) {
 void TPLinksPanel::editTransitionPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPLinksPanel editTransitionPressed:]", [&] {
     logEvent("Prototype.Flow.Link.Edit-Transition-pressed");
-    auto scene = instantiatePanelScene(kStarlaneStoryboard, "TPAnimationController");
-    if (auto sheet = std::dynamic_pointer_cast<TPAnimationController>(scene)) sheet->setUpdateActionWebAnimation(true);
-    if (auto panel = TPPanelController::panelForCurrentWindow(); panel && scene) panel->presentSheet(scene);
+    presentOverlayAnimationEditor();
   });
 }
 

@@ -6,6 +6,7 @@
 #include "plugin/cloud/my_exports_controller.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/panel/panel_controller.h"
+#include "plugin/website/animation_controller.h"
 #include "plugin/ui/alert.h"
 
 namespace zelto {
@@ -44,6 +45,12 @@ void presentStarlaneSheet(const std::string& identifier, const SceneConfigure& c
   if (!scene) return;
   if (configure) configure(scene);
   panel->presentSheet(scene);
+}
+
+void presentOverlayAnimationEditor() {
+  presentStarlaneSheet(kAnimationScene, [](const rt::ObjectPtr& scene) {
+    if (auto editor = std::dynamic_pointer_cast<TPAnimationController>(scene)) editor->setUpdateActionWebAnimation(true);
+  });
 }
 
 }  // namespace zelto

@@ -21,5 +21,7 @@ rt::ObjectPtr instantiatePanelScene(const std::string& identifier);
 // panel or a scene.
 using SceneConfigure = std::function<void(const rt::ObjectPtr& scene)>;
 void presentStarlaneSheet(const std::string& identifier, const SceneConfigure& configure = {});
+// The animation editor on the selected layer's overlay link, the same way.
+void presentOverlayAnimationEditor();
 
 }  // namespace zelto

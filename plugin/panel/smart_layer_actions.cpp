@@ -16,7 +16,6 @@
 #include "plugin/panel/starlane_more_button.h"
 #include "plugin/panel/starlane_object_button.h"
 #include "plugin/panel/panel_sheets.h"
-#include "plugin/website/animation_controller.h"
 #include "plugin/ui/menu_utils.h"
 #include "plugin/website/widget_refresh.h"
 
@@ -37,7 +36,7 @@ void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController addAnimation:]", [&] {
     logEvent("Prototype.Smart-layers.Entrance-animation");
     if (selectedLayers().empty()) return showPopupWithText("Please select layers to add an entrance animation", kMessageDelay);
-    presentStarlaneSheet("TPAnimationController");
+    presentStarlaneSheet(kAnimationScene);
     updateForSelectionWithDelay();
   });
 }
@@ -46,14 +45,14 @@ void TPAutoLayoutPanelController::showHoverEffectController(const rt::ObjectPtr&
   tpProtect("-[TPAutoLayoutPanelController showHoverEffectController:]", [&] {
     logEvent("Prototype.Smart-layers.Hover-effect");
     if (selectedLayers().empty()) return showPopupWithText("Please select layers to add hover effect", kMessageDelay);
-    presentStarlaneSheet("TPHoverController");
+    presentStarlaneSheet(kHoverScene);
     updateForSelectionWithDelay();
   });
 }
 
 void TPAutoLayoutPanelController::widgetMarket(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController widgetMarket:]", [&] {
-    presentStarlaneSheet("TPWidgetMarket");
+    presentStarlaneSheet(kWidgetMarketScene);
     updateForSelectionWithDelay();
   });
 }
@@ -62,9 +61,7 @@ void TPAutoLayoutPanelController::showWidgetMenu(const rt::ObjectPtr& sender) { 
 
 void TPAutoLayoutPanelController::editOverlay(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController editOverlay:]", [&] {
-    presentStarlaneSheet("TPAnimationController", [](const rt::ObjectPtr& scene) {
-      if (auto sheet = std::dynamic_pointer_cast<TPAnimationController>(scene)) sheet->setUpdateActionWebAnimation(true);
-    });
+    presentOverlayAnimationEditor();
     updateForSelectionWithDelay();
   });
 }

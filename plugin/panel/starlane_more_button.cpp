@@ -16,7 +16,6 @@
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
-#include "plugin/website/animation_controller.h"
 #include "plugin/website/widget_refresh.h"
 
 namespace zelto {
@@ -155,25 +154,21 @@ bool TPStarlaneMoreButton::selectionHasFixedPosition() const {
 // ---- sheets ----
 
 void TPStarlaneMoreButton::hoverEffect(const rt::ObjectPtr&) {
-  tpProtect("-[TPStarlaneMoreButton hoverEffect:]", [&] { presentStarlaneSheet("TPHoverController"); });
+  tpProtect("-[TPStarlaneMoreButton hoverEffect:]", [&] { presentStarlaneSheet(kHoverScene); });
 }
 
 void TPStarlaneMoreButton::addAnimation(const rt::ObjectPtr&) {
-  tpProtect("-[TPStarlaneMoreButton addAnimation:]", [&] { presentStarlaneSheet("TPAnimationController"); });
+  tpProtect("-[TPStarlaneMoreButton addAnimation:]", [&] { presentStarlaneSheet(kAnimationScene); });
 }
 
 void TPStarlaneMoreButton::editOverlay(const rt::ObjectPtr&) {
   tpProtect("-[TPStarlaneMoreButton editOverlay:]", [&] {
-    // The editor then works on the animation of the layer's overlay link.
-    presentStarlaneSheet("TPAnimationController", [](const rt::ObjectPtr& scene) {
-      if (auto editor = std::dynamic_pointer_cast<TPAnimationController>(scene))
-        editor->setUpdateActionWebAnimation(true);
-    });
+    presentOverlayAnimationEditor();
   });
 }
 
 void TPStarlaneMoreButton::widgetMarket(const rt::ObjectPtr&) {
-  tpProtect("-[TPStarlaneMoreButton widgetMarket:]", [&] { presentStarlaneSheet("TPWidgetMarket"); });
+  tpProtect("-[TPStarlaneMoreButton widgetMarket:]", [&] { presentStarlaneSheet(kWidgetMarketScene); });
 }
 
 // ---- changes the button makes itself ----

@@ -279,7 +279,7 @@ void TPStarlaneObjectButton::openSubmitSheet(const std::shared_ptr<sketch::MSLay
 }
 
 // The market reads the selection itself when it shows.
-void TPStarlaneObjectButton::openWidgetMarket() { presentStarlaneSheet(TPWidgetMarket::kIdentifier); }
+void TPStarlaneObjectButton::openWidgetMarket() { presentStarlaneSheet(kWidgetMarketScene); }
 
 void TPStarlaneObjectButton::createVideo() {
   tpProtect("-[TPStarlaneObjectButton createVideo]", [&] { openVideoSheet(nullptr); });

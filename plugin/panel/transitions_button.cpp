@@ -13,7 +13,6 @@
 #include "plugin/model/action.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
-#include "plugin/website/animation_controller.h"
 #include "plugin/ui/menu_utils.h"
 
 namespace zelto {
@@ -29,7 +28,6 @@ constexpr const char* kEditOverlay = "editOverlay:";
 constexpr const char* kRemoveOverlay = "removeOverlay:";
 constexpr const char* kMenuRemoveLink = "menuRemoveLink:";
 constexpr const char* kMenuEditObjectSettings = "menuEditObjectSettings:";
-constexpr const char* kAnimationControllerIdentifier = "TPAnimationController";
 constexpr double kExternalLinkPopupDelay = 3.0;
 
 template <class Action>
@@ -169,14 +167,8 @@ void TPTransitionsButton::popUp(const std::shared_ptr<appkit::NSMenu>& menu) {
 
 void TPTransitionsButton::editOverlay(const rt::ObjectPtr&) {
   tpProtect("-[TPTransitionsButton editOverlay:]", [&] {
-    auto panel = TPPanelController::panelForCurrentWindow();
-    if (!panel) return;
-    auto editor = std::dynamic_pointer_cast<TPAnimationController>(
-        instantiatePanelScene(kStarlaneStoryboard, kAnimationControllerIdentifier));
-    if (!editor) return;
     // The editor reads the document's selection itself when it shows.
-    editor->setUpdateActionWebAnimation(true);
-    panel->presentSheet(editor);
+    presentOverlayAnimationEditor();
   });
 }
 

@@ -26,9 +26,9 @@ Scene scene(const char* identifier) {
 
 const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all = {
-      scene<TPAnimationController>("TPAnimationController"),
-      scene<TPHoverController>("TPHoverController"),
-      scene<TPWidgetMarket>(TPWidgetMarket::kIdentifier),
+      scene<TPAnimationController>(kAnimationScene),
+      scene<TPHoverController>(kHoverScene),
+      scene<TPWidgetMarket>(kWidgetMarketScene),
       scene<TPVideoURLEntryController>(kVideoURLEntryControllerIdentifier),
       scene<TPAddSubmitController>(kAddSubmitControllerIdentifier),
       {kAppFieldMetaScene, [] { return TPAppFieldController::sceneWithIdentifier(kAppFieldMetaScene); }},

@@ -11,6 +11,9 @@
 namespace zelto {
 
 inline constexpr const char* kStarlaneStoryboard = "Starlane";
+inline constexpr const char* kAnimationScene = "TPAnimationController";
+inline constexpr const char* kHoverScene = "TPHoverController";
+inline constexpr const char* kWidgetMarketScene = "TPWidgetMarket";
 
 void registerStarlaneScenes();
 

@@ -52,7 +52,6 @@ inline constexpr const char* kWidgetMarketHelpText =
 class TPWidgetMarket : public appkit::NSViewController, public appkit::WKNavigationDelegate {
   RT_CLASS(TPWidgetMarket)
  public:
-  static constexpr const char* kIdentifier = "TPWidgetMarket";
   enum Segment : long { kSegmentElement = 0, kSegmentArtboards = 1, kSegmentPage = 2 };
 
   TPWidgetMarket();
