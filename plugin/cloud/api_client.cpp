@@ -18,6 +18,7 @@
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/url_utils.h"
 
 namespace zelto {
 namespace {
@@ -45,26 +46,10 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // Percent-encodes every byte outside `keep` (and outside ASCII letters and
 // digits).
-std::string percentEncode(std::string_view text, std::string_view keep) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string_view::npos) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
 // The characters a URL's query may hold as they are.
-std::string encodeForQuery(std::string_view text) { return percentEncode(text, "!$&'()*+,-./:;=?@_~"); }
+std::string encodeForQuery(std::string_view text) { return percentEncoded(text, "!$&'()*+,/:;=?@"); }
 // One key or value of a form or query string: "&", "=", "+" and the like escaped.
-std::string encodeFormComponent(std::string_view text) { return percentEncode(text, "-._~"); }
+std::string encodeFormComponent(std::string_view text) { return percentEncoded(text); }
 
 std::string formValueText(const rt::Value& value) {
   switch (value.kind()) {

@@ -30,9 +30,9 @@ inline constexpr Setting kStorageBucketURL{"ZELTO_STORAGE_URL", "storageBucketUR
 // The Ed25519 public key (Base64 of its 32 bytes) that signs the plug-in's
 // update archives; none: no update is installed.
 inline constexpr Setting kUpdatePublicKey{"ZELTO_UPDATE_KEY", "updatePublicKey", ""};
-// The support mailbox: the feedback sheet's address and e-mail previews.
 // The https root a widget's rendered page is loaded under (its base address).
 inline constexpr Setting kWidgetPageBaseURL{"ZELTO_WIDGET_BASE_URL", "widgetPageBaseURL", "https://zeltoapp.com/"};
+// The support mailbox: the feedback sheet's address and e-mail previews.
 inline constexpr Setting kSupportEmail{"ZELTO_SUPPORT_EMAIL", "supportEmail", "support@zeltoapp.com"};
 
 std::string value(const Setting& setting);

@@ -20,15 +20,16 @@ std::string hostClassName(const rt::Value& value) {
   }
 }
 
-std::vector<std::shared_ptr<sketch::MSLayer>> selectedLayerList(const std::shared_ptr<sketch::MSDocument>& document) {
+}  // namespace
+
+std::vector<std::shared_ptr<sketch::MSLayer>> tp_selectedLayerList(const std::shared_ptr<sketch::MSDocument>& document) {
   std::vector<std::shared_ptr<sketch::MSLayer>> layers;
-  rt::Value selection = tp_selectedLayers(document);
+  const rt::Value selection = tp_selectedLayers(document);
+  if (!selection.isArray()) return layers;
   for (const auto& item : selection.array())
     if (auto layer = item.as<sketch::MSLayer>()) layers.push_back(std::move(layer));
   return layers;
 }
-
-}  // namespace
 
 rt::Value tp_selectedLayers(const std::shared_ptr<sketch::MSDocument>& document) {
   rt::Value selection = document ? document->selectedLayersValue() : rt::Value();
@@ -47,7 +48,7 @@ rt::Value tp_selectedLayers(const std::shared_ptr<sketch::MSDocument>& document)
 std::vector<std::shared_ptr<sketch::MSArtboardGroup>> tp_selectedArtboards(
     const std::shared_ptr<sketch::MSDocument>& document) {
   std::vector<std::shared_ptr<sketch::MSArtboardGroup>> artboards;
-  for (const auto& layer : selectedLayerList(document)) {
+  for (const auto& layer : tp_selectedLayerList(document)) {
     auto artboard = layer->parentArtboard();
     if (tp_isArtboard(artboard) && std::find(artboards.begin(), artboards.end(), artboard) == artboards.end())
       artboards.push_back(std::move(artboard));
@@ -56,7 +57,7 @@ std::vector<std::shared_ptr<sketch::MSArtboardGroup>> tp_selectedArtboards(
 }
 
 std::shared_ptr<sketch::MSLayerGroup> tp_groupSelection(const std::shared_ptr<sketch::MSDocument>& document) {
-  auto layers = selectedLayerList(document);
+  auto layers = tp_selectedLayerList(document);
   auto parent = tp_commonParent(document, layers);
   // Within one page the page itself is always a common parent; layers from
   // several pages or outside any page cannot be grouped.

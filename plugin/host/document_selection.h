@@ -18,6 +18,8 @@ namespace zelto {
 // answers it in; null without a document or selection, and (logged) for a
 // form it does not know.
 rt::Value tp_selectedLayers(const std::shared_ptr<sketch::MSDocument>& document);
+// The same as a list of layers; empty without a selection.
+std::vector<std::shared_ptr<sketch::MSLayer>> tp_selectedLayerList(const std::shared_ptr<sketch::MSDocument>& document);
 // The artboards holding the selected layers, each once, in no set order;
 // layers outside artboards add none.
 std::vector<std::shared_ptr<sketch::MSArtboardGroup>> tp_selectedArtboards(

@@ -112,6 +112,12 @@ void setTp_isAppRoot(const std::shared_ptr<MSLayer>& artboard, bool isRoot) {
   TPHostAccess::setZeltoModelProperty(kAppRootKey, rt::Value(isRoot), artboard);
 }
 
+void tp_makePageHome(const std::shared_ptr<MSLayer>& artboard) {
+  if (auto page = artboard->parentPage())
+    for (const auto& other : page->artboards()) setTp_isAppRoot(other, false);
+  setTp_isAppRoot(artboard, true);
+}
+
 std::shared_ptr<MSArtboardGroup> tp_pageArtboardWithID(const std::shared_ptr<sketch::MSPage>& page,
                                                        const std::string& screenId) {
   if (!page) return nullptr;

@@ -67,6 +67,9 @@ void setTp_enterAnimation(const std::shared_ptr<sketch::MSLayer>& layer,
 bool tp_isAppRoot(const std::shared_ptr<sketch::MSLayer>& artboard);
 // NO is stored as false, not removed.
 void setTp_isAppRoot(const std::shared_ptr<sketch::MSLayer>& artboard, bool isRoot);
+// Makes the artboard its page's one home: every artboard of that page loses
+// the mark first; other pages are not touched.
+void tp_makePageHome(const std::shared_ptr<sketch::MSLayer>& artboard);
 // The first artboard in page order whose tp_isAppRoot is YES; several may
 // carry the mark, only the first is home.
 std::shared_ptr<sketch::MSArtboardGroup> tp_pageHome(const std::shared_ptr<sketch::MSPage>& page);

@@ -280,8 +280,13 @@ StackSizes byID(const StackSizesByPosition& sizes) {
 }  // namespace
 
 const gfx::Size* StackSizesByPosition::find(const sketch::MSLayer* layer) const {
-  for (std::size_t i = 0; i < layers.size(); ++i)
-    if (layers[i] == layer) return sizes[i] ? &*sizes[i] : nullptr;
+  const std::size_t n = layers.size();
+  for (std::size_t d = 0; d <= n / 2; ++d)
+    for (std::size_t i : {(last_ + d) % n, (last_ + n - d) % n})
+      if (layers[i] == layer) {
+        last_ = i;
+        return sizes[i] ? &*sizes[i] : nullptr;
+      }
   return nullptr;
 }
 
@@ -289,15 +294,6 @@ StackSizes tp_stackGroupCalcSublayersSizeByWeight(const std::shared_ptr<sketch::
                                                   bool horizontal, LayerList* dynamicLayers,
                                                   bool minMaxHitAreDynamic) {
   return byID(calcSizesByWeight(stack, targetSize, horizontal, dynamicLayers, minMaxHitAreDynamic));
-}
-
-std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack) {
-  return tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupLayersSizeByWeights]", [&]() -> std::optional<StackSizes> {
-    if (!stack || tp_stackGroupIsCalculatingSize(stack)) return std::nullopt;
-    LayerFlagScope calculating(stack, &setTp_stackGroupIsCalculatingSize);
-    const bool horizontal = tp_stackGroupType(stack) == 1;
-    return tp_stackGroupCalcSublayersSizeByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal);
-  });
 }
 
 std::optional<StackSizesByPosition> tpStackGroupSizesByPosition(const std::shared_ptr<sketch::MSLayer>& stack) {
@@ -308,6 +304,11 @@ std::optional<StackSizesByPosition> tpStackGroupSizesByPosition(const std::share
                      const bool horizontal = tp_stackGroupType(stack) == 1;
                      return calcSizesByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal, nullptr, false);
                    });
+}
+
+std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr<sketch::MSLayer>& stack) {
+  auto sizes = tpStackGroupSizesByPosition(stack);
+  return sizes ? std::optional(byID(*sizes)) : std::nullopt;
 }
 
 void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLayer>& layer,
@@ -322,7 +323,7 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   const float minConstant = member(&constraints, axis.min).constant;
 
   LayerList flexible;
-  tp_stackGroupCalcSublayersSizeByWeight(parent, parentLength, horizontal, &flexible, false);
+  calcSizesByWeight(parent, parentLength, horizontal, &flexible, false);
   std::erase_if(flexible, [&](const auto& other) { return other.get() == layer.get(); });
   if (flexible.empty()) return;
 

@@ -57,8 +57,13 @@ std::optional<StackSizes> tp_stackGroupLayersSizeByWeights(const std::shared_ptr
 struct StackSizesByPosition {
   std::vector<const sketch::MSLayer*> layers;
   std::vector<std::optional<gfx::Size>> sizes;
-  // The size given to `layer`, if any.
+  // The size given to `layer`, if any. A pass asks for the children in
+  // order, forwards or backwards, so the search starts beside the last one
+  // found: a whole pass costs linear time.
   const gfx::Size* find(const sketch::MSLayer* layer) const;
+
+ private:
+  mutable std::size_t last_ = 0;
 };
 std::optional<StackSizesByPosition> tpStackGroupSizesByPosition(const std::shared_ptr<sketch::MSLayer>& stack);
 // After a manual resize of a stack child: turns its new length into a

@@ -49,15 +49,6 @@ constexpr double kTitleSize = 20;
 constexpr const char* kAnchorAlertMessage = "Create anchor link (#)";
 constexpr const char* kAnchorAlertIcon = "osx_icon_forApp";
 
-std::vector<std::shared_ptr<sketch::MSLayer>> selectionOf(const std::shared_ptr<sketch::MSDocument>& document) {
-  std::vector<std::shared_ptr<sketch::MSLayer>> layers;
-  const rt::Value selection = tp_selectedLayers(document);
-  if (!selection.isArray()) return layers;
-  for (const auto& item : selection.array())
-    if (auto layer = item.as<sketch::MSLayer>()) layers.push_back(std::move(layer));
-  return layers;
-}
-
 std::shared_ptr<TPCreateLinkButton> barButton(appkit::NSView& bar, gfx::Rect frame, const std::string& title,
                                               const char* action) {
   auto button = std::make_shared<TPCreateLinkButton>();
@@ -217,7 +208,7 @@ bool TPLinksContentOverlayView::setupWithDocument(const std::shared_ptr<sketch::
 void TPLinksContentOverlayView::updateSelectedLayer() {
   tpProtect("-[TPLinksContentOverlayView updateSelectedLayer]", [&] {
     if (isHandlingSelectedLayer_) return;
-    auto selection = selectionOf(relatedDocument());
+    auto selection = tp_selectedLayerList(relatedDocument());
     if (selection.empty()) return;
     if (!selectedLayers_.empty() && !window()) {
       stopObservingSelection();

@@ -158,9 +158,7 @@ void TPAutoLayoutPanelController::setAsHome(const rt::ObjectPtr&) {
     const auto layers = selectedLayers();
     auto artboard = layers.empty() ? nullptr : std::dynamic_pointer_cast<sketch::MSArtboardGroup>(layers[0]);
     if (!artboard || !tp_isArtboard(artboard)) return;
-    if (auto page = artboard->parentPage())
-      for (const auto& other : page->artboards()) setTp_isAppRoot(other, false);
-    setTp_isAppRoot(artboard, true);
+    tp_makePageHome(artboard);
     showPopupWithText(artboard->name() + " is now set as the Home page", kMessageDelay);
     updateForSelectionWithDelay();
   });

@@ -184,11 +184,7 @@ void TPStarlaneMoreButton::setAsHome(const rt::ObjectPtr&) {
     const auto layers = selectedLayers();
     if (layers.empty() || !tp_isArtboard(layers[0])) return;
     const auto& artboard = layers[0];
-    // Every artboard of its page loses the mark first, so a page keeps at
-    // most one home; other pages are not touched.
-    if (auto page = artboard->parentPage())
-      for (const auto& other : page->artboards()) setTp_isAppRoot(other, false);
-    setTp_isAppRoot(artboard, true);
+    tp_makePageHome(artboard);
     showPopupWithText(artboard->name() + " is now set as the Home page", kMessageDelay);
   });
 }

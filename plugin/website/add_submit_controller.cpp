@@ -136,10 +136,9 @@ void TPAddSubmitController::viewWillAppear() {
     }
     // Both outcomes start on the artboard of the button being made.
     std::optional<std::string> artboardID;
-    const rt::Value selection = tp_selectedLayers(TPHostAccess::currentDocument());
-    if (selection.isArray() && !selection.array().empty() && selection.array().front().isObject())
-      if (auto layer = selection.array().front().as<sketch::MSLayer>())
-        if (auto artboard = layer->parentArtboard()) artboardID = artboard->objectID();
+    const auto selection = tp_selectedLayerList(TPHostAccess::currentDocument());
+    if (!selection.empty())
+      if (auto artboard = selection.front()->parentArtboard()) artboardID = artboard->objectID();
     updatePopupButton(successArtboardPopup(), artboardID);
     updatePopupButton(failureArtboardPopup(), artboardID);
     updateEmail();

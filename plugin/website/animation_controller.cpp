@@ -15,6 +15,7 @@
 #include "platform/sketch/layer.h"
 #include "plugin/export/tp_export.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/url_utils.h"
 #include "plugin/host/document_selection.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_links.h"
@@ -83,21 +84,7 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 
 // The path as a file address, every byte outside the unreserved set and
 // "/" escaped.
-std::string fileURLWithPath(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      url += ch;
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 0xF];
-    }
-  }
-  return url;
-}
+std::string fileURLWithPath(const std::string& path) { return "file://" + percentEncoded(path, "/"); }
 
 std::string formatted(float value) {
   char buffer[64];
@@ -260,12 +247,7 @@ std::shared_ptr<appkit::NSPopUpButton> TPWebEditorController::makeCurvePopup(con
 
 void TPWebEditorController::viewWillAppear() {
   tpProtect(methodName("viewWillAppear").c_str(), [&] {
-    std::vector<std::shared_ptr<sketch::MSLayer>> layers;
-    const rt::Value selection = tp_selectedLayers(TPHostAccess::currentDocument());
-    if (selection.isArray())
-      for (const auto& item : selection.array())
-        if (auto layer = item.as<sketch::MSLayer>()) layers.push_back(std::move(layer));
-    setSelectedLayers(layers);
+    setSelectedLayers(tp_selectedLayerList(TPHostAccess::currentDocument()));
     const auto path = ns::Bundle::pluginBundle().pathForResource(pageName(), "html");
     if (webview_ && path) {
       const std::string folder = path->substr(0, path->find_last_of('/') + 1);

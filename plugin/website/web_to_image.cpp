@@ -87,8 +87,15 @@ std::optional<std::string> TPWebToImage::bundledJQuery() {
 }
 
 std::string TPWebToImage::ajaxHandlerScript() {
-  const auto path = ns::Bundle::pluginBundle().pathForResource("ajaxHandler", "js");
-  return path ? ns::readTextFile(*path).value_or("") : "";
+  // Read once per bundle, not once per new view.
+  static std::string readBundle, script;
+  const std::string& bundle = ns::Bundle::pluginBundle().bundlePath();
+  if (readBundle.empty() || readBundle != bundle) {
+    readBundle = bundle;
+    const auto path = ns::Bundle::pluginBundle().pathForResource("ajaxHandler", "js");
+    script = path ? ns::readTextFile(*path).value_or("") : "";
+  }
+  return script;
 }
 
 std::string TPWebToImage::pageDocument(const std::string& snippet) {
@@ -167,9 +174,8 @@ void TPWebToImage::loadTaskOnWebview(const std::shared_ptr<TPWebToImageTask>& ta
     auto self = weakSelf.lock();
     auto task = weakTask.lock();
     if (!self || !task || task->ended || task->completed) return;
-    task->completed = true;
     if (task->timeoutTimer) task->timeoutTimer->invalidate();
-    self->captureForTask(task, true);
+    self->timuotFired(task);
   });
 }
 

@@ -271,11 +271,7 @@ void TPWidgetMarket::viewDidLoad() {
 
 void TPWidgetMarket::viewWillAppear() {
   tpProtect("-[TPWidgetMarket viewWillAppear]", [&] {
-    selectedLayers_.clear();
-    const rt::Value selection = tp_selectedLayers(TPHostAccess::currentDocument());
-    if (selection.isArray())
-      for (const auto& item : selection.array())
-        if (auto layer = item.as<sketch::MSLayer>()) selectedLayers_.push_back(std::move(layer));
+    selectedLayers_ = tp_selectedLayerList(TPHostAccess::currentDocument());
 
     updateSegmentedForSelectedLayers();
     updateForSegmentedSelection();
