@@ -96,7 +96,12 @@ void NSViewController::dismissController(const rt::ObjectPtr&) {
     auto popover = popover_;
     popover_.reset();
     popover->close();
+    return;
   }
+  // Shown as a window's sheet by whoever began it: ending that sheet is the
+  // only way back.
+  auto window = view_ ? view_->window() : nullptr;
+  if (auto parent = window ? window->sheetParent() : nullptr) parent->endSheet(window);
 }
 
 }  // namespace appkit

@@ -275,6 +275,32 @@ TEST_F(ControlsTest, SheetsComeAndGoWithTheirCompletion) {
   ScriptedResponder::shared().reset();
 }
 
+TEST_F(ControlsTest, AControllerWhoseWindowWasBegunAsASheetEndsThatSheetOnDismissal) {
+  auto window = NSWindow::make({0, 0, 400, 300});
+  auto controller = std::make_shared<NSViewController>();
+  auto sheet = NSWindow::make({0, 0, 200, 100});
+  sheet->setContentViewController(controller);
+  std::vector<NSModalResponse> codes;
+  window->beginSheet(sheet, [&](NSModalResponse r) { codes.push_back(r); });
+  ASSERT_EQ(window->attachedSheet(), sheet);
+  controller->dismissController(nullptr);
+  EXPECT_EQ(window->attachedSheet(), nullptr);
+  EXPECT_EQ(sheet->sheetParent(), nullptr);
+  EXPECT_EQ(codes, std::vector<NSModalResponse>{NSModalResponseCancel});
+
+  // No longer a sheet, a window of its own, or no view yet: nothing happens.
+  controller->dismissController(nullptr);
+  auto plain = NSWindow::make({0, 0, 100, 100});
+  auto content = std::make_shared<NSViewController>();
+  plain->setContentViewController(content);
+  content->dismissController(nullptr);
+  auto unloaded = std::make_shared<NSViewController>();
+  unloaded->dismissController(nullptr);
+  EXPECT_EQ(codes.size(), 1u);
+  EXPECT_EQ(plain->contentView(), content->view());
+  EXPECT_FALSE(unloaded->isViewLoaded());
+}
+
 TEST_F(ControlsTest, AppearanceChangesReachObserversAndViews) {
   class Watcher : public NSView {
    public:
