@@ -199,6 +199,33 @@ std::string asciiLowercase(std::string_view text) {
   return out;
 }
 
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) return;
+  // Built anew rather than replaced in place: linear however many matches.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (; at != std::string::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start);
+    out.append(to);
+    start = at + from.size();
+  }
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
+}
+
+std::string straightenedQuotes(std::string text, CurlyQuotes which) {
+  if (which == CurlyQuotes::DoubleAndSingle) {
+    replaceAll(text, "\u2018", "'");
+    replaceAll(text, "\u2019", "'");
+  }
+  replaceAll(text, "\u201C", "\"");
+  replaceAll(text, "\u201D", "\"");
+  return text;
+}
+
 std::string uuidString() { return ns::uuidString(); }
 
 std::string toLegalVarName(std::string_view text) {

@@ -15,6 +15,16 @@ std::string md5(const rt::Value::Bytes& data);
 // The text with ASCII letters in lower case (other bytes kept).
 std::string asciiLowercase(std::string_view text);
 
+// Every occurrence of `from` in the text replaced by `to`, left to right;
+// what was put in is not searched again. An empty `from` changes nothing.
+void replaceAll(std::string& text, std::string_view from, std::string_view to);
+
+// Which curly quotes `straightenedQuotes` makes plain.
+enum class CurlyQuotes { Double, DoubleAndSingle };
+// The text with “ and ” as ", and with `DoubleAndSingle` also ‘ and ’ as ':
+// code pasted from a word processor breaks on curly quotes.
+std::string straightenedQuotes(std::string text, CurlyQuotes which);
+
 // A new random UUID, upper case, 8-4-4-4-12.
 std::string uuidString();
 

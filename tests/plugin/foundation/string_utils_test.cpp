@@ -97,6 +97,45 @@ TEST(StringUtilsTest, Md5OfTextAndData) {
   EXPECT_EQ(zelto::md5(Value::Bytes{'a', 'b', 'c'}), "900150983cd24fb0d6963f7d28e17f72");
 }
 
+TEST(StringUtilsTest, ReplaceAllGoesLeftToRightOverTheOriginalOnly) {
+  struct Case {
+    std::string text, from, to, expected;
+  };
+  const Case cases[] = {
+      {"a-b-c", "-", "+", "a+b+c"},
+      {"aaa", "aa", "b", "ba"},              // no overlapping matches
+      {"x", "x", "xx", "xx"},                // what was put in is not searched again
+      {"%@ and %@", "%@", "%@%@", "%@%@ and %@%@"},
+      {"abc", "", "-", "abc"},               // an empty pattern changes nothing
+      {"abc", "z", "-", "abc"},
+      {"", "a", "b", ""},
+      {"\u201Cq\u201D", "\u201C", "", "q\u201D"},  // multi-byte patterns, to nothing
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    zelto::replaceAll(text, c.from, c.to);
+    EXPECT_EQ(text, c.expected) << c.text << " / " << c.from;
+  }
+}
+
+TEST(StringUtilsTest, StraightenedQuotesByKind) {
+  using zelto::CurlyQuotes;
+  struct Case {
+    std::string text;
+    CurlyQuotes which;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\u201Chi\u201D \u2018it\u2019s\u2019", CurlyQuotes::Double, "\"hi\" \u2018it\u2019s\u2019"},
+      {"\u201Chi\u201D \u2018it\u2019s\u2019", CurlyQuotes::DoubleAndSingle, "\"hi\" 'it's'"},
+      {"plain \"and\" 'straight'", CurlyQuotes::DoubleAndSingle, "plain \"and\" 'straight'"},
+      {"\u201E low and \u00AB guillemets \u00BB", CurlyQuotes::DoubleAndSingle,
+       "\u201E low and \u00AB guillemets \u00BB"},  // only the four curly quotes
+      {"", CurlyQuotes::Double, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zelto::straightenedQuotes(c.text, c.which), c.expected) << c.text;
+}
+
 TEST(StringUtilsTest, UuidStringsAreUpperCaseAndNew) {
   std::string a = zelto::uuidString();
   EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"))) << a;
