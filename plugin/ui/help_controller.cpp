@@ -94,12 +94,18 @@ std::shared_ptr<TPHelpController> TPHelpController::fromNib() {
 
 std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const std::shared_ptr<appkit::NSView>& sender,
                                                                    gfx::Size size) {
+  return showInPopover(sender ? sender->bounds() : gfx::Rect{}, sender, size);
+}
+
+std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const gfx::Rect& rect,
+                                                                   const std::shared_ptr<appkit::NSView>& ofView,
+                                                                   gfx::Size size) {
   auto popover = std::make_shared<appkit::NSPopover>();
   popover->setContentViewController(std::static_pointer_cast<TPHelpController>(shared_from_this()));
   popover->setContentSize(size);
   popover->setBehavior(appkit::NSPopoverBehavior::Transient);
   popover->setAnimates(true);
-  popover->showRelativeToRect(sender ? sender->bounds() : gfx::Rect{}, sender, appkit::NSRectEdge::MinX);
+  popover->showRelativeToRect(rect, ofView, appkit::NSRectEdge::MinX);
   setParent(popover);
   return popover;
 }

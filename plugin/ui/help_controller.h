@@ -71,6 +71,9 @@ class TPHelpController : public appkit::NSViewController {
   // parent and answers it.
   std::shared_ptr<appkit::NSPopover> showInPopover(const std::shared_ptr<appkit::NSView>& sender,
                                                    gfx::Size size = kHelpPopoverSize);
+  // The same, pointing at `rect` in `ofView`'s coordinates.
+  std::shared_ptr<appkit::NSPopover> showInPopover(const gfx::Rect& rect, const std::shared_ptr<appkit::NSView>& ofView,
+                                                   gfx::Size size = kHelpPopoverSize);
 
   // Outlets.
   const std::shared_ptr<appkit::WebView>& webview() const { return webview_; }
