@@ -145,6 +145,10 @@ std::string anonymousEmail() {
 
 bool isAnonymousEmail(std::string_view email) { return email.starts_with(kAnonymousPrefix); }
 
+bool isAnonymousAccountEmail(std::string_view email) {
+  return isAnonymousEmail(email) && email.ends_with(kAnonymousDomain);
+}
+
 bool isWellFormedToken(std::string_view token) {
   if (token.empty()) return false;
   for (unsigned char c : token) {

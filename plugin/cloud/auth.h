@@ -29,7 +29,11 @@ bool isWellFormedToken(std::string_view token);
 inline constexpr const char* kAnonymousEmailPrefix = "anon-";
 inline constexpr const char* kAnonymousEmailDomain = "zeltoapp.com";
 std::string anonymousEmail();
+// Whether the address starts with the prefix.
 bool isAnonymousEmail(std::string_view email);
+// The prefix and, at the end, the maker's domain: an address that merely
+// starts like one on another domain is a real person's.
+bool isAnonymousAccountEmail(std::string_view email);
 
 // Whether a silent sign-up is waiting for its answer.
 bool silentSignupInProgress();

@@ -81,6 +81,24 @@ TEST_F(AuthTest, AnonymousEmailsHaveTheirForm) {
   EXPECT_FALSE(isAnonymousEmail("ann@example.com"));
 }
 
+TEST_F(AuthTest, AnAnonymousAccountAddressAlsoEndsInTheMakersDomain) {
+  const struct {
+    std::string email;
+    bool prefixed, account;
+  } cases[] = {
+      {anonymousEmail(), true, true},
+      {"anon-0123456789@zeltoapp.com", true, true},
+      {"anon-jo@example.test", true, false},
+      {"jo@zeltoapp.com", false, false},
+      {"ann@example.com", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isAnonymousEmail(c.email), c.prefixed) << c.email;
+    EXPECT_EQ(isAnonymousAccountEmail(c.email), c.account) << c.email;
+  }
+}
+
 TEST_F(AuthTest, LogoutFromARealAccountReturnsToTheSameAnonymousAccount) {
   std::string anonymous = startAnonymous();
   cloud.addAccount("ann@example.com", "secret");
