@@ -20,6 +20,7 @@
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/host/document_selection.h"
 #include "plugin/host/host_access.h"
@@ -98,19 +99,6 @@ char32_t nextCharacter(std::string_view text, std::size_t& i) {
   return wellFormed ? c : U'\uFFFD';
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t start = 0;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-    out.append(text, start, at - start);
-    out.append(to);
-    start = at + from.size();
-  }
-  out.append(text, start, std::string::npos);
-  text = std::move(out);
-}
-
 // ---- addresses ----
 
 // The lower-case host of an address; empty when it has none.
@@ -172,11 +160,7 @@ std::string TPWidgetMarket::fixedCode(const std::string& code) {
     fixed = kIframeFormat;
     replaceAll(fixed, "%@", code);
   }
-  replaceAll(fixed, "\u2018", "'");
-  replaceAll(fixed, "\u2019", "'");
-  replaceAll(fixed, "\u201C", "\"");
-  replaceAll(fixed, "\u201D", "\"");
-  return fixed;
+  return straightenedQuotes(std::move(fixed), CurlyQuotes::DoubleAndSingle);
 }
 
 // ---- life cycle ----
@@ -534,12 +518,12 @@ void TPWidgetMarket::savePressed(const rt::ObjectPtr&) {
   tpProtect("-[TPWidgetMarket savePressed:]", [&] {
     if (!validCode()) return;
     save();
-    dismiss();
+    dismissController(nullptr);
   });
 }
 
-void TPWidgetMarket::cancelPressed(const rt::ObjectPtr&) {
-  tpProtect("-[TPWidgetMarket cancelPressed:]", [&] { dismiss(); });
+void TPWidgetMarket::cancelPressed(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPWidgetMarket cancelPressed:]", [&] { dismissController(sender); });
 }
 
 void TPWidgetMarket::backPressed(const rt::ObjectPtr&) {
@@ -549,15 +533,6 @@ void TPWidgetMarket::backPressed(const rt::ObjectPtr&) {
 void TPWidgetMarket::helpPressed(const rt::ObjectPtr& sender) {
   tpProtect("-[TPWidgetMarket helpPressed:]", [&] {
     TDHelpController::showWithText(kWidgetMarketHelpText, std::dynamic_pointer_cast<appkit::NSView>(sender));
-  });
-}
-
-void TPWidgetMarket::dismiss() {
-  tpProtect("-[TPWidgetMarket dismiss]", [&] {
-    auto me = self();
-    if (auto presenter = presentingViewController()) return presenter->dismissViewController(me);
-    auto window = isViewLoaded() ? view()->window() : nullptr;
-    if (auto parent = window ? window->sheetParent() : nullptr) parent->endSheet(window);
   });
 }
 

@@ -96,7 +96,6 @@ class TPWidgetMarket : public appkit::NSViewController, public appkit::WKNavigat
   void save();
   bool validCode();
   void fixCode();
-  void dismiss();
 
   // ---- web view ----
   void decidePolicyForNavigationAction(appkit::WKWebView& webView, const appkit::WKNavigationAction& action,

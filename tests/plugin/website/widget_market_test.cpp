@@ -45,7 +45,7 @@ class WidgetMarketTest : public StoredValuesTest {
   }
   void TearDown() override {
     // A sheet and its window hold each other until the sheet is dismissed.
-    if (market) market->dismiss();
+    if (market) market->dismissController(nullptr);
     market.reset();
     presenter.reset();
     appkit::ScriptedResponder::shared().reset();
@@ -178,7 +178,7 @@ TEST_F(WidgetMarketTest, TheSelectionChoosesTheScopeAndItsCode) {
     EXPECT_EQ(market->codeTextView()->font().fontName, "Menlo");
     EXPECT_FALSE(market->codeTextView()->isAutomaticQuoteSubstitutionEnabled());
     EXPECT_EQ(market->codeTextView()->textContainerInset(), (gfx::Size{10, 20}));
-    market->dismiss();
+    market->dismissController(nullptr);
   }
 }
 
@@ -307,7 +307,7 @@ TEST_F(WidgetMarketTest, SeveralArtboardsAskBeforeTheirCodeIsShown) {
     EXPECT_EQ(alerts()[0].buttons, c.buttons);
     EXPECT_EQ(code(), c.shown);
     EXPECT_EQ(segment(), std::string(c.button) == "Cancel" ? 2 : 1);
-    market->dismiss();
+    market->dismissController(nullptr);
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(WidgetMarketTest, ChangingTheScopeAfterTypingAsksToSave) {
     EXPECT_EQ(segment(), c.segmentAfter);
     EXPECT_EQ(code(), c.codeAfter);
     EXPECT_EQ(stored(box), c.boxAfter);
-    market->dismiss();
+    market->dismissController(nullptr);
   }
   store(box, "https://example.org/w");
   open({box});
