@@ -66,10 +66,6 @@ std::shared_ptr<appkit::NSPopUpButton> addArtboardPopup(appkit::NSView& root, gf
 
 }  // namespace
 
-bool isPlaceholderAccountEmail(const std::string& email) {
-  return email.starts_with(kAnonymousEmailPrefix) && email.ends_with(kAnonymousEmailDomain);
-}
-
 std::shared_ptr<sketch::MSArtboardGroup> selectedArtboard(const appkit::NSPopUpButton& popup) {
   auto item = popup.selectedItem();
   if (!item || !item->representedObject().isObject()) return nullptr;
@@ -168,7 +164,7 @@ void TPAddSubmitController::updatePopupButton(const std::shared_ptr<appkit::NSPo
 void TPAddSubmitController::updateEmail() {
   tpProtect("-[TPAddSubmitController updateEmail]", [&] {
     const rt::Value email = TPAPIClient::sharedClient()->lastFetchedUser()["email"];
-    if (!email.isString() || email.string().empty() || isPlaceholderAccountEmail(email.string())) return;
+    if (!email.isString() || email.string().empty() || isAnonymousAccountEmail(email.string())) return;
     if (auto field = emailTextField()) field->setStringValue(email.string());
   });
 }

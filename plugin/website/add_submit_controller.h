@@ -57,10 +57,6 @@ class TPAddSubmitControllerDelegate {
 };
 
 
-// Whether an account address is one the account service generated for an
-// anonymous account (its placeholder prefix and the maker's own domain).
-bool isPlaceholderAccountEmail(const std::string& email);
-
 class TPAddSubmitController : public TDShareController {
   RT_CLASS(TPAddSubmitController)
  public:

@@ -300,7 +300,7 @@ TEST_F(WebsiteSheetTest, TheAccountAddressIsOfferedUnlessItIsAGeneratedOne) {
     EXPECT_EQ(sheet->emailCheckbox()->state(), NSControlStateValueOff);
     sheet->dismissController(nullptr);
   }
-  EXPECT_TRUE(isPlaceholderAccountEmail(generated));
+  EXPECT_TRUE(isAnonymousAccountEmail(generated));
 }
 
 TEST_F(WebsiteSheetTest, EditingFillsTheSheetFromTheLayersSubmitAction) {
