@@ -39,8 +39,6 @@ constexpr const char* kAnimationScheme = "animation://";
 constexpr const char* kHoverScheme = "hover://";
 constexpr const char* kAfterSeparator = "?after=";
 constexpr const char* kFallbackPicture = "hover-image.png";
-constexpr const char* kDefaultCurve = "ease-in-out";
-constexpr const char* kDefaultDuration = "0.2";
 constexpr float kPreviewScale = 2.0f;
 // The sheets' size; the page fills the upper part.
 constexpr gfx::Rect kSheetFrame{0, 0, 680, 502};
@@ -85,42 +83,6 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 // The path as a file address, every byte outside the unreserved set and
 // "/" escaped.
 std::string fileURLWithPath(const std::string& path) { return "file://" + percentEncoded(path, "/"); }
-
-std::string formatted(float value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%0.2f", static_cast<double>(value));
-  return buffer;
-}
-
-std::shared_ptr<appkit::NSTextField> label(appkit::NSView& root, const std::string& text, const gfx::Rect& frame) {
-  auto field = appkit::NSTextField::labelWithString(text);
-  field->setFrame(frame);
-  root.addSubview(field);
-  return field;
-}
-
-std::shared_ptr<appkit::NSTextField> numberField(appkit::NSView& root, const std::string& text,
-                                                 const gfx::Rect& frame) {
-  auto field = appkit::NSTextField::textFieldWithString(text);
-  field->setFrame(frame);
-  root.addSubview(field);
-  return field;
-}
-
-std::shared_ptr<appkit::NSTextView> cssBox(appkit::NSView& root, const gfx::Rect& frame) {
-  auto box = std::make_shared<appkit::NSTextView>(frame);
-  box->setTextContainerInset({4, 4});
-  root.addSubview(box);
-  return box;
-}
-
-std::shared_ptr<appkit::NSButton> button(appkit::NSView& root, const rt::ObjectPtr& target, const std::string& title,
-                                         const char* action, const gfx::Rect& frame) {
-  auto b = appkit::NSButton::buttonWithTitle(title, target, action);
-  b->setFrame(frame);
-  root.addSubview(b);
-  return b;
-}
 
 }  // namespace
 
@@ -234,14 +196,73 @@ void TPWebEditorController::addWebView(const gfx::Rect& frame) {
   webview_->setNavigationDelegate(std::static_pointer_cast<TPWebEditorController>(shared_from_this()));
 }
 
+std::string TPWebEditorController::formattedNumber(float value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%0.2f", static_cast<double>(value));
+  return buffer;
+}
+
+std::shared_ptr<appkit::NSView> TPWebEditorController::makeRootView() {
+  auto root = std::make_shared<appkit::NSView>(kSheetFrame);
+  setView(root);
+  return root;
+}
+
+std::shared_ptr<appkit::NSTextField> TPWebEditorController::addLabel(appkit::NSView& root, const std::string& text,
+                                                                     const gfx::Rect& frame) {
+  auto field = appkit::NSTextField::labelWithString(text);
+  field->setFrame(frame);
+  root.addSubview(field);
+  return field;
+}
+
+std::shared_ptr<appkit::NSTextField> TPWebEditorController::addNumberField(appkit::NSView& root,
+                                                                           const std::string& text,
+                                                                           const gfx::Rect& frame) {
+  auto field = appkit::NSTextField::textFieldWithString(text);
+  field->setFrame(frame);
+  root.addSubview(field);
+  return field;
+}
+
+std::shared_ptr<appkit::NSTextView> TPWebEditorController::addCSSBox(appkit::NSView& root, const gfx::Rect& frame) {
+  auto box = std::make_shared<appkit::NSTextView>(frame);
+  box->setTextContainerInset({4, 4});
+  root.addSubview(box);
+  styleCSSTextView(*box);
+  return box;
+}
+
+void TPWebEditorController::addButtonRow(appkit::NSView& root) {
+  const struct {
+    const char* title;
+    const char* action;
+    const char* identifier;
+    gfx::Rect frame;
+  } buttons[] = {
+      {"?", "helpPressed:", "helpButton", {20, 12, 28, 28}},
+      {"Remove", "removePressed:", "removeButton", {380, 12, 90, 28}},
+      {"Cancel", "cancelPressed:", "cancelButton", {480, 12, 80, 28}},
+      {"Save", "savePressed:", "saveButton", {570, 12, 90, 28}},
+  };
+  for (const auto& b : buttons) {
+    auto control = appkit::NSButton::buttonWithTitle(b.title, shared_from_this(), b.action);
+    control->setFrame(b.frame);
+    control->setIdentifier(b.identifier);
+    root.addSubview(control);
+  }
+}
+
 void TPWebEditorController::styleCSSTextView(appkit::NSTextView& textView) {
   textView.setFont(appkit::NSFont::fontWithName("Menlo", 11));
 }
 
-std::shared_ptr<appkit::NSPopUpButton> TPWebEditorController::makeCurvePopup(const gfx::Rect& frame) {
+std::shared_ptr<appkit::NSPopUpButton> TPWebEditorController::addCurvePopup(appkit::NSView& root,
+                                                                           const gfx::Rect& frame) {
   auto popup = std::make_shared<appkit::NSPopUpButton>(frame);
   popup->addItemsWithTitles({"ease-in-out", "ease-in", "ease-out", "ease", "linear"});
   popup->selectItemWithTitle(kDefaultCurve);
+  root.addSubview(popup);
   return popup;
 }
 
@@ -302,19 +323,9 @@ void TPWebEditorController::decidePolicyForNavigationAction(
 
 void TPWebEditorController::didFinishNavigation(appkit::WKWebView&) { runLayerPreview(); }
 
-void TPWebEditorController::dismiss() {
-  tpProtect(methodName("dismiss").c_str(), [&] {
-    auto self = std::static_pointer_cast<appkit::NSViewController>(shared_from_this());
-    if (auto presenter = presentingViewController()) {
-      presenter->dismissViewController(self);
-      return;
-    }
-    auto window = isViewLoaded() ? view()->window() : nullptr;
-    if (auto parent = window ? window->sheetParent() : nullptr) parent->endSheet(window);
-  });
+void TPWebEditorController::cancelPressed(const rt::ObjectPtr& sender) {
+  tpProtect(methodName("cancelPressed:").c_str(), [&] { dismissController(sender); });
 }
-
-void TPWebEditorController::cancelPressed(const rt::ObjectPtr&) { dismiss(); }
 
 // ---- TPAnimationController ----
 
@@ -334,32 +345,23 @@ void TPAnimationController::setUpdateActionWebAnimation(bool on) {
 // The storyboard's layout: the page above, the two CSS boxes, the timing
 // and the buttons below.
 void TPAnimationController::loadView() {
-  auto self = shared_from_this();
-  auto root = std::make_shared<appkit::NSView>(kSheetFrame);
-  setView(root);
-  controllerTitleLabel_ = label(*root, "Entrance Animation", {20, 140, 300, 18});
-  label(*root, "From", {20, 120, 200, 16});
-  label(*root, "To", {232, 120, 200, 16});
-  cssTextViewBefore_ = cssBox(*root, {20, 50, 202, 68});
-  cssTextViewAfter_ = cssBox(*root, {232, 50, 202, 68});
-  label(*root, "Curve", {452, 120, 60, 16});
-  auto curve = makeCurvePopup({526, 116, 134, 24});
-  root->addSubview(curve);
-  curvePopup_ = curve;
-  label(*root, "Duration", {452, 90, 70, 16});
-  durationTextField_ = numberField(*root, kDefaultDuration, {526, 88, 44, 22});
-  label(*root, "Delay", {576, 90, 46, 16});
-  delayTextField_ = numberField(*root, "0", {624, 88, 36, 22});
-  auto scroll = appkit::NSButton::checkboxWithTitle("Play on scroll", self, "loadOnScrollPressed:");
+  auto root = makeRootView();
+  controllerTitleLabel_ = addLabel(*root, "Entrance Animation", {20, 140, 300, 18});
+  addLabel(*root, "From", {20, 120, 200, 16});
+  addLabel(*root, "To", {232, 120, 200, 16});
+  cssTextViewBefore_ = addCSSBox(*root, {20, 50, 202, 68});
+  cssTextViewAfter_ = addCSSBox(*root, {232, 50, 202, 68});
+  addLabel(*root, "Curve", {452, 120, 60, 16});
+  curvePopup_ = addCurvePopup(*root, {526, 116, 134, 24});
+  addLabel(*root, "Duration", {452, 90, 70, 16});
+  durationTextField_ = addNumberField(*root, kDefaultDuration, {526, 88, 44, 22});
+  addLabel(*root, "Delay", {576, 90, 46, 16});
+  delayTextField_ = addNumberField(*root, "0", {624, 88, 36, 22});
+  auto scroll = appkit::NSButton::checkboxWithTitle("Play on scroll", shared_from_this(), "loadOnScrollPressed:");
   scroll->setFrame({452, 58, 208, 18});
   root->addSubview(scroll);
   loadOnScroll_ = scroll;
-  button(*root, self, "?", "helpPressed:", {20, 12, 28, 28})->setIdentifier("helpButton");
-  button(*root, self, "Remove", "removePressed:", {380, 12, 90, 28})->setIdentifier("removeButton");
-  button(*root, self, "Cancel", "cancelPressed:", {480, 12, 80, 28})->setIdentifier("cancelButton");
-  button(*root, self, "Save", "savePressed:", {570, 12, 90, 28})->setIdentifier("saveButton");
-  for (const auto& view : root->subviews())
-    if (auto text = std::dynamic_pointer_cast<appkit::NSTextView>(view)) styleCSSTextView(*text);
+  addButtonRow(*root);
   awakeFromNib();
 }
 
@@ -397,8 +399,8 @@ void TPAnimationController::updateForLayers() {
       if (before) before->setString(shown->fromCSS.value_or(""));
       if (after) after->setString(shown->toCSS.value_or(""));
       if (curve) curve->setTitle(shown->curveType.value_or(kDefaultCurve));
-      if (duration) duration->setStringValue(formatted(shown->duration));
-      if (auto delay = delayTextField()) delay->setStringValue(formatted(shown->delay));
+      if (duration) duration->setStringValue(formattedNumber(shown->duration));
+      if (auto delay = delayTextField()) delay->setStringValue(formattedNumber(shown->delay));
     } else {
       if (before) before->setString("");
       if (after) after->setString("");
@@ -483,7 +485,7 @@ void TPAnimationController::savePressed(const rt::ObjectPtr&) {
         tp_setProperty(layer, "loadOnScroll", rt::Value(box && box->state() == appkit::NSControlStateValueOn));
       }
     }
-    dismiss();
+    dismissController(nullptr);
   });
 }
 
@@ -495,7 +497,7 @@ void TPAnimationController::removePressed(const rt::ObjectPtr&) {
       else
         setTp_enterAnimation(layer, nullptr);
     }
-    dismiss();
+    dismissController(nullptr);
   });
 }
 

@@ -76,8 +76,6 @@ class TPWebEditorController : public appkit::NSViewController, public appkit::WK
   virtual void updateForLayers() = 0;
   // Exports the picture and hands it to the page once the page is loaded.
   void runLayerPreview();
-  // Closes the sheet: by its presenter, else by the window it is a sheet of.
-  void dismiss();
 
   void awakeFromNib() override;
   void viewWillAppear() override;
@@ -100,10 +98,27 @@ class TPWebEditorController : public appkit::NSViewController, public appkit::WK
   std::string methodName(const char* selector) const;
   // Makes the web view at `frame` in the root view.
   void addWebView(const gfx::Rect& frame);
+
+  // ---- what the sheets' layouts share ----
+  static constexpr const char* kDefaultCurve = "ease-in-out";
+  static constexpr const char* kDefaultDuration = "0.2";
+  // A number as the timing fields show it, two decimals.
+  static std::string formattedNumber(float value);
+  // The root view in the sheets' size, made the controller's view.
+  std::shared_ptr<appkit::NSView> makeRootView();
+  // Controls added to `root` at `frame`.
+  static std::shared_ptr<appkit::NSTextField> addLabel(appkit::NSView& root, const std::string& text,
+                                                       const gfx::Rect& frame);
+  static std::shared_ptr<appkit::NSTextField> addNumberField(appkit::NSView& root, const std::string& text,
+                                                             const gfx::Rect& frame);
+  // A CSS box, in the boxes' look.
+  static std::shared_ptr<appkit::NSTextView> addCSSBox(appkit::NSView& root, const gfx::Rect& frame);
+  // Help, Remove, Cancel and Save along the bottom, sent to this controller.
+  void addButtonRow(appkit::NSView& root);
   // The CSS boxes' look.
   static void styleCSSTextView(appkit::NSTextView& textView);
   // The curve pop-up with the curve names, "ease-in-out" chosen.
-  static std::shared_ptr<appkit::NSPopUpButton> makeCurvePopup(const gfx::Rect& frame);
+  static std::shared_ptr<appkit::NSPopUpButton> addCurvePopup(appkit::NSView& root, const gfx::Rect& frame);
 
  private:
   std::vector<std::weak_ptr<sketch::MSLayer>> selectedLayers_;

@@ -21,8 +21,6 @@ RT_DEFINE_CLASS(TPHoverController, TPWebEditorController, "savePressed:", "remov
 namespace {
 
 constexpr const char* kHoverKey = "hover";
-constexpr const char* kDefaultCurve = "ease-in-out";
-constexpr const char* kDefaultDuration = "0.2";
 constexpr const char* kWhiteSpace = " \t\n\r\v\f";
 
 std::string_view trimmed(std::string_view text) {
@@ -69,47 +67,14 @@ TPHoverController::TPHoverController() {
 // The storyboard's layout: the page above, the CSS box, the timing and the
 // buttons below.
 void TPHoverController::loadView() {
-  auto self = shared_from_this();
-  auto root = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 680, 502});
-  setView(root);
-  auto title = appkit::NSTextField::labelWithString("Hover Effect");
-  title->setFrame({20, 118, 300, 18});
-  root->addSubview(title);
-  auto box = std::make_shared<appkit::NSTextView>(gfx::Rect{20, 50, 430, 64});
-  box->setTextContainerInset({4, 4});
-  root->addSubview(box);
-  styleCSSTextView(*box);
-  cssTextView_ = box;
-  auto curveLabel = appkit::NSTextField::labelWithString("Curve");
-  curveLabel->setFrame({464, 94, 60, 16});
-  root->addSubview(curveLabel);
-  auto curve = makeCurvePopup({530, 90, 130, 24});
-  root->addSubview(curve);
-  curvePopup_ = curve;
-  auto durationLabel = appkit::NSTextField::labelWithString("Duration");
-  durationLabel->setFrame({464, 62, 64, 16});
-  root->addSubview(durationLabel);
-  auto duration = appkit::NSTextField::textFieldWithString(kDefaultDuration);
-  duration->setFrame({532, 60, 58, 22});
-  root->addSubview(duration);
-  durationTextField_ = duration;
-  const struct {
-    const char* title;
-    const char* action;
-    const char* identifier;
-    gfx::Rect frame;
-  } buttons[] = {
-      {"?", "helpPressed:", "helpButton", {20, 12, 28, 28}},
-      {"Remove", "removePressed:", "removeButton", {380, 12, 90, 28}},
-      {"Cancel", "cancelPressed:", "cancelButton", {480, 12, 80, 28}},
-      {"Save", "savePressed:", "saveButton", {570, 12, 90, 28}},
-  };
-  for (const auto& b : buttons) {
-    auto control = appkit::NSButton::buttonWithTitle(b.title, self, b.action);
-    control->setFrame(b.frame);
-    control->setIdentifier(b.identifier);
-    root->addSubview(control);
-  }
+  auto root = makeRootView();
+  addLabel(*root, "Hover Effect", {20, 118, 300, 18});
+  cssTextView_ = addCSSBox(*root, {20, 50, 430, 64});
+  addLabel(*root, "Curve", {464, 94, 60, 16});
+  curvePopup_ = addCurvePopup(*root, {530, 90, 130, 24});
+  addLabel(*root, "Duration", {464, 62, 64, 16});
+  durationTextField_ = addNumberField(*root, kDefaultDuration, {532, 60, 58, 22});
+  addButtonRow(*root);
   awakeFromNib();
 }
 
@@ -130,11 +95,7 @@ void TPHoverController::updateForLayers() {
     auto duration = durationTextField();
     if (box) box->setString(shown ? shown->css.value_or("") : "");
     if (curve) curve->setTitle(shown ? shown->curve.value_or(kDefaultCurve) : kDefaultCurve);
-    if (duration) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%0.2f", shown ? static_cast<double>(shown->duration) : 0.0);
-      duration->setStringValue(shown ? text : kDefaultDuration);
-    }
+    if (duration) duration->setStringValue(shown ? formattedNumber(shown->duration) : kDefaultDuration);
     if (box) styleCSSTextView(*box);
   });
 }
@@ -178,14 +139,14 @@ void TPHoverController::savePressed(const rt::ObjectPtr&) {
     }
     const rt::Value stored = hoverFromControls()->toDictionary();
     for (const auto& layer : selectedLayers()) TPHostAccess::setZeltoModelProperty(kHoverKey, stored, layer);
-    dismiss();
+    dismissController(nullptr);
   });
 }
 
 void TPHoverController::removePressed(const rt::ObjectPtr&) {
   tpProtect(methodName("removePressed:").c_str(), [&] {
     for (const auto& layer : selectedLayers()) TPHostAccess::setZeltoModelProperty(kHoverKey, rt::Value(), layer);
-    dismiss();
+    dismissController(nullptr);
   });
 }
 
