@@ -2,7 +2,6 @@
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
-#include "platform/appkit/popover.h"
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
@@ -10,6 +9,7 @@
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/ui/help_controller.h"
@@ -22,15 +22,6 @@ RT_DEFINE_CLASS(TPAppFieldController, appkit::NSViewController, "savePressed:", 
 namespace {
 
 constexpr const char* kStarlaneHelpPath = "/docs/v1/starlane/";
-constexpr gfx::Size kHelpSize{480, 390};
-
-constexpr const char* kLeftDoubleQuote = "\u201C";
-constexpr const char* kRightDoubleQuote = "\u201D";
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -68,10 +59,8 @@ const AppFieldScene kScenes[] = {
 
 std::optional<std::string> pageTextForStoring(const std::string& typed) {
   if (typed.empty()) return std::nullopt;
-  std::string text = typed;
-  replaceAll(text, kLeftDoubleQuote, "\"");
-  replaceAll(text, kRightDoubleQuote, "\"");
-  return text;
+  // Single curly quotes are kept as typed.
+  return straightenedQuotes(typed, CurlyQuotes::Double);
 }
 
 std::shared_ptr<TPAppFieldController> TPAppFieldController::sceneWithIdentifier(std::string_view identifier) {
@@ -132,7 +121,7 @@ bool TPAppFieldController::performAction(std::string_view action, const rt::Obje
   if (action == "savePressed:") savePressed(sender);
   else if (action == "cancelPressed:") cancelPressed(sender);
   else if (action == "helpPressed:") helpPressed(sender);
-  else if (action == "dismiss") dismiss();
+  else if (action == "dismiss") dismissController(sender);
   else return NSViewController::performAction(action, sender);
   return true;
 }
@@ -156,21 +145,12 @@ void TPAppFieldController::savePressed(const rt::ObjectPtr&) {
       typed = field->stringValue();
     const auto text = pageTextForStoring(typed);
     tp_setProperty(TPHostAccess::currentPage(), fieldName_, text ? rt::Value(*text) : rt::Value());
-    dismiss();
+    dismissController(nullptr);
   });
 }
 
-void TPAppFieldController::cancelPressed(const rt::ObjectPtr&) {
-  tpProtect("-[TPAppFieldController cancelPressed:]", [&] { dismiss(); });
-}
-
-void TPAppFieldController::dismiss() {
-  tpProtect("-[TPAppFieldController dismiss]", [&] {
-    auto self = std::static_pointer_cast<TPAppFieldController>(shared_from_this());
-    if (auto presenter = presentingViewController()) return presenter->dismissViewController(self);
-    auto window = isViewLoaded() ? view()->window() : nullptr;
-    if (auto parent = window ? window->sheetParent() : nullptr) parent->endSheet(window);
-  });
+void TPAppFieldController::cancelPressed(const rt::ObjectPtr& sender) {
+  tpProtect("-[TPAppFieldController cancelPressed:]", [&] { dismissController(sender); });
 }
 
 void TPAppFieldController::helpPressed(const rt::ObjectPtr& sender) {
@@ -186,15 +166,9 @@ void TPAppFieldController::showHelpWithURL(const std::string& url, const std::sh
     auto help = TPHelpController::fromNib();
     if (!help) return;
     help->setUrl(url);
-    auto popover = std::make_shared<appkit::NSPopover>();
-    popover->setContentViewController(help);
-    popover->setContentSize(kHelpSize);
-    popover->setBehavior(appkit::NSPopoverBehavior::Transient);
-    popover->setAnimates(true);
     auto superview = sender ? sender->superview() : nullptr;
     const gfx::Rect rect = superview ? sender->convertRectToView(sender->bounds(), superview.get()) : gfx::Rect{};
-    popover->showRelativeToRect(rect, superview, appkit::NSRectEdge::MinX);
-    help->setParent(popover);
+    help->showInPopover(rect, superview, kHelpPopoverSize);
   });
 }
 

@@ -50,9 +50,6 @@ class TPAppFieldController : public appkit::NSViewController {
   // scene has one), then closes. Empty text removes the entry.
   void savePressed(const rt::ObjectPtr& sender);
   void cancelPressed(const rt::ObjectPtr& sender);
-  // Closes the sheet the way it was opened: by its presenting controller,
-  // else by the window it is a sheet of; otherwise nothing happens.
-  void dismiss();
   // The help text in a popover; without one, the website tools' guide.
   void helpPressed(const rt::ObjectPtr& sender);
   // The page in a transient help popover of 480 × 390 points to the left
