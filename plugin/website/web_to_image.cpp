@@ -1,7 +1,6 @@
 #include "plugin/website/web_to_image.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/view_controller.h"
@@ -45,13 +44,7 @@ ns::Error previewError(int code) {
 
 // Systems before 10.13 have no snapshot call on the web view. A version
 // that cannot be read counts as a current system.
-bool systemTakesWebViewSnapshots() {
-  const auto version = ns::ProcessInfo::operatingSystemVersion();
-  if (!version) return true;
-  long major = 0, minor = 0;
-  if (std::sscanf(version->c_str(), "%ld.%ld", &major, &minor) < 1) return true;
-  return major > 10 || (major == 10 && minor >= 13);
-}
+bool systemTakesWebViewSnapshots() { return ns::ProcessInfo::isOperatingSystemAtLeastVersion(10, 13, 0); }
 
 std::string withoutTrailingSlash(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
