@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/appkit/application.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/bundle.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/process_info.h"
 #include "plugin/foundation/config.h"
+#include "plugin/foundation/key_window.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/test_reset.h"
 #include "plugin/website/web_view_screenshot.h"
@@ -145,9 +145,8 @@ std::shared_ptr<appkit::WKWebView> TPWebToImage::dequeueWebView(const gfx::Rect&
 }
 
 std::shared_ptr<appkit::NSView> TPWebToImage::keyWindowView() {
-  auto window = appkit::NSApplication::shared().keyWindow();
+  auto window = keyDocumentWindow();
   if (!window) return nullptr;
-  if (auto parent = window->sheetParent()) window = parent;
   if (window->contentView()) return window->contentView();
   if (auto controller = window->contentViewController()) return controller->view();
   return nullptr;
