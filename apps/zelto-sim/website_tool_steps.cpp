@@ -21,6 +21,7 @@
 #include "apps/zelto-sim/control_driving.h"
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/stored_values.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_popup.h"
@@ -148,12 +149,8 @@ rt::Value layerSummary(const std::shared_ptr<sketch::MSLayer>& layer) {
   }
   rt::Value::Array actions;
   for (const auto& action : tp_actions(layer).value_or(std::vector<ModelPtr>{})) {
-    // Without the generated identifiers, so traces compare across runs.
-    const rt::Value stored = action->toDictionary();
-    rt::Value::Dictionary kept;
-    for (const char* key : {"model_class", "email", "spreadsheet", "successScreenID", "failureScreenID", "screenId"})
-      if (const rt::Value* value = stored.find(key)) kept[key] = *value;
-    actions.push_back(rt::Value(kept));
+    actions.push_back(storedKeys(action->toDictionary(), {"model_class", "email", "spreadsheet", "successScreenID",
+                                                          "failureScreenID", "screenId"}));
   }
   out.set("actions", rt::Value(actions));
   return out;

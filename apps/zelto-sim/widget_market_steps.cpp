@@ -15,7 +15,6 @@
 #include "platform/appkit/control.h"
 #include "platform/appkit/text_view.h"
 #include "platform/appkit/window.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_io.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
@@ -35,9 +34,7 @@ std::shared_ptr<TPWidgetMarket> sheetUp(Scene& scene) {
 
 std::shared_ptr<TPWidgetMarket> openSheet(Scene& scene) {
   if (auto market = sheetUp(scene)) return market;
-  auto panel = TPPanelController::panelForCurrentWindow();
-  if (!panel) throw rt::Exception("the current window has no panel");
-  panel->performAction("widgetMarket:", nullptr);
+  panelOf(scene)->performAction("widgetMarket:", nullptr);
   settle();
   auto market = sheetUp(scene);
   if (!market) throw rt::Exception("the widget market did not open");
