@@ -22,6 +22,7 @@
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "apps/zelto-sim/stored_values.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_popup.h"
@@ -52,12 +53,6 @@ std::shared_ptr<TPStarlaneObjectButton> toolButton(Scene& scene, const std::stri
                                    : nullptr;
   if (!button) throw rt::Exception("no website tool \"" + kind + "\" (video, form or widget)");
   return button;
-}
-
-std::shared_ptr<appkit::NSViewController> sheetUp(Scene& scene) {
-  auto window = scene.document()->window();
-  auto sheet = window ? window->attachedSheet() : nullptr;
-  return sheet ? sheet->contentViewController() : nullptr;
 }
 
 rt::Value menuSummary(const appkit::NSMenu& menu) {
@@ -177,7 +172,7 @@ void websiteTool(Scene& scene, const rt::Value& step) {
   rt::Value::Array menus;
   const auto& shown = appkit::waitedMenus();
   for (std::size_t i = menusBefore; i < shown.size(); ++i) menus.push_back(menuSummary(*shown[i].menu));
-  auto sheet = sheetUp(scene);
+  auto sheet = sheetOnWindow(scene);
   rt::Value line = rt::Value::dictOf({{"button", kind}, {"menus", rt::Value(menus)}, {"sheet", sheetSummary(sheet)}});
   if (sheetAnswer) {
     answerSheet(sheet, *sheetAnswer);
