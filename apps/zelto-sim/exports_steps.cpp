@@ -3,6 +3,7 @@
 //                   it is up), waits for its load and traces its rows as
 //                   {"name", "created"} in the user's time zone
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/table_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/toolbar_item.h"
@@ -16,13 +17,6 @@
 namespace zelto::sim {
 namespace {
 
-// The list when it is the sheet on the document's window.
-std::shared_ptr<TDMyExportsController> shownList(Scene& scene) {
-  auto window = scene.document()->window();
-  auto sheet = window ? window->attachedSheet() : nullptr;
-  return sheet ? std::dynamic_pointer_cast<TDMyExportsController>(sheet->contentViewController()) : nullptr;
-}
-
 std::string cellText(appkit::NSTableView& table, long column, long row) {
   auto cell = std::dynamic_pointer_cast<appkit::NSTableCellView>(table.viewAtColumn(column, row));
   return cell && cell->textField() ? cell->textField()->stringValue() : "";
@@ -31,10 +25,10 @@ std::string cellText(appkit::NSTableView& table, long column, long row) {
 void myExports(Scene& scene, const rt::Value&) {
   auto panel = TPPanelController::panelForCurrentWindow();
   if (!panel) throw rt::Exception("my-exports: no panel");
-  auto list = shownList(scene);
+  auto list = sheetOnWindow<TDMyExportsController>(scene);
   if (!list) {
     panel->myExportsClicked(nullptr);
-    list = shownList(scene);
+    list = sheetOnWindow<TDMyExportsController>(scene);
   }
   if (!list) throw rt::Exception("my-exports: the list did not open");
   ns::RunLoop::main().runUntil([&] { return !list->isFetching(); }, 10);

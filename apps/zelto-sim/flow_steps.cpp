@@ -12,10 +12,10 @@
 // section shown or not, the drop-down's title and items ("-" for a
 // separator), the check box (enabled, "on" / "off" / "mixed") and which
 // buttons show. A step with no key only prints.
+#include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "plugin/panel/links_panel.h"
@@ -26,9 +26,9 @@ namespace zelto::sim {
 namespace {
 
 std::shared_ptr<TPLinksPanel> flowSection(Scene& scene) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  if (!panel || !panel->outlets().linksPanel) throw rt::Exception("the current window has no panel with a Flow section");
-  return panel->outlets().linksPanel;
+  auto section = panelOf(scene)->outlets().linksPanel;
+  if (!section) throw rt::Exception("the current window has no panel with a Flow section");
+  return section;
 }
 
 bool shows(const std::shared_ptr<appkit::NSView>& view) { return view && !view->isHiddenOrHasHiddenAncestor(); }
@@ -38,7 +38,7 @@ void click(const std::shared_ptr<appkit::NSButton>& button, const char* what) {
   if (!shows(button) || !button->isEnabled())
     throw rt::Exception(std::string("the Flow section's ") + what + " cannot be clicked now");
   button->performClick(nullptr);
-  ns::RunLoop::main().runUntilIdle();
+  settle();
 }
 
 void choose(TPLinksPanel& section, const std::string& title) {
@@ -49,7 +49,7 @@ void choose(TPLinksPanel& section, const std::string& title) {
     auto item = dropDown->itemAtIndex(i);
     if (item->title() == title && !item->representedObject().isNull()) {
       dropDown->selectItemAtIndexAndSendAction(i);
-      ns::RunLoop::main().runUntilIdle();
+      settle();
       return;
     }
   }
@@ -100,8 +100,8 @@ void flow(Scene& scene, const rt::Value& step) {
   if (step["overlay"].isBool()) setOverlay(*section, step["overlay"].boolValue());
   if (step["open"].boolValue()) click(section->openTargetButton(), "open-target button");
   if (step["expand"].boolValue()) {
-    auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-    auto expand = panel && panel->outlets().flowHeader ? panel->outlets().flowHeader->expandButton() : nullptr;
+    auto header = panelOf(scene)->outlets().flowHeader;
+    auto expand = header ? header->expandButton() : nullptr;
     if (expand && expand->state() != appkit::NSControlStateValueOn) click(expand, "group's expand button");
   }
   auto header = section->header();

@@ -11,11 +11,11 @@
 //                                 and the sheet on the panel, if any
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/stored_values.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu_popup.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "plugin/host/layer_links.h"
@@ -47,19 +47,8 @@ bool linkOverlayIsUp(Scene& scene) {
 
 // A link as its record reads, without its generated identifiers.
 rt::Value linkSummary(const ModelPtr& link) {
-  const rt::Value stored = link->toDictionary();
-  rt::Value::Dictionary out;
-  for (const char* key : {"model_class", "screenId", "customURL", "customURLOpenIn", "anchorTargetId", "isOverlay",
-                          "presentationType", "trigger"})
-    if (const rt::Value* value = stored.find(key)) out[key] = *value;
-  return rt::Value(out);
-}
-
-rt::Value sheetOnPanel(Scene& scene) {
-  auto panel = TPPanelController::panelOfWindow(scene.document()->window());
-  auto presenter = panel ? panel->sheetPresenter() : nullptr;
-  if (!presenter || presenter->presentedViewControllers().empty()) return {};
-  return presenter->presentedViewControllers().back()->objcClass().name();
+  return storedKeys(link->toDictionary(), {"model_class", "screenId", "customURL", "customURLOpenIn", "anchorTargetId",
+                                           "isOverlay", "presentationType", "trigger"});
 }
 
 void linkButtonStep(Scene& scene, const rt::Value& step) {

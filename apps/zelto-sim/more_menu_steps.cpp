@@ -43,12 +43,6 @@ rt::Value names(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
   return rt::Value(out);
 }
 
-rt::Value sheetOnPanel(Scene& scene) {
-  auto presenter = panelOf(scene)->sheetPresenter();
-  if (!presenter || presenter->presentedViewControllers().empty()) return {};
-  return presenter->presentedViewControllers().back()->objcClass().name();
-}
-
 void moreMenu(Scene& scene, const rt::Value& step) {
   auto button = panelOf(scene)->outlets().moreButton;
   if (!button) throw rt::Exception("the panel has no More button");

@@ -21,6 +21,8 @@
 #include "apps/zelto-sim/control_driving.h"
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/stored_values.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_popup.h"
@@ -51,12 +53,6 @@ std::shared_ptr<TPStarlaneObjectButton> toolButton(Scene& scene, const std::stri
                                    : nullptr;
   if (!button) throw rt::Exception("no website tool \"" + kind + "\" (video, form or widget)");
   return button;
-}
-
-std::shared_ptr<appkit::NSViewController> sheetUp(Scene& scene) {
-  auto window = scene.document()->window();
-  auto sheet = window ? window->attachedSheet() : nullptr;
-  return sheet ? sheet->contentViewController() : nullptr;
 }
 
 rt::Value menuSummary(const appkit::NSMenu& menu) {
@@ -148,12 +144,8 @@ rt::Value layerSummary(const std::shared_ptr<sketch::MSLayer>& layer) {
   }
   rt::Value::Array actions;
   for (const auto& action : tp_actions(layer).value_or(std::vector<ModelPtr>{})) {
-    // Without the generated identifiers, so traces compare across runs.
-    const rt::Value stored = action->toDictionary();
-    rt::Value::Dictionary kept;
-    for (const char* key : {"model_class", "email", "spreadsheet", "successScreenID", "failureScreenID", "screenId"})
-      if (const rt::Value* value = stored.find(key)) kept[key] = *value;
-    actions.push_back(rt::Value(kept));
+    actions.push_back(storedKeys(action->toDictionary(), {"model_class", "email", "spreadsheet", "successScreenID",
+                                                          "failureScreenID", "screenId"}));
   }
   out.set("actions", rt::Value(actions));
   return out;
@@ -180,7 +172,7 @@ void websiteTool(Scene& scene, const rt::Value& step) {
   rt::Value::Array menus;
   const auto& shown = appkit::waitedMenus();
   for (std::size_t i = menusBefore; i < shown.size(); ++i) menus.push_back(menuSummary(*shown[i].menu));
-  auto sheet = sheetUp(scene);
+  auto sheet = sheetOnWindow(scene);
   rt::Value line = rt::Value::dictOf({{"button", kind}, {"menus", rt::Value(menus)}, {"sheet", sheetSummary(sheet)}});
   if (sheetAnswer) {
     answerSheet(sheet, *sheetAnswer);

@@ -12,10 +12,10 @@
 //       view type and the current page's stored snippet.
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/text_view.h"
 #include "platform/appkit/window.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_io.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
@@ -27,19 +27,11 @@
 namespace zelto::sim {
 namespace {
 
-std::shared_ptr<TPWidgetMarket> sheetUp(Scene& scene) {
-  auto window = scene.document()->window();
-  auto sheet = window ? window->attachedSheet() : nullptr;
-  return sheet ? std::dynamic_pointer_cast<TPWidgetMarket>(sheet->contentViewController()) : nullptr;
-}
-
 std::shared_ptr<TPWidgetMarket> openSheet(Scene& scene) {
-  if (auto market = sheetUp(scene)) return market;
-  auto panel = TPPanelController::panelForCurrentWindow();
-  if (!panel) throw rt::Exception("the current window has no panel");
-  panel->performAction("widgetMarket:", nullptr);
+  if (auto market = sheetOnWindow<TPWidgetMarket>(scene)) return market;
+  panelOf(scene)->performAction("widgetMarket:", nullptr);
   settle();
-  auto market = sheetUp(scene);
+  auto market = sheetOnWindow<TPWidgetMarket>(scene);
   if (!market) throw rt::Exception("the widget market did not open");
   return market;
 }
@@ -105,7 +97,7 @@ void widgetMarket(Scene& scene, const rt::Value& step) {
     market->tryToPerform(step["save"].boolValue() ? "savePressed:" : "cancelPressed:", nullptr);
     settle();
   }
-  line.set("open", sheetUp(scene) != nullptr);
+  line.set("open", sheetOnWindow<TPWidgetMarket>(scene) != nullptr);
   rt::Value::Array layers;
   for (const auto& layer : market->selectedLayers())
     layers.push_back(rt::Value::dictOf({{"name", layer->name()},

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -46,6 +48,14 @@ std::optional<std::string> ProcessInfo::operatingSystemVersion() {
     if (i.osVersionSet) return i.osVersion;
   }
   return readOSVersion();
+}
+
+bool ProcessInfo::isOperatingSystemAtLeastVersion(long major, long minor, long patch) {
+  const std::optional<std::string> version = operatingSystemVersion();
+  if (!version) return true;
+  std::array<long, 3> running{};
+  if (std::sscanf(version->c_str(), "%ld.%ld.%ld", &running[0], &running[1], &running[2]) < 1) return true;
+  return running >= std::array<long, 3>{major, minor, patch};
 }
 
 void ProcessInfo::setOperatingSystemVersion(std::optional<std::string> version) {

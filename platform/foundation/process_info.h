@@ -15,6 +15,11 @@ class ProcessInfo {
   static std::optional<std::string> operatingSystemVersion();
   static void setOperatingSystemVersion(std::optional<std::string> version);
   static void resetOperatingSystemVersion();
+  // Whether the running system is `major.minor.patch` or later, comparing
+  // the leading numbers of the version ("10.13" reads as 10.13.0; text
+  // after a number is ignored). A version that is missing or does not start
+  // with a number counts as a current system: the answer is true.
+  static bool isOperatingSystemAtLeastVersion(long major, long minor, long patch);
 
   // The machine's serial number, read afresh on each call; absent by default.
   static std::optional<std::string> hardwareSerialNumber();

@@ -1,7 +1,6 @@
 #include "plugin/cloud/chat_manager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/appkit/file_panels.h"
 #include "platform/appkit/view_controller.h"
@@ -25,19 +24,6 @@ constexpr gfx::Size kChatSize{360, 540};
 std::string userEmail() { return TDUser::sharedInstance()->email().value_or(""); }
 
 std::string chatServerURL(const std::string& path) { return config::value(config::kChatServerURL) + path; }
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string hostOf(const std::string& url) {
-  std::size_t start = url.find("://");
-  if (start == std::string::npos) return {};
-  start += 3;
-  std::size_t end = url.find_first_of("/?#", start);
-  return lower(url.substr(start, end == std::string::npos ? std::string::npos : end - start));
-}
 
 // One chat at a time in the whole process.
 struct ChatState {
@@ -97,7 +83,7 @@ bool shouldOpenInChat(const std::string& url) {
 TPChatLinkDecision chatLinkDecision(const std::string& url, bool popup) {
   if (shouldOpenInChat(url)) return popup ? TPChatLinkDecision::LoadInChat : TPChatLinkDecision::Allow;
   const std::string scheme = urlScheme(url);
-  if (scheme == "hook") return hostOf(url) == "onhide" ? TPChatLinkDecision::Dismiss : TPChatLinkDecision::Ignore;
+  if (scheme == "hook") return urlHost(url) == "onhide" ? TPChatLinkDecision::Dismiss : TPChatLinkDecision::Ignore;
   // Only web and mail addresses leave the chat; a page must not make us
   // open files, run programs or hand an unknown scheme to the system.
   if (isWebPageURL(url) || scheme == "mailto") return TPChatLinkDecision::OpenOutside;

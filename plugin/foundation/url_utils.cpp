@@ -1,7 +1,10 @@
 #include "plugin/foundation/url_utils.h"
 
+#include <curl/curl.h>
+
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
 #include "plugin/foundation/string_utils.h"
 
@@ -34,6 +37,18 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
   return "file://" + absolute.string();
 }
 
+std::optional<std::string> urlHost(const std::string& url) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return std::nullopt;
+  char* found = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &found, 0) != CURLUE_OK || !found) return std::nullopt;
+  std::string host = asciiLowercase(found);
+  curl_free(found);
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
 std::string urlScheme(const std::string& url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
@@ -54,12 +69,11 @@ bool isWebPageURL(const std::string& url) {
 std::optional<std::string> urlOrigin(const std::string& url) { return ns::originOfURL(url); }
 
 bool isHTTPSOrLoopback(const std::string& url) {
-  auto origin = urlOrigin(url);
-  if (!origin) return false;
-  if (origin->rfind("https://", 0) == 0) return true;
-  if (origin->rfind("http://", 0) != 0) return false;
-  const std::string host = origin->substr(7, origin->rfind(':') - 7);
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+  const std::optional<std::string> host = urlHost(url);
+  if (!host) return false;
+  const std::string scheme = urlScheme(url);
+  if (scheme == "https") return true;
+  return scheme == "http" && (*host == "127.0.0.1" || *host == "localhost" || *host == "[::1]");
 }
 
 std::string percentEncoded(std::string_view text, std::string_view alsoKept) {

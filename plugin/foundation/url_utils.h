@@ -33,6 +33,12 @@ std::optional<std::string> safeFileURLWithPath(const std::optional<std::string>&
 // nullopt when `url` does not parse. Two addresses of one site answer alike.
 std::optional<std::string> urlOrigin(const std::string& url);
 
+// The host of an absolute address as curl's URL parser reads it, in lower
+// case, for any scheme ("onhide" for "hook://onHide"): no user name or
+// port; an IPv6 address keeps its brackets, a trailing dot stays. nullopt
+// when the text does not parse or has no host.
+std::optional<std::string> urlHost(const std::string& url);
+
 // The scheme of an absolute address, lower-cased ("https" for
 // "HTTPS://x.test"); empty when the text starts with no scheme.
 std::string urlScheme(const std::string& url);

@@ -65,13 +65,7 @@ void resetChatImages() { chatImages() = {}; }
 
 // Interactions need macOS 10.12 (Sierra) or later. A version that cannot
 // be read does not block them.
-bool systemSupportsInteractions() {
-  auto version = ns::ProcessInfo::operatingSystemVersion();
-  if (!version) return true;
-  long major = 0, minor = 0;
-  if (std::sscanf(version->c_str(), "%ld.%ld", &major, &minor) < 1) return true;
-  return major > 10 || (major == 10 && minor >= 12);
-}
+bool systemSupportsInteractions() { return ns::ProcessInfo::isOperatingSystemAtLeastVersion(10, 12, 0); }
 
 // The one selected layer when it is a group (artboards included) or a
 // symbol instance.

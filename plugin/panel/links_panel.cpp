@@ -19,6 +19,7 @@
 #include "plugin/panel/panel_sections.h"
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
+#include "plugin/ui/stack_fitting.h"
 
 namespace zelto {
 
@@ -301,8 +302,7 @@ void TPLinksPanel::hide(bool hidden) {
   if (isHidden() == hidden) return;
   setHidden(hidden);
   if (auto stack = std::dynamic_pointer_cast<appkit::NSStackView>(superview())) {
-    const gfx::Rect frame = stack->frame();
-    stack->setFrame({frame.x, frame.y, frame.width, stack->fittingSize().height});
+    fitStackViewHeight(*stack);
     if (expantionDelegate_) expantionDelegate_();
   }
 }

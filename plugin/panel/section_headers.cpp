@@ -9,6 +9,7 @@
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
+#include "plugin/ui/stack_fitting.h"
 
 namespace zelto {
 
@@ -105,10 +106,7 @@ void TPPanelSetHomeRow::hide(bool hidden) {
 
 void TPPanelSetHomeRow::updateContainingStacks() {
   tpProtect("-[TPPanelSetHomeRow updateContainingStacks]", [&] {
-    if (auto stack = container()) {
-      const gfx::Rect frame = stack->frame();
-      stack->setFrame({frame.x, frame.y, frame.width, stack->fittingSize().height});
-    }
+    if (auto stack = container()) fitStackViewHeight(*stack);
     if (expantionDelegate_) expantionDelegate_();
   });
 }

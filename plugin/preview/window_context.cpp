@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
 #include "platform/sketch/undo_manager.h"
+#include "plugin/foundation/key_window.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/model/timeline.h"
 #include "plugin/preview/interactions_services.h"
@@ -22,16 +22,9 @@ RT_DEFINE_CLASS(TDWindowContext, rt::Object, "addSubscriber:", "removeSubscriber
 
 namespace {
 
-// The document window behind whatever sheet is key.
-std::shared_ptr<appkit::NSWindow> mainWindow() {
-  auto key = appkit::NSApplication::shared().keyWindow();
-  if (auto parent = key ? key->sheetParent() : nullptr) return parent;
-  return key;
-}
-
 // Ends any text editing in the window.
 void endEditingInMainWindow() {
-  if (auto window = mainWindow()) window->makeFirstResponder(window);
+  if (auto window = keyDocumentWindow()) window->makeFirstResponder(window);
 }
 
 bool contains(const TDUIViewOrderedSet& set, const TDUIViewPtr& view) {
@@ -135,7 +128,7 @@ void TDWindowContext::setSelectedViews(const std::shared_ptr<TDUIViewOrderedSet>
   if (selectedView_) selectedView_->setSelected(false);
   selectedView_ = set->empty() ? nullptr : set->back();
   if (selectedView_) selectedView_->setSelected(true);
-  if (auto window = mainWindow()) {
+  if (auto window = keyDocumentWindow()) {
     auto responder = window->firstResponder();
     if (responder && responder->isKindOfClass("TPStatesOutlineView")) window->makeFirstResponder(window);
   }

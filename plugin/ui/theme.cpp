@@ -1,7 +1,6 @@
 #include "plugin/ui/theme.h"
 
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -28,18 +27,7 @@ std::shared_ptr<NSColor> white(int w) { return NSColor::withColor(gfx::Color::fr
 
 }  // namespace
 
-bool systemHasAppearances() {
-  std::optional<std::string> version = ns::ProcessInfo::operatingSystemVersion();
-  if (!version) return true;
-  std::string_view text = *version;
-  int major = 0;
-  int minor = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), major);
-  if (ec != std::errc{}) return true;
-  if (end != text.data() + text.size() && *end == '.')
-    std::from_chars(end + 1, text.data() + text.size(), minor);
-  return major > 10 || (major == 10 && minor >= 14);
-}
+bool systemHasAppearances() { return ns::ProcessInfo::isOperatingSystemAtLeastVersion(10, 14, 0); }
 
 std::shared_ptr<TPUITheme> TPUITheme::sharedInstance() {
   // Never released: its teardown would reach the application object after

@@ -1,9 +1,7 @@
 #include "plugin/website/web_to_image.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "platform/appkit/application.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/bundle.h"
@@ -11,6 +9,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/process_info.h"
 #include "plugin/foundation/config.h"
+#include "plugin/foundation/key_window.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/test_reset.h"
 #include "plugin/website/web_view_screenshot.h"
@@ -45,13 +44,7 @@ ns::Error previewError(int code) {
 
 // Systems before 10.13 have no snapshot call on the web view. A version
 // that cannot be read counts as a current system.
-bool systemTakesWebViewSnapshots() {
-  const auto version = ns::ProcessInfo::operatingSystemVersion();
-  if (!version) return true;
-  long major = 0, minor = 0;
-  if (std::sscanf(version->c_str(), "%ld.%ld", &major, &minor) < 1) return true;
-  return major > 10 || (major == 10 && minor >= 13);
-}
+bool systemTakesWebViewSnapshots() { return ns::ProcessInfo::isOperatingSystemAtLeastVersion(10, 13, 0); }
 
 std::string withoutTrailingSlash(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
@@ -152,9 +145,8 @@ std::shared_ptr<appkit::WKWebView> TPWebToImage::dequeueWebView(const gfx::Rect&
 }
 
 std::shared_ptr<appkit::NSView> TPWebToImage::keyWindowView() {
-  auto window = appkit::NSApplication::shared().keyWindow();
+  auto window = keyDocumentWindow();
   if (!window) return nullptr;
-  if (auto parent = window->sheetParent()) window = parent;
   if (window->contentView()) return window->contentView();
   if (auto controller = window->contentViewController()) return controller->view();
   return nullptr;

@@ -103,12 +103,7 @@ char32_t nextCharacter(std::string_view text, std::size_t& i) {
 
 // The lower-case host of an address; empty when it has none.
 std::string hostOf(const std::string& url) {
-  auto origin = urlOrigin(url);
-  if (!origin) return {};
-  const std::size_t start = origin->find("://");
-  const std::size_t end = origin->rfind(':');
-  if (start == std::string::npos || end == std::string::npos || end < start + 3) return {};
-  std::string host = origin->substr(start + 3, end - start - 3);
+  std::string host = urlHost(url).value_or("");
   // "zeltoapp.com." names the same host.
   if (!host.empty() && host.back() == '.') host.pop_back();
   return host;

@@ -86,6 +86,36 @@ TEST(ProcessInfoTest, InjectedAndEnvironmentFacts) {
   }
 }
 
+TEST(ProcessInfoTest, SystemVersionComparesNumberByNumber) {
+  struct Case {
+    std::optional<std::string> running;
+    long major, minor, patch;
+    bool atLeast;
+  } cases[] = {
+      {std::nullopt, 10, 14, 0, true},  // unknown counts as current
+      {"unknown", 10, 14, 0, true},
+      {"10.12", 10, 12, 0, true},
+      {"10.12", 10, 13, 0, false},
+      {"10.12", 10, 12, 1, false},
+      {"10.13.1", 10, 13, 0, true},
+      {"10.13.1", 10, 13, 1, true},
+      {"10.13.1", 10, 13, 2, false},
+      {"10.11.6", 10, 12, 0, false},
+      {"10.9", 10, 13, 0, false},  // numbers, not text: 9 < 13
+      {"10", 10, 0, 0, true},
+      {"11.0", 10, 14, 0, true},
+      {"22.04", 10, 14, 0, true},
+      {"9.99.99", 10, 0, 0, false},
+      {"10.x", 10, 1, 0, false},  // what follows a number is not read
+  };
+  for (const auto& c : cases) {
+    ns::ProcessInfo::setOperatingSystemVersion(c.running);
+    EXPECT_EQ(ns::ProcessInfo::isOperatingSystemAtLeastVersion(c.major, c.minor, c.patch), c.atLeast)
+        << c.running.value_or("none") << " >= " << c.major << "." << c.minor << "." << c.patch;
+  }
+  ns::ProcessInfo::resetOperatingSystemVersion();
+}
+
 TEST(WorkspaceTest, LaunchesThroughTheLauncherAndTerminatesThroughTheTerminator) {
   auto& ws = ns::Workspace::shared();
   std::vector<std::vector<std::string>> launched;

@@ -93,6 +93,22 @@ TEST(PercentEncodedTest, KeepsOnlyUnreservedBytesAndThoseAskedFor) {
   for (const auto& c : cases) EXPECT_EQ(zelto::percentEncoded(c.text, c.kept), c.encoded) << c.text;
 }
 
+TEST(URLHostTest, TheParsersHostInLowerCaseForAnyScheme) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://Sub.ZeltoApp.com/market?webview=1", "sub.zeltoapp.com"},
+      {"http://user:pw@127.0.0.1:8080/x", "127.0.0.1"},
+      {"http://[::1]:9000/", "[::1]"},
+      {"https://zeltoapp.com./", "zeltoapp.com."},
+      {"hook://onHide", "onhide"},
+      {"hook://onhide:1/x?y#z", "onhide"},
+      {"file:///etc/passwd", std::nullopt},
+      {"mailto:help@example.org", std::nullopt},
+      {"no-scheme.example.org/path", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [url, host] : cases) EXPECT_EQ(zelto::urlHost(url), host) << url;
+}
+
 TEST(HTTPSOrLoopbackTest, PlainHTTPOnlyToThisMachine) {
   const std::pair<const char*, bool> cases[] = {
       {"https://cdn.example.com/site.zip?sig=1", true},
