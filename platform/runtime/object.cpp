@@ -314,15 +314,25 @@ const std::any* Object::associatedObject(const void* key) const {
   return entry ? &entry->second : nullptr;
 }
 
-Value Object::dispatch(std::string_view selector, std::vector<Value> arguments, std::function<Value()> implementation) {
+bool Object::isHooked(std::string_view selector) const {
+  Registry& r = registry();
+  if (r.hookCount.load() == 0) return false;
+  std::lock_guard lock(r.mutex);
+  return std::any_of(r.hooks.begin(), r.hooks.end(), [&](const Hook& h) {
+    return h.selector == selector && objcClass().isSubclassOf(*h.cls);
+  });
+}
+
+Value Object::dispatchHooked(std::string_view selector, std::vector<Value> arguments,
+                             std::function<Value()> implementation) {
   std::vector<Hook> before;
-  if (registry().hookCount.load() == 0) return implementation();
   {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     for (const Hook& h : r.hooks)
       if (h.selector == selector && objcClass().isSubclassOf(*h.cls)) before.push_back(h);
   }
+  // A hook removed since the check leaves the call to the body alone.
   if (before.empty()) return implementation();
 
   ObjectPtr self = shared_from_this();

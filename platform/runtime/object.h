@@ -8,6 +8,7 @@
 // or take a selector away to reach the callers' fallback paths.
 #include <any>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,9 +66,19 @@ class Object : public std::enable_shared_from_this<Object> {
   // Runs a hookable method: the hooks installed on the receiver's class or
   // its superclasses for `selector` see the call, whoever made it.
   // `implementation` is the method's own body; its result is the call's.
-  Value dispatch(std::string_view selector, std::vector<Value> arguments, std::function<Value()> implementation);
+  // The arguments and the body's function object are only built when a
+  // hook is to see the call.
+  template <class Implementation>
+  Value dispatch(std::string_view selector, std::initializer_list<Value> arguments, Implementation&& implementation) {
+    if (!isHooked(selector)) return implementation();
+    return dispatchHooked(selector, std::vector<Value>(arguments),
+                          std::function<Value()>(std::forward<Implementation>(implementation)));
+  }
 
  private:
+  bool isHooked(std::string_view selector) const;
+  Value dispatchHooked(std::string_view selector, std::vector<Value> arguments, std::function<Value()> implementation);
+
   // A few entries per object at most: one block holding a count and the
   // entries, searched in order, costs less time and room than a hash table
   // (a look-up is one step away from the object). Null on most objects

@@ -81,9 +81,9 @@ void MSLayer::setHeight(double height) { setFrame({frame_.x, frame_.y, frame_.wi
 namespace {
 
 // Where the layer's frame origin lies in page coordinates.
-gfx::Point parentOrigin(const MSLayer& layer) {
+gfx::Point parentOrigin(const MSLayerGroup* parent) {
   gfx::Point origin;
-  for (auto p = layer.parentGroup(); p && !p->isKindOfClass(&MSPage::staticClass()); p = p->parentGroup())
+  for (const MSLayerGroup* p = parent; p && !p->isKindOfClass(&MSPage::staticClass()); p = p->parentGroupPointer())
     origin = origin + p->frame().origin();
   return origin;
 }
@@ -91,12 +91,12 @@ gfx::Point parentOrigin(const MSLayer& layer) {
 }  // namespace
 
 gfx::Rect MSLayer::absoluteRect() const {
-  gfx::Point origin = parentOrigin(*this);
+  gfx::Point origin = parentOrigin(parent_.group);
   return frame_.offsetBy(origin.x, origin.y);
 }
 
 void MSLayer::setAbsoluteRect(const gfx::Rect& rect) {
-  gfx::Point origin = parentOrigin(*this);
+  gfx::Point origin = parentOrigin(parent_.group);
   setFrame(rect.offsetBy(-origin.x, -origin.y));
 }
 
@@ -183,28 +183,46 @@ const std::shared_ptr<MSStyle>& MSLayer::style() const {
   return style_;
 }
 
-std::shared_ptr<MSPage> MSLayer::parentPage() const {
-  auto p = parentGroup();
-  return p ? p->parentPage() : nullptr;
+namespace {
+
+// `object` as a shared pointer of its own class; null for none.
+template <class T>
+std::shared_ptr<T> shared(const T* object) {
+  return object ? std::static_pointer_cast<T>(std::const_pointer_cast<rt::Object>(object->shared_from_this())) : nullptr;
 }
+
+// The page holding `group` (itself when it is one), if any: the top of the
+// tree, since a page sits in no group. Classes are told by the runtime's
+// class chain, which a walk can afford; a C++ cast is taken once, at the end.
+const MSPage* pageOf(const MSLayerGroup* group) {
+  if (!group) return nullptr;
+  while (group->parentGroupPointer()) group = group->parentGroupPointer();
+  return group->isKindOfClass(&MSPage::staticClass()) ? dynamic_cast<const MSPage*>(group) : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<MSLayerGroup> MSLayer::parentGroup() const { return shared(parent_.group); }
+
+std::shared_ptr<MSPage> MSLayer::parentPage() const { return shared(pageOf(parent_.group)); }
 
 std::shared_ptr<MSArtboardGroup> MSLayer::parentArtboard() const {
   // An artboard answers itself, as the host does.
-  if (auto self = std::dynamic_pointer_cast<const MSArtboardGroup>(shared_from_this()))
-    return std::const_pointer_cast<MSArtboardGroup>(self);
-  for (auto p = parentGroup(); p; p = p->parentGroup())
-    if (auto artboard = std::dynamic_pointer_cast<MSArtboardGroup>(p)) return artboard;
+  const rt::Class& artboard = MSArtboardGroup::staticClass();
+  if (isKindOfClass(&artboard)) return shared(dynamic_cast<const MSArtboardGroup*>(this));
+  for (const MSLayerGroup* p = parent_.group; p; p = p->parentGroupPointer())
+    if (p->isKindOfClass(&artboard)) return shared(dynamic_cast<const MSArtboardGroup*>(p));
   return nullptr;
 }
 
 std::shared_ptr<MSDocument> MSLayer::document() const {
-  auto page = parentPage();
+  const MSPage* page = isKindOfClass(&MSPage::staticClass()) ? dynamic_cast<const MSPage*>(this) : pageOf(parent_.group);
   auto data = page ? page->documentData() : nullptr;
   return data ? data->document() : nullptr;
 }
 
 void MSLayer::removeFromParent() {
-  if (auto p = parentGroup()) p->removeLayer(std::static_pointer_cast<MSLayer>(shared_from_this()));
+  if (parent_.group) parent_.group->removeLayer(std::static_pointer_cast<MSLayer>(shared_from_this()));
 }
 
 std::shared_ptr<MSLayer> MSLayer::copy() const { return LayerCoding::copy(*this, true); }
@@ -215,17 +233,21 @@ RT_DEFINE_CLASS(MSLayerGroup, MSLayer, "layers", "addLayer:", "insertLayer:atInd
                 "indexOfLayer:", "children", "layerWithID:", "resizeToFitChildrenWithOption:", "fixGeometryWithOptions:",
                 "resizeToFitChildren")
 
+MSLayerGroup::~MSLayerGroup() {
+  for (const auto& layer : layers_) layer->parent_.group = nullptr;
+}
+
 void MSLayerGroup::addLayer(const std::shared_ptr<MSLayer>& layer) { insertLayer(layer, layers_.size()); }
 
 void MSLayerGroup::insertLayer(const std::shared_ptr<MSLayer>& layer, std::size_t index) {
   if (!layer) return;
   // A group cannot hold itself or one of its ancestors.
-  for (const MSLayer* p = this; p; p = p->parent_.lock().get())
+  for (const MSLayer* p = this; p; p = p->parent_.group)
     if (p == layer.get()) return;
   layer->removeFromParent();
   index = std::min(index, layers_.size());
   layers_.insert(layers_.begin() + static_cast<long>(index), layer);
-  layer->parent_ = std::static_pointer_cast<MSLayerGroup>(shared_from_this());
+  layer->parent_.group = this;
   markChanged();
 }
 
@@ -234,7 +256,7 @@ void MSLayerGroup::removeLayer(const std::shared_ptr<MSLayer>& layer) {
   if (it == layers_.end()) return;
   markChanged();  // while the layer still leads to the document
   layers_.erase(it);
-  layer->parent_.reset();
+  layer->parent_.group = nullptr;
 }
 
 long MSLayerGroup::indexOfLayer(const MSLayer& layer) const {

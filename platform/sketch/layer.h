@@ -198,7 +198,9 @@ class MSLayer : public rt::Object {
   void setAttributes(rt::Value attributes);
   const std::shared_ptr<MSStyle>& style() const;
 
-  std::shared_ptr<MSLayerGroup> parentGroup() const { return parent_.lock(); }
+  std::shared_ptr<MSLayerGroup> parentGroup() const;
+  // The same group without taking a reference: for walks up the tree.
+  MSLayerGroup* parentGroupPointer() const { return parent_.group; }
   virtual std::shared_ptr<MSPage> parentPage() const;
   std::shared_ptr<MSArtboardGroup> parentArtboard() const;
   std::shared_ptr<MSDocument> document() const;
@@ -232,12 +234,24 @@ class MSLayer : public rt::Object {
   std::uint64_t userInfoStamp_ = 0;
   rt::Value attributes_;
   std::shared_ptr<MSStyle> style_;
-  std::weak_ptr<MSLayerGroup> parent_;
+  // The group holding this layer, which clears it when it lets the layer go
+  // or is destroyed: walks up the tree take no reference counts. A copy of
+  // a layer belongs to no group.
+  struct ParentLink {
+    MSLayerGroup* group = nullptr;
+    ParentLink() = default;
+    ParentLink(const ParentLink&) {}
+    ParentLink& operator=(const ParentLink&) { return *this; }
+  } parent_;
 };
 
 class MSLayerGroup : public MSLayer {
   RT_CLASS(MSLayerGroup)
  public:
+  MSLayerGroup() = default;
+  MSLayerGroup(const MSLayerGroup&) = delete;
+  MSLayerGroup& operator=(const MSLayerGroup&) = delete;
+  ~MSLayerGroup() override;  // its layers belong to no group afterwards
   const std::vector<std::shared_ptr<MSLayer>>& layers() const { return layers_; }
   void addLayer(const std::shared_ptr<MSLayer>& layer);
   // `index` is clamped to [0, layers().size()].
