@@ -199,7 +199,7 @@ bool repairAxis(Set& set, Set::Slot lead, Set::Slot trail, Set::Slot size, Set::
 }  // namespace
 
 gfx::Size tpParentSize(const std::shared_ptr<sketch::MSLayer>& layer) {
-  auto parent = layer ? layer->parentGroup() : nullptr;
+  const sketch::MSLayerGroup* parent = layer ? layer->parentGroupPointer() : nullptr;
   return parent ? parent->frame().size() : gfx::Size{};
 }
 

@@ -62,12 +62,18 @@ StackPass startPass(const std::shared_ptr<sketch::MSLayer>& stack) {
 
 // Front-most first, then along the axis; a stack whose direction is
 // flipping is ordered along its old axis so its children keep their order.
-LayerList stackOrder(const std::shared_ptr<sketch::MSLayer>& stack, bool horizontal) {
-  LayerList order = tpChildren(stack);
-  std::reverse(order.begin(), order.end());
+// Entries point into the stack's own list, which placing its children
+// leaves as it is.
+using StackOrder = std::vector<const std::shared_ptr<sketch::MSLayer>*>;
+StackOrder stackOrder(const std::shared_ptr<sketch::MSLayer>& stack, bool horizontal) {
+  StackOrder order;
+  if (const LayerList* children = tpLayersRef(stack.get())) {
+    order.reserve(children->size());
+    for (auto child = children->rbegin(); child != children->rend(); ++child) order.push_back(&*child);
+  }
   const bool byX = horizontal != tp_stackGroupIsFlippingDirection(stack);
-  std::stable_sort(order.begin(), order.end(), [byX](const auto& a, const auto& b) {
-    return byX ? a->frame().x < b->frame().x : a->frame().y < b->frame().y;
+  std::stable_sort(order.begin(), order.end(), [byX](const auto* a, const auto* b) {
+    return byX ? (*a)->frame().x < (*b)->frame().x : (*a)->frame().y < (*b)->frame().y;
   });
   return order;
 }
@@ -128,9 +134,9 @@ bool takesNoRoom(const std::shared_ptr<sketch::MSLayer>& layer) {
   return !layer->isVisible() || tp_isHiddenSymbolInstance(layer);
 }
 
-void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const LayerList& order, std::size_t index,
+void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const StackOrder& order, std::size_t index,
                 const StackPass& pass) {
-  const auto& child = order[index];
+  const auto& child = *order[index];
   tp_removeBadModelConstraints(child, nullptr, pass.type);
   if (pass.hasBreakpoints) tp_loadDataForBreakPoint(child, false);
   if (pass.resizesMaster && !tp_isTextLayer(child)) {
@@ -139,10 +145,10 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const LayerList& 
   }
 
   // The child this one follows; hidden ones are skipped when collapsing.
-  std::shared_ptr<sketch::MSLayer> previous;
+  const sketch::MSLayer* previous = nullptr;
   for (std::size_t i = index; i > 0; --i) {
-    previous = order[i - 1];
-    if (!pass.collapsing || !takesNoRoom(previous)) break;
+    previous = order[i - 1]->get();
+    if (!pass.collapsing || !takesNoRoom(*order[i - 1])) break;
     previous = nullptr;
   }
 
@@ -209,7 +215,7 @@ void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch
     if (!stack || tp_isExporting || tp_isDetachingOrCreatingSymbol) return;
     ++stackPasses;
     StackPass pass = startPass(stack);
-    const LayerList order = stackOrder(stack, pass.horizontal);
+    const StackOrder order = stackOrder(stack, pass.horizontal);
     computeSizes(stack, pass);
     pass.crossLength = crossLength(stack, pass);
 
@@ -271,8 +277,9 @@ bool tp_isSelectedOrParentSelected(const std::shared_ptr<sketch::MSLayer>& layer
   auto document = layer ? layer->document() : nullptr;
   if (!document) return false;
   const LayerList selected = document->selectedLayers();
-  for (std::shared_ptr<sketch::MSLayer> at = layer; at; at = at->parentGroup())
-    if (std::find(selected.begin(), selected.end(), at) != selected.end()) return true;
+  if (selected.empty()) return false;
+  for (const sketch::MSLayer* at = layer.get(); at; at = at->parentGroupPointer())
+    if (std::any_of(selected.begin(), selected.end(), [at](const auto& s) { return s.get() == at; })) return true;
   return false;
 }
 
