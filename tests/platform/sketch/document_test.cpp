@@ -106,6 +106,19 @@ TEST_F(DocumentTest, LayersKnowTheirDocumentAndAbsolutePosition) {
   EXPECT_EQ(artboard->parentGroup(), b.page());
   rect->removeFromParent();
   EXPECT_EQ(rect->document(), nullptr);
+
+  // A layer outliving its group belongs to no group, and no longer to the
+  // document.
+  auto loose = std::make_shared<MSLayerGroup>();
+  auto kept = std::make_shared<MSRectangleShape>();
+  loose->addLayer(kept);
+  EXPECT_EQ(kept->parentGroup(), loose);
+  loose.reset();
+  EXPECT_EQ(kept->parentGroup(), nullptr);
+  EXPECT_EQ(kept->parentPage(), nullptr);
+  EXPECT_EQ(kept->absoluteRect(), kept->frame());
+  artboard->addLayer(kept);
+  EXPECT_EQ(kept->document(), b.doc());
 }
 
 TEST_F(DocumentTest, SymbolsResolveDetachAndSnapshot) {
