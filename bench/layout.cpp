@@ -52,6 +52,7 @@
 #include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
+#include "tests/support/splitmix.h"
 
 namespace {
 
@@ -61,17 +62,7 @@ using Group = std::shared_ptr<sketch::MSLayerGroup>;
 
 // ---- the anchor's tree, drawn exactly as its generator draws it ----
 
-struct Rng {  // splitmix64
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int uni(int a, int b) { return a + static_cast<int>(next() % static_cast<std::uint64_t>(b - a + 1)); }
-  bool chance(int percent) { return next() % 100 < static_cast<std::uint64_t>(percent); }
-};
+using Rng = test::SplitMix;
 
 enum class Kind : std::uint8_t { Root, Screen, Stack, Group, Leaf };
 constexpr int kUnset = -1;
@@ -374,8 +365,13 @@ void layoutAll(const Document& d) {
   for (const auto& artboard : d.artboards) tp_applyModelConstraints(artboard);
 }
 
-void attachAndLayout(const Tree& t, Document& d) {
+void attachAll(const Tree& t, Document& d) {
   for (std::size_t i = 0; i < d.artboards.size(); ++i) attachData(t, t[t[0].children[i]], d.artboards[i]);
+  d.clearUndo();
+}
+
+void attachAndLayout(const Tree& t, Document& d) {
+  attachAll(t, d);
   layoutAll(d);
   d.clearUndo();
 }
@@ -597,8 +593,7 @@ void Memory(benchmark::State& state) {
     Document d = buildLayers(t);
     state.counters["host_bytes_per_layer"] = static_cast<double>(residentBytes() - before) / n;
     state.counters["host_heap_per_layer"] = static_cast<double>(heapBytes() - heapBefore) / n;
-    for (std::size_t i = 0; i < d.artboards.size(); ++i) attachData(t, t[t[0].children[i]], d.artboards[i]);
-    d.clearUndo();
+    attachAll(t, d);
     state.counters["attached_heap_per_layer"] = static_cast<double>(heapBytes() - heapBefore) / n;
     layoutAll(d);
     d.clearUndo();

@@ -122,6 +122,12 @@ const LayerList* tpLayersRef(const sketch::MSLayer* layer) {
   return &group->layers();
 }
 
+const LayerList& tpLayersOrEmpty(const sketch::MSLayer* layer) {
+  static const LayerList none;
+  const LayerList* layers = tpLayersRef(layer);
+  return layers ? *layers : none;
+}
+
 std::optional<LayerList> tp_layers(const rt::ObjectPtr& object) {
   if (const LayerList* layers = tpLayersRef(dynamic_cast<const sketch::MSLayer*>(object.get()))) return *layers;
   return std::nullopt;

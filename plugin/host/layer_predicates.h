@@ -61,6 +61,8 @@ std::optional<LayerList> tp_layers(const rt::ObjectPtr& object);
 // nullopt). Good until the group's layers change; a walk that may add or
 // remove layers of this group takes tp_layers instead.
 const LayerList* tpLayersRef(const sketch::MSLayer* layer);
+// The same list, or an empty one where tpLayersRef answers null.
+const LayerList& tpLayersOrEmpty(const sketch::MSLayer* layer);
 // The host style, or null; a failure is logged.
 std::shared_ptr<sketch::MSStyle> tpStyle(const rt::ObjectPtr& object);
 

@@ -21,6 +21,11 @@ namespace {
 
 bool renderingSymbol() { return tp_isRenderingSymbol > 0; }
 
+// `largest` grown to hold `size` along both axes.
+void growTo(gfx::Size& largest, const gfx::Size& size) {
+  largest = {std::max(largest.width, size.width), std::max(largest.height, size.height)};
+}
+
 // What a pass fixes before it places anything.
 struct StackPass {
   std::int32_t type = 0;
@@ -94,7 +99,7 @@ float crossLength(const std::shared_ptr<sketch::MSLayer>& stack, const StackPass
   gfx::Size largest;
   if (pass.sizes) {
     for (const auto& size : pass.sizes->sizes)
-      if (size) largest = {std::max(largest.width, size->width), std::max(largest.height, size->height)};
+      if (size) growTo(largest, *size);
   } else {
     largest = tp_stackGroupMaxSublayerSize(stack, nullptr);
   }
@@ -250,15 +255,10 @@ float tp_layerPositionWithSize(float size, float containerSize, int alignment) {
 
 gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& stack, const StackSizes* sizes) {
   gfx::Size largest;
-  auto grow = [&](const gfx::Size& size) {
-    largest.width = std::max(largest.width, size.width);
-    largest.height = std::max(largest.height, size.height);
-  };
   if (sizes) {
-    for (const auto& [id, size] : *sizes) grow(size);
+    for (const auto& [id, size] : *sizes) growTo(largest, size);
   } else {
-    if (const LayerList* children = tpLayersRef(stack.get()))
-      for (const auto& child : *children) grow(child->absoluteRect().size());
+    for (const auto& child : tpLayersOrEmpty(stack.get())) growTo(largest, child->absoluteRect().size());
   }
   return largest;
 }

@@ -189,9 +189,7 @@ StackSizesByPosition calcSizesByWeight(const std::shared_ptr<sketch::MSLayer>& s
   const bool useSize = tp_stackGroupUseSizeAsWeight(stack);
   const Axis axis = mainAxis(horizontal);
   // Sizing children changes frames and stored values, never the list.
-  static const LayerList none;
-  const LayerList* own = tpLayersRef(stack.get());
-  const LayerList& layers = own ? *own : none;
+  const LayerList& layers = tpLayersOrEmpty(stack.get());
   StackSizesByPosition sizes;
   sizes.layers.reserve(layers.size());
   for (const auto& child : layers) sizes.layers.push_back(child.get());
@@ -415,9 +413,7 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
     // while the user is resizing the stack itself.
     std::optional<StackSizesByPosition> sizes;
     if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tpStackGroupSizesByPosition(layer);
-    static const LayerList none;
-    const LayerList* own = tpLayersRef(layer.get());
-    const LayerList& layers = own ? *own : none;
+    const LayerList& layers = tpLayersOrEmpty(layer.get());
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) {
       if (!sizes) {
@@ -440,9 +436,7 @@ float wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float 
                            std::optional<ParentLimits>* parentLimits) {
   if (!layer) return 1;
   if (tpIsStack(layer) && tp_stackGroupType(layer) == 0) {
-    static const LayerList none;
-    const LayerList* own = tpLayersRef(layer.get());
-    const LayerList& layers = own ? *own : none;
+    const LayerList& layers = tpLayersOrEmpty(layer.get());
     float wanted = spacingTotal(layer, layers.size());
     std::optional<ParentLimits> limits;
     for (const auto& child : layers) wanted += wantedHeightForWidth(child, width, &limits);

@@ -13,27 +13,14 @@
 #include "plugin/layout/padding.h"
 #include "plugin/model/view_padding.h"
 #include "tests/plugin/layout/stack_fixture.h"
+#include "tests/support/splitmix.h"
 
 namespace zelto::test {
 namespace {
 
 using Layer = std::shared_ptr<sketch::MSLayer>;
 
-struct Rng {  // splitmix64: the same document on every platform
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int uni(int a, int b) { return a + static_cast<int>(next() % static_cast<std::uint64_t>(b - a + 1)); }
-  bool chance(int percent) { return uni(0, 99) < percent; }
-  template <class T>
-  const T& pick(const std::vector<T>& items) {
-    return items[static_cast<std::size_t>(uni(0, static_cast<int>(items.size()) - 1))];
-  }
-};
+using Rng = SplitMix;
 
 // Model IDs are fresh on every run; everything else must match.
 rt::Value withoutIDs(const rt::Value& value) {
