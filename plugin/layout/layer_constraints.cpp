@@ -145,6 +145,8 @@ struct StoredDigests {
   }
 };
 using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets, StoredDigests>;
+const bool constraintsTopic =
+    tpRegisterLayerMirrorTopic(&constraintsAssociationKey, &tpMakeEmptyLayerMirror<ConstraintsMirror>);
 
 
 // An entry whose stored dictionary is unchanged stays the same object, with

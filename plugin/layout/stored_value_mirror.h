@@ -119,15 +119,34 @@ class LayerMirrorRef {
   Held* held_ = nullptr;
 };
 
+// Topics every layer laid out reads on each pass (its constraints, stack
+// settings, padding) register their mirrors here: the first time a layer
+// needs any of them, all are made empty together, so they lie side by side
+// in memory and a pass over a layer waits for one region, not one per
+// topic. Each still reads its stored value on first use.
+using LayerMirrorMaker = void (*)(sketch::MSLayer& layer, const char* key);
+bool tpRegisterLayerMirrorTopic(const char* key, LayerMirrorMaker make);
+void tpMakeLayerMirrorTopics(sketch::MSLayer& layer);
+
+template <class Mirror>
+void tpMakeEmptyLayerMirror(sketch::MSLayer& layer, const char* key) {
+  if (!layer.associatedObject(key)) layer.setAssociatedObject(key, LayerMirrorRef<Mirror>::make());
+}
+
 // The layer's mirror under `key` (the address of a constant of the
 // caller's own), made empty on first use; null when the layer has none and
 // `make` is false. Counted, so a caller keeps it while the layer drops it.
 template <class Mirror>
 LayerMirrorRef<Mirror> tpLayerMirror(const std::shared_ptr<sketch::MSLayer>& layer, const char* key,
                                      bool make = true) {
-  if (const std::any* kept = layer->associatedObject(key))
-    if (const auto* mirror = std::any_cast<LayerMirrorRef<Mirror>>(kept)) return *mirror;
+  auto kept = [&]() -> const LayerMirrorRef<Mirror>* {
+    const std::any* found = layer->associatedObject(key);
+    return found ? std::any_cast<LayerMirrorRef<Mirror>>(found) : nullptr;
+  };
+  if (const auto* mirror = kept()) return *mirror;
   if (!make) return nullptr;
+  tpMakeLayerMirrorTopics(*layer);
+  if (const auto* mirror = kept()) return *mirror;
   auto mirror = LayerMirrorRef<Mirror>::make();
   layer->setAssociatedObject(key, mirror);
   return mirror;
