@@ -3,6 +3,12 @@
 #include <functional>
 
 #include "platform/runtime/exception.h"
+#include "plugin/layout/layer_constraints.h"
+#include "plugin/layout/padding.h"
+#include "plugin/layout/stack_settings.h"
+#include "plugin/layout/view_type.h"
+#include "plugin/model/view_constraints.h"
+#include "plugin/model/view_padding.h"
 #include "tests/plugin/host/stored_values_fixture.h"
 
 namespace zelto::test {
@@ -120,6 +126,30 @@ TEST_F(StoredValueMirrorTest, WhatTheOwnerKeepsIsCheckedAgainstTheHostOnce) {
   mirror->keep("d", "d, as the owner made it");
   EXPECT_EQ(note(layer), "c");
   EXPECT_EQ(decodes, 1);
+}
+
+// The first read of one topic makes every topic's mirror: the others still
+// read what is stored when they are first used.
+TEST_F(StoredValueMirrorTest, MirrorsMadeTogetherEachReadTheirStoredValue) {
+  auto source = add(artboard, "Source");
+  auto padding = TDModel::create<TDModelViewPadding>();
+  padding->top = 7;
+  setTp_padding(source, padding);
+  setTp_viewType(source, std::string("TDModelStackView"));
+  setTp_stackGroupType(source, 1);
+  auto set = TDModel::create<TDModelViewConstraints>();
+  set->width->enabled = true;
+  set->width->constant = 40;
+  setTp_constraints(source, set);
+
+  auto layer = add(artboard, "Copy");
+  layer->setUserInfo(source->userInfo());
+  ASSERT_NE(tp_constraintsIfExist(layer), nullptr);
+  EXPECT_EQ(tp_constraintsIfExist(layer)->width->constant, 40);
+  EXPECT_TRUE(tpIsStack(layer));
+  EXPECT_EQ(tp_stackGroupType(layer), 1);
+  ASSERT_NE(tp_padding(layer), nullptr);
+  EXPECT_EQ(tp_padding(layer)->top, 7);
 }
 
 }  // namespace
