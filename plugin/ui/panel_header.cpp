@@ -2,6 +2,7 @@
 
 #include "platform/appkit/stack_view.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/ui/stack_fitting.h"
 
 namespace zelto {
 
@@ -143,8 +144,7 @@ void TPPanelExpandButton::update() {
   section->setHidden(state() == appkit::NSControlStateValueOff);
   auto stack = std::dynamic_pointer_cast<appkit::NSStackView>(section->superview());
   if (!stack) return;
-  gfx::Rect frame = stack->frame();
-  stack->setFrame({frame.x, frame.y, frame.width, stack->fittingSize().height});
+  fitStackViewHeight(*stack);
   if (auto d = delegate()) d->expandButtonDidToggle(*this);
 }
 

@@ -25,6 +25,30 @@ std::shared_ptr<NSColor> rgb(int r, int g, int b, double alpha = 1) {
 
 std::shared_ptr<NSColor> white(int w) { return NSColor::withColor(gfx::Color::fromWhite255(w)); }
 
+// A colour of one look: an RGB colour, a grey, none, or the very colour
+// object of a property set before it (shared, not copied).
+struct Shade {
+  using Color = std::shared_ptr<NSColor> TPUITheme::*;
+  enum class Kind { None, Rgb, Grey };
+  Kind kind = Kind::None;
+  int r = 0, g = 0, b = 0;
+  Color same = nullptr;
+
+  static constexpr Shade rgb(int red, int green, int blue) { return {Kind::Rgb, red, green, blue, nullptr}; }
+  static constexpr Shade grey(int level) { return {Kind::Grey, level, level, level, nullptr}; }
+  static constexpr Shade none() { return {}; }
+  static constexpr Shade sameAs(Color other) { return {Kind::None, 0, 0, 0, other}; }
+
+  std::shared_ptr<NSColor> make() const {
+    switch (kind) {
+      case Kind::Rgb: return zelto::rgb(r, g, b);
+      case Kind::Grey: return white(r);
+      case Kind::None: break;
+    }
+    return nullptr;
+  }
+};
+
 }  // namespace
 
 bool systemHasAppearances() { return ns::ProcessInfo::isOperatingSystemAtLeastVersion(10, 14, 0); }
@@ -121,62 +145,49 @@ void TPUITheme::loadDefalut() {
   animationUnselectedTint_ = rgb(80, 167, 247);
 }
 
-void TPUITheme::loadBrightTheme() {
-  panelBackground_ = white(242);
-  panelSecondaryBackground_ = rgb(230, 230, 230);
-  panelBorder_ = white(217);
-  panelBoldContent_ = rgb(81, 81, 81);
-  panelSemiBoldContent_ = panelBoldContent_;
-  panelMediumContent_ = panelBoldContent_;
-  panelContent_ = white(106);
-  panelSelectedTab_ = panelBackground_;
-  panelUnselectedTab_ = white(228);
-  panelTopBar_ = white(255);
-  panelPolarBackground_ = rgb(255, 255, 255);
-  panelSelectedIconTint_ = rgb(0, 122, 255);
-  textPropertyBackground_ = rgb(255, 255, 255);
-  textPropertyText_ = rgb(0, 0, 0);
-  sketchBarsBorderColor_ = rgb(184, 184, 184);
-  layerListArtboadCell_ = rgb(250, 250, 250);
-  layerListArtboadBorder_ = rgb(204, 204, 204);
-  layerListCellOdd_ = rgb(240, 240, 240);
-  layerListCellEven_ = rgb(240, 240, 240);
-  layerListSelection_ = rgb(0, 122, 255);
-  canvasBackground_ = rgb(230, 230, 230);
-  panelMainHeader_ = white(118);
-  panelMainHeaderDisabled_ = white(182);
-  panelLabel_ = white(0);
-  panelControlBorder_ = white(201);
-  panelPropertyBackground_ = white(255);
-}
+void TPUITheme::loadBrightTheme() { loadLook(false); }
 
-void TPUITheme::loadDarkTheme() {
-  panelBackground_ = rgb(47, 47, 47);
-  panelSecondaryBackground_ = panelBackground_;
-  panelBorder_ = rgb(67, 67, 67);
-  panelBoldContent_ = rgb(230, 230, 230);
-  panelSemiBoldContent_ = rgb(177, 177, 177);
-  panelMediumContent_ = rgb(155, 155, 155);
-  panelContent_ = white(145);
-  panelSelectedTab_ = panelBorder_;
-  panelUnselectedTab_ = panelBackground_;
-  panelTopBar_ = panelSelectedTab_;
-  panelPolarBackground_ = rgb(0, 0, 0);
-  panelSelectedIconTint_ = rgb(0, 122, 255);
-  textPropertyBackground_ = nullptr;
-  textPropertyText_ = rgb(255, 255, 255);
-  sketchBarsBorderColor_ = rgb(0, 0, 0);
-  layerListArtboadCell_ = rgb(69, 70, 71);
-  layerListArtboadBorder_ = rgb(87, 88, 89);
-  layerListCellOdd_ = rgb(46, 47, 48);
-  layerListCellEven_ = rgb(46, 47, 48);
-  layerListSelection_ = rgb(0, 122, 255);
-  canvasBackground_ = rgb(29, 30, 31);
-  panelMainHeader_ = white(177);
-  panelMainHeaderDisabled_ = white(105);
-  panelLabel_ = white(215);
-  panelControlBorder_ = white(87);
-  panelPropertyBackground_ = white(69);
+void TPUITheme::loadDarkTheme() { loadLook(true); }
+
+void TPUITheme::loadLook(bool dark) {
+  struct Row {
+    Shade::Color color;
+    Shade bright, dark;
+  };
+  // In order: a shade may take the colour of a row above it.
+  static constexpr Row kRows[] = {
+      {&TPUITheme::panelBackground_, Shade::grey(242), Shade::rgb(47, 47, 47)},
+      {&TPUITheme::panelSecondaryBackground_, Shade::rgb(230, 230, 230), Shade::sameAs(&TPUITheme::panelBackground_)},
+      {&TPUITheme::panelBorder_, Shade::grey(217), Shade::rgb(67, 67, 67)},
+      {&TPUITheme::panelBoldContent_, Shade::rgb(81, 81, 81), Shade::rgb(230, 230, 230)},
+      {&TPUITheme::panelSemiBoldContent_, Shade::sameAs(&TPUITheme::panelBoldContent_), Shade::rgb(177, 177, 177)},
+      {&TPUITheme::panelMediumContent_, Shade::sameAs(&TPUITheme::panelBoldContent_), Shade::rgb(155, 155, 155)},
+      {&TPUITheme::panelContent_, Shade::grey(106), Shade::grey(145)},
+      {&TPUITheme::panelSelectedTab_, Shade::sameAs(&TPUITheme::panelBackground_),
+       Shade::sameAs(&TPUITheme::panelBorder_)},
+      {&TPUITheme::panelUnselectedTab_, Shade::grey(228), Shade::sameAs(&TPUITheme::panelBackground_)},
+      {&TPUITheme::panelTopBar_, Shade::grey(255), Shade::sameAs(&TPUITheme::panelSelectedTab_)},
+      {&TPUITheme::panelPolarBackground_, Shade::rgb(255, 255, 255), Shade::rgb(0, 0, 0)},
+      {&TPUITheme::panelSelectedIconTint_, Shade::rgb(0, 122, 255), Shade::rgb(0, 122, 255)},
+      {&TPUITheme::textPropertyBackground_, Shade::rgb(255, 255, 255), Shade::none()},
+      {&TPUITheme::textPropertyText_, Shade::rgb(0, 0, 0), Shade::rgb(255, 255, 255)},
+      {&TPUITheme::sketchBarsBorderColor_, Shade::rgb(184, 184, 184), Shade::rgb(0, 0, 0)},
+      {&TPUITheme::layerListArtboadCell_, Shade::rgb(250, 250, 250), Shade::rgb(69, 70, 71)},
+      {&TPUITheme::layerListArtboadBorder_, Shade::rgb(204, 204, 204), Shade::rgb(87, 88, 89)},
+      {&TPUITheme::layerListCellOdd_, Shade::rgb(240, 240, 240), Shade::rgb(46, 47, 48)},
+      {&TPUITheme::layerListCellEven_, Shade::rgb(240, 240, 240), Shade::rgb(46, 47, 48)},
+      {&TPUITheme::layerListSelection_, Shade::rgb(0, 122, 255), Shade::rgb(0, 122, 255)},
+      {&TPUITheme::canvasBackground_, Shade::rgb(230, 230, 230), Shade::rgb(29, 30, 31)},
+      {&TPUITheme::panelMainHeader_, Shade::grey(118), Shade::grey(177)},
+      {&TPUITheme::panelMainHeaderDisabled_, Shade::grey(182), Shade::grey(105)},
+      {&TPUITheme::panelLabel_, Shade::grey(0), Shade::grey(215)},
+      {&TPUITheme::panelControlBorder_, Shade::grey(201), Shade::grey(87)},
+      {&TPUITheme::panelPropertyBackground_, Shade::grey(255), Shade::grey(69)},
+  };
+  for (const Row& row : kRows) {
+    const Shade& shade = dark ? row.dark : row.bright;
+    this->*row.color = shade.same ? this->*shade.same : shade.make();
+  }
 }
 
 }  // namespace zelto

@@ -114,6 +114,7 @@ class TPUITheme : public rt::Object {
   void loadDefalut();
   void loadBrightTheme();
   void loadDarkTheme();
+  void loadLook(bool dark);
   void appearanceChanged();
 
   std::int32_t type_ = Bright;

@@ -19,6 +19,7 @@
 
 namespace {
 
+using zelto::test::freshScenarioFolder;
 using zelto::test::linesOf;
 using zelto::test::playScenario;
 
@@ -71,9 +72,7 @@ void expectNoExportKeys(const rt::Value& value, const std::string& where) {
 }  // namespace
 
 TEST(GoldenExportTest, APageExportMatchesItsGoldenModelAndImagesAndIsKeptWhenUnchanged) {
-  const std::string dir = ::testing::TempDir() + "/export-golden";
-  std::filesystem::remove_all(dir);
-  ns::createDirectory(dir, true);
+  const std::string dir = freshScenarioFolder("export-golden");
   setenv("TMPDIR", dir.c_str(), 1);
   int status = -1;
   auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/export-golden.json", &status, dir);

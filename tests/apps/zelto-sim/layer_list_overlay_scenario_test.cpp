@@ -2,25 +2,20 @@
 // drawn) and a click selects the row's layer as the user's would.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "tests/apps/zelto-sim/play_scenario.h"
 
 namespace layer_list_overlay_scenario {
 
 using zelto::test::linesOf;
+using zelto::test::openingScenario;
 using zelto::test::playScenario;
+using zelto::test::writeScenario;
 
 TEST(LayerListOverlayScenarioTest, AHoverShowsNoBarWithoutALinkAndAClickSelectsTheRow) {
-  const std::string scenario = ::testing::TempDir() + "layer-list-overlay.json";
-  std::ofstream(scenario) << R"({"hostVersion": "99.0",
-    "defaults": {"com.zeltoapp.last-zelto-version": "0.9.0"},
-    "steps": [
-      {"do": "answer", "button": "Disable"},
-      {"do": "open", "path": ")" ZELTO_SOURCE_DIR R"(/examples/panel-tools-page.json"},
+  const std::string scenario =
+      writeScenario("layer-list-overlay.json", openingScenario(ZELTO_SOURCE_DIR "/examples/panel-tools-page.json", R"(
       {"do": "layer-list", "hover": "Card"},
-      {"do": "layer-list", "click": "Name"}
-    ]})";
+      {"do": "layer-list", "click": "Name"})"));
   int status = -1;
   auto trace = playScenario(scenario, &status);
   ASSERT_EQ(status, 0) << trace.back().description();

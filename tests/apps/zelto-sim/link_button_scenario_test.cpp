@@ -3,23 +3,19 @@
 // asks for the canvas link overlay.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/runtime/object.h"
 #include "tests/apps/zelto-sim/play_scenario.h"
 
 namespace link_button_scenario {
 
 using zelto::test::linesOf;
+using zelto::test::openingScenario;
 using zelto::test::playScenario;
+using zelto::test::writeScenario;
 
 TEST(LinkButtonScenarioTest, TheButtonShowsEditsAndStartsLinks) {
-  const std::string scenario = ::testing::TempDir() + "link-button.json";
-  std::ofstream(scenario) << R"({"hostVersion": "99.0",
-    "defaults": {"com.zeltoapp.last-zelto-version": "0.9.0"},
-    "steps": [
-      {"do": "answer", "button": "Disable"},
-      {"do": "open", "path": ")" ZELTO_TEST_DATA R"(/links/link-button-page.json"},
+  const std::string scenario =
+      writeScenario("link-button.json", openingScenario(ZELTO_TEST_DATA "/links/link-button-page.json", R"(
       {"do": "hostVersion", "version": 52},
       {"do": "menu", "title": "Show / Hide Panel"},
       {"do": "advance", "seconds": 2},
@@ -32,8 +28,7 @@ TEST(LinkButtonScenarioTest, TheButtonShowsEditsAndStartsLinks) {
       {"do": "printStored", "layer": "Buy", "keys": ["actions"]},
       {"do": "link-button"},
       {"do": "select", "layers": ["Plain"]},
-      {"do": "link-button", "press": true}
-    ]})";
+      {"do": "link-button", "press": true})"));
   int status = -1;
   auto trace = playScenario(scenario, &status);
   ASSERT_EQ(status, 0) << trace.back().description();

@@ -16,8 +16,10 @@
 
 namespace {
 
+using zelto::test::freshScenarioFolder;
 using zelto::test::linesOf;
 using zelto::test::playScenario;
+using zelto::test::writeScenario;
 
 int countOf(const std::vector<rt::Value>& trace, const rt::Value& match) {
   int n = 0;
@@ -103,9 +105,7 @@ TEST(SimulatorTest, TheControlsScenarioPicturesThePanelControlsInBothLooks) {
 }
 
 TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsTheyWere) {
-  std::string dir = ::testing::TempDir() + "/export-scenario";
-  std::filesystem::remove_all(dir);  // no package of an earlier run to reuse
-  ns::createDirectory(dir, true);
+  std::string dir = freshScenarioFolder("export-scenario");  // no package of an earlier run to reuse
   setenv("TMPDIR", dir.c_str(), 1);  // the package lands in the test's own folder
   int status = -1;
   auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/export-cache.json", &status, dir);
@@ -139,9 +139,7 @@ TEST(SimulatorTest, ASecondExportRenewsOnlyTheEditedScreenAndLeavesTheMastersAsT
 }
 
 TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
-  std::string dir = ::testing::TempDir() + "/export-cancel";
-  std::filesystem::remove_all(dir);
-  ns::createDirectory(dir, true);
+  std::string dir = freshScenarioFolder("export-cancel");
   setenv("TMPDIR", dir.c_str(), 1);
   std::string path = dir + "/cancel-scenario.json";
   rt::Value scenario = rt::Value::dictOf(
@@ -179,9 +177,7 @@ TEST(SimulatorTest, ACancelAfterTwoTicksEndsTheExportWithoutAModelFile) {
 }
 
 TEST(SimulatorTest, ThePackageStepGivesItsImagesFormatsAndPixelSizes) {
-  std::string dir = ::testing::TempDir() + "/export-package";
-  std::filesystem::remove_all(dir);
-  ns::createDirectory(dir, true);
+  std::string dir = freshScenarioFolder("export-package");
   setenv("TMPDIR", dir.c_str(), 1);
   auto play = [&](const char* name, std::vector<rt::Value> steps) {
     steps.insert(steps.begin(), rt::Value::dictOf({{"do", "open"}, {"path", ZELTO_SOURCE_DIR "/examples/export-cache-page.json"}}));
@@ -229,11 +225,7 @@ TEST(SimulatorTest, ThePackageStepGivesItsImagesFormatsAndPixelSizes) {
 }
 
 TEST(SimulatorTest, AFailingStepEndsTheRunWithAnError) {
-  std::string dir = ::testing::TempDir();
-  std::string path = dir + "/bad-scenario.json";
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(R"({"steps": [{"do": "select", "layers": ["Nothing"]}]})", f);
-  std::fclose(f);
+  std::string path = writeScenario("bad-scenario.json", R"({"steps": [{"do": "select", "layers": ["Nothing"]}]})");
   int status = -1;
   auto trace = playScenario(path, &status);
   EXPECT_EQ(status, 1);
@@ -295,10 +287,7 @@ TEST(SimulatorTest, APinClickAtAPendingBreakpointEnablesItAndPinsOnlyThere) {
 }
 
 TEST(SimulatorTest, ShiftClickSnapsAPinAndSamePageRowsReadTheGroup) {
-  std::string dir = ::testing::TempDir();
-  std::string path = dir + "/pins-scenario.json";
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(R"({"hostVersion": "99.0", "steps": [
+  std::string path = writeScenario("pins-scenario.json", R"({"hostVersion": "99.0", "steps": [
     {"do": "answer", "button": "Disable"},
     {"do": "open", "path": ")" ZELTO_SOURCE_DIR R"(/examples/breakpoints-page.json"},
     {"do": "hostVersion", "version": 52},
@@ -314,9 +303,7 @@ TEST(SimulatorTest, ShiftClickSnapsAPinAndSamePageRowsReadTheGroup) {
     {"do": "printSamePage"},
     {"do": "samePageClick", "row": "Screen"},
     {"do": "printSamePage"}
-  ]})",
-             f);
-  std::fclose(f);
+  ]})");
   int status = -1;
   auto trace = playScenario(path, &status);
   ASSERT_EQ(status, 0) << trace.back().description();

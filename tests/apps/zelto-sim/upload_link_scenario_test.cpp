@@ -17,6 +17,7 @@
 
 namespace {
 
+using zelto::test::freshScenarioFolder;
 using zelto::test::linesOf;
 using zelto::test::playScenario;
 
@@ -40,9 +41,7 @@ long indexOf(const std::vector<rt::Value>& trace, const char* kind, const char* 
 }
 
 TEST(UploadLinkScenarioTest, APreviewUploadsThePageAndShowsItsLinkThenTheCodeDownloadSavesTheServersPackage) {
-  const std::string dir = ::testing::TempDir() + "/upload-link";
-  std::filesystem::remove_all(dir);
-  ns::createDirectory(dir, true);
+  const std::string dir = freshScenarioFolder("upload-link");
   int status = -1;
   auto trace = playScenario(ZELTO_SOURCE_DIR "/examples/upload-link.json", &status, dir, dir);
   ASSERT_EQ(status, 0) << trace.back().description();
@@ -121,9 +120,7 @@ TEST(UploadLinkScenarioTest, APreviewUploadsThePageAndShowsItsLinkThenTheCodeDow
 }
 
 TEST(UploadLinkScenarioTest, TheChooserAsksForANewProjectWhoseNameTheHandOffUploadThenCarries) {
-  const std::string dir = ::testing::TempDir() + "/upload-chooser";
-  std::filesystem::remove_all(dir);
-  ns::createDirectory(dir, true);
+  const std::string dir = freshScenarioFolder("upload-chooser");
   const std::string scenario = dir + "/scenario.json";
   std::ofstream(scenario) << R"({"defaults": {"com.zeltoapp.last-zelto-version": "0.9.0"}, "steps": [
     {"do": "answer", "button": "Disable"},

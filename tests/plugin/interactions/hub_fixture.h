@@ -79,19 +79,40 @@ std::shared_ptr<TDWindowContext> showComponentStates(const TDModelViewPtr& compo
   return context;
 }
 
+// A key window of 1200 × 800 whose content holds a canvas: a scroll view
+// `scrollWidth` wide, its document view an empty states container
+// `statesWidth` × 200.
+struct HubCanvasWindow {
+  std::shared_ptr<appkit::NSWindow> window;
+  std::shared_ptr<appkit::NSView> content;
+  std::shared_ptr<appkit::NSScrollView> scroll;
+  std::shared_ptr<HubStatesContainer> states;
+};
+
+// Starts from a fresh plug-in with the model decoder mapped, then opens the
+// canvas window.
+inline HubCanvasWindow openHubCanvasWindow(double scrollWidth, double statesWidth) {
+  resetPluginStateForTesting();
+  TDModel::setMapping(TDModelDecoder::sharedInstance());
+  HubCanvasWindow opened;
+  opened.window = appkit::NSWindow::make({0, 0, 1200, 800});
+  opened.content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1200, 800});
+  opened.window->setContentView(opened.content);
+  opened.window->makeKeyAndOrderFront();
+  opened.scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{0, 0, scrollWidth, 800});
+  opened.content->addSubview(opened.scroll);
+  opened.states = std::make_shared<HubStatesContainer>(gfx::Rect{0, 0, statesWidth, 200});
+  opened.scroll->setDocumentView(opened.states);
+  return opened;
+}
+
 class HubFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetPluginStateForTesting();
-    TDModel::setMapping(TDModelDecoder::sharedInstance());
-    window = appkit::NSWindow::make({0, 0, 1200, 800});
-    auto content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1200, 800});
-    window->setContentView(content);
-    window->makeKeyAndOrderFront();
-    scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{0, 0, 1200, 800});
-    content->addSubview(scroll);
-    states = std::make_shared<HubStatesContainer>(gfx::Rect{0, 0, 1050, 200});
-    scroll->setDocumentView(states);
+    HubCanvasWindow opened = openHubCanvasWindow(1200, 1050);
+    window = opened.window;
+    scroll = opened.scroll;
+    states = opened.states;
 
     button = modelAt("button", {10, 10, 50, 30});
     component = modelAt("component", {0, 0, 200, 100});

@@ -34,16 +34,11 @@ namespace {
 class InspectorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetPluginStateForTesting();
-    TDModel::setMapping(TDModelDecoder::sharedInstance());
-    window = appkit::NSWindow::make({0, 0, 1200, 800});
-    auto content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1200, 800});
-    window->setContentView(content);
-    window->makeKeyAndOrderFront();
-    scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{0, 0, 900, 800});
-    content->addSubview(scroll);
-    states = std::make_shared<HubStatesContainer>(gfx::Rect{0, 0, 800, 200});
-    scroll->setDocumentView(states);
+    HubCanvasWindow opened = openHubCanvasWindow(900, 800);
+    window = opened.window;
+    scroll = opened.scroll;
+    states = opened.states;
+    const std::shared_ptr<appkit::NSView>& content = opened.content;
 
     component = modelAt("component", {0, 0, 200, 100},
                         {modelAt("a", {10, 10, 50, 30}), modelAt("b", {10, 40, 60, 20}),
