@@ -609,11 +609,7 @@ void Memory(benchmark::State& state) {
 const bool registered = [] {
   benchmark::RegisterBenchmark("Memory", Memory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
   for (int n : {1000, 10000, 100000}) {
-    // A full layout of 100,000 takes seconds at today's speed: a fixed
-    // count keeps the whole run within minutes.
-    auto* full = benchmark::RegisterBenchmark("FullLayout", FullLayout)->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (n < 100000) full->MinTime(2.0);
-    else full->Iterations(5);
+    benchmark::RegisterBenchmark("FullLayout", FullLayout)->Arg(n)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("DeepLeafResize", DeepLeafResize)->Arg(n)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DeepLeafMove", DeepLeafMove)->Arg(n)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("StackItemResize", StackItemResize)->Arg(n)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);

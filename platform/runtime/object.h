@@ -61,6 +61,9 @@ class Object : public std::enable_shared_from_this<Object> {
     const T* t = std::any_cast<T>(a);
     return t ? *t : fallback;
   }
+  // Starts loading the associations into the processor's cache, so a walk
+  // over many objects waits for several at once rather than each in turn.
+  void prefetchAssociations() const { __builtin_prefetch(associated_.get()); }
 
  protected:
   // Runs a hookable method: the hooks installed on the receiver's class or

@@ -249,11 +249,13 @@ void tp_applyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>
     }
     // The group's own list, read by position: laying a child out adds or
     // removes no layer of this group, and no copy of the list is made.
-    if (const LayerList* layers = tpLayersRef(layer.get()))
+    if (const LayerList* layers = tpLayersRef(layer.get())) {
+      tpPrefetchLayoutData(*layers);
       for (std::size_t i = 0; i < layers->size(); ++i) {
         const LayerPtr sublayer = (*layers)[i];
         tp_applyModelConstraints(sublayer);
       }
+    }
   });
 }
 

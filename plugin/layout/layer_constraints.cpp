@@ -1,6 +1,7 @@
 #include "plugin/layout/layer_constraints.h"
 
 #include <algorithm>
+#include <any>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -64,6 +65,8 @@ class CachedSets {
   using iterator = Entry*;
   using const_iterator = const Entry*;
 
+  // The base set, or the lowest stored, without a look-up.
+  const TDModelViewConstraints* first() const { return size() ? begin()->second.constraints.get() : nullptr; }
   iterator begin() { return many() ? more_.data() : &one_; }
   iterator end() { return begin() + size(); }
   const_iterator begin() const { return const_cast<CachedSets*>(this)->begin(); }
@@ -146,7 +149,7 @@ struct StoredDigests {
 };
 using ConstraintsMirror = StoredValueMirror<StoredSets, CachedSets, StoredDigests>;
 const bool constraintsTopic =
-    tpRegisterLayerMirrorTopic(&constraintsAssociationKey, &tpMakeEmptyLayerMirror<ConstraintsMirror>);
+    tpRegisterLayerMirrorTopic<ConstraintsMirror>(&constraintsAssociationKey);
 
 
 // An entry whose stored dictionary is unchanged stays the same object, with
@@ -290,6 +293,25 @@ std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::
   LayerMirrorRef<ConstraintsMirror> mirror;
   const CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
   return sets ? setAt(*sets, width) : nullptr;
+}
+
+void tpPrefetchLayoutData(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
+  // A chunk at a time, so what the first levels loaded is still there for the next.
+  constexpr std::size_t kChunk = 16;
+  for (std::size_t from = 0; from < layers.size(); from += kChunk) {
+    const std::size_t n = std::min(kChunk, layers.size() - from);
+    tpPrefetchLayerMirrors(&layers[from], n);
+    const TDModelViewConstraints* sets[kChunk];
+    for (std::size_t i = 0; i < n; ++i) {
+      const ConstraintsMirror* mirror = tpFindLayerMirror<ConstraintsMirror>(*layers[from + i], &constraintsAssociationKey);
+      sets[i] = mirror ? mirror->held().first() : nullptr;
+      if (sets[i]) __builtin_prefetch(sets[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (sets[i])
+        for (const auto& [name, slot] : TDModelViewConstraints::checkOrder())
+          if (const TDModelConstraint* c = (sets[i]->*slot).get()) __builtin_prefetch(&c->enabled);
+  }
 }
 
 bool tp_shouldCopyConstraintsOnChange(const std::shared_ptr<sketch::MSLayer>& layer) {

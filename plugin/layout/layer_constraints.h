@@ -14,6 +14,7 @@
 // document holds. A stored set that does not decode is logged once and
 // passed over: its width inherits the set in force below it.
 #include <memory>
+#include <vector>
 
 namespace sketch {
 class MSLayer;
@@ -58,6 +59,11 @@ void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer);
 // what is stored; null for a layer whose cache was never built.
 std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
                                                                      int width);
+// Starts loading what laying out these sibling layers reads first (each
+// one's associations, mirrors, base set and its constraints), a level at a
+// time for all of them: a pass over a large document then waits for
+// memory once per level, not once per layer and level. Changes nothing.
+void tpPrefetchLayoutData(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers);
 // True unless the cache holds a set under the effective breakpoint (a
 // layer never read has none): the set in use then comes from another width.
 // A failure answers true.

@@ -36,7 +36,7 @@ struct PaddingDigest {
   bool operator==(const PaddingDigest&) const = default;
 };
 using PaddingMirror = StoredValueMirror<rt::Value, std::shared_ptr<TDModelViewPadding>, PaddingDigest>;
-const bool paddingTopic = tpRegisterLayerMirrorTopic(&paddingAssociationKey, &tpMakeEmptyLayerMirror<PaddingMirror>);
+const bool paddingTopic = tpRegisterLayerMirrorTopic<PaddingMirror>(&paddingAssociationKey);
 
 using LayerBlock = std::function<void(const std::shared_ptr<sketch::MSLayer>&)>;
 

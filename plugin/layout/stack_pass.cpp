@@ -11,6 +11,7 @@
 #include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_breakpoints.h"
+#include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/padding.h"
 #include "plugin/layout/scope_guards.h"
 #include "plugin/layout/stack_settings.h"
@@ -219,6 +220,7 @@ void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch
   tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupApplyModelConstraintsForSublayers]", [&] {
     if (!stack || tp_isExporting || tp_isDetachingOrCreatingSymbol) return;
     ++stackPasses;
+    if (const LayerList* children = tpLayersRef(stack.get())) tpPrefetchLayoutData(*children);
     StackPass pass = startPass(stack);
     const StackOrder order = stackOrder(stack, pass.horizontal);
     computeSizes(stack, pass);

@@ -80,7 +80,7 @@ struct Settings {
 };
 using SettingsMirror = StoredValueMirror<StoredSettings, Settings, SettingsDigest>;
 const char settingsMirrorKey = 0;
-const bool settingsTopic = tpRegisterLayerMirrorTopic(&settingsMirrorKey, &tpMakeEmptyLayerMirror<SettingsMirror>);
+const bool settingsTopic = tpRegisterLayerMirrorTopic<SettingsMirror>(&settingsMirrorKey);
 
 StoredSettings readSettings(const std::shared_ptr<sketch::MSLayer>& layer) {
   const rt::Value properties = TPHostAccess::valueForKeyUnprotected(kModelPropertiesKey, layer);

@@ -409,11 +409,12 @@ float spacingTotal(const std::shared_ptr<sketch::MSLayer>& stack, std::size_t co
 float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, float height) {
   if (!layer) return 1;
   if (tpIsStack(layer) && tp_stackGroupType(layer) == 1) {
+    const LayerList& layers = tpLayersOrEmpty(layer.get());
+    tpPrefetchLayoutData(layers);
     // Widths fixed by constraints are the solver's; weights only matter
     // while the user is resizing the stack itself.
     std::optional<StackSizesByPosition> sizes;
     if (!(tp_layerHasWidthConstraints(layer) && !layer->isSelected())) sizes = tpStackGroupSizesByPosition(layer);
-    const LayerList& layers = tpLayersOrEmpty(layer.get());
     float wanted = spacingTotal(layer, layers.size());
     for (const auto& child : layers) {
       if (!sizes) {
@@ -437,6 +438,7 @@ float wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float 
   if (!layer) return 1;
   if (tpIsStack(layer) && tp_stackGroupType(layer) == 0) {
     const LayerList& layers = tpLayersOrEmpty(layer.get());
+    tpPrefetchLayoutData(layers);
     float wanted = spacingTotal(layer, layers.size());
     std::optional<ParentLimits> limits;
     for (const auto& child : layers) wanted += wantedHeightForWidth(child, width, &limits);

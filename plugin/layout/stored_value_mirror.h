@@ -75,6 +75,8 @@ class StoredValueMirror {
   // What is kept of the stored value the decoded one stands for; null
   // before the first use.
   const Kept* stored() const { return stored_ ? &*stored_ : nullptr; }
+  // The decoded value as it stands, not brought in line: for hints only.
+  const Decoded& held() const { return decoded_; }
 
  private:
   std::optional<TPHostAccess::StoredValuesStamp> stamp_;
@@ -119,19 +121,44 @@ class LayerMirrorRef {
   Held* held_ = nullptr;
 };
 
-// Topics every layer laid out reads on each pass (its constraints, stack
-// settings, padding) register their mirrors here: the first time a layer
-// needs any of them, all are made empty together, so they lie side by side
-// in memory and a pass over a layer waits for one region, not one per
-// topic. Each still reads its stored value on first use.
-using LayerMirrorMaker = void (*)(sketch::MSLayer& layer, const char* key);
-bool tpRegisterLayerMirrorTopic(const char* key, LayerMirrorMaker make);
-void tpMakeLayerMirrorTopics(sketch::MSLayer& layer);
+// The layer's mirror under `key`, not counted and not made: null when it
+// has none.
+template <class Mirror>
+Mirror* tpFindLayerMirror(const sketch::MSLayer& layer, const char* key) {
+  const std::any* found = layer.associatedObject(key);
+  const auto* ref = found ? std::any_cast<LayerMirrorRef<Mirror>>(found) : nullptr;
+  return ref ? ref->get() : nullptr;
+}
 
 template <class Mirror>
 void tpMakeEmptyLayerMirror(sketch::MSLayer& layer, const char* key) {
   if (!layer.associatedObject(key)) layer.setAssociatedObject(key, LayerMirrorRef<Mirror>::make());
 }
+
+// Topics every layer laid out reads on each pass (its constraints, stack
+// settings, padding) register here: the first time a layer needs any of
+// them, all are made empty together, so they lie side by side in memory
+// and a pass over a layer waits for one region, not one per topic. Each
+// still reads its stored value on first use.
+struct LayerMirrorTopic {
+  const char* key;
+  void (*make)(sketch::MSLayer& layer, const char* key);
+  const void* (*find)(const sketch::MSLayer& layer, const char* key);
+  std::size_t size;
+};
+bool tpRegisterLayerMirrorTopic(const LayerMirrorTopic& topic);
+template <class Mirror>
+bool tpRegisterLayerMirrorTopic(const char* key) {
+  return tpRegisterLayerMirrorTopic(LayerMirrorTopic{
+      key, &tpMakeEmptyLayerMirror<Mirror>,
+      [](const sketch::MSLayer& layer, const char* k) -> const void* { return tpFindLayerMirror<Mirror>(layer, k); },
+      sizeof(Mirror)});
+}
+void tpMakeLayerMirrorTopics(sketch::MSLayer& layer);
+// Starts loading the layers' associations, then every topic's mirror, one
+// level for all of them at a time: a pass over many layers then waits for
+// memory once per level rather than once per layer and level.
+void tpPrefetchLayerMirrors(const std::shared_ptr<sketch::MSLayer>* layers, std::size_t count);
 
 // The layer's mirror under `key` (the address of a constant of the
 // caller's own), made empty on first use; null when the layer has none and
