@@ -121,12 +121,19 @@ class LayerMirrorRef {
   Held* held_ = nullptr;
 };
 
+// The layer's own reference to its mirror under `key`: null when it has
+// none. It holds until the layer's associations change.
+template <class Mirror>
+const LayerMirrorRef<Mirror>* tpLayerMirrorRef(const sketch::MSLayer& layer, const char* key) {
+  const std::any* found = layer.associatedObject(key);
+  return found ? std::any_cast<LayerMirrorRef<Mirror>>(found) : nullptr;
+}
+
 // The layer's mirror under `key`, not counted and not made: null when it
 // has none.
 template <class Mirror>
 Mirror* tpFindLayerMirror(const sketch::MSLayer& layer, const char* key) {
-  const std::any* found = layer.associatedObject(key);
-  const auto* ref = found ? std::any_cast<LayerMirrorRef<Mirror>>(found) : nullptr;
+  const auto* ref = tpLayerMirrorRef<Mirror>(layer, key);
   return ref ? ref->get() : nullptr;
 }
 
@@ -166,14 +173,10 @@ void tpPrefetchLayerMirrors(const std::shared_ptr<sketch::MSLayer>* layers, std:
 template <class Mirror>
 LayerMirrorRef<Mirror> tpLayerMirror(const std::shared_ptr<sketch::MSLayer>& layer, const char* key,
                                      bool make = true) {
-  auto kept = [&]() -> const LayerMirrorRef<Mirror>* {
-    const std::any* found = layer->associatedObject(key);
-    return found ? std::any_cast<LayerMirrorRef<Mirror>>(found) : nullptr;
-  };
-  if (const auto* mirror = kept()) return *mirror;
+  if (const auto* mirror = tpLayerMirrorRef<Mirror>(*layer, key)) return *mirror;
   if (!make) return nullptr;
   tpMakeLayerMirrorTopics(*layer);
-  if (const auto* mirror = kept()) return *mirror;
+  if (const auto* mirror = tpLayerMirrorRef<Mirror>(*layer, key)) return *mirror;
   auto mirror = LayerMirrorRef<Mirror>::make();
   layer->setAssociatedObject(key, mirror);
   return mirror;

@@ -1,6 +1,8 @@
 #include "plugin/layout/stored_value_mirror.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/exception.h"
 #include "plugin/layout/layer_constraints.h"
@@ -150,6 +152,32 @@ TEST_F(StoredValueMirrorTest, MirrorsMadeTogetherEachReadTheirStoredValue) {
   EXPECT_EQ(tp_stackGroupType(layer), 1);
   ASSERT_NE(tp_padding(layer), nullptr);
   EXPECT_EQ(tp_padding(layer)->top, 7);
+}
+
+// Loading ahead for a pass over many layers (more than one chunk, with and
+// without mirrors, one stale) reads nothing through the host, makes no
+// mirror and leaves a stale mirror to be brought in line on its next use.
+TEST_F(StoredValueMirrorTest, PrefetchReadsNothingAndChangesNothing) {
+  auto constraintsOfWidth = [](float width) {
+    auto set = TDModel::create<TDModelViewConstraints>();
+    set->width->enabled = true;
+    set->width->constant = width;
+    return set;
+  };
+  std::vector<std::shared_ptr<sketch::MSLayer>> layers;
+  for (int i = 0; i < 40; ++i) {
+    layers.push_back(add(artboard, "Layer " + std::to_string(i)));
+    if (i % 2 == 0) setTp_constraints(layers.back(), constraintsOfWidth(static_cast<float>(i)));
+    if (i % 4 == 0) tp_constraintsIfExist(layers.back());
+  }
+  layers[4]->setUserInfo(layers[2]->userInfo());
+  reads = 0;
+
+  tpPrefetchLayoutData(layers);
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(tp_cachedConstraintsForWidth(layers[1], 0), nullptr);
+  ASSERT_NE(tp_constraintsIfExist(layers[4]), nullptr);
+  EXPECT_EQ(tp_constraintsIfExist(layers[4])->width->constant, 2);
 }
 
 }  // namespace
