@@ -12,6 +12,7 @@
 //       "recording" with its clock), whether the screen is being recorded,
 //       the recorder's file and the sheet shown over the editor window
 #include "apps/zelto-sim/interactions_scene.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/file_panels.h"
 #include "platform/appkit/text_field.h"
@@ -41,11 +42,6 @@ std::string barState(const TPInteractionsActions& hub) {
   return "counting";
 }
 
-std::shared_ptr<appkit::NSViewController> shownSheet(Scene& scene) {
-  auto sheet = scene.document()->window()->attachedSheet();
-  return sheet ? sheet->contentViewController() : nullptr;
-}
-
 void press(const std::shared_ptr<appkit::NSButton>& button, const char* what) {
   if (!button) throw rt::Exception(std::string("the recording bar has no ") + what + " button");
   button->performClick(nullptr);
@@ -69,7 +65,7 @@ void editorRecord(Scene& scene, const rt::Value& step) {
     if (action == "close") press(bar->closeButton(), "close");
     if (action == "reset") press(bar->resetButton(), "Reset");
   } else if (action == "save") {
-    auto dialog = std::dynamic_pointer_cast<TPAnimationVideoRecordedController>(shownSheet(scene));
+    auto dialog = sheetOnWindow<TPAnimationVideoRecordedController>(scene);
     if (!dialog) throw rt::Exception("the recorded-video dialog is not shown");
     appkit::ScriptedFilePanels::shared().pushPath(scene.outputPath(step));
     dialog->leftPerformButtonClicked(nullptr);
@@ -79,7 +75,7 @@ void editorRecord(Scene& scene, const rt::Value& step) {
   ns::RunLoop::main().runUntilIdle();
   if (double seconds = step["seconds"].doubleValue(); seconds > 0) ns::RunLoop::main().advance(seconds);
 
-  auto sheet = shownSheet(scene);
+  auto sheet = sheetOnWindow(scene);
   auto context = hub->context();
   scene.trace().emit("editor-record",
                      rt::Value::dictOf({{"countdown", countdownText(*hub)},

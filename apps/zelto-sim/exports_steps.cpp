@@ -7,10 +7,8 @@
 #include "platform/appkit/table_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/toolbar_item.h"
-#include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/runtime/exception.h"
-#include "platform/sketch/document.h"
 #include "plugin/cloud/my_exports_controller.h"
 #include "plugin/panel/panel_controller.h"
 

@@ -28,6 +28,7 @@
 //                                  nesting depth and the values stored on
 //                                  the edited layer
 #include "apps/zelto-sim/interactions_scene.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
@@ -296,8 +297,7 @@ void throughSheet(Scene& scene, void (TPInteractionsActions::*present)(),
                   const std::string& text) {
   auto editor = openEditor(scene);
   (TPInteractionsActions::of(*editor->context).get()->*present)();
-  auto sheetWindow = scene.document()->window()->attachedSheet();
-  auto sheet = sheetWindow ? std::dynamic_pointer_cast<Sheet>(sheetWindow->contentViewController()) : nullptr;
+  auto sheet = sheetOnWindow<Sheet>(scene);
   if (!sheet) throw rt::Exception("the sheet did not open");
   typeInto((sheet.get()->*field)(), text, false);
   (sheet.get()->*apply)(nullptr);

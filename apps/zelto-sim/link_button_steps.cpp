@@ -14,7 +14,6 @@
 #include "apps/zelto-sim/stored_values.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/menu_popup.h"
-#include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"

@@ -20,7 +20,6 @@
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/menu_popup.h"
 #include "platform/appkit/shimmer_view.h"
-#include "platform/appkit/view_controller.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/runtime/exception.h"

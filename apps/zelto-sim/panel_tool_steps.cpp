@@ -26,6 +26,7 @@
 #include "apps/zelto-sim/control_driving.h"
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/outline_view.h"
@@ -201,9 +202,8 @@ void printTools(Scene& scene, const rt::Value&) {
   rt::Value popup;
   if (auto shown = shownPopup()) popup = shown->text();
   rt::Value sheet;
-  if (auto attached = window ? window->attachedSheet() : nullptr)
-    if (auto controller = attached->contentViewController())
-      sheet = rt::Value::dictOf({{"class", controller->objcClass().name()}, {"title", controller->title()}});
+  if (auto controller = sheetOnWindow(scene))
+    sheet = rt::Value::dictOf({{"class", controller->objcClass().name()}, {"title", controller->title()}});
   rt::Value menu;
   if (const appkit::MenuUp* up = appkit::menuUp()) {
     rt::Value::Array items;

@@ -29,7 +29,10 @@ namespace {
 
 std::shared_ptr<TPWidgetMarket> openSheet(Scene& scene) {
   if (auto market = sheetOnWindow<TPWidgetMarket>(scene)) return market;
-  panelOf(scene)->performAction("widgetMarket:", nullptr);
+  // The current window's panel, made when it has none yet.
+  auto panel = TPPanelController::panelForCurrentWindow();
+  if (!panel) throw rt::Exception("the current window has no panel");
+  panel->performAction("widgetMarket:", nullptr);
   settle();
   auto market = sheetOnWindow<TPWidgetMarket>(scene);
   if (!market) throw rt::Exception("the widget market did not open");

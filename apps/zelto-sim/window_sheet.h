@@ -1,5 +1,5 @@
 #pragma once
-// The sheet on the scene's document window, for the steps that answer it.
+// The sheet on the scene's document window, for the steps that read or answer it.
 #include <memory>
 
 #include "apps/zelto-sim/steps.h"

@@ -11,7 +11,6 @@
 #include <map>
 #include <vector>
 
-#include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/graphics/image_io.h"
 #include "tests/apps/zelto-sim/play_scenario.h"

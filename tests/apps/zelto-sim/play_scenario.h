@@ -39,7 +39,7 @@ inline std::vector<rt::Value> linesOf(const std::vector<rt::Value>& trace, const
 // An empty folder of this name in the test's temporary folder, whatever an
 // earlier run left there; answers its path.
 inline std::string freshScenarioFolder(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "/" + name;
+  const std::string dir = ::testing::TempDir() + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -48,7 +48,7 @@ inline std::string freshScenarioFolder(const std::string& name) {
 // Writes a scenario's text to a file of this name in the test's temporary
 // folder; answers its path.
 inline std::string writeScenario(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + "/" + name;
+  const std::string path = ::testing::TempDir() + name;
   std::ofstream(path) << text;
   return path;
 }

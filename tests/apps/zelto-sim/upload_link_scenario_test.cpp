@@ -10,7 +10,6 @@
 #include <set>
 
 #include "platform/foundation/digest.h"
-#include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "tests/apps/zelto-sim/play_scenario.h"
 #include "tests/plugin/cloud_publish/zip_reader.h"

@@ -84,7 +84,6 @@ std::shared_ptr<TDWindowContext> showComponentStates(const TDModelViewPtr& compo
 // `statesWidth` × 200.
 struct HubCanvasWindow {
   std::shared_ptr<appkit::NSWindow> window;
-  std::shared_ptr<appkit::NSView> content;
   std::shared_ptr<appkit::NSScrollView> scroll;
   std::shared_ptr<HubStatesContainer> states;
 };
@@ -96,11 +95,11 @@ inline HubCanvasWindow openHubCanvasWindow(double scrollWidth, double statesWidt
   TDModel::setMapping(TDModelDecoder::sharedInstance());
   HubCanvasWindow opened;
   opened.window = appkit::NSWindow::make({0, 0, 1200, 800});
-  opened.content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1200, 800});
-  opened.window->setContentView(opened.content);
+  auto content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1200, 800});
+  opened.window->setContentView(content);
   opened.window->makeKeyAndOrderFront();
   opened.scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{0, 0, scrollWidth, 800});
-  opened.content->addSubview(opened.scroll);
+  content->addSubview(opened.scroll);
   opened.states = std::make_shared<HubStatesContainer>(gfx::Rect{0, 0, statesWidth, 200});
   opened.scroll->setDocumentView(opened.states);
   return opened;

@@ -38,7 +38,6 @@ class InspectorFixture : public ::testing::Test {
     window = opened.window;
     scroll = opened.scroll;
     states = opened.states;
-    const std::shared_ptr<appkit::NSView>& content = opened.content;
 
     component = modelAt("component", {0, 0, 200, 100},
                         {modelAt("a", {10, 10, 50, 30}), modelAt("b", {10, 40, 60, 20}),
@@ -49,7 +48,7 @@ class InspectorFixture : public ::testing::Test {
     inspector = TPInteractionsProperties::create();
     ASSERT_TRUE(inspector);
     inspector->setFrameOrigin({950, 0});
-    content->addSubview(inspector);
+    window->contentView()->addSubview(inspector);
     inspector->setContext(context);
     ns::RunLoop::main().runUntilIdle();
     context->takeUndoBaseline();
