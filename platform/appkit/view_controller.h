@@ -53,8 +53,8 @@ class NSViewController : public NSResponder {
                              NSPopoverBehavior behavior);
   void dismissViewController(const std::shared_ptr<NSViewController>& controller);
   // Closes this controller's own presentation: by its presenting
-  // controller, else its popover, else (its view being the content of a
-  // window begun as a sheet) by ending that sheet; otherwise nothing.
+  // controller, else its popover, else (its view lying in a window begun as
+  // a sheet) by ending that sheet; otherwise nothing.
   virtual void dismissController(const rt::ObjectPtr& sender);
   std::shared_ptr<NSViewController> presentingViewController() const { return presenting_.lock(); }
   const std::vector<std::shared_ptr<NSViewController>>& presentedViewControllers() const { return presented_; }

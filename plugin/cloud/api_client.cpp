@@ -239,9 +239,7 @@ std::optional<std::string> computerName() {
 // The name as a header value: typographic apostrophes made plain, then
 // escaped as a query would be.
 std::string macNameHeader(std::string name) {
-  static const std::string kRightQuote = "\xE2\x80\x99";
-  for (std::size_t at = name.find(kRightQuote); at != std::string::npos; at = name.find(kRightQuote, at + 1))
-    name.replace(at, kRightQuote.size(), "'");
+  replaceAll(name, "\xE2\x80\x99", "'");
   return encodeForQuery(name);
 }
 

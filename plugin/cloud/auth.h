@@ -31,8 +31,8 @@ inline constexpr const char* kAnonymousEmailDomain = "zeltoapp.com";
 std::string anonymousEmail();
 // Whether the address starts with the prefix.
 bool isAnonymousEmail(std::string_view email);
-// The prefix and, at the end, the maker's domain: an address that merely
-// starts like one on another domain is a real person's.
+// The prefix and an address ending in the maker's domain: one that merely
+// starts like it and ends otherwise is a real person's.
 bool isAnonymousAccountEmail(std::string_view email);
 
 // Whether a silent sign-up is waiting for its answer.

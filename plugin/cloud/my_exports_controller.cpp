@@ -312,7 +312,7 @@ void TDMyExportsController::showHelpWithURL(const std::string& url, const rt::Ob
     auto help = TPHelpController::fromNib();
     if (!help) return;
     help->setUrl(url);
-    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender), gfx::Size{480, 390});
+    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender));
   });
 }
 

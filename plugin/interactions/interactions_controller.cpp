@@ -12,6 +12,7 @@
 #include "platform/appkit/window.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/host/host_access.h"
 #include "plugin/interactions/interactions_keyboard_listener.h"
 #include "plugin/interactions/interactions_menu_manager.h"
@@ -189,7 +190,7 @@ void TPInteractionsController::loadModel(const TDModelViewPtr& model, const std:
         if (!state->name || state->name->find("keyframe") == std::string::npos) continue;
         const std::string old = *state->name;  // a copy: the rename changes the state's own
         std::string renamed = old;
-        for (std::size_t at; (at = renamed.find("keyframe")) != std::string::npos;) renamed.replace(at, 8, "state");
+        replaceAll(renamed, "keyframe", "state");
         if (!model->stateNamed(renamed)) model->refactorStateNameFrom(old, renamed);
       }
     } else if (statesListController) {

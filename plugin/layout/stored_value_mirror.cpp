@@ -6,6 +6,9 @@
 namespace zelto {
 namespace {
 
+// The processor's unit of loading: one prefetch per line of a mirror.
+constexpr std::size_t kCacheLine = 64;
+
 // Filled by static registrations before main, read afterwards only.
 std::vector<LayerMirrorTopic>& topics() {
   static std::vector<LayerMirrorTopic> registered;
@@ -28,7 +31,7 @@ void tpPrefetchLayerMirrors(const std::shared_ptr<sketch::MSLayer>* layers, std:
   for (std::size_t i = 0; i < count; ++i)
     for (const LayerMirrorTopic& topic : topics())
       if (const auto* mirror = static_cast<const char*>(topic.find(*layers[i], topic.key)))
-        for (std::size_t line = 0; line < topic.size; line += 64) __builtin_prefetch(mirror + line);
+        for (std::size_t line = 0; line < topic.size; line += kCacheLine) __builtin_prefetch(mirror + line);
 }
 
 }  // namespace zelto

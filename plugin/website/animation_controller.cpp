@@ -8,7 +8,6 @@
 #include "platform/appkit/nib.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
-#include "platform/appkit/window.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/sketch/document.h"

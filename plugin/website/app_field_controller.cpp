@@ -5,7 +5,6 @@
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
-#include "platform/appkit/window.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
@@ -168,7 +167,7 @@ void TPAppFieldController::showHelpWithURL(const std::string& url, const std::sh
     help->setUrl(url);
     auto superview = sender ? sender->superview() : nullptr;
     const gfx::Rect rect = superview ? sender->convertRectToView(sender->bounds(), superview.get()) : gfx::Rect{};
-    help->showInPopover(rect, superview, kHelpPopoverSize);
+    help->showInPopover(rect, superview);
   });
 }
 

@@ -38,7 +38,7 @@ RT_DEFINE_CLASS(TPWidgetMarket, appkit::NSViewController, "backPressed:", "saveP
                 "helpPressed:", "segmentedSelectionChanged:", "loadMarket", "selectedArtboards",
                 "updateSegmentedForSelectedLayers", "updateForSegmentedSelection",
                 "alertMultipleArtboardsIfDifferentCode", "updatePlaceHolder", "saveRequired",
-                "showSaveForSegmentChange", "save", "validCode", "fixCode", "isCodeUrl", "dismiss",
+                "showSaveForSegmentChange", "save", "validCode", "fixCode", "isCodeUrl",
                 "webView:decidePolicyForNavigationAction:decisionHandler:", "webView:didFinishNavigation:")
 
 namespace {
