@@ -148,18 +148,18 @@ void MSLayer::layerDidResizeFromInspector(int kind) {
   dispatch("layerDidResizeFromInspector:", {kind}, [] { return rt::Value(); });
 }
 
-void MSLayer::setUserInfo(rt::Value userInfo) {
-  if (userInfo == userInfo_) return;
-  rt::Value old = userInfo_;
-  storeUserInfo(std::move(userInfo));
+void MSLayer::setUserInfo(const rt::Value& userInfo) {
+  if (userInfo_ == userInfo) return;
+  rt::PackedValue old = std::move(userInfo_);
+  storeUserInfo(rt::PackedValue(userInfo));
   if (!document()) return;
   std::weak_ptr<MSLayer> weak = std::static_pointer_cast<MSLayer>(shared_from_this());
   registerUndo("Change Plug-in Data", [weak, old] {
-    if (auto layer = weak.lock()) layer->setUserInfo(old);
+    if (auto layer = weak.lock()) layer->setUserInfo(old.value());
   });
 }
 
-void MSLayer::storeUserInfo(rt::Value userInfo) {
+void MSLayer::storeUserInfo(rt::PackedValue userInfo) {
   // Rendering threads make layers too.
   static std::atomic<std::uint64_t> lastStamp{0};
   userInfo_ = std::move(userInfo);

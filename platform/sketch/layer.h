@@ -49,13 +49,16 @@
 //   moves. 0 on a layer whose userInfo was never written.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/packed_value.h"
 #include "platform/sketch/undo_manager.h"
 
 namespace sketch {
@@ -185,8 +188,11 @@ class MSLayer : public rt::Object {
   void layerDidResizeFromInspector();          // "layerDidResizeFromInspector"
   void layerDidResizeFromInspector(int kind);  // "layerDidResizeFromInspector:"
 
-  const rt::Value& userInfo() const { return userInfo_; }
-  void setUserInfo(rt::Value userInfo);
+  // Kept packed: plug-ins store data on every layer of large documents.
+  rt::Value userInfo() const { return userInfo_.value(); }
+  // The value under nested keys of the userInfo, unpacked alone.
+  rt::Value userInfoAt(std::initializer_list<std::string_view> keys) const { return userInfo_.valueAt(keys); }
+  void setUserInfo(const rt::Value& userInfo);
   std::uint64_t userInfoStamp() const { return userInfoStamp_; }
 
   bool hasClippingMask() const { return hasClippingMask_; }
@@ -216,7 +222,7 @@ class MSLayer : public rt::Object {
   // document edited); outside a document, nothing happens.
   void registerUndo(const std::string& name, UndoBlock undo) const;
   // The only way userInfo_ is written, so the stamp cannot be forgotten.
-  void storeUserInfo(rt::Value userInfo);
+  void storeUserInfo(rt::PackedValue userInfo);
 
  private:
   friend class MSLayerGroup;
@@ -230,7 +236,7 @@ class MSLayer : public rt::Object {
   bool visible_ = true;
   bool locked_ = false;
   bool hasClippingMask_ = false;
-  rt::Value userInfo_;
+  rt::PackedValue userInfo_;
   std::uint64_t userInfoStamp_ = 0;
   rt::Value attributes_;
   std::shared_ptr<MSStyle> style_;

@@ -116,10 +116,10 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
             [](MSLayer& l, const rt::Value& v) { l.visible_ = needBool(l, v, "isVisible"); }},
            {"isLocked", [](const MSLayer& l) { return rt::Value(l.locked_); },
             [](MSLayer& l, const rt::Value& v) { l.locked_ = needBool(l, v, "isLocked"); }},
-           {"userInfo", [](const MSLayer& l) { return l.userInfo_; },
+           {"userInfo", [](const MSLayer& l) { return l.userInfo(); },
             [](MSLayer& l, const rt::Value& v) {
               if (!v.isDictionary() && !v.isNull()) fail(l, "\"userInfo\" must be a dictionary");
-              l.storeUserInfo(v);
+              l.storeUserInfo(rt::PackedValue(v));
             }},
            {"hasClippingMask", [](const MSLayer& l) { return l.hasClippingMask_ ? rt::Value(true) : rt::Value(); },
             [](MSLayer& l, const rt::Value& v) { l.hasClippingMask_ = needBool(l, v, "hasClippingMask"); }},

@@ -43,7 +43,7 @@ rt::Value MSPluginCommand::valueForKey(const std::string& key, const std::shared
   return dispatch("valueForKey:onLayer:", {key, rt::Value(layer)}, [this, key, layer] {
     raiseIfAsked("valueForKey:onLayer:");
     if (!layer) return rt::Value();
-    return layer->userInfo()[bundle_ ? bundle_->identifier() : ""][key];
+    return layer->userInfoAt({bundle_ ? bundle_->identifier() : "", key});
   });
 }
 
