@@ -15,9 +15,19 @@ enum Tag : std::uint8_t { kNull, kFalse, kTrue, kInt, kDouble, kString, kData, k
 
 using Buffer = std::vector<std::uint8_t>;
 
+constexpr std::size_t kMaxCountBytes = 10;
+
+// Writes `n` in 7-bit groups at `to`; answers the bytes written.
+std::size_t encodeCount(std::uint8_t* to, std::uint64_t n) {
+  std::size_t written = 0;
+  for (; n >= 0x80; n >>= 7) to[written++] = static_cast<std::uint8_t>(n | 0x80);
+  to[written++] = static_cast<std::uint8_t>(n);
+  return written;
+}
+
 void putCount(Buffer& out, std::uint64_t n) {
-  for (; n >= 0x80; n >>= 7) out.push_back(static_cast<std::uint8_t>(n | 0x80));
-  out.push_back(static_cast<std::uint8_t>(n));
+  std::uint8_t bytes[kMaxCountBytes];
+  out.insert(out.end(), bytes, bytes + encodeCount(bytes, n));
 }
 
 std::uint64_t count(const std::uint8_t*& p) {
@@ -58,10 +68,8 @@ void putContainer(Buffer& out, Tag tag, std::size_t items, Items&& writeItems) {
   putCount(out, items);
   const std::size_t start = out.size();
   writeItems();
-  const std::size_t length = out.size() - start;
-  Buffer prefix;
-  putCount(prefix, length);
-  out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), prefix.begin(), prefix.end());
+  std::uint8_t length[kMaxCountBytes];
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), length, length + encodeCount(length, out.size() - start));
 }
 
 // False when the value holds an object.
@@ -70,9 +78,9 @@ bool pack(Buffer& out, const Value& v) {
     case Value::Kind::Null: out.push_back(kNull); return true;
     case Value::Kind::Bool: out.push_back(v.boolValue() ? kTrue : kFalse); return true;
     case Value::Kind::Int: {
-      const auto i = static_cast<std::uint64_t>(v.intValue());
+      const std::int64_t i = v.intValue();
       out.push_back(kInt);
-      putCount(out, (i << 1) ^ (v.intValue() < 0 ? ~std::uint64_t(0) : 0));
+      putCount(out, (static_cast<std::uint64_t>(i) << 1) ^ static_cast<std::uint64_t>(i >> 63));
       return true;
     }
     case Value::Kind::Double: {
@@ -136,7 +144,7 @@ Value unpack(const std::uint8_t*& p) {
     case kTrue: return true;
     case kInt: {
       const std::uint64_t z = count(p);
-      return static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1));
+      return static_cast<std::int64_t>((z >> 1) ^ (0 - (z & 1)));
     }
     case kDouble: {
       double d;
@@ -174,11 +182,11 @@ Value unpack(const std::uint8_t*& p) {
 bool equal(const std::uint8_t*& p, const Value& v);
 
 // Compares a container's items with `same(item)`, leaving `p` past the
-// container either way.
+// container either way. `kindMatches`: the value is a container of its kind.
 template <class Items, class Same>
-bool equalItems(const std::uint8_t*& p, const Items& items, Same&& same) {
+bool equalItems(const std::uint8_t*& p, bool kindMatches, const Items& items, Same&& same) {
   const std::uint8_t* end;
-  bool equalSoFar = contents(p, end) == items.size();
+  bool equalSoFar = contents(p, end) == items.size() && kindMatches;
   for (auto it = items.begin(); equalSoFar && it != items.end(); ++it) equalSoFar = same(*it);
   p = end;
   return equalSoFar;
@@ -188,12 +196,11 @@ bool equal(const std::uint8_t*& p, const Value& v) {
   switch (*p) {
     case kArray:
       ++p;
-      return equalItems(p, v.array(), [&](const Value& item) { return v.isArray() && equal(p, item); });
+      return equalItems(p, v.isArray(), v.array(), [&](const Value& item) { return equal(p, item); });
     case kDictionary:
       ++p;
-      return equalItems(p, v.dict(), [&](const auto& entry) {
-        return v.isDictionary() && text(p) == entry.first && equal(p, entry.second);
-      });
+      return equalItems(p, v.isDictionary(), v.dict(),
+                        [&](const auto& entry) { return text(p) == entry.first && equal(p, entry.second); });
     default: return unpack(p) == v;
   }
 }
@@ -207,11 +214,11 @@ PackedValue::PackedValue(const Value& value) {
     loose_ = std::make_unique<Value>(value);
     return;
   }
-  Buffer out;
-  putCount(out, body.size());
-  bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(out.size() + body.size());
-  std::memcpy(bytes_.get(), out.data(), out.size());
-  std::memcpy(bytes_.get() + out.size(), body.data(), body.size());
+  std::uint8_t length[kMaxCountBytes];
+  const std::size_t lengthBytes = encodeCount(length, body.size());
+  bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(lengthBytes + body.size());
+  std::memcpy(bytes_.get(), length, lengthBytes);
+  std::memcpy(bytes_.get() + lengthBytes, body.data(), body.size());
 }
 
 std::size_t PackedValue::byteCount() const {

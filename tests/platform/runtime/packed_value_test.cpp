@@ -64,6 +64,10 @@ TEST(PackedValueTest, ComparesAsValuesDo) {
   EXPECT_FALSE(PackedValue(Value::arrayOf({1, 2})) == Value::dictOf({{"a", 1}, {"b", 2}}));
   EXPECT_FALSE(PackedValue(Value::dictOf({{"a", 1}})) == Value::dictOf({{"b", 1}}));
   EXPECT_FALSE(PackedValue(Value()) == Value(0));
+  for (const Value& empty : {Value(), Value::dictOf(), Value(""), Value(0)}) {
+    EXPECT_FALSE(PackedValue(Value::arrayOf()) == empty) << "an empty array is no " << empty.description();
+    if (!empty.isDictionary()) EXPECT_FALSE(PackedValue(Value::dictOf()) == empty) << empty.description();
+  }
   // A difference deep inside, after a container that must be stepped over.
   Value changed = v;
   changed.slot("other").mutableArray()[1] = true;
