@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace ns {
@@ -50,12 +52,25 @@ std::optional<std::string> ProcessInfo::operatingSystemVersion() {
   return readOSVersion();
 }
 
-bool ProcessInfo::isOperatingSystemAtLeastVersion(long major, long minor, long patch) {
+std::optional<std::array<long, 3>> ProcessInfo::operatingSystemVersionNumbers() {
   const std::optional<std::string> version = operatingSystemVersion();
-  if (!version) return true;
-  std::array<long, 3> running{};
-  if (std::sscanf(version->c_str(), "%ld.%ld.%ld", &running[0], &running[1], &running[2]) < 1) return true;
-  return running >= std::array<long, 3>{major, minor, patch};
+  if (!version) return std::nullopt;
+  std::array<long, 3> numbers{};
+  std::size_t count = 0;
+  std::string_view text = *version;
+  auto digitFirst = [&] { return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())); };
+  while (count < numbers.size() && digitFirst()) {
+    for (long& n = numbers[count++]; digitFirst(); text.remove_prefix(1)) n = n * 10 + (text.front() - '0');
+    if (text.empty() || text.front() != '.') break;
+    text.remove_prefix(1);
+  }
+  if (count == 0) return std::nullopt;
+  return numbers;
+}
+
+bool ProcessInfo::isOperatingSystemAtLeastVersion(long major, long minor, long patch) {
+  const auto running = operatingSystemVersionNumbers();
+  return !running || *running >= std::array<long, 3>{major, minor, patch};
 }
 
 void ProcessInfo::setOperatingSystemVersion(std::optional<std::string> version) {

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the machine and process. The hardware serial number is an
 // injectable value: real machines here have none to read.
+#include <array>
 #include <optional>
 #include <string>
 
@@ -15,10 +16,12 @@ class ProcessInfo {
   static std::optional<std::string> operatingSystemVersion();
   static void setOperatingSystemVersion(std::optional<std::string> version);
   static void resetOperatingSystemVersion();
-  // Whether the running system is `major.minor.patch` or later, comparing
-  // the leading numbers of the version ("10.13" reads as 10.13.0; text
-  // after a number is ignored). A version that is missing or does not start
-  // with a number counts as a current system: the answer is true.
+  // The leading numbers of the version as major, minor and patch ("10.13"
+  // reads as 10.13.0; text after a number is ignored); nullopt when the
+  // version is missing or does not start with a digit.
+  static std::optional<std::array<long, 3>> operatingSystemVersionNumbers();
+  // Whether the running system is `major.minor.patch` or later. A version
+  // without numbers counts as a current system: the answer is true.
   static bool isOperatingSystemAtLeastVersion(long major, long minor, long patch);
 
   // The machine's serial number, read afresh on each call; absent by default.

@@ -205,24 +205,10 @@ std::pair<rt::Value, std::optional<ns::Error>> interpret(const ns::URLResult& re
 
 // "major.minor.patch" from a version text such as "12" or "22.04".
 std::optional<std::string> osVersionHeader() {
-  auto version = ns::ProcessInfo::operatingSystemVersion();
-  if (!version) return std::nullopt;
-  long parts[3] = {0, 0, 0};
-  int count = 0;
-  std::string_view text = *version;
-  while (count < 3 && !text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
-    long n = 0;
-    while (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
-      n = n * 10 + (text.front() - '0');
-      text.remove_prefix(1);
-    }
-    parts[count++] = n;
-    if (text.empty() || text.front() != '.') break;
-    text.remove_prefix(1);
-  }
-  if (count == 0) return std::nullopt;
+  const auto parts = ns::ProcessInfo::operatingSystemVersionNumbers();
+  if (!parts) return std::nullopt;
   char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%ld.%ld.%ld", parts[0], parts[1], parts[2]);
+  std::snprintf(buffer, sizeof buffer, "%ld.%ld.%ld", (*parts)[0], (*parts)[1], (*parts)[2]);
   return std::string(buffer);
 }
 
