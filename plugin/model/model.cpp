@@ -193,7 +193,7 @@ bool TDModel::isEqual(const rt::Object& other) const {
   return m && &m->model() == &model() && m->modelID == modelID;
 }
 
-std::size_t TDModel::hash() const { return std::hash<std::string>{}(modelID.str()); }
+std::size_t TDModel::hash() const { return std::hash<std::string_view>{}(modelID.view()); }
 
 ModelPtr TDModel::copy() {
   auto map = mapping();

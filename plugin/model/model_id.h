@@ -14,37 +14,48 @@ namespace zelto {
 class ModelID {
  public:
   ModelID() = default;
-  explicit ModelID(std::string id) { *this = std::move(id); }
-  ModelID(const ModelID& other) { *this = other.str(); }
+  explicit ModelID(std::string_view id) { *this = id; }
+  ModelID(const ModelID& other) { *this = other.view(); }
   ~ModelID();
   ModelID& operator=(const ModelID& other);
-  ModelID& operator=(std::string id);
+  ModelID& operator=(std::string_view id);
+  ModelID& operator=(const std::string& id) { return *this = std::string_view(id); }
+  ModelID& operator=(const char* id) { return *this = std::string_view(id); }
 
   // The ID becomes `prefix`, "_" and a new lower-case UUID when first read;
   // `prefix` must outlive the object (a model class's own).
   void makeOnFirstRead(const std::string& prefix);
 
-  const std::string& str() const;
-  operator const std::string&() const { return str(); }
-  bool empty() const { return str().empty(); }
-  std::size_t size() const { return str().size(); }
-  const char* c_str() const { return str().c_str(); }
-  void clear() { *this = std::string(); }
-  std::size_t rfind(std::string_view s, std::size_t pos = std::string::npos) const { return str().rfind(s, pos); }
-  std::size_t find(std::string_view s, std::size_t pos = 0) const { return str().find(s, pos); }
-  std::string substr(std::size_t pos, std::size_t n = std::string::npos) const { return str().substr(pos, n); }
+  // The text, valid until the ID is assigned or destroyed.
+  std::string_view view() const;
+  std::string str() const { return std::string(view()); }
+  operator std::string() const { return str(); }
+  operator std::string_view() const { return view(); }
+  bool empty() const { return view().empty(); }
+  std::size_t size() const { return view().size(); }
+  const char* c_str() const;  // valid as `view()` is
+  void clear() { *this = std::string_view(); }
+  std::size_t rfind(std::string_view s, std::size_t pos = std::string::npos) const { return view().rfind(s, pos); }
+  std::size_t find(std::string_view s, std::size_t pos = 0) const { return view().find(s, pos); }
+  std::string substr(std::size_t pos, std::size_t n = std::string::npos) const {
+    return std::string(view().substr(pos, n));
+  }
 
-  friend bool operator==(const ModelID& a, const ModelID& b) { return a.str() == b.str(); }
-  friend bool operator==(const ModelID& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const ModelID& a, const ModelID& b) { return a.view() == b.view(); }
+  friend bool operator==(const ModelID& a, std::string_view b) { return a.view() == b; }
   friend std::string operator+(const ModelID& a, std::string_view b) { return a.str() + std::string(b); }
   friend std::string operator+(std::string_view a, const ModelID& b) { return std::string(a) + b.str(); }
 
  private:
   // One word, as every model object has an ID: 0 for an empty ID, the
   // address of the prefix with the low bit set while the ID is still to be
-  // made, else the address of the ID's own string.
+  // made, else the address of the ID's text: its length, then its
+  // characters and a terminating zero, in one block (a string object of
+  // its own would take a second block for its characters).
   static constexpr std::uintptr_t kPending = 1;
+  static const char* makeText(std::string_view text);
   void release();
+  std::uintptr_t made() const;
   mutable std::atomic<std::uintptr_t> bits_{0};
 };
 

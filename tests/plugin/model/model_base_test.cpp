@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -121,6 +122,14 @@ TEST(ModelIDTest, IsOneWordAndKeepsItsTextThroughAssignments) {
   ModelID& same = id;
   id = same;  // assigning itself keeps the text
   EXPECT_EQ(id.str(), "view_given");
+  id = id.view().substr(5);  // so does a part of its own text
+  EXPECT_EQ(id, "given");
+  EXPECT_STREQ(id.c_str(), "given");
+  const std::string longer(300, 'x');
+  id = longer;
+  EXPECT_EQ(id.view(), longer);
+  EXPECT_EQ(std::strlen(id.c_str()), longer.size());
+  id = "view_given";
   ModelID copy = id;
   id.clear();
   EXPECT_TRUE(id.empty());
