@@ -473,6 +473,8 @@ void TPSelectProjectController::newProjectPressed(const rt::ObjectPtr&) {
       rt::Value::Array items = self->projects_.isArray() ? self->projects_.array() : rt::Value::Array{};
       items.insert(items.begin(), project);
       cache().cachedProjects = rt::Value(items);
+      // Kept too by a refresh under way, whose answer may predate it.
+      cacheProject(project);
       rt::Value teams = self->teams_.isArray() ? self->teams_ : rt::Value(rt::Value::Array{});
       self->updateWithProjects(cache().cachedProjects, teams);
       if (auto d = self->projectsDropdown()) d->selectItemAtIndex(0);

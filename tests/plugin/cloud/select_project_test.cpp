@@ -392,5 +392,27 @@ TEST_F(SelectProjectSheetTest, AProjectCreatedBeforeAnyListWasShownBecomesTheSel
   EXPECT_EQ(sheet->projectsDropdown()->titleOfSelectedItem(), "First");
 }
 
+// The sheet's own refresh answers after a project was made on it: the
+// project stays in the cache, so the upload that follows can name it.
+TEST_F(SelectProjectSheetTest, AProjectMadeWhileTheListsLoadOutlivesTheirOlderAnswer) {
+  rt::Value older = rt::Value::dictOf({{"results", rt::Value::arrayOf({project("P1", "One")})}});
+  HeldRoute held(cloud, "GET /v2/users/me/projects/", [older](const SeenRequest&) { return json(200, older); });
+  auto sheet = show();
+  ns::RunLoop::main().runUntilIdle();  // the lists' answer stays held
+  sheet->newProjectButton()->performClick(nullptr);
+  auto newProject = std::dynamic_pointer_cast<TPNewProjectController>(sheet->presentedViewControllers().at(0));
+  cloud.route("POST /v2/users/me/projects",
+              [](const SeenRequest&) { return json(201, rt::Value::dictOf({{"id", "N3"}, {"name", "Shop"}})); });
+  newProject->nameTextField()->setStringValue("Shop");
+  newProject->createButton()->performClick(nullptr);
+  settle([&] { return sheet->presentedViewControllers().empty(); });
+  ASSERT_EQ(TPSelectProjectController::nameOfProjectWithId("N3"), std::optional<std::string>("Shop"));
+
+  held.release();
+  settle([&] { return projectIds(TPSelectProjectController::cachedProjects()).back() == "P1"; });
+  EXPECT_EQ(projectIds(TPSelectProjectController::cachedProjects()), (std::vector<std::string>{"N3", "P1"}));
+  EXPECT_EQ(TPSelectProjectController::nameOfProjectWithId("N3"), std::optional<std::string>("Shop"));
+}
+
 }  // namespace
 }  // namespace zelto::test
