@@ -60,7 +60,8 @@ std::optional<std::array<long, 3>> ProcessInfo::operatingSystemVersionNumbers() 
   std::string_view text = *version;
   auto digitFirst = [&] { return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())); };
   while (count < numbers.size() && digitFirst()) {
-    for (long& n = numbers[count++]; digitFirst(); text.remove_prefix(1)) n = n * 10 + (text.front() - '0');
+    long& n = numbers[count++];
+    for (; digitFirst(); text.remove_prefix(1)) n = n * 10 + (text.front() - '0');
     if (text.empty() || text.front() != '.') break;
     text.remove_prefix(1);
   }

@@ -1,5 +1,6 @@
 #include "platform/runtime/packed_value.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,17 @@ bool equal(const std::uint8_t*& p, const Value& v) {
       ++p;
       return equalItems(p, v.isDictionary(), v.dict(),
                         [&](const auto& entry) { return text(p) == entry.first && equal(p, entry.second); });
+    case kString: {
+      ++p;
+      const std::string_view chars = text(p);
+      return v.isString() && chars == v.string();
+    }
+    case kData: {
+      ++p;
+      const std::string_view bytes = text(p);
+      return v.isData() && std::equal(bytes.begin(), bytes.end(), v.data().begin(), v.data().end(),
+                                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    }
     default: return unpack(p) == v;
   }
 }

@@ -97,7 +97,7 @@ void TPPanelController::helpClicked(const rt::ObjectPtr& sender) {
     auto help = TPHelpController::fromNib();
     if (!help) return;
     help->setShouldShowGuideButton(true);
-    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender), kHelpPopoverSize);
+    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender));
   });
 }
 

@@ -155,7 +155,7 @@ void TPHoverController::helpPressed(const rt::ObjectPtr& sender) {
     auto help = TPHelpController::fromNib();
     if (!help) return;
     help->setUrl(config::makerSiteAddress("/docs/v1/starlane/hover.html"));
-    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender), kHelpPopoverSize);
+    help->showInPopover(std::dynamic_pointer_cast<appkit::NSView>(sender));
   });
 }
 

@@ -64,6 +64,9 @@ TEST(PackedValueTest, ComparesAsValuesDo) {
   EXPECT_FALSE(PackedValue(Value::arrayOf({1, 2})) == Value::dictOf({{"a", 1}, {"b", 2}}));
   EXPECT_FALSE(PackedValue(Value::dictOf({{"a", 1}})) == Value::dictOf({{"b", 1}}));
   EXPECT_FALSE(PackedValue(Value()) == Value(0));
+  EXPECT_FALSE(PackedValue(Value(Value::Bytes{1, 2})) == Value(Value::Bytes{1, 3}));
+  EXPECT_FALSE(PackedValue(Value("ab")) == Value(Value::Bytes{'a', 'b'})) << "text is not data";
+  EXPECT_FALSE(PackedValue(Value(Value::Bytes{'a', 'b'})) == Value("ab"));
   for (const Value& empty : {Value(), Value::dictOf(), Value(""), Value(0)}) {
     EXPECT_FALSE(PackedValue(Value::arrayOf()) == empty) << "an empty array is no " << empty.description();
     if (!empty.isDictionary()) EXPECT_FALSE(PackedValue(Value::dictOf()) == empty) << empty.description();
