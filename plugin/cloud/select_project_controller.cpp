@@ -469,11 +469,10 @@ void TPSelectProjectController::newProjectPressed(const rt::ObjectPtr&) {
     controller->setPostProjectCreatedBlock([weak](const rt::Value& project) {
       auto self = weak.lock();
       if (!self) return;
-      // A sheet that never held a list starts one with the new project.
-      rt::Value::Array items = self->projects_.isArray() ? self->projects_.array() : rt::Value::Array{};
-      items.insert(items.begin(), project);
-      cache().cachedProjects = rt::Value(items);
-      // Kept too by a refresh under way, whose answer may predate it.
+      // The sheet's list with the new project at its head (a sheet that
+      // never held a list starts one with it), kept too by a refresh under
+      // way whose answer may predate it.
+      cache().cachedProjects = self->projects_;
       cacheProject(project);
       rt::Value teams = self->teams_.isArray() ? self->teams_ : rt::Value(rt::Value::Array{});
       self->updateWithProjects(cache().cachedProjects, teams);
