@@ -139,7 +139,7 @@ void TDAnimationViewTimelineCell::stopObservingTimeline() {
 }
 
 void TDAnimationViewTimelineCell::observeAnimation(const std::shared_ptr<TDModelAnimation>& animation) {
-  const std::string& id = animation->modelID.str();
+  const std::string id = animation->modelID.str();
   if (animationObservers_.contains(id)) return;
   std::weak_ptr<TDAnimationViewTimelineCell> weak =
       std::static_pointer_cast<TDAnimationViewTimelineCell>(shared_from_this());
@@ -215,7 +215,7 @@ void TDAnimationViewTimelineCell::addAnimations(const std::vector<std::shared_pt
   for (const auto& animation : animations) {
     if (!animation) continue;
     auto bar = newDraggableForAnimation(animation);
-    const std::string& id = animation->modelID.str();
+    const std::string id = animation->modelID.str();
     if (auto it = animationViews_.find(id); it != animationViews_.end()) it->second->removeFromSuperview();
     animationViews_[id] = bar;
     bar->setSelected(sameKeyframe(animation, selectedAnimation_));
