@@ -81,8 +81,7 @@ void applyUnderPadding(const LayerPtr& layer, const LayerPtr& parent) {
 // frame is written the lock counts as off, whether or not it had to be
 // switched yet. The content lengths hold the layer by reference, small
 // enough for the function objects to need no allocation.
-gfx::Rect solveOn(const LayerPtr& layer, TDModelViewConstraints& constraints, const gfx::Rect& start, bool locked,
-                  bool* didCalcWidth = nullptr, bool* didCalcHeight = nullptr) {
+SolvedFrame solveOn(const LayerPtr& layer, const ConstraintRules& rules, const gfx::Rect& start, bool locked) {
   SolverInput input;
   input.parent = tpParentSize(layer);
   input.start = start;
@@ -91,16 +90,46 @@ gfx::Rect solveOn(const LayerPtr& layer, TDModelViewConstraints& constraints, co
     input.heightForWidth = [&layer](double width) { return tp_wantedHeightForWidth(layer, static_cast<float>(width)); };
   if (tp_widthDerivedFromHeight(layer))
     input.widthForHeight = [&layer](double height) { return tp_wantedWidthForHeight(layer, static_cast<float>(height)); };
-  SolvedFrame solved = solveConstraints(constraints, input);
-  keepAspectRatio(constraints, solved);
-  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
-  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
-  return solved.frame;
+  return solveConstraints(rules, input);
 }
 
-// Solves the layer with `set` (none: an empty one) and writes the frame;
-// answers whether its children were laid out on the way.
-bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bool loadBreakpointData) {
+// What a layer is laid out with: the caller's set, or the rules of the
+// layer's own (none: an empty set). The solver's bookkeeping goes back
+// where the rules came from, so the next store persists it.
+struct Solving {
+  const LayerPtr& layer;
+  std::shared_ptr<Set> given;
+  bool hasOwn = false;
+  ConstraintRules rules;
+
+  Solving(const LayerPtr& l, const std::shared_ptr<Set>& set) : layer(l), given(set) {
+    if (given) {
+      rules = ConstraintRules::of(*given);
+    } else if (auto own = tpConstraintRulesIfExist(layer)) {
+      rules = *own;
+      hasOwn = true;
+    }
+  }
+  bool hasSet() const { return given || hasOwn; }
+  gfx::Rect solve(const gfx::Rect& start, bool locked, bool* didCalcWidth = nullptr, bool* didCalcHeight = nullptr) {
+    SolvedFrame solved = solveOn(layer, rules, start, locked);
+    if (solved.aspectRatio) {
+      const ConstraintRules before = rules;
+      keepAspectRatio(rules, solved);
+      if (given) rules.writeChangesTo(*given, before);
+      else if (hasOwn) tpChangeRulesInForce(layer, before, rules);
+    }
+    if (didCalcWidth) *didCalcWidth = solved.widthComputed;
+    if (didCalcHeight) *didCalcHeight = solved.heightComputed;
+    return solved.frame;
+  }
+};
+
+bool fixInvalidConstraints(const LayerPtr& layer, const Solving& solving);
+
+// Solves the layer and writes the frame; answers whether its children were
+// laid out on the way.
+bool applyConstrained(const LayerPtr& layer, Solving& solving, bool loadBreakpointData) {
   bool loaded = false;
   if (loadBreakpointData) {
     tp_loadDataForBreakPoint(layer, false);
@@ -113,10 +142,8 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
   if (loaded)
     if (auto stored = tp_viewFrame(layer); stored && stored->width > 0) start = *stored;
 
-  // A padded layer may come without a set: it solves as an empty one.
-  std::shared_ptr<Set> solving = set ? set : TDModel::create<Set>();
   bool calcWidth = false, calcHeight = false;
-  gfx::Rect solved = tp_frameForConstraints(layer, *solving, start, &calcWidth, &calcHeight);
+  gfx::Rect solved = solving.solve(start, layer->shouldConstrainProportions(), &calcWidth, &calcHeight);
 
   bool childrenDone = false;
   {
@@ -124,7 +151,7 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
     // Keeps the size the layer has now, takes the origin the constraints give.
     auto placeAtSolvedOrigin = [&] {
       gfx::Rect frame = layer->frame();
-      lock.setFrame({solveOn(layer, *solving, frame, false).origin(), frame.size()});
+      lock.setFrame({solving.solve(frame, false).origin(), frame.size()});
     };
     bool isStack = tpIsStack(layer);
     if (!isStack || (calcWidth && calcHeight)) {
@@ -156,7 +183,7 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
 
   if (autoWidthText && !calcWidth)
     if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) text->setTextBehaviour(0);
-  tp_fixInvalidConstraints(layer, set);
+  fixInvalidConstraints(layer, solving);
   return childrenDone;
 }
 
@@ -164,36 +191,64 @@ bool applyConstrained(const LayerPtr& layer, const std::shared_ptr<Set>& set, bo
 // defines that edge: a pin away from it, a size other than the whole
 // parent's, or a shifted centring cannot hold there.
 // With `apply` false nothing changes: the answer says whether it would.
-bool repairAxis(Set& set, Set::Slot lead, Set::Slot trail, Set::Slot size, Set::Slot center, double position,
-                double length, double parentLength, bool apply = true) {
+using Slot = ConstraintRules::Slot;
+bool repairAxis(ConstraintRules& rules, Slot lead, Slot trail, Slot size, Slot center, double position, double length,
+                double parentLength, bool apply = true) {
   bool changed = false;
   bool touchesLead = position <= 0;
   bool touchesTrail = position + length >= parentLength;
   for (auto [slot, touches] : {std::pair{lead, touchesLead}, std::pair{trail, touchesTrail}}) {
-    auto& member = set.*slot;
-    if (touches && tpIsEnabled(member) && (member->constant != 0 || member->multiplier != 0)) {
+    ConstraintRule& rule = rules.*slot;
+    if (touches && rule.enabled && (rule.constant != 0 || rule.multiplier != 0)) {
       if (!apply) return true;
-      member->constant = 0;
-      member->multiplier = 0;
+      rule.constant = 0;
+      rule.multiplier = 0;
       changed = true;
     }
   }
   if (touchesLead && touchesTrail) {
-    auto& member = set.*size;
-    if (tpIsEnabled(member) && member->multiplier != 0 && member->multiplier != 1) {
+    ConstraintRule& rule = rules.*size;
+    if (rule.enabled && rule.multiplier != 0 && rule.multiplier != 1) {
       if (!apply) return true;
-      member->enabled = false;
+      rule.enabled = false;
       changed = true;
     }
   } else if (touchesLead || touchesTrail) {
-    auto& member = set.*center;
-    if (tpIsEnabled(member) && member->constant != 0) {
+    ConstraintRule& rule = rules.*center;
+    if (rule.enabled && rule.constant != 0) {
       if (!apply) return true;
-      member->enabled = false;
+      rule.enabled = false;
       changed = true;
     }
   }
   return changed;
+}
+
+// Repairs both axes (or, with `apply` false, answers whether it would).
+bool repair(const LayerPtr& layer, ConstraintRules& rules, bool apply) {
+  using R = ConstraintRules;
+  const gfx::Rect frame = layer->frame();
+  const gfx::Size parent = tpParentSize(layer);
+  if (!apply)
+    return repairAxis(rules, &R::left, &R::right, &R::width, &R::centerHorizontally, frame.x, frame.width,
+                      parent.width, false) ||
+           repairAxis(rules, &R::top, &R::bottom, &R::height, &R::centerVertically, frame.y, frame.height,
+                      parent.height, false);
+  bool horizontal = repairAxis(rules, &R::left, &R::right, &R::width, &R::centerHorizontally, frame.x, frame.width,
+                               parent.width);
+  bool vertical = repairAxis(rules, &R::top, &R::bottom, &R::height, &R::centerVertically, frame.y, frame.height,
+                             parent.height);
+  return horizontal || vertical;
+}
+
+// The layer's own set is made only when it needs a repair (with the
+// shortcuts off, always, as the repair then looks first at the parent).
+bool fixInvalidConstraints(const LayerPtr& layer, const Solving& solving) {
+  if (solving.given) return tp_fixInvalidConstraints(layer, solving.given);
+  if (!solving.hasOwn) return false;
+  ConstraintRules rules = solving.rules;
+  if (tpLayoutShortcuts() && !repair(layer, rules, false)) return false;
+  return tp_fixInvalidConstraints(layer, tp_constraintsIfExist(layer));
 }
 
 }  // namespace
@@ -211,7 +266,11 @@ bool tpMouseHoldsLayout() {
 
 gfx::Rect tp_frameForConstraints(const std::shared_ptr<sketch::MSLayer>& layer, TDModelViewConstraints& constraints,
                                  const gfx::Rect& start, bool* didCalcWidth, bool* didCalcHeight) {
-  return solveOn(layer, constraints, start, layer->shouldConstrainProportions(), didCalcWidth, didCalcHeight);
+  SolvedFrame solved = solveOn(layer, ConstraintRules::of(constraints), start, layer->shouldConstrainProportions());
+  keepAspectRatio(constraints, solved);
+  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
+  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
+  return solved.frame;
 }
 
 void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
@@ -224,10 +283,10 @@ void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     if (hasPadding(parent)) return applyUnderPadding(layer, parent);
 
     LayerFlagScope busy(layer, setTp_isApplyingConstraints);
-    std::shared_ptr<Set> set = constraints ? constraints : tp_constraintsIfExist(layer);
+    Solving solving(layer, constraints);
     bool loadBreakpointData = loadsBreakpointData(layer);
 
-    if ((!set || set->isEmptyIgnoringRatio()) && !hasPadding(layer)) {
+    if ((!solving.hasSet() || solving.rules.isEmptyIgnoringRatio()) && !hasPadding(layer)) {
       // Nothing to solve: the layer keeps its frame (or takes the stored
       // one of the breakpoint) and only its children are laid out.
       if (loadBreakpointData) tp_loadDataForBreakPoint(layer, true);
@@ -235,7 +294,7 @@ void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
       if (loadBreakpointData && tp_isGroup(layer)) tp_storeGroupBreakpointFramesAfterLayout(layer, true);
       return;
     }
-    if (!applyConstrained(layer, set, loadBreakpointData)) tp_applyModelConstraintsForSublayers(layer);
+    if (!applyConstrained(layer, solving, loadBreakpointData)) tp_applyModelConstraintsForSublayers(layer);
   });
 }
 
@@ -287,26 +346,14 @@ bool tp_fixInvalidConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                               const std::shared_ptr<TDModelViewConstraints>& constraints) {
   return tpProtect("-[NSObject(MSLayerZelto) tp_fixInvalidConstraints:]", [&] {
     if (!layer || !constraints) return false;
-    Set& set = *constraints;
+    ConstraintRules rules = ConstraintRules::of(*constraints);
     // Nearly every layer needs no repair: its parent's kind is looked up
     // only for one that does (with the shortcuts off, first, as always).
-    auto wouldRepair = [&] {
-      const gfx::Rect frame = layer->frame();
-      const gfx::Size parent = tpParentSize(layer);
-      return repairAxis(set, &Set::left, &Set::right, &Set::width, &Set::centerHorizontally, frame.x, frame.width,
-                        parent.width, false) ||
-             repairAxis(set, &Set::top, &Set::bottom, &Set::height, &Set::centerVertically, frame.y, frame.height,
-                        parent.height, false);
-    };
-    if (tpLayoutShortcuts() && !wouldRepair()) return false;
+    if (tpLayoutShortcuts() && !repair(layer, rules, false)) return false;
     if (tp_groupHasStaticSize(layer->parentGroup())) return false;
-    const gfx::Rect frame = layer->frame();
-    const gfx::Size parent = tpParentSize(layer);
-    bool horizontal = repairAxis(set, &Set::left, &Set::right, &Set::width, &Set::centerHorizontally, frame.x,
-                                 frame.width, parent.width);
-    bool vertical = repairAxis(set, &Set::top, &Set::bottom, &Set::height, &Set::centerVertically, frame.y,
-                               frame.height, parent.height);
-    if (!horizontal && !vertical) return false;
+    const ConstraintRules before = rules;
+    if (!repair(layer, rules, true)) return false;
+    rules.writeChangesTo(*constraints, before);
     setTp_constraints(layer, constraints);
     ns::NotificationCenter::defaultCenter().post(kTDConstraintsPinsUpdatedNotification, layer,
                                                  rt::Value::dictOf({{kTDNotificationsSenderKey, rt::Value(layer)}}));

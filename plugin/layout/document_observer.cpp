@@ -27,7 +27,9 @@ bool isStackOrPadded(const std::shared_ptr<sketch::MSLayer>& layer) {
   return layer && (tpIsStack(layer) || tp_padding(layer));
 }
 
-bool hasConstraints(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_constraintsIfExist(layer) != nullptr; }
+bool hasConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return tpConstraintRulesIfExist(layer) != nullptr;
+}
 
 // The method's name is spelt out in full where it is called, so nothing is
 // built for the protected block on every event.

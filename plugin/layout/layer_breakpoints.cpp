@@ -122,10 +122,11 @@ bool frameDerivedAt(const std::shared_ptr<sketch::MSLayer>& layer, int width) {
   // The set computing the frame: the widest override set in force at the
   // width (the base set never counts); the frame to compare with: what the
   // width inherits from below it.
-  std::shared_ptr<TDModelViewConstraints> computing;
-  if (auto at = tpOverrideWidthInForce(layer, "constraints", static_cast<float>(width),
-                                       [&](int w) { return tp_cachedConstraintsForWidth(layer, w) != nullptr; }))
-    computing = tp_cachedConstraintsForWidth(layer, *at);
+  std::optional<ConstraintRules> computing;
+  if (auto at = tpOverrideWidthInForce(layer, "constraints", static_cast<float>(width), [&](int w) {
+        return tpCachedConstraintRulesForWidth(layer, w) != nullptr;
+      }))
+    if (const ConstraintRules* rules = tpCachedConstraintRulesForWidth(layer, *at)) computing = *rules;
   // Nothing to compare with: nothing is derived.
   std::optional<gfx::Rect> inherited =
       rectFromArray(tpBreakpointValue(layer, "frameAsArray", static_cast<float>(width - 1)).value);

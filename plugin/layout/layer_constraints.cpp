@@ -11,6 +11,7 @@
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/foundation/value_digest.h"
 #include "plugin/host/host_access.h"
 #include "plugin/layout/layer_breakpoints.h"
@@ -48,12 +49,26 @@ StoredSets storedSets(const std::shared_ptr<sketch::MSLayer>& layer) {
 }
 
 struct CachedSet {
-  // Null when the stored dictionary does not decode: the width then
-  // inherits the set in force below it.
+  // The set handed out to a caller or given by one; null while the width
+  // is kept as `rules` alone, which is how a stored set no caller holds is
+  // kept: its objects and IDs are made again, from what is stored, when a
+  // caller asks for the set.
   std::shared_ptr<TDModelViewConstraints> constraints;
+  // The set's rules while `constraints` is null: those stored, with any
+  // aspect-ratio bookkeeping the solver wrote since. Beside a set, a copy
+  // of its rules as last read.
+  ConstraintRules rules;
+  // Whether the width holds a set: false when the stored dictionary does
+  // not decode, and the width then inherits the set in force below it.
+  bool present = false;
   // It mirrors the dictionary the mirror's stored sets hold at its width
   // (kept there only, not copied again here); false for a set not stored.
   bool stored = false;
+
+  const ConstraintRules* rulesInForce() {
+    if (constraints) rules = ConstraintRules::of(*constraints);
+    return &rules;
+  }
 };
 // The sets by width, in width order. Nearly every layer has one (the base
 // set): it sits inside the mirror itself, and only a layer with sets at
@@ -65,8 +80,6 @@ class CachedSets {
   using iterator = Entry*;
   using const_iterator = const Entry*;
 
-  // The base set, or the lowest stored, without a look-up.
-  const TDModelViewConstraints* first() const { return size() ? begin()->second.constraints.get() : nullptr; }
   iterator begin() { return many() ? more_.data() : &one_; }
   iterator end() { return begin() + size(); }
   const_iterator begin() const { return const_cast<CachedSets*>(this)->begin(); }
@@ -152,14 +165,14 @@ const bool constraintsTopic =
     tpRegisterLayerMirrorTopic<ConstraintsMirror>(&constraintsAssociationKey);
 
 
-// An entry whose stored dictionary is unchanged stays the same object, with
-// any in-memory change; a changed or new one is decoded afresh, and one
-// that does not decode is logged once, when it is met. Sets that were never
+// An entry whose stored dictionary is unchanged stays as it was, with any
+// in-memory change; a changed or new one is decoded afresh, and one that
+// does not decode is logged once, when it is met. Sets that were never
 // stored go once anything stored changed, since they stood for "nothing
-// stored applies".
+// stored applies". A decoded set is kept as rules alone unless `keepSets`.
 // `before`: the stored sets `previous` mirrors, if any.
 CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, const StoredDigests* before,
-                  CachedSets previous) {
+                  CachedSets previous, bool keepSets) {
   CachedSets sets;
   for (const auto& [width, value] : stored) {
     auto kept = previous.find(width);
@@ -168,73 +181,187 @@ CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSet
       continue;
     }
     auto decoded = std::dynamic_pointer_cast<TDModelViewConstraints>(TDModelDecoder::modelObjectFromDictionary(value));
-    if (!decoded)
+    if (!decoded) {
       tpLogWarning(kLookupMethod, width == 0 ? "The base constraints on layer " + layer->objectID() +
                                                    " cannot be decoded; the layer has none"
                                              : "The constraints stored for width " + std::to_string(width) +
                                                    " on layer " + layer->objectID() +
                                                    " cannot be decoded; the set it inherits applies");
-    sets[width] = {std::move(decoded), true};
+      sets[width] = {.stored = true};
+      continue;
+    }
+    CachedSet& entry = sets[width] = {.rules = ConstraintRules::of(*decoded), .present = true, .stored = true};
+    if (keepSets) entry.constraints = std::move(decoded);
   }
   return sets;
 }
 
 // The layer's sets in line with what is stored, owned by `mirror`; null
-// for a layer never read when `make` is false.
+// for a layer never read when `make` is false. Sets decoded now are kept as
+// objects when `keepSets`, for a caller about to ask for one.
 CachedSets* syncedSets(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
-                       bool make = true) {
+                       bool make = true, bool keepSets = false) {
   mirror = tpLayerMirror<ConstraintsMirror>(layer, &constraintsAssociationKey, make);
   if (!mirror) return nullptr;
   return &mirror->value(
       layer, [&] { return storedSets(layer); },
       [&](const StoredSets& stored, CachedSets previous) {
-        return decode(layer, stored, mirror->stored(), std::move(previous));
+        return decode(layer, stored, mirror->stored(), std::move(previous), keepSets);
       });
 }
 
-// The set cached at the width; `storedOnly`: only one standing for what is
-// stored there, not one only cached.
-std::shared_ptr<TDModelViewConstraints> setAt(const CachedSets& sets, int width, bool storedOnly = false) {
+// The entry holding a set at the width; `storedOnly`: only one standing for
+// what is stored there, not one only cached.
+CachedSet* setAt(CachedSets& sets, int width, bool storedOnly = false) {
   auto found = sets.find(width);
-  if (found == sets.end() || (storedOnly && !found->second.stored)) return nullptr;
-  return found->second.constraints;
+  if (found == sets.end() || !found->second.present || (storedOnly && !found->second.stored)) return nullptr;
+  return &found->second;
 }
+
+// Sets handed out or given, by layer and width: once no caller holds one
+// and it is exactly what is stored, it is kept as rules alone again. Looked
+// over whenever the list has doubled, so a caller making sets for many
+// layers in turn keeps only a few of them alive.
+struct HandedOut {
+  LayerMirrorRef<ConstraintsMirror> mirror;
+  int width;
+  auto key() const { return std::pair(mirror.get(), width); }
+};
+struct HandedOutList {
+  std::vector<HandedOut> sets;
+  std::size_t lookAt = 0;
+};
+HandedOutList& handedOut() {
+  static HandedOutList list;
+  return list;
+}
+void forgetHandedOut() { handedOut() = {}; }
+[[maybe_unused]] const bool kReset = registerTestReset(&forgetHandedOut);
+
+// Keeps the width's set as rules alone when nobody else holds it and it
+// encodes to what is stored, so that making it again from there loses
+// nothing. Answers whether the set needs no more looking at.
+bool foldIfUnheld(ConstraintsMirror& mirror, int width) {
+  CachedSet* entry = setAt(mirror.held(), width);
+  if (!entry || !entry->constraints) return true;
+  if (entry->constraints.use_count() > 1) return false;
+  if (entry->stored && mirror.stored() && mirror.stored()->holds(width, entry->constraints->toDictionary())) {
+    entry->rules = ConstraintRules::of(*entry->constraints);
+    entry->constraints.reset();
+  }
+  return true;
+}
+
+void listHandedOut(const LayerMirrorRef<ConstraintsMirror>& mirror, int width) {
+  HandedOutList& list = handedOut();
+  list.sets.push_back({mirror, width});
+  if (list.sets.size() < list.lookAt) return;
+  auto byKey = [](const HandedOut& a, const HandedOut& b) { return a.key() < b.key(); };
+  auto sameKey = [](const HandedOut& a, const HandedOut& b) { return a.key() == b.key(); };
+  std::sort(list.sets.begin(), list.sets.end(), byKey);
+  list.sets.erase(std::unique(list.sets.begin(), list.sets.end(), sameKey), list.sets.end());
+  std::erase_if(list.sets, [](const HandedOut& set) { return foldIfUnheld(*set.mirror, set.width); });
+  list.lookAt = std::max<std::size_t>(8, 2 * list.sets.size());
+}
+
+// The entry's set, made again from what is stored when it is kept as rules
+// alone; null when that no longer decodes.
+std::shared_ptr<TDModelViewConstraints> handOut(const std::shared_ptr<sketch::MSLayer>& layer,
+                                                const LayerMirrorRef<ConstraintsMirror>& mirror, int width,
+                                                CachedSet* entry) {
+  if (!entry) return nullptr;
+  if (!entry->constraints) {
+    const ConstraintRules rules = entry->rules;
+    StoredSets stored = storedSets(layer);
+    auto found = stored.find(width);
+    auto made = found == stored.end() ? nullptr
+                                      : std::dynamic_pointer_cast<TDModelViewConstraints>(
+                                            TDModelDecoder::modelObjectFromDictionary(found->second));
+    // The read may have run other code: the entry is looked up again.
+    entry = setAt(mirror->held(), width);
+    if (!entry) return nullptr;
+    if (!entry->constraints) {
+      if (!made) return nullptr;
+      rules.writeChangesTo(*made, ConstraintRules::of(*made));
+      entry->constraints = std::move(made);
+    }
+  }
+  // Held before it is listed, so the list does not take it back at once.
+  std::shared_ptr<TDModelViewConstraints> handed = entry->constraints;
+  listHandedOut(mirror, width);
+  return handed;
+}
+
+struct InForce {
+  CachedSet* entry = nullptr;
+  int width = 0;
+  bool isCurrentBreakpoint = true;
+};
 
 // Every failure reaches the caller: a half-read answer could let an editor
 // change in place a set that is not the current breakpoint's.
-ConstraintsLookup lookup(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (!layer) return {};
-  LayerMirrorRef<ConstraintsMirror> mirror;
-  const CachedSets& sets = *syncedSets(layer, mirror);
+InForce lookup(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
+               bool keepSets) {
+  CachedSets& sets = *syncedSets(layer, mirror, true, keepSets);
   int current = tp_screenEffectiveBreakpoint(layer);
   // A set never stored at a breakpoint does not drive layout.
   if (auto width = tpOverrideWidthInForce(layer, "constraints", std::nullopt,
                                           [&](int w) { return setAt(sets, w, true) != nullptr; }))
-    return {setAt(sets, *width, true), *width == current};
-  if (auto base = setAt(sets, 0)) return {base, current == 0};
+    return {setAt(sets, *width, true), *width, *width == current};
+  if (auto* base = setAt(sets, 0)) return {base, 0, current == 0};
   return {};
 }
 
 // The set in force alone: a layer holding no set but the base one has it
 // in force at every width, so no breakpoint is looked up.
-std::shared_ptr<TDModelViewConstraints> setInForce(const std::shared_ptr<sketch::MSLayer>& layer) {
-  if (!layer || !tpLayoutShortcuts()) return lookup(layer).constraints;
-  LayerMirrorRef<ConstraintsMirror> mirror;
-  const CachedSets& sets = *syncedSets(layer, mirror);
-  if (sets.size() > 1 || (sets.size() == 1 && sets.begin()->first != 0)) return lookup(layer).constraints;
-  return setAt(sets, 0);
+InForce setInForce(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
+                   bool keepSets) {
+  if (!tpLayoutShortcuts()) return lookup(layer, mirror, keepSets);
+  CachedSets& sets = *syncedSets(layer, mirror, true, keepSets);
+  if (sets.size() > 1 || (sets.size() == 1 && sets.begin()->first != 0)) return lookup(layer, mirror, keepSets);
+  return {setAt(sets, 0), 0};
 }
 
 }  // namespace
 
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer) {
   // A failure must not answer the default "may edit in place".
-  return tpProtect(kLookupMethod, ConstraintsLookup{.constraints = nullptr, .isCurrentBreakpoint = false},
-                   [&] { return lookup(layer); });
+  return tpProtect(kLookupMethod, ConstraintsLookup{.constraints = nullptr, .isCurrentBreakpoint = false}, [&] {
+    if (!layer) return ConstraintsLookup{};
+    LayerMirrorRef<ConstraintsMirror> mirror;
+    InForce found = lookup(layer, mirror, true);
+    return ConstraintsLookup{handOut(layer, mirror, found.width, found.entry), found.isCurrentBreakpoint};
+  });
 }
 
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return tpProtect(kLookupMethod, std::shared_ptr<TDModelViewConstraints>(), [&] { return setInForce(layer); });
+  return tpProtect(kLookupMethod, std::shared_ptr<TDModelViewConstraints>(), [&] {
+    if (!layer) return std::shared_ptr<TDModelViewConstraints>();
+    LayerMirrorRef<ConstraintsMirror> mirror;
+    InForce found = setInForce(layer, mirror, true);
+    return handOut(layer, mirror, found.width, found.entry);
+  });
+}
+
+const ConstraintRules* tpConstraintRulesIfExist(const std::shared_ptr<sketch::MSLayer>& layer) {
+  return tpProtect(kLookupMethod, static_cast<const ConstraintRules*>(nullptr), [&]() -> const ConstraintRules* {
+    if (!layer) return nullptr;
+    LayerMirrorRef<ConstraintsMirror> mirror;
+    InForce found = setInForce(layer, mirror, false);
+    return found.entry ? found.entry->rulesInForce() : nullptr;
+  });
+}
+
+void tpChangeRulesInForce(const std::shared_ptr<sketch::MSLayer>& layer, const ConstraintRules& before,
+                          const ConstraintRules& after) {
+  if (!layer || after == before) return;
+  tpProtect(kLookupMethod, [&] {
+    LayerMirrorRef<ConstraintsMirror> mirror;
+    InForce found = setInForce(layer, mirror, false);
+    if (!found.entry) return;
+    if (found.entry->constraints) after.writeChangesTo(*found.entry->constraints, before);
+    else after.writeChangesTo(found.entry->rules, before);
+  });
 }
 
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -273,14 +400,18 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     // caller's object takes its place when it is what is stored.
     auto entry = sets.find(current);
     if (entry != sets.end() && entry->second.stored) {
-      if (constraints && !(removeFromCache && current > 0) && mirror->stored()->holds(current, constraints->toDictionary()))
+      if (constraints && !(removeFromCache && current > 0) &&
+          mirror->stored()->holds(current, constraints->toDictionary())) {
         entry->second.constraints = constraints;
+        entry->second.present = true;
+        listHandedOut(mirror, current);
+      }
       return;
     }
     if (!constraints || (removeFromCache && current > 0))
       sets.erase(current);
     else
-      sets[current] = {constraints, false};
+      sets[current] = {.constraints = constraints, .present = true};
   });
 }
 
@@ -291,8 +422,15 @@ void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer) {
 std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
                                                                      int width) {
   LayerMirrorRef<ConstraintsMirror> mirror;
-  const CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
-  return sets ? setAt(*sets, width) : nullptr;
+  CachedSets* sets = layer ? syncedSets(layer, mirror, false, true) : nullptr;
+  return sets ? handOut(layer, mirror, width, setAt(*sets, width)) : nullptr;
+}
+
+const ConstraintRules* tpCachedConstraintRulesForWidth(const std::shared_ptr<sketch::MSLayer>& layer, int width) {
+  LayerMirrorRef<ConstraintsMirror> mirror;
+  CachedSets* sets = layer ? syncedSets(layer, mirror, false) : nullptr;
+  CachedSet* entry = sets ? setAt(*sets, width) : nullptr;
+  return entry ? entry->rulesInForce() : nullptr;
 }
 
 void tpPrefetchLayoutData(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
@@ -301,16 +439,12 @@ void tpPrefetchLayoutData(const std::vector<std::shared_ptr<sketch::MSLayer>>& l
   for (std::size_t from = 0; from < layers.size(); from += kChunk) {
     const std::size_t n = std::min(kChunk, layers.size() - from);
     tpPrefetchLayerMirrors(&layers[from], n);
-    const TDModelViewConstraints* sets[kChunk];
     for (std::size_t i = 0; i < n; ++i) {
       const ConstraintsMirror* mirror = tpFindLayerMirror<ConstraintsMirror>(*layers[from + i], &constraintsAssociationKey);
-      sets[i] = mirror ? mirror->held().first() : nullptr;
-      if (sets[i]) __builtin_prefetch(sets[i]);
+      if (!mirror || mirror->held().size() == 0) continue;
+      const char* rules = reinterpret_cast<const char*>(&mirror->held().begin()->second.rules);
+      for (std::size_t line = 0; line < sizeof(ConstraintRules); line += 64) __builtin_prefetch(rules + line);
     }
-    for (std::size_t i = 0; i < n; ++i)
-      if (sets[i])
-        for (const auto& [name, slot] : TDModelViewConstraints::checkOrder())
-          if (const TDModelConstraint* c = (sets[i]->*slot).get()) __builtin_prefetch(&c->enabled);
   }
 }
 

@@ -6,7 +6,9 @@
 // Constraint sets are cached on the layer per breakpoint width (0 for the
 // base layout), so every reader and editor shares one object per layer and
 // width: editors change it in place and then store it, and the solver's
-// aspect-ratio bookkeeping rides along. The cache is a mirror of the stored
+// aspect-ratio bookkeeping rides along. Layout reads the set's rules
+// alone (constraint_rules.h); a stored set no caller holds is kept as its
+// rules and made again from what is stored when a caller asks for it. The cache is a mirror of the stored
 // sets (stored_value_mirror.h): an entry is decoded afresh when, and only
 // when, its stored dictionary changed by whatever path. Only stored sets
 // drive layout: a set not stored (a new one, or one the store dropped) is
@@ -14,7 +16,10 @@
 // document holds. A stored set that does not decode is logged once and
 // passed over: its width inherits the set in force below it.
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "plugin/model/constraint_rules.h"
 
 namespace sketch {
 class MSLayer;
@@ -38,6 +43,15 @@ struct ConstraintsLookup {
 // and "not current", so no editor changes a set in place on a guess.
 ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sketch::MSLayer>& layer);
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer);
+// The rules of the set tp_constraintsIfExist answers, without making the
+// set; null where it answers null. They are the layer's own: read them
+// before its constraints are next read or changed.
+const ConstraintRules* tpConstraintRulesIfExist(const std::shared_ptr<sketch::MSLayer>& layer);
+// Writes into the set in force, if any, the rules in which `after` differs
+// from `before`: in memory only, as an editor changes the set in place
+// before storing it.
+void tpChangeRulesInForce(const std::shared_ptr<sketch::MSLayer>& layer, const ConstraintRules& before,
+                          const ConstraintRules& after);
 // The same, or a new empty set of the caller's own on every call: nothing
 // is stored or cached until the caller stores it.
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer);
@@ -59,8 +73,10 @@ void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer);
 // what is stored; null for a layer whose cache was never built.
 std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
                                                                      int width);
+// Its rules alone.
+const ConstraintRules* tpCachedConstraintRulesForWidth(const std::shared_ptr<sketch::MSLayer>& layer, int width);
 // Starts loading what laying out these sibling layers reads first (each
-// one's associations, mirrors, base set and its constraints), a level at a
+// one's associations, mirrors and base rules), a level at a
 // time for all of them: a pass over a large document then waits for
 // memory once per level, not once per layer and level. Changes nothing.
 void tpPrefetchLayoutData(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers);

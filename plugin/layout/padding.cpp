@@ -44,8 +44,8 @@ using LayerBlock = std::function<void(const std::shared_ptr<sketch::MSLayer>&)>;
 // and never serves as a background.
 bool canBeBackground(const std::shared_ptr<sketch::MSLayer>& background) {
   if (tp_isTextLayer(background)) return false;
-  auto constraints = tp_constraintsIfExist(background);
-  return !constraints || constraints->isEmpty();
+  auto rules = tpConstraintRulesIfExist(background);
+  return !rules || rules->isEmpty();
 }
 
 struct Bounds {

@@ -11,8 +11,8 @@ namespace zelto {
 
 void tp_markPageIfLayoutData(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (!layer) return;
-  auto constraints = tp_constraintsIfExist(layer);
-  if ((constraints && !constraints->isEmpty()) || tp_padding(layer) || tp_isStackGroup(layer))
+  auto rules = tpConstraintRulesIfExist(layer);
+  if ((rules && !rules->isEmpty()) || tp_padding(layer) || tp_isStackGroup(layer))
     TPHostAccess::setPageUsesAutolayout(layer->parentPage());
 }
 

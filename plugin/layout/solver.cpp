@@ -7,8 +7,8 @@
 namespace zelto {
 namespace {
 
-using Set = TDModelViewConstraints;
-using Member = std::shared_ptr<TDModelConstraint>;
+using Set = ConstraintRules;
+using Member = ConstraintRule;
 
 // The members that decide one axis; the two axes follow the same rules.
 struct Axis {
@@ -17,13 +17,12 @@ struct Axis {
 constexpr Axis kHorizontal{&Set::left, &Set::right, &Set::width, &Set::centerHorizontally, &Set::minWidth, &Set::maxWidth};
 constexpr Axis kVertical{&Set::top, &Set::bottom, &Set::height, &Set::centerVertically, &Set::minHeight, &Set::maxHeight};
 
-// A null member is a disabled one.
-bool on(const Member& member) { return member && member->enabled; }
+bool on(const Member& member) { return member.enabled; }
 
 // multiplier × parent size + constant, in double precision from the
 // single-precision members; 0 for a disabled member.
 double value(const Member& member, double parent) {
-  return on(member) ? static_cast<double>(member->multiplier) * parent + static_cast<double>(member->constant) : 0;
+  return on(member) ? static_cast<double>(member.multiplier) * parent + static_cast<double>(member.constant) : 0;
 }
 
 struct Extent {
@@ -52,10 +51,10 @@ Extent solveExtent(const Set& set, const Axis& axis, double parent, double start
 
   const Member& maximum = set.*axis.maximum;
   const Member& minimum = set.*axis.minimum;
-  if (on(maximum) && maximum->constant > 0 && extent.size > maximum->constant)
-    extent = {maximum->constant, true};
-  else if (on(minimum) && minimum->constant > 0 && extent.size < minimum->constant)
-    extent = {minimum->constant, true};
+  if (on(maximum) && maximum.constant > 0 && extent.size > maximum.constant)
+    extent = {maximum.constant, true};
+  else if (on(minimum) && minimum.constant > 0 && extent.size < minimum.constant)
+    extent = {minimum.constant, true};
   return extent;
 }
 
@@ -68,7 +67,7 @@ float place(const Set& set, const Axis& axis, double parent, float size, double 
   const Member& center = set.*axis.center;
   if (on(trail)) return static_cast<float>(parent - value(trail, parent) - size);
   if (on(lead)) return static_cast<float>(value(lead, parent));
-  if (on(center)) return static_cast<float>((parent - size) * 0.5 + static_cast<double>(center->constant));
+  if (on(center)) return static_cast<float>((parent - size) * 0.5 + static_cast<double>(center.constant));
   return static_cast<float>(start);
 }
 
@@ -81,14 +80,14 @@ float wholeSize(float size) {
 
 }  // namespace
 
-SolvedFrame solveConstraints(const TDModelViewConstraints& set, const SolverInput& input) {
+SolvedFrame solveConstraints(const ConstraintRules& set, const SolverInput& input) {
   SolvedFrame solved;
   const Member& aspect = set.aspectRatio;
   std::optional<double> ratio;
   if (!input.constrainProportions) {
-    if (on(aspect)) solved.aspectRatio = AspectRatio{false, aspect->multiplier, aspect->constant};
-  } else if (on(aspect) && aspect->constant != 0 && aspect->multiplier != 0) {
-    ratio = aspect->constant > 0 ? static_cast<double>(aspect->multiplier) / aspect->constant : aspect->multiplier;
+    if (on(aspect)) solved.aspectRatio = AspectRatio{false, aspect.multiplier, aspect.constant};
+  } else if (on(aspect) && aspect.constant != 0 && aspect.multiplier != 0) {
+    ratio = aspect.constant > 0 ? static_cast<double>(aspect.multiplier) / aspect.constant : aspect.multiplier;
   } else {
     // The first solve under the lock only records the shape to keep.
     solved.aspectRatio =
@@ -119,12 +118,20 @@ SolvedFrame solveConstraints(const TDModelViewConstraints& set, const SolverInpu
   return solved;
 }
 
-void keepAspectRatio(TDModelViewConstraints& set, const SolvedFrame& solved) {
-  if (!solved.aspectRatio) return;
-  if (!set.aspectRatio) set.aspectRatio = TDModel::create<TDModelConstraint>();
-  set.aspectRatio->enabled = solved.aspectRatio->enabled;
-  set.aspectRatio->multiplier = solved.aspectRatio->multiplier;
-  set.aspectRatio->constant = solved.aspectRatio->constant;
+SolvedFrame solveConstraints(const TDModelViewConstraints& constraints, const SolverInput& input) {
+  return solveConstraints(ConstraintRules::of(constraints), input);
+}
+
+void keepAspectRatio(ConstraintRules& rules, const SolvedFrame& solved) {
+  if (solved.aspectRatio)
+    rules.aspectRatio = {solved.aspectRatio->enabled, solved.aspectRatio->multiplier, solved.aspectRatio->constant};
+}
+
+void keepAspectRatio(TDModelViewConstraints& constraints, const SolvedFrame& solved) {
+  ConstraintRules rules = ConstraintRules::of(constraints);
+  const ConstraintRules before = rules;
+  keepAspectRatio(rules, solved);
+  rules.writeChangesTo(constraints, before);
 }
 
 }  // namespace zelto

@@ -4,12 +4,13 @@
 //
 // A pure function. The one value it would otherwise change, the set's
 // `aspectRatio` member, comes back in the result instead; the caller
-// writes it with `keepAspectRatio`, normally into the layer's cached set so
+// writes it with `keepAspectRatio`, normally into the layer's own set so
 // the next store persists it.
 #include <functional>
 #include <optional>
 
 #include "platform/graphics/geometry.h"
+#include "plugin/model/constraint_rules.h"
 
 namespace zelto {
 
@@ -50,9 +51,12 @@ struct SolvedFrame {
   std::optional<AspectRatio> aspectRatio;
 };
 
+SolvedFrame solveConstraints(const ConstraintRules& rules, const SolverInput& input);
 SolvedFrame solveConstraints(const TDModelViewConstraints& constraints, const SolverInput& input);
 
-// Writes a solve's aspect-ratio change into the set it was solved from.
+// Writes a solve's aspect-ratio change into the rules or the set it was
+// solved from.
+void keepAspectRatio(ConstraintRules& rules, const SolvedFrame& solved);
 void keepAspectRatio(TDModelViewConstraints& constraints, const SolvedFrame& solved);
 
 }  // namespace zelto

@@ -17,24 +17,13 @@
 namespace zelto {
 namespace {
 
-using Set = TDModelViewConstraints;
-using SetPtr = std::shared_ptr<Set>;
+using Set = ConstraintRules;
+using Member = ConstraintRule;
 
-// One member as the size rules read it: absent sets and slots are disabled
-// with zeros.
-struct Member {
-  bool enabled = false;
-  float multiplier = 0;
-  float constant = 0;
-};
-
-Member member(const Set* set, Set::Slot slot) {
-  if (!set) return {};
-  const auto& constraint = set->*slot;
-  if (!constraint) return {};
-  return {constraint->enabled, constraint->multiplier, constraint->constant};
-}
-Member member(const SetPtr& set, Set::Slot slot) { return member(set.get(), slot); }
+// One member as the size rules read it: an absent set's are disabled with
+// zeros.
+Member member(const ConstraintRules* set, Set::Slot slot) { return set ? set->*slot : Member{}; }
+Member member(const std::optional<ConstraintRules>& set, Set::Slot slot) { return set ? (*set).*slot : Member{}; }
 
 struct Axis {
   Set::Slot size, min, max;
@@ -42,6 +31,10 @@ struct Axis {
 Axis mainAxis(bool horizontal) {
   return horizontal ? Axis{&Set::width, &Set::minWidth, &Set::maxWidth}
                     : Axis{&Set::height, &Set::minHeight, &Set::maxHeight};
+}
+
+TDModelViewConstraints::Slot mainSlot(bool horizontal) {
+  return horizontal ? &TDModelViewConstraints::width : &TDModelViewConstraints::height;
 }
 
 float lengthOf(const gfx::Rect& frame, bool horizontal) {
@@ -69,23 +62,24 @@ bool clamp(float& length, const Member& min, const Member& max) {
 
 // Keeps the stored ratio in line with the host's proportion lock: recorded
 // from the current size when the lock is on and no usable ratio is held,
-// dropped when the lock is off. Answers the set in force afterwards.
-SetPtr keepRatioWithLock(const std::shared_ptr<sketch::MSLayer>& layer, SetPtr set, bool lock, float w0, float h0) {
-  Member ratio = member(set, &Set::aspectRatio);
+// dropped when the lock is off.
+void keepRatioWithLock(const std::shared_ptr<sketch::MSLayer>& layer, const ConstraintRules* rules, bool lock, float w0,
+                       float h0) {
+  Member ratio = member(rules, &Set::aspectRatio);
   if (lock) {
-    bool held = (ratio.enabled || !set || set->isEmpty()) && ratio.constant != 0 && ratio.multiplier != 0;
-    if (held) return set;
-    if (!set) set = tp_constraints(layer);
+    bool held = (ratio.enabled || !rules || rules->isEmpty()) && ratio.constant != 0 && ratio.multiplier != 0;
+    if (held) return;
+    auto set = tp_constraints(layer);
     if (!set->aspectRatio) set->aspectRatio = TDModel::create<TDModelConstraint>();
     set->aspectRatio->constant = h0;
     set->aspectRatio->multiplier = w0;
     set->aspectRatio->enabled = !set->isEmpty();
     setTp_constraints(layer, set);
   } else if (ratio.enabled) {
+    auto set = tp_constraintsIfExist(layer);
     set->aspectRatio->enabled = false;
     setTp_constraints(layer, set);
   }
-  return set;
 }
 
 }  // namespace
@@ -98,7 +92,9 @@ double tpWholeLength(float length) {
 gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const OfferedSize& offered) {
   if (!layer) return {1, 1};
   const float cw = offered.width, ch = offered.height;
-  SetPtr c = tp_constraintsIfExist(layer);
+  // A copy: keeping the ratio may store the set.
+  std::optional<ConstraintRules> c;
+  if (const ConstraintRules* own = tpConstraintRulesIfExist(layer)) c = *own;
   const float w0 = static_cast<float>(layer->frame().width);
   const float h0 = static_cast<float>(layer->frame().height);
   auto text = textLayer(layer);
@@ -120,7 +116,7 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
   const bool lock = layer->shouldConstrainProportions();
   const Member ratioMember = member(c, &Set::aspectRatio);
   float r0 = ratioMember.constant > 0 ? ratioMember.multiplier / ratioMember.constant : ratioMember.multiplier;
-  c = keepRatioWithLock(layer, c, lock, w0, h0);
+  keepRatioWithLock(layer, c ? &*c : nullptr, lock, w0, h0);
 
   const bool autoText = text && tp_isAutoWidth(layer) && !offered.spreadW;
   const float R = r0 != 0 ? r0 : W / H;
@@ -175,7 +171,7 @@ bool tp_stackGroupUseSizeAsWeight(const std::shared_ptr<sketch::MSLayer>& stack)
   const LayerList* children = tpLayersRef(stack.get());
   if (!children) return true;
   for (const auto& child : *children) {
-    Member size = member(tp_constraintsIfExist(child), axis.size);
+    Member size = member(tpConstraintRulesIfExist(child), axis.size);
     if (size.enabled && size.multiplier > 0) return false;
   }
   return true;
@@ -205,7 +201,7 @@ StackSizesByPosition calcSizesByWeight(const std::shared_ptr<sketch::MSLayer>& s
 
   for (std::size_t index = 0; index < layers.size(); ++index) {
     const auto& child = layers[index];
-    SetPtr c = tp_constraintsIfExist(child);
+    const ConstraintRules* c = tpConstraintRulesIfExist(child);
     const Member size = member(c, axis.size), min = member(c, axis.min), max = member(c, axis.max);
     const float current = lengthOf(child->frame(), horizontal);
     auto text = textLayer(child);
@@ -316,9 +312,10 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   const Axis axis = mainAxis(horizontal);
   const float parentLength = lengthOf(parent->frame(), horizontal);
   const float own = lengthOf(layer->frame(), horizontal);
-  const float weight = member(&constraints, axis.size).multiplier;
-  const float maxConstant = member(&constraints, axis.max).constant;
-  const float minConstant = member(&constraints, axis.min).constant;
+  const std::optional<ConstraintRules> rules = ConstraintRules::of(constraints);
+  const float weight = member(rules, axis.size).multiplier;
+  const float maxConstant = member(rules, axis.max).constant;
+  const float minConstant = member(rules, axis.min).constant;
 
   LayerList flexible;
   calcSizesByWeight(parent, parentLength, horizontal, &flexible, false);
@@ -328,7 +325,7 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   float othersLength = 0, othersWeight = 0;
   for (const auto& other : flexible) {
     othersLength += lengthOf(other->frame(), horizontal);
-    othersWeight += member(tp_constraintsIfExist(other), axis.size).multiplier;
+    othersWeight += member(tpConstraintRulesIfExist(other), axis.size).multiplier;
   }
 
   // At a bound the size says nothing about the weight.
@@ -337,7 +334,7 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   const float multiplier = own / othersLength * othersWeight;
   // Siblings without length give no scale to weigh against.
   if (!std::isfinite(multiplier)) return;
-  auto& size = constraints.*axis.size;
+  auto& size = constraints.*mainSlot(horizontal);
   if (!size) size = TDModel::create<TDModelConstraint>();
   size->multiplier = multiplier;
   size->constant = 0;
@@ -347,7 +344,7 @@ bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer) 
   if (!layer) return false;
   auto parent = layer->parentGroup();
   if (parent && tpIsStack(parent) && tp_layerHasWidthConstraints(parent)) return true;
-  SetPtr c = tp_constraintsIfExist(layer);
+  const ConstraintRules* c = tpConstraintRulesIfExist(layer);
   bool left = member(c, &Set::left).enabled, right = member(c, &Set::right).enabled;
   bool centre = member(c, &Set::centerHorizontally).enabled;
   return (left && right) || member(c, &Set::width).enabled || (left && centre) || (right && centre);
@@ -357,7 +354,7 @@ bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer)
   if (!layer) return false;
   auto parent = layer->parentGroup();
   if (parent && tpIsStack(parent) && tp_layerHasHeightConstraints(parent)) return true;
-  SetPtr c = tp_constraintsIfExist(layer);
+  const ConstraintRules* c = tpConstraintRulesIfExist(layer);
   bool top = member(c, &Set::top).enabled, bottom = member(c, &Set::bottom).enabled;
   bool centre = member(c, &Set::centerVertically).enabled;
   return (top && bottom) || member(c, &Set::height).enabled || (top && centre) || (bottom && centre);

@@ -77,6 +77,8 @@ class StoredValueMirror {
   const Kept* stored() const { return stored_ ? &*stored_ : nullptr; }
   // The decoded value as it stands, not brought in line: for hints only.
   const Decoded& held() const { return decoded_; }
+  // The same, for a change that keeps it a decoding of the stored value.
+  Decoded& held() { return decoded_; }
 
  private:
   std::optional<TPHostAccess::StoredValuesStamp> stamp_;

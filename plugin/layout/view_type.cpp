@@ -14,8 +14,8 @@
 namespace zelto {
 namespace {
 
-using Set = TDModelViewConstraints;
-using Member = std::shared_ptr<TDModelConstraint>;
+using Set = ConstraintRules;
+using Member = ConstraintRule;
 
 constexpr const char* kTableViewType = "TDModelTableView";
 
@@ -30,22 +30,30 @@ constexpr StackAxis kAlongHeight{&Set::height, &Set::minHeight, &Set::maxHeight}
 
 bool isHorizontalStack(int stackType) { return stackType == 1; }
 
-bool isShare(const Member& member) { return member && member->multiplier > 0; }
+bool isShare(const Member& member) { return member.multiplier > 0; }
 
 // An item spanning its stack across the axis with a share of the stack's
 // size is meant to fill it, unless a bound is what holds it there.
 void fillAcross(Set& set, const StackAxis& axis, double position, double length, double parentLength) {
-  const Member& size = set.*axis.size;
-  if (!(position <= 0 && position + length >= parentLength) || !tpIsEnabled(size) || !isShare(size)) return;
-  auto boundIs = [&](const Member& bound) { return bound && static_cast<float>(length) == bound->constant; };
+  Member& size = set.*axis.size;
+  if (!(position <= 0 && position + length >= parentLength) || !size.enabled || !isShare(size)) return;
+  auto boundIs = [&](const Member& bound) { return static_cast<float>(length) == bound.constant; };
   if (boundIs(set.*axis.minimum) || boundIs(set.*axis.maximum)) return;
-  size->multiplier = 1;
-  size->constant = 0;
+  size.multiplier = 1;
+  size.constant = 0;
 }
 
 // An enabled size with neither a share nor points takes the item's size.
-void sizeFromFrame(const Member& size, double length) {
-  if (tpIsEnabled(size) && size->constant == 0 && size->multiplier == 0) size->constant = static_cast<float>(length);
+void sizeFromFrame(Member& size, double length) {
+  if (size.enabled && size.constant == 0 && size.multiplier == 0) size.constant = static_cast<float>(length);
+}
+
+// The caller's set, or the layer's own in force; in place either way.
+std::optional<Set> rulesToFix(const std::shared_ptr<sketch::MSLayer>& layer,
+                              const std::shared_ptr<TDModelViewConstraints>& constraints) {
+  if (constraints) return Set::of(*constraints);
+  const Set* own = tpConstraintRulesIfExist(layer);
+  return own ? std::optional(*own) : std::nullopt;
 }
 
 }  // namespace
@@ -155,44 +163,48 @@ bool tp_isAutoWidth(const std::shared_ptr<sketch::MSLayer>& layer) {
 void tp_removeBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                                   std::shared_ptr<TDModelViewConstraints> constraints, int stackType) {
   tpProtect("-[NSObject(MSLayerZelto) tp_removeBadModelConstraints:forLayerOfStack:]", [&] {
-    std::shared_ptr<Set> set = constraints ? constraints : tp_constraintsIfExist(layer);
-    if (!set) return;
+    std::optional<Set> rules = rulesToFix(layer, constraints);
+    if (!rules) return;
     // The stack places its items: pins and centring have no say.
-    // Looked at in place: nearly every pass finds nothing to remove.
-    const Member* const placing[] = {&set->top,   &set->bottom,           &set->left,
-                                     &set->right, &set->centerVertically, &set->centerHorizontally};
-    if (std::none_of(std::begin(placing), std::end(placing), [](const Member* member) { return tpIsEnabled(*member); }))
+    // Looked at in the rules: nearly every pass finds nothing to remove.
+    Member* const placing[] = {&rules->top,   &rules->bottom,           &rules->left,
+                               &rules->right, &rules->centerVertically, &rules->centerHorizontally};
+    if (std::none_of(std::begin(placing), std::end(placing), [](const Member* member) { return member->enabled; }))
       return;
-    for (const Member* member : placing)
-      if (*member) (*member)->enabled = false;
-    for (const auto& edge : {set->top, set->bottom, set->left, set->right})
-      if (edge) edge->multiplier = 0;
+    const Set before = *rules;
+    for (Member* member : placing) member->enabled = false;
+    for (Member* edge : {&rules->top, &rules->bottom, &rules->left, &rules->right}) edge->multiplier = 0;
 
     // Along the stack's axis the stack shares out the length: no bounds,
     // and a share is a weight without points.
     const StackAxis& axis = isHorizontalStack(stackType) ? kAlongWidth : kAlongHeight;
-    for (Set::Slot bound : {axis.minimum, axis.maximum})
-      if (const Member& member = (*set).*bound) member->enabled = false;
-    if (const Member& size = (*set).*axis.size; isShare(size)) size->constant = 0;
-    setTp_constraints(layer, set);
+    for (Set::Slot bound : {axis.minimum, axis.maximum}) ((*rules).*bound).enabled = false;
+    if (Member& size = (*rules).*axis.size; isShare(size)) size.constant = 0;
+    if (!constraints) constraints = tp_constraintsIfExist(layer);
+    if (!constraints) return;
+    rules->writeChangesTo(*constraints, before);
+    setTp_constraints(layer, constraints);
   });
 }
 
 void tp_fixBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                                std::shared_ptr<TDModelViewConstraints> constraints, int stackType) {
   tpProtect("-[NSObject(MSLayerZelto) tp_fixBadModelConstraints:forLayerOfStack:]", [&] {
-    std::shared_ptr<Set> set = constraints ? constraints : tp_constraintsIfExist(layer);
-    if (!set || !layer) return;
+    std::optional<Set> rules = rulesToFix(layer, constraints);
+    if (!rules || !layer) return;
+    const Set before = *rules;
     const gfx::Rect frame = layer->frame();
     const gfx::Size parent = tpParentSize(layer);
     const bool horizontal = isHorizontalStack(stackType);
     if (horizontal)
-      fillAcross(*set, kAlongHeight, frame.y, frame.height, parent.height);
+      fillAcross(*rules, kAlongHeight, frame.y, frame.height, parent.height);
     else
-      fillAcross(*set, kAlongWidth, frame.x, frame.width, parent.width);
-    sizeFromFrame(set->height, frame.height);
-    sizeFromFrame(set->width, frame.width);
-    if (const Member& along = horizontal ? set->width : set->height; isShare(along)) along->constant = 0;
+      fillAcross(*rules, kAlongWidth, frame.x, frame.width, parent.width);
+    sizeFromFrame(rules->height, frame.height);
+    sizeFromFrame(rules->width, frame.width);
+    if (Member& along = horizontal ? rules->width : rules->height; isShare(along)) along.constant = 0;
+    if (constraints) rules->writeChangesTo(*constraints, before);
+    else tpChangeRulesInForce(layer, before, *rules);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plugin/model/constraint_rules.h"
+
 namespace zelto {
 
 using VC = TDModelViewConstraints;
@@ -96,16 +98,9 @@ bool VC::isSimilar(const VC& other) const {
   });
 }
 
-bool VC::isEmpty() const {
-  return automatic && std::none_of(checkOrder().begin(), checkOrder().end(),
-                                   [&](const NamedSlot& s) { return isOn(this->*s.slot); });
-}
+bool VC::isEmpty() const { return ConstraintRules::of(*this).isEmpty(); }
 
-bool VC::isEmptyIgnoringRatio() const {
-  return automatic && std::none_of(checkOrder().begin(), checkOrder().end(), [&](const NamedSlot& s) {
-           return s.slot != &VC::aspectRatio && isOn(this->*s.slot);
-         });
-}
+bool VC::isEmptyIgnoringRatio() const { return ConstraintRules::of(*this).isEmptyIgnoringRatio(); }
 
 bool VC::hasNegativeValues() const {
   for (const auto* c : {&left, &right, &top, &bottom}) {
@@ -142,12 +137,7 @@ std::shared_ptr<VC> VC::cloneWithScaleFactor(double factor) const {
 }
 
 void VC::affectsOrigin(bool& origin, bool& widthOut, bool& heightOut) const {
-  origin = isOn(left) || isOn(right) || isOn(top) || isOn(bottom) || isOn(centerVertically) ||
-           isOn(centerHorizontally);
-  widthOut = isOn(width) || isOn(maxWidth) || isOn(minWidth) || (isOn(left) && isOn(right));
-  heightOut = isOn(height) || isOn(minHeight) || isOn(maxHeight) || (isOn(top) && isOn(bottom)) ||
-              (widthOut && isOn(aspectRatio));
-  if (heightOut && isOn(aspectRatio)) widthOut = true;
+  ConstraintRules::of(*this).affectsOrigin(origin, widthOut, heightOut);
 }
 
 }  // namespace zelto

@@ -98,6 +98,44 @@ TEST_F(LayerConstraintsTest, ReadersShareOneObjectUntilTheStoredValueChanges) {
   EXPECT_FALSE(tp_constraintsIfExist(layer));
 }
 
+TEST_F(LayerConstraintsTest, ASetNoCallerHoldsIsKeptAsItsRulesAndMadeAgainFromWhatIsStored) {
+  auto screen = artboardOfWidth(800);
+  auto stored = add(screen, "Stored");
+  auto edited = add(screen, "Edited in place");
+  auto locked = add(screen, "Locked", {10, 10, 40, 20});
+  locked->setConstrainProportions(true);
+  std::weak_ptr<Set> storedSet, editedSet, lockedSet;
+  rt::Value storedDictionary;
+  {
+    auto set = leftAt(16);
+    setTp_constraints(stored, set);
+    storedSet = set;
+    storedDictionary = set->toDictionary();
+    setTp_constraints(edited, leftAt(8));
+    auto edit = tp_constraintsIfExist(edited);
+    edit->right->enabled = true;  // in place, never stored
+    editedSet = edit;
+    auto lockedRules = leftAt(4);
+    setTp_constraints(locked, lockedRules);
+    lockedSet = lockedRules;
+  }
+  // Sets of other layers handed out and dropped, as a long edit does.
+  for (int i = 0; i < 40; ++i) setTp_constraints(add(screen, "Other"), leftAt(static_cast<float>(i)));
+  EXPECT_TRUE(storedSet.expired() && lockedSet.expired()) << "kept as rules alone";
+  // The layout reads rules only; its ratio bookkeeping stays in memory.
+  tp_applyModelConstraints(locked);
+
+
+  EXPECT_EQ(tp_constraintsIfExist(stored)->toDictionary(), storedDictionary) << "the same IDs and numbers";
+  EXPECT_FALSE(editedSet.expired()) << "an edit not stored keeps its set";
+  EXPECT_TRUE(tp_constraintsIfExist(edited)->right->enabled);
+  auto ratio = tp_constraintsIfExist(locked)->aspectRatio;
+  EXPECT_TRUE(ratio->enabled);
+  EXPECT_EQ(ratio->multiplier, 40);
+  EXPECT_EQ(ratio->constant, 20);
+  EXPECT_TRUE(TPHostAccess::getZeltoModelProperty("constraints", locked)["aspectRatio"].isNull());
+}
+
 TEST_F(LayerConstraintsTest, AStoredSetIsCachedAsTheSameObject) {
   auto layer = layerOn(800, kWidth768);
   auto set = leftAt(24);

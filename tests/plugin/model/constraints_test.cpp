@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plugin/model/constraint_rules.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/view_constraints.h"
 
@@ -225,6 +226,37 @@ TEST_F(ConstraintsTest, ANullSlotReadsAsADisabledConstraint) {
   auto clone = holed->cloneWithScaleFactor(2);
   ASSERT_TRUE(clone->aspectRatio);
   EXPECT_FALSE(holed->toDictionary().contains("aspectRatio"));
+}
+
+TEST_F(ConstraintsTest, RulesReadASetAndWriteBackOnlyWhatChanged) {
+  auto set = setWith({{&VC::left, {true, 0.5f, 8}}, {&VC::maxWidth, {false, 0, 300}}}, false);
+  set->height.reset();
+  const ConstraintRules rules = ConstraintRules::of(*set);
+  EXPECT_FALSE(rules.automatic);
+  EXPECT_EQ(rules.left, (ConstraintRule{true, 0.5f, 8}));
+  EXPECT_EQ(rules.maxWidth, (ConstraintRule{false, 0, 300}));
+  EXPECT_EQ(rules.height, ConstraintRule{}) << "a null slot reads as a disabled rule of zeros";
+
+  auto target = set->copyAs<VC>();
+  target->height.reset();
+  auto keptLeft = target->left;
+  ConstraintRules changed = rules;
+  changed.top = {true, 0, 12};
+  changed.automatic = true;
+  changed.writeChangesTo(*target, rules);
+  EXPECT_EQ(target->left, keptLeft) << "an unchanged rule leaves its constraint alone";
+  EXPECT_TRUE(target->automatic);
+  EXPECT_TRUE(target->top->enabled);
+  EXPECT_EQ(target->top->constant, 12);
+  EXPECT_FALSE(target->height) << "an unchanged null slot stays null";
+  changed.height = {false, 0, 4};
+  changed.writeChangesTo(*target, rules);
+  ASSERT_TRUE(target->height);
+  EXPECT_EQ(target->height->constant, 4);
+
+  ConstraintRules other = rules;
+  changed.writeChangesTo(other, rules);
+  EXPECT_EQ(other, changed);
 }
 
 // ---- queries and edits ----
