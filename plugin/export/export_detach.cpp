@@ -75,7 +75,7 @@ bool masterLaysOut(const std::shared_ptr<sketch::MSSymbolMaster>& master) {
 bool laysOut(const std::shared_ptr<MSLayer>& layer) {
   if (tp_isSymbolInstance(layer)) return masterLaysOut(masterOf(layer));
   if (tp_padding(layer) || tp_isStackGroup(layer)) return true;
-  if (auto constraints = tp_constraintsIfExist(layer); constraints && !constraints->isEmptyIgnoringRatio()) return true;
+  if (auto rules = tpConstraintRulesIfExist(layer); rules && !rules->isEmptyIgnoringRatio()) return true;
   if (auto children = tp_layers(layer))
     for (const auto& child : *children)
       if (laysOut(child)) return true;
@@ -273,14 +273,14 @@ bool tp_hasZeltoLayout(const std::shared_ptr<MSLayer>& layer) {
 bool tp_sublayerHasConstraints(const std::shared_ptr<MSLayer>& layer) {
   if (auto children = tp_layers(layer))
     for (const auto& child : *children)
-      if (tp_constraintsIfExist(child)) return true;
+      if (tpConstraintRulesIfExist(child)) return true;
   return false;
 }
 
 bool tp_hasLayersWithNegConstraints(const std::shared_ptr<MSLayer>& layer) {
   if (auto children = tp_layers(layer))
     for (const auto& child : *children)
-      if (auto constraints = tp_constraintsIfExist(child); constraints && constraints->hasNegativeValues()) return true;
+      if (auto rules = tpConstraintRulesIfExist(child); rules && rules->hasNegativeValues()) return true;
   return false;
 }
 

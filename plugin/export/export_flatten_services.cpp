@@ -37,7 +37,7 @@ bool anySublayerHasLayoutOrText(const std::shared_ptr<MSLayer>& layer, int& coun
 bool hasLayoutOrText(const std::shared_ptr<MSLayer>& layer, int& count, MasterPath& masters) {
   ++count;
   if (tp_viewType(layer) || tp_isTextLayer(layer)) return true;
-  if (auto constraints = tp_constraintsIfExist(layer); constraints && !constraints->isEmptyIgnoringRatio()) return true;
+  if (auto rules = tpConstraintRulesIfExist(layer); rules && !rules->isEmptyIgnoringRatio()) return true;
   if (auto instance = std::dynamic_pointer_cast<sketch::MSSymbolInstance>(layer); instance && tp_isSymbolInstance(layer)) {
     auto master = instance->symbolMaster();
     if (!master || std::find(masters.begin(), masters.end(), master.get()) != masters.end()) return false;
@@ -109,7 +109,7 @@ bool TPExport::needsToTranslateSketchResizing(const std::shared_ptr<MSLayer>& la
     // A detached symbol's component keeps the layout its master gave it.
     if (parent && !TPHostAccess::valueForKey("zeltoDetachedSymbolID", parent).isNull() && tp_timelineType(parent))
       return false;
-    if (tp_constraintsIfExist(layer)) return false;
+    if (tpConstraintRulesIfExist(layer)) return false;
     if (!parent || !tp_isArtboard(parent)) return true;
     return sketch::resizesContent(*parent);
   });

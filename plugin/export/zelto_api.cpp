@@ -78,7 +78,7 @@ bool ZeltoAPI::doesLayerHaveZeltoProperties(const std::shared_ptr<sketch::MSLaye
     if (tp_isSymbolInstance(layer))
       layer = std::static_pointer_cast<sketch::MSSymbolInstance>(layer)->symbolMaster();
     if (!layer) return false;
-    if (auto constraints = tp_constraintsIfExist(layer); constraints && !constraints->isEmpty()) return true;
+    if (auto rules = tpConstraintRulesIfExist(layer); rules && !rules->isEmpty()) return true;
     if (tp_isStackGroup(layer) || tp_padding(layer)) return true;
     if (auto children = tp_layers(layer))
       for (const auto& child : *children)

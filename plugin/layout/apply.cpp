@@ -100,12 +100,13 @@ struct Solving {
   const LayerPtr& layer;
   std::shared_ptr<Set> given;
   bool hasOwn = false;
+  int ownWidth = 0;  // the breakpoint width the layer's own rules are held under
   ConstraintRules rules;
 
   Solving(const LayerPtr& l, const std::shared_ptr<Set>& set) : layer(l), given(set) {
     if (given) {
       rules = ConstraintRules::of(*given);
-    } else if (auto own = tpConstraintRulesIfExist(layer)) {
+    } else if (auto own = tpConstraintRulesIfExist(layer, &ownWidth)) {
       rules = *own;
       hasOwn = true;
     }
@@ -117,7 +118,7 @@ struct Solving {
       const ConstraintRules before = rules;
       keepAspectRatio(rules, solved);
       if (given) rules.writeChangesTo(*given, before);
-      else if (hasOwn) tpChangeRulesInForce(layer, before, rules);
+      else if (hasOwn) tpChangeConstraintRules(layer, ownWidth, before, rules);
     }
     if (didCalcWidth) *didCalcWidth = solved.widthComputed;
     if (didCalcHeight) *didCalcHeight = solved.heightComputed;

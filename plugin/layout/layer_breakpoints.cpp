@@ -11,7 +11,6 @@
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/layout/stored_value_mirror.h"
-#include "plugin/model/view_constraints.h"
 
 namespace zelto {
 namespace {

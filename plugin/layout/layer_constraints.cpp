@@ -169,10 +169,10 @@ const bool constraintsTopic =
 // in-memory change; a changed or new one is decoded afresh, and one that
 // does not decode is logged once, when it is met. Sets that were never
 // stored go once anything stored changed, since they stood for "nothing
-// stored applies". A decoded set is kept as rules alone unless `keepSets`.
+// stored applies". A decoded set is kept as rules alone.
 // `before`: the stored sets `previous` mirrors, if any.
 CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSets& stored, const StoredDigests* before,
-                  CachedSets previous, bool keepSets) {
+                  CachedSets previous) {
   CachedSets sets;
   for (const auto& [width, value] : stored) {
     auto kept = previous.find(width);
@@ -190,23 +190,21 @@ CachedSets decode(const std::shared_ptr<sketch::MSLayer>& layer, const StoredSet
       sets[width] = {.stored = true};
       continue;
     }
-    CachedSet& entry = sets[width] = {.rules = ConstraintRules::of(*decoded), .present = true, .stored = true};
-    if (keepSets) entry.constraints = std::move(decoded);
+    sets[width] = {.rules = ConstraintRules::of(*decoded), .present = true, .stored = true};
   }
   return sets;
 }
 
 // The layer's sets in line with what is stored, owned by `mirror`; null
-// for a layer never read when `make` is false. Sets decoded now are kept as
-// objects when `keepSets`, for a caller about to ask for one.
+// for a layer never read when `make` is false.
 CachedSets* syncedSets(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
-                       bool make = true, bool keepSets = false) {
+                       bool make = true) {
   mirror = tpLayerMirror<ConstraintsMirror>(layer, &constraintsAssociationKey, make);
   if (!mirror) return nullptr;
   return &mirror->value(
       layer, [&] { return storedSets(layer); },
       [&](const StoredSets& stored, CachedSets previous) {
-        return decode(layer, stored, mirror->stored(), std::move(previous), keepSets);
+        return decode(layer, stored, mirror->stored(), std::move(previous));
       });
 }
 
@@ -300,9 +298,8 @@ struct InForce {
 
 // Every failure reaches the caller: a half-read answer could let an editor
 // change in place a set that is not the current breakpoint's.
-InForce lookup(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
-               bool keepSets) {
-  CachedSets& sets = *syncedSets(layer, mirror, true, keepSets);
+InForce lookup(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror) {
+  CachedSets& sets = *syncedSets(layer, mirror);
   int current = tp_screenEffectiveBreakpoint(layer);
   // A set never stored at a breakpoint does not drive layout.
   if (auto width = tpOverrideWidthInForce(layer, "constraints", std::nullopt,
@@ -314,11 +311,10 @@ InForce lookup(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<Con
 
 // The set in force alone: a layer holding no set but the base one has it
 // in force at every width, so no breakpoint is looked up.
-InForce setInForce(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror,
-                   bool keepSets) {
-  if (!tpLayoutShortcuts()) return lookup(layer, mirror, keepSets);
-  CachedSets& sets = *syncedSets(layer, mirror, true, keepSets);
-  if (sets.size() > 1 || (sets.size() == 1 && sets.begin()->first != 0)) return lookup(layer, mirror, keepSets);
+InForce setInForce(const std::shared_ptr<sketch::MSLayer>& layer, LayerMirrorRef<ConstraintsMirror>& mirror) {
+  if (!tpLayoutShortcuts()) return lookup(layer, mirror);
+  CachedSets& sets = *syncedSets(layer, mirror);
+  if (sets.size() > 1 || (sets.size() == 1 && sets.begin()->first != 0)) return lookup(layer, mirror);
   return {setAt(sets, 0), 0};
 }
 
@@ -329,7 +325,7 @@ ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sket
   return tpProtect(kLookupMethod, ConstraintsLookup{.constraints = nullptr, .isCurrentBreakpoint = false}, [&] {
     if (!layer) return ConstraintsLookup{};
     LayerMirrorRef<ConstraintsMirror> mirror;
-    InForce found = lookup(layer, mirror, true);
+    InForce found = lookup(layer, mirror);
     return ConstraintsLookup{handOut(layer, mirror, found.width, found.entry), found.isCurrentBreakpoint};
   });
 }
@@ -338,30 +334,31 @@ std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_
   return tpProtect(kLookupMethod, std::shared_ptr<TDModelViewConstraints>(), [&] {
     if (!layer) return std::shared_ptr<TDModelViewConstraints>();
     LayerMirrorRef<ConstraintsMirror> mirror;
-    InForce found = setInForce(layer, mirror, true);
+    InForce found = setInForce(layer, mirror);
     return handOut(layer, mirror, found.width, found.entry);
   });
 }
 
-const ConstraintRules* tpConstraintRulesIfExist(const std::shared_ptr<sketch::MSLayer>& layer) {
+const ConstraintRules* tpConstraintRulesIfExist(const std::shared_ptr<sketch::MSLayer>& layer, int* width) {
   return tpProtect(kLookupMethod, static_cast<const ConstraintRules*>(nullptr), [&]() -> const ConstraintRules* {
     if (!layer) return nullptr;
     LayerMirrorRef<ConstraintsMirror> mirror;
-    InForce found = setInForce(layer, mirror, false);
-    return found.entry ? found.entry->rulesInForce() : nullptr;
+    InForce found = setInForce(layer, mirror);
+    if (!found.entry) return nullptr;
+    if (width) *width = found.width;
+    return found.entry->rulesInForce();
   });
 }
 
-void tpChangeRulesInForce(const std::shared_ptr<sketch::MSLayer>& layer, const ConstraintRules& before,
-                          const ConstraintRules& after) {
-  if (!layer || after == before) return;
-  tpProtect(kLookupMethod, [&] {
-    LayerMirrorRef<ConstraintsMirror> mirror;
-    InForce found = setInForce(layer, mirror, false);
-    if (!found.entry) return;
-    if (found.entry->constraints) after.writeChangesTo(*found.entry->constraints, before);
-    else after.writeChangesTo(found.entry->rules, before);
-  });
+void tpChangeConstraintRules(const std::shared_ptr<sketch::MSLayer>& layer, int width, const ConstraintRules& before,
+                             const ConstraintRules& after) {
+  // The set as it is held, not brought in line: the rules were read from it,
+  // and a stored set that changed since replaces it, edits and all.
+  ConstraintsMirror* mirror = layer ? tpFindLayerMirror<ConstraintsMirror>(*layer, &constraintsAssociationKey) : nullptr;
+  CachedSet* entry = mirror ? setAt(mirror->held(), width) : nullptr;
+  if (!entry || after == before) return;
+  if (entry->constraints) after.writeChangesTo(*entry->constraints, before);
+  else after.writeChangesTo(entry->rules, before);
 }
 
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -417,13 +414,6 @@ void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
 
 void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer) {
   if (layer) layer->setAssociatedObject(&constraintsAssociationKey, {});
-}
-
-std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
-                                                                     int width) {
-  LayerMirrorRef<ConstraintsMirror> mirror;
-  CachedSets* sets = layer ? syncedSets(layer, mirror, false, true) : nullptr;
-  return sets ? handOut(layer, mirror, width, setAt(*sets, width)) : nullptr;
 }
 
 const ConstraintRules* tpCachedConstraintRulesForWidth(const std::shared_ptr<sketch::MSLayer>& layer, int width) {

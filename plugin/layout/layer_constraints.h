@@ -6,17 +6,17 @@
 // Constraint sets are cached on the layer per breakpoint width (0 for the
 // base layout), so every reader and editor shares one object per layer and
 // width: editors change it in place and then store it, and the solver's
-// aspect-ratio bookkeeping rides along. Layout reads the set's rules
-// alone (constraint_rules.h); a stored set no caller holds is kept as its
-// rules and made again from what is stored when a caller asks for it. The cache is a mirror of the stored
-// sets (stored_value_mirror.h): an entry is decoded afresh when, and only
-// when, its stored dictionary changed by whatever path. Only stored sets
+// aspect-ratio bookkeeping rides along. Layout reads the set's rules alone
+// (constraint_rules.h); a stored set no caller holds is kept as its rules
+// and made again from what is stored when a caller asks for it. The cache
+// is a mirror of the stored sets (stored_value_mirror.h): an entry is
+// decoded afresh when, and only when, its stored dictionary changed by
+// whatever path. Only stored sets
 // drive layout: a set not stored (a new one, or one the store dropped) is
 // never the one in force at a breakpoint, so layout follows only what the
 // document holds. A stored set that does not decode is logged once and
 // passed over: its width inherits the set in force below it.
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "plugin/model/constraint_rules.h"
@@ -45,13 +45,14 @@ ConstraintsLookup tp_constraintsIfExistAndIsCurrentBp(const std::shared_ptr<sket
 std::shared_ptr<TDModelViewConstraints> tp_constraintsIfExist(const std::shared_ptr<sketch::MSLayer>& layer);
 // The rules of the set tp_constraintsIfExist answers, without making the
 // set; null where it answers null. They are the layer's own: read them
-// before its constraints are next read or changed.
-const ConstraintRules* tpConstraintRulesIfExist(const std::shared_ptr<sketch::MSLayer>& layer);
-// Writes into the set in force, if any, the rules in which `after` differs
+// before its constraints are next read or changed. `width`, when given, is
+// set to the breakpoint width they are held under.
+const ConstraintRules* tpConstraintRulesIfExist(const std::shared_ptr<sketch::MSLayer>& layer, int* width = nullptr);
+// Writes into the set held at `width` the rules in which `after` differs
 // from `before`: in memory only, as an editor changes the set in place
-// before storing it.
-void tpChangeRulesInForce(const std::shared_ptr<sketch::MSLayer>& layer, const ConstraintRules& before,
-                          const ConstraintRules& after);
+// before storing it. Nothing once the layer holds no set there.
+void tpChangeConstraintRules(const std::shared_ptr<sketch::MSLayer>& layer, int width, const ConstraintRules& before,
+                             const ConstraintRules& after);
 // The same, or a new empty set of the caller's own on every call: nothing
 // is stored or cached until the caller stores it.
 std::shared_ptr<TDModelViewConstraints> tp_constraints(const std::shared_ptr<sketch::MSLayer>& layer);
@@ -69,11 +70,8 @@ void setTp_constraints(const std::shared_ptr<sketch::MSLayer>& layer,
 void tp_cacheConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                          const std::shared_ptr<TDModelViewConstraints>& constraints, bool removeFromCache);
 void tp_clearConstraintsCache(const std::shared_ptr<sketch::MSLayer>& layer);
-// The set the cache holds under `width` (0: the base set), in line with
-// what is stored; null for a layer whose cache was never built.
-std::shared_ptr<TDModelViewConstraints> tp_cachedConstraintsForWidth(const std::shared_ptr<sketch::MSLayer>& layer,
-                                                                     int width);
-// Its rules alone.
+// The rules of the set the cache holds under `width` (0: the base set), in
+// line with what is stored; null for a layer whose cache was never built.
 const ConstraintRules* tpCachedConstraintRulesForWidth(const std::shared_ptr<sketch::MSLayer>& layer, int width);
 // Starts loading what laying out these sibling layers reads first (each
 // one's associations, mirrors and base rules), a level at a

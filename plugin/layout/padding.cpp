@@ -236,7 +236,7 @@ void tp_enumerateSublayersRecursiveLevel(const std::shared_ptr<sketch::MSLayer>&
 void tp_removeAutoLayoutRecursive(const std::shared_ptr<sketch::MSLayer>& layer) {
   tpProtect("-[NSObject(MSLayerZelto) tp_removeAutoLayoutRecursive]", [&] {
     if (!layer) return;
-    if (tp_constraintsIfExist(layer)) setTp_constraints(layer, nullptr);
+    if (tpConstraintRulesIfExist(layer)) setTp_constraints(layer, nullptr);
     if (tp_padding(layer)) setTp_padding(layer, nullptr);
     if (tp_isStackGroup(layer)) tp_unsetAsStackGroup(layer);
     for (const auto& sublayer : tpChildren(layer)) tp_removeAutoLayoutRecursive(sublayer);

@@ -5,7 +5,6 @@
 #include "plugin/host/layer_predicates.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/padding.h"
-#include "plugin/model/view_constraints.h"
 
 namespace zelto {
 

@@ -7,15 +7,15 @@
 namespace zelto {
 namespace {
 
-using Set = ConstraintRules;
+using Rules = ConstraintRules;
 using Member = ConstraintRule;
 
 // The members that decide one axis; the two axes follow the same rules.
 struct Axis {
-  Set::Slot lead, trail, size, center, minimum, maximum;
+  Rules::Slot lead, trail, size, center, minimum, maximum;
 };
-constexpr Axis kHorizontal{&Set::left, &Set::right, &Set::width, &Set::centerHorizontally, &Set::minWidth, &Set::maxWidth};
-constexpr Axis kVertical{&Set::top, &Set::bottom, &Set::height, &Set::centerVertically, &Set::minHeight, &Set::maxHeight};
+constexpr Axis kHorizontal{&Rules::left, &Rules::right, &Rules::width, &Rules::centerHorizontally, &Rules::minWidth, &Rules::maxWidth};
+constexpr Axis kVertical{&Rules::top, &Rules::bottom, &Rules::height, &Rules::centerVertically, &Rules::minHeight, &Rules::maxHeight};
 
 bool on(const Member& member) { return member.enabled; }
 
@@ -33,7 +33,7 @@ struct Extent {
 // Pins on both sides, else a size, else a pin mirrored by centring, else
 // the start; then a bound overrides whatever decided it, the maximum first.
 // Bounds use their constant only.
-Extent solveExtent(const Set& set, const Axis& axis, double parent, double start) {
+Extent solveExtent(const Rules& set, const Axis& axis, double parent, double start) {
   const Member& lead = set.*axis.lead;
   const Member& trail = set.*axis.trail;
   const Member& center = set.*axis.center;
@@ -61,7 +61,7 @@ Extent solveExtent(const Set& set, const Axis& axis, double parent, double start
 // The trailing pin wins over the leading one, so a bounded or derived size
 // keeps the trailing margin; pins win over centring. The centring shift is
 // its constant alone.
-float place(const Set& set, const Axis& axis, double parent, float size, double start) {
+float place(const Rules& set, const Axis& axis, double parent, float size, double start) {
   const Member& lead = set.*axis.lead;
   const Member& trail = set.*axis.trail;
   const Member& center = set.*axis.center;
@@ -116,10 +116,6 @@ SolvedFrame solveConstraints(const ConstraintRules& set, const SolverInput& inpu
   float y = place(set, kVertical, parent.height, h.size, input.start.y);
   solved.frame = {std::nearbyintf(x), std::nearbyintf(y), wholeSize(w.size), wholeSize(h.size)};
   return solved;
-}
-
-SolvedFrame solveConstraints(const TDModelViewConstraints& constraints, const SolverInput& input) {
-  return solveConstraints(ConstraintRules::of(constraints), input);
 }
 
 void keepAspectRatio(ConstraintRules& rules, const SolvedFrame& solved) {

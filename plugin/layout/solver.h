@@ -52,7 +52,6 @@ struct SolvedFrame {
 };
 
 SolvedFrame solveConstraints(const ConstraintRules& rules, const SolverInput& input);
-SolvedFrame solveConstraints(const TDModelViewConstraints& constraints, const SolverInput& input);
 
 // Writes a solve's aspect-ratio change into the rules or the set it was
 // solved from.

@@ -17,20 +17,19 @@
 namespace zelto {
 namespace {
 
-using Set = ConstraintRules;
+using Rules = ConstraintRules;
 using Member = ConstraintRule;
 
 // One member as the size rules read it: an absent set's are disabled with
 // zeros.
-Member member(const ConstraintRules* set, Set::Slot slot) { return set ? set->*slot : Member{}; }
-Member member(const std::optional<ConstraintRules>& set, Set::Slot slot) { return set ? (*set).*slot : Member{}; }
+Member member(const ConstraintRules* set, Rules::Slot slot) { return set ? set->*slot : Member{}; }
 
 struct Axis {
-  Set::Slot size, min, max;
+  Rules::Slot size, min, max;
 };
 Axis mainAxis(bool horizontal) {
-  return horizontal ? Axis{&Set::width, &Set::minWidth, &Set::maxWidth}
-                    : Axis{&Set::height, &Set::minHeight, &Set::maxHeight};
+  return horizontal ? Axis{&Rules::width, &Rules::minWidth, &Rules::maxWidth}
+                    : Axis{&Rules::height, &Rules::minHeight, &Rules::maxHeight};
 }
 
 TDModelViewConstraints::Slot mainSlot(bool horizontal) {
@@ -65,11 +64,14 @@ bool clamp(float& length, const Member& min, const Member& max) {
 // dropped when the lock is off.
 void keepRatioWithLock(const std::shared_ptr<sketch::MSLayer>& layer, const ConstraintRules* rules, bool lock, float w0,
                        float h0) {
-  Member ratio = member(rules, &Set::aspectRatio);
+  Member ratio = member(rules, &Rules::aspectRatio);
   if (lock) {
     bool held = (ratio.enabled || !rules || rules->isEmpty()) && ratio.constant != 0 && ratio.multiplier != 0;
     if (held) return;
-    auto set = tp_constraints(layer);
+    // A set whose rules were just read but that cannot be made now is left
+    // alone rather than replaced by an empty one.
+    auto set = rules ? tp_constraintsIfExist(layer) : tp_constraints(layer);
+    if (!set) return;
     if (!set->aspectRatio) set->aspectRatio = TDModel::create<TDModelConstraint>();
     set->aspectRatio->constant = h0;
     set->aspectRatio->multiplier = w0;
@@ -77,6 +79,7 @@ void keepRatioWithLock(const std::shared_ptr<sketch::MSLayer>& layer, const Cons
     setTp_constraints(layer, set);
   } else if (ratio.enabled) {
     auto set = tp_constraintsIfExist(layer);
+    if (!set || !set->aspectRatio) return;
     set->aspectRatio->enabled = false;
     setTp_constraints(layer, set);
   }
@@ -93,8 +96,9 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
   if (!layer) return {1, 1};
   const float cw = offered.width, ch = offered.height;
   // A copy: keeping the ratio may store the set.
-  std::optional<ConstraintRules> c;
-  if (const ConstraintRules* own = tpConstraintRulesIfExist(layer)) c = *own;
+  std::optional<ConstraintRules> own;
+  if (const ConstraintRules* read = tpConstraintRulesIfExist(layer)) own = *read;
+  const ConstraintRules* c = own ? &*own : nullptr;
   const float w0 = static_cast<float>(layer->frame().width);
   const float h0 = static_cast<float>(layer->frame().height);
   auto text = textLayer(layer);
@@ -107,16 +111,16 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
 
   // Along a stack's main axis an enabled size without a constant is a
   // weight, not a length.
-  const Member width = member(c, &Set::width), height = member(c, &Set::height);
+  const Member width = member(c, &Rules::width), height = member(c, &Rules::height);
   float W = !width.enabled ? w0 : inH ? (width.constant > 0 ? width.constant : w0) : width.constant + width.multiplier * cw;
   float H = !height.enabled ? h0
             : inV           ? (height.constant > 0 ? height.constant : h0)
                             : height.constant + height.multiplier * ch;
 
   const bool lock = layer->shouldConstrainProportions();
-  const Member ratioMember = member(c, &Set::aspectRatio);
+  const Member ratioMember = member(c, &Rules::aspectRatio);
   float r0 = ratioMember.constant > 0 ? ratioMember.multiplier / ratioMember.constant : ratioMember.multiplier;
-  keepRatioWithLock(layer, c ? &*c : nullptr, lock, w0, h0);
+  keepRatioWithLock(layer, c, lock, w0, h0);
 
   const bool autoText = text && tp_isAutoWidth(layer) && !offered.spreadW;
   const float R = r0 != 0 ? r0 : W / H;
@@ -141,7 +145,7 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
   } else if (!heightFixed) {
     H = h0;
   }
-  if (clamp(H, member(c, &Set::minHeight), member(c, &Set::maxHeight))) heightFixed = true;
+  if (clamp(H, member(c, &Rules::minHeight), member(c, &Rules::maxHeight))) heightFixed = true;
 
   if (lock) {
     if (widthFixed && !(heightFixed && cw == 0))
@@ -161,7 +165,7 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
     if (lock) H = cw / R;
   }
   // After the proportions, so a width bound may break them.
-  clamp(W, member(c, &Set::minWidth), member(c, &Set::maxWidth));
+  clamp(W, member(c, &Rules::minWidth), member(c, &Rules::maxWidth));
 
   return {tpWholeLength(W), tpWholeLength(H)};
 }
@@ -312,10 +316,10 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   const Axis axis = mainAxis(horizontal);
   const float parentLength = lengthOf(parent->frame(), horizontal);
   const float own = lengthOf(layer->frame(), horizontal);
-  const std::optional<ConstraintRules> rules = ConstraintRules::of(constraints);
-  const float weight = member(rules, axis.size).multiplier;
-  const float maxConstant = member(rules, axis.max).constant;
-  const float minConstant = member(rules, axis.min).constant;
+  const ConstraintRules rules = ConstraintRules::of(constraints);
+  const float weight = (rules.*axis.size).multiplier;
+  const float maxConstant = (rules.*axis.max).constant;
+  const float minConstant = (rules.*axis.min).constant;
 
   LayerList flexible;
   calcSizesByWeight(parent, parentLength, horizontal, &flexible, false);
@@ -345,9 +349,9 @@ bool tp_layerHasWidthConstraints(const std::shared_ptr<sketch::MSLayer>& layer) 
   auto parent = layer->parentGroup();
   if (parent && tpIsStack(parent) && tp_layerHasWidthConstraints(parent)) return true;
   const ConstraintRules* c = tpConstraintRulesIfExist(layer);
-  bool left = member(c, &Set::left).enabled, right = member(c, &Set::right).enabled;
-  bool centre = member(c, &Set::centerHorizontally).enabled;
-  return (left && right) || member(c, &Set::width).enabled || (left && centre) || (right && centre);
+  bool left = member(c, &Rules::left).enabled, right = member(c, &Rules::right).enabled;
+  bool centre = member(c, &Rules::centerHorizontally).enabled;
+  return (left && right) || member(c, &Rules::width).enabled || (left && centre) || (right && centre);
 }
 
 bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -355,9 +359,9 @@ bool tp_layerHasHeightConstraints(const std::shared_ptr<sketch::MSLayer>& layer)
   auto parent = layer->parentGroup();
   if (parent && tpIsStack(parent) && tp_layerHasHeightConstraints(parent)) return true;
   const ConstraintRules* c = tpConstraintRulesIfExist(layer);
-  bool top = member(c, &Set::top).enabled, bottom = member(c, &Set::bottom).enabled;
-  bool centre = member(c, &Set::centerVertically).enabled;
-  return (top && bottom) || member(c, &Set::height).enabled || (top && centre) || (bottom && centre);
+  bool top = member(c, &Rules::top).enabled, bottom = member(c, &Rules::bottom).enabled;
+  bool centre = member(c, &Rules::centerVertically).enabled;
+  return (top && bottom) || member(c, &Rules::height).enabled || (top && centre) || (bottom && centre);
 }
 
 bool tp_heightDerivedFromWidth(const std::shared_ptr<sketch::MSLayer>& layer) {

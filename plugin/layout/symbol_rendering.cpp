@@ -90,7 +90,7 @@ void visitNestedInstances(const std::shared_ptr<MSSymbolMaster>& copy, bool resi
     return;
   }
   tp_enumerateSublayersRecursiveLevel(copy, 2, [&](const std::shared_ptr<MSLayer>& layer) {
-    if (tp_constraintsIfExist(layer)) {
+    if (tpConstraintRulesIfExist(layer)) {
       if (tp_isSymbolInstance(layer)) visit(layer);
       if (tp_isGroup(layer)) tp_enumerateSublayersRecursively(layer, each);
     } else if (tp_isSymbolInstance(layer) && tp_isStackGroup(layer->parentGroup())) {

@@ -1,6 +1,7 @@
 #include "plugin/layout/view_type.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
@@ -14,7 +15,7 @@
 namespace zelto {
 namespace {
 
-using Set = ConstraintRules;
+using Rules = ConstraintRules;
 using Member = ConstraintRule;
 
 constexpr const char* kTableViewType = "TDModelTableView";
@@ -23,10 +24,10 @@ bool isTable(const std::optional<std::string>& viewType) { return viewType == kT
 
 // The members that lay a stack item out along one axis.
 struct StackAxis {
-  Set::Slot size, minimum, maximum;
+  Rules::Slot size, minimum, maximum;
 };
-constexpr StackAxis kAlongWidth{&Set::width, &Set::minWidth, &Set::maxWidth};
-constexpr StackAxis kAlongHeight{&Set::height, &Set::minHeight, &Set::maxHeight};
+constexpr StackAxis kAlongWidth{&Rules::width, &Rules::minWidth, &Rules::maxWidth};
+constexpr StackAxis kAlongHeight{&Rules::height, &Rules::minHeight, &Rules::maxHeight};
 
 bool isHorizontalStack(int stackType) { return stackType == 1; }
 
@@ -34,7 +35,7 @@ bool isShare(const Member& member) { return member.multiplier > 0; }
 
 // An item spanning its stack across the axis with a share of the stack's
 // size is meant to fill it, unless a bound is what holds it there.
-void fillAcross(Set& set, const StackAxis& axis, double position, double length, double parentLength) {
+void fillAcross(Rules& set, const StackAxis& axis, double position, double length, double parentLength) {
   Member& size = set.*axis.size;
   if (!(position <= 0 && position + length >= parentLength) || !size.enabled || !isShare(size)) return;
   auto boundIs = [&](const Member& bound) { return static_cast<float>(length) == bound.constant; };
@@ -48,11 +49,12 @@ void sizeFromFrame(Member& size, double length) {
   if (size.enabled && size.constant == 0 && size.multiplier == 0) size.constant = static_cast<float>(length);
 }
 
-// The caller's set, or the layer's own in force; in place either way.
-std::optional<Set> rulesToFix(const std::shared_ptr<sketch::MSLayer>& layer,
-                              const std::shared_ptr<TDModelViewConstraints>& constraints) {
-  if (constraints) return Set::of(*constraints);
-  const Set* own = tpConstraintRulesIfExist(layer);
+// A copy of the rules to fix: the caller's set's, or those of the layer's
+// set in force (held under `width`).
+std::optional<Rules> rulesToFix(const std::shared_ptr<sketch::MSLayer>& layer,
+                                const std::shared_ptr<TDModelViewConstraints>& constraints, int* width = nullptr) {
+  if (constraints) return Rules::of(*constraints);
+  const Rules* own = tpConstraintRulesIfExist(layer, width);
   return own ? std::optional(*own) : std::nullopt;
 }
 
@@ -163,7 +165,7 @@ bool tp_isAutoWidth(const std::shared_ptr<sketch::MSLayer>& layer) {
 void tp_removeBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                                   std::shared_ptr<TDModelViewConstraints> constraints, int stackType) {
   tpProtect("-[NSObject(MSLayerZelto) tp_removeBadModelConstraints:forLayerOfStack:]", [&] {
-    std::optional<Set> rules = rulesToFix(layer, constraints);
+    std::optional<Rules> rules = rulesToFix(layer, constraints);
     if (!rules) return;
     // The stack places its items: pins and centring have no say.
     // Looked at in the rules: nearly every pass finds nothing to remove.
@@ -171,14 +173,14 @@ void tp_removeBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                                &rules->right, &rules->centerVertically, &rules->centerHorizontally};
     if (std::none_of(std::begin(placing), std::end(placing), [](const Member* member) { return member->enabled; }))
       return;
-    const Set before = *rules;
+    const Rules before = *rules;
     for (Member* member : placing) member->enabled = false;
     for (Member* edge : {&rules->top, &rules->bottom, &rules->left, &rules->right}) edge->multiplier = 0;
 
     // Along the stack's axis the stack shares out the length: no bounds,
     // and a share is a weight without points.
     const StackAxis& axis = isHorizontalStack(stackType) ? kAlongWidth : kAlongHeight;
-    for (Set::Slot bound : {axis.minimum, axis.maximum}) ((*rules).*bound).enabled = false;
+    for (Rules::Slot bound : {axis.minimum, axis.maximum}) ((*rules).*bound).enabled = false;
     if (Member& size = (*rules).*axis.size; isShare(size)) size.constant = 0;
     if (!constraints) constraints = tp_constraintsIfExist(layer);
     if (!constraints) return;
@@ -190,9 +192,10 @@ void tp_removeBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
 void tp_fixBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
                                std::shared_ptr<TDModelViewConstraints> constraints, int stackType) {
   tpProtect("-[NSObject(MSLayerZelto) tp_fixBadModelConstraints:forLayerOfStack:]", [&] {
-    std::optional<Set> rules = rulesToFix(layer, constraints);
+    int width = 0;
+    std::optional<Rules> rules = rulesToFix(layer, constraints, &width);
     if (!rules || !layer) return;
-    const Set before = *rules;
+    const Rules before = *rules;
     const gfx::Rect frame = layer->frame();
     const gfx::Size parent = tpParentSize(layer);
     const bool horizontal = isHorizontalStack(stackType);
@@ -204,7 +207,7 @@ void tp_fixBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     sizeFromFrame(rules->width, frame.width);
     if (Member& along = horizontal ? rules->width : rules->height; isShare(along)) along.constant = 0;
     if (constraints) rules->writeChangesTo(*constraints, before);
-    else tpChangeRulesInForce(layer, before, *rules);
+    else tpChangeConstraintRules(layer, width, before, *rules);
   });
 }
 

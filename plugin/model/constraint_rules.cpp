@@ -1,6 +1,7 @@
 #include "plugin/model/constraint_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "plugin/model/view_constraints.h"
@@ -65,6 +66,15 @@ bool Rules::isEmptyIgnoringRatio() const {
   return automatic && std::none_of(kSlots.begin(), kSlots.end(), [&](const auto& slots) {
            return slots.second != &Rules::aspectRatio && (this->*slots.second).enabled;
          });
+}
+
+bool Rules::hasNegativeValues() const {
+  for (const ConstraintRule* rule : {&left, &right, &top, &bottom}) {
+    if (!rule->enabled) continue;
+    const float k = rule->constant, m = rule->multiplier;
+    if ((k < 0 && m <= 0) || (k <= 0 && m < 0)) return true;
+  }
+  return false;
 }
 
 void Rules::affectsOrigin(bool& origin, bool& widthOut, bool& heightOut) const {

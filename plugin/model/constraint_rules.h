@@ -3,8 +3,6 @@
 // `automatic` flag of a TDModelViewConstraints, without its objects and
 // IDs. Layout reads and keeps a layer's constraints in this form, about a
 // tenth of the set's size; the set is made only for a caller that asks.
-#include <array>
-
 namespace zelto {
 
 class TDModelViewConstraints;
@@ -36,6 +34,9 @@ struct ConstraintRules {
   bool isEmpty() const;
   // As isEmpty, not looking at `aspectRatio`.
   bool isEmptyIgnoringRatio() const;
+  // An enabled left, right, top or bottom (in that order) whose constant and
+  // multiplier are both ≤ 0 and not both 0.
+  bool hasNegativeValues() const;
   // Writes all three: whether the rules decide the view's origin, width and
   // height.
   void affectsOrigin(bool& origin, bool& widthOut, bool& heightOut) const;

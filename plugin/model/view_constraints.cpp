@@ -102,14 +102,7 @@ bool VC::isEmpty() const { return ConstraintRules::of(*this).isEmpty(); }
 
 bool VC::isEmptyIgnoringRatio() const { return ConstraintRules::of(*this).isEmptyIgnoringRatio(); }
 
-bool VC::hasNegativeValues() const {
-  for (const auto* c : {&left, &right, &top, &bottom}) {
-    if (!isOn(*c)) continue;
-    const float k = (*c)->constant, m = (*c)->multiplier;
-    if ((k < 0 && m <= 0) || (k <= 0 && m < 0)) return true;
-  }
-  return false;
-}
+bool VC::hasNegativeValues() const { return ConstraintRules::of(*this).hasNegativeValues(); }
 
 void VC::disableAll() {
   for (const auto& [name, slot] : checkOrder())

@@ -125,7 +125,6 @@ TEST_F(LayerConstraintsTest, ASetNoCallerHoldsIsKeptAsItsRulesAndMadeAgainFromWh
   // The layout reads rules only; its ratio bookkeeping stays in memory.
   tp_applyModelConstraints(locked);
 
-
   EXPECT_EQ(tp_constraintsIfExist(stored)->toDictionary(), storedDictionary) << "the same IDs and numbers";
   EXPECT_FALSE(editedSet.expired()) << "an edit not stored keeps its set";
   EXPECT_TRUE(tp_constraintsIfExist(edited)->right->enabled);

@@ -196,7 +196,7 @@ TEST(ConstraintSolver, SolvesEachCase) {
     if (c.content == Content::WidthThriceHeight)
       input.widthForHeight = [](double h) { return h > 0 ? 3 * h : std::nan(""); };
     auto set = setOf(c.members);
-    SolvedFrame solved = solveConstraints(*set, input);
+    SolvedFrame solved = solveConstraints(ConstraintRules::of(*set), input);
     EXPECT_EQ(solved.frame, c.expected) << solved.frame.x << " " << solved.frame.y << " " << solved.frame.width
                                         << " " << solved.frame.height;
     EXPECT_EQ(solved.widthComputed, c.widthComputed);
@@ -208,19 +208,19 @@ TEST(ConstraintSolver, SolvesEachCase) {
 TEST(ConstraintSolver, TheRatioRecordedUnderTheLockAppliesFromTheNextSolve) {
   auto set = setOf({{&Set::width, 0, 300}});
   SolverInput input{.parent = {375, 667}, .start = {0, 0, 200, 100}, .constrainProportions = true};
-  SolvedFrame first = solveConstraints(*set, input);
+  SolvedFrame first = solveConstraints(ConstraintRules::of(*set), input);
   EXPECT_EQ(first.frame, (gfx::Rect{0, 0, 300, 100}));
   keepAspectRatio(*set, first);
   EXPECT_TRUE(set->aspectRatio->enabled);
   EXPECT_EQ(set->aspectRatio->multiplier, 200);
   EXPECT_EQ(set->aspectRatio->constant, 100);
 
-  SolvedFrame second = solveConstraints(*set, input);
+  SolvedFrame second = solveConstraints(ConstraintRules::of(*set), input);
   EXPECT_EQ(second.frame, (gfx::Rect{0, 0, 300, 150}));
   EXPECT_FALSE(second.aspectRatio);
 
   input.constrainProportions = false;
-  keepAspectRatio(*set, solveConstraints(*set, input));
+  keepAspectRatio(*set, solveConstraints(ConstraintRules::of(*set), input));
   EXPECT_FALSE(set->aspectRatio->enabled);
   EXPECT_EQ(set->aspectRatio->multiplier, 200);
 }
@@ -229,7 +229,8 @@ TEST(ConstraintSolver, AMissingMemberReadsAsDisabled) {
   auto set = setOf({{&Set::left, 0, 16}});
   set->right = nullptr;
   set->aspectRatio = nullptr;
-  SolvedFrame solved = solveConstraints(*set, {.parent = {375, 667}, .start = {0, 0, 30, 40}, .constrainProportions = true});
+  SolvedFrame solved = solveConstraints(ConstraintRules::of(*set),
+                                        {.parent = {375, 667}, .start = {0, 0, 30, 40}, .constrainProportions = true});
   EXPECT_EQ(solved.frame, (gfx::Rect{16, 0, 30, 40}));
   keepAspectRatio(*set, solved);
   ASSERT_TRUE(set->aspectRatio);

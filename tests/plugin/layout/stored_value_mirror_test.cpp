@@ -175,7 +175,7 @@ TEST_F(StoredValueMirrorTest, PrefetchReadsNothingAndChangesNothing) {
 
   tpPrefetchLayoutData(layers);
   EXPECT_EQ(reads, 0);
-  EXPECT_EQ(tp_cachedConstraintsForWidth(layers[1], 0), nullptr);
+  EXPECT_EQ(tpCachedConstraintRulesForWidth(layers[1], 0), nullptr);
   ASSERT_NE(tp_constraintsIfExist(layers[4]), nullptr);
   EXPECT_EQ(tp_constraintsIfExist(layers[4])->width->constant, 2);
 }
