@@ -154,7 +154,7 @@ void MSLayer::setUserInfo(const rt::Value& userInfo) {
   storeUserInfo(rt::PackedValue(userInfo));
   if (!document()) return;
   std::weak_ptr<MSLayer> weak = std::static_pointer_cast<MSLayer>(shared_from_this());
-  registerUndo("Change Plug-in Data", [weak, old] {
+  registerUndo("Change Plug-in Data", [weak, old = std::move(old)] {
     if (auto layer = weak.lock()) layer->setUserInfo(old.value());
   });
 }

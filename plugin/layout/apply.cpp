@@ -93,6 +93,13 @@ SolvedFrame solveOn(const LayerPtr& layer, const ConstraintRules& rules, const g
   return solveConstraints(rules, input);
 }
 
+// The solved frame, with which dimensions the constraints decided.
+gfx::Rect frameOf(const SolvedFrame& solved, bool* didCalcWidth, bool* didCalcHeight) {
+  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
+  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
+  return solved.frame;
+}
+
 // What a layer is laid out with: the caller's set, or the rules of the
 // layer's own (none: an empty set). The solver's bookkeeping goes back
 // where the rules came from, so the next store persists it.
@@ -120,9 +127,7 @@ struct Solving {
       if (given) rules.writeChangesTo(*given, before);
       else if (hasOwn) tpChangeConstraintRules(layer, ownWidth, before, rules);
     }
-    if (didCalcWidth) *didCalcWidth = solved.widthComputed;
-    if (didCalcHeight) *didCalcHeight = solved.heightComputed;
-    return solved.frame;
+    return frameOf(solved, didCalcWidth, didCalcHeight);
   }
 };
 
@@ -230,15 +235,11 @@ bool repair(const LayerPtr& layer, ConstraintRules& rules, bool apply) {
   using R = ConstraintRules;
   const gfx::Rect frame = layer->frame();
   const gfx::Size parent = tpParentSize(layer);
-  if (!apply)
-    return repairAxis(rules, &R::left, &R::right, &R::width, &R::centerHorizontally, frame.x, frame.width,
-                      parent.width, false) ||
-           repairAxis(rules, &R::top, &R::bottom, &R::height, &R::centerVertically, frame.y, frame.height,
-                      parent.height, false);
   bool horizontal = repairAxis(rules, &R::left, &R::right, &R::width, &R::centerHorizontally, frame.x, frame.width,
-                               parent.width);
+                               parent.width, apply);
+  if (horizontal && !apply) return true;
   bool vertical = repairAxis(rules, &R::top, &R::bottom, &R::height, &R::centerVertically, frame.y, frame.height,
-                             parent.height);
+                             parent.height, apply);
   return horizontal || vertical;
 }
 
@@ -269,9 +270,7 @@ gfx::Rect tp_frameForConstraints(const std::shared_ptr<sketch::MSLayer>& layer, 
                                  const gfx::Rect& start, bool* didCalcWidth, bool* didCalcHeight) {
   SolvedFrame solved = solveOn(layer, ConstraintRules::of(constraints), start, layer->shouldConstrainProportions());
   keepAspectRatio(constraints, solved);
-  if (didCalcWidth) *didCalcWidth = solved.widthComputed;
-  if (didCalcHeight) *didCalcHeight = solved.heightComputed;
-  return solved.frame;
+  return frameOf(solved, didCalcWidth, didCalcHeight);
 }
 
 void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,

@@ -19,8 +19,6 @@ class ModelID {
   ~ModelID();
   ModelID& operator=(const ModelID& other);
   ModelID& operator=(std::string_view id);
-  ModelID& operator=(const std::string& id) { return *this = std::string_view(id); }
-  ModelID& operator=(const char* id) { return *this = std::string_view(id); }
 
   // The ID becomes `prefix`, "_" and a new lower-case UUID when first read;
   // `prefix` must outlive the object (a model class's own).

@@ -194,7 +194,7 @@ void TDAnimationViewTimelineCell::updateAnimations() {
     for (const auto& animation : timeline_->animations) {
       if (!animation) continue;
       observeAnimation(animation);
-      auto it = animationViews_.find(animation->modelID.str());
+      auto it = animationViews_.find(animation->modelID.view());
       if (it != animationViews_.end()) {
         leftovers.erase(it->first);
         it->second->setFrame(frameForDraggableOfAnimation(*animation));
@@ -235,7 +235,7 @@ void TDAnimationViewTimelineCell::cleanup() {
 
 void TDAnimationViewTimelineCell::updateAnimation(const TDModelAnimation& animation) {
   tpProtect("-[TDAnimationViewTimelineCell updateAnimation:]", [&] {
-    auto it = animationViews_.find(animation.modelID.str());
+    auto it = animationViews_.find(animation.modelID.view());
     if (it == animationViews_.end()) return;
     it->second->setFrame(frameForDraggableOfAnimation(animation));
   });
@@ -243,7 +243,7 @@ void TDAnimationViewTimelineCell::updateAnimation(const TDModelAnimation& animat
 
 std::shared_ptr<TDTimelineCellDraggableAnimation> TDAnimationViewTimelineCell::draggableForAnimation(
     const TDModelAnimation& animation) const {
-  auto it = animationViews_.find(animation.modelID.str());
+  auto it = animationViews_.find(animation.modelID.view());
   return it == animationViews_.end() ? nullptr : it->second;
 }
 

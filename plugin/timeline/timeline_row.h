@@ -107,7 +107,7 @@ class TDAnimationViewTimelineCell : public appkit::NSView, public TDDraggableVie
   std::shared_ptr<TDModelAnimationTimeline> timeline_;
   std::shared_ptr<TDModelActionScriptAnimation> action_;
   std::shared_ptr<TDModelAnimation> selectedAnimation_;
-  std::map<std::string, std::shared_ptr<TDTimelineCellDraggableAnimation>> animationViews_;
+  std::map<std::string, std::shared_ptr<TDTimelineCellDraggableAnimation>, std::less<>> animationViews_;
   std::weak_ptr<appkit::NSView> bottomBorder_;
 };
 

@@ -92,17 +92,15 @@ std::shared_ptr<TPHelpController> TPHelpController::fromNib() {
   return instantiateFromNib<TPHelpController>("TPHelpController");
 }
 
-std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const std::shared_ptr<appkit::NSView>& sender,
-                                                                   gfx::Size size) {
-  return showInPopover(sender ? sender->bounds() : gfx::Rect{}, sender, size);
+std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const std::shared_ptr<appkit::NSView>& sender) {
+  return showInPopover(sender ? sender->bounds() : gfx::Rect{}, sender);
 }
 
 std::shared_ptr<appkit::NSPopover> TPHelpController::showInPopover(const gfx::Rect& rect,
-                                                                   const std::shared_ptr<appkit::NSView>& ofView,
-                                                                   gfx::Size size) {
+                                                                   const std::shared_ptr<appkit::NSView>& ofView) {
   auto popover = std::make_shared<appkit::NSPopover>();
   popover->setContentViewController(std::static_pointer_cast<TPHelpController>(shared_from_this()));
-  popover->setContentSize(size);
+  popover->setContentSize(kHelpPopoverSize);
   popover->setBehavior(appkit::NSPopoverBehavior::Transient);
   popover->setAnimates(true);
   popover->showRelativeToRect(rect, ofView, appkit::NSRectEdge::MinX);

@@ -69,11 +69,9 @@ class TPHelpController : public appkit::NSViewController {
   // Puts the controller into a new transient, animated popover of `size`
   // next to the sender (preferring its left edge), makes that popover its
   // parent and answers it.
-  std::shared_ptr<appkit::NSPopover> showInPopover(const std::shared_ptr<appkit::NSView>& sender,
-                                                   gfx::Size size = kHelpPopoverSize);
+  std::shared_ptr<appkit::NSPopover> showInPopover(const std::shared_ptr<appkit::NSView>& sender);
   // The same, pointing at `rect` in `ofView`'s coordinates.
-  std::shared_ptr<appkit::NSPopover> showInPopover(const gfx::Rect& rect, const std::shared_ptr<appkit::NSView>& ofView,
-                                                   gfx::Size size = kHelpPopoverSize);
+  std::shared_ptr<appkit::NSPopover> showInPopover(const gfx::Rect& rect, const std::shared_ptr<appkit::NSView>& ofView);
 
   // Outlets.
   const std::shared_ptr<appkit::WebView>& webview() const { return webview_; }
