@@ -49,6 +49,10 @@ TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
   auto mp4 = media_probe::probe(dir + "/card.mp4");
   ASSERT_TRUE(mp4.decoded);
   EXPECT_EQ(recorded[1]["codec"], rt::Value("h264"));
+  // The card's own size, as the half-scale GIF shows it: no padding to the
+  // encoder's blocks.
+  EXPECT_EQ(mp4.width, gif.width * 2);
+  EXPECT_EQ(mp4.height, gif.height * 2);
   EXPECT_EQ(recorded[1]["width"], rt::Value(mp4.width));
   ASSERT_EQ(recorded[1]["times"].size(), mp4.times.size());
   for (std::size_t i = 0; i < mp4.times.size(); ++i)
