@@ -66,4 +66,30 @@ TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
   std::filesystem::remove_all(dir);
 }
 
+// The screen movie of the editor's window shows the card while it runs: a
+// click on the running button takes it to the next state mid-recording.
+TEST(MediaScenarioTest, ScreenMovieOfTheEditorWindowShowsTheRunningCardClicked) {
+  auto trace = playEditorScenario(
+      "media-scenario-run",
+      {step({{"do", "editor-add-state"}}),
+       step({{"do", "editor-drag"}, {"state", "state2"}, {"view", "button"}, {"by", rt::Value::arrayOf({60, 0})}}),
+       step({{"do", "editor-select"}, {"state", "state1"}, {"view", "button"}}),
+       step({{"do", "editor-add-transition"}, {"to", "state2"}, {"event", "On Click"}}),
+       step({{"do", "editor-run"}}),
+       step({{"do", "screen-record"},
+             {"window", "editor"},
+             {"seconds", 1},
+             {"clicks", rt::Value::arrayOf({rt::Value::dictOf({{"view", "button"}})})}}),
+       step({{"do", "editor-state"}}),
+       step({{"do", "editor-stop"}})});
+  auto screen = linesOf(trace, "screen-recorded");
+  auto state = linesOf(trace, "editor-state");
+  ASSERT_EQ(screen.size(), 1u);
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(screen[0]["width"], rt::Value(state[0]["frame"].at(2)));
+  EXPECT_EQ(screen[0]["height"], rt::Value(state[0]["frame"].at(3)));
+  EXPECT_EQ(state[0]["running"], rt::Value(true));
+  EXPECT_EQ(state[0]["runningState"], rt::Value("state2"));
+}
+
 }  // namespace media_scenario
