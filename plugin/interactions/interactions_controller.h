@@ -156,8 +156,10 @@ class TPInteractionsController : public appkit::NSViewController,
   void canvasControllerDidSelectToEditComponent(TPInteractionsCanvasController& canvasController,
                                                 const TDModelViewPtr& model, const std::string& path) override;
 
+  // The add-transition item follows the selection: a view or a state view.
   void windowContextSelectedViewsUpdated(TDWindowContext& context) override;
   void windowContextActiveAnimationUpdated(TDWindowContext& context) override;
+  void windowContextSelectedStateViewsUpdated(TDWindowContext& context) override;
 
   // ---- the timeline panel ----
   void showAnimationVCForScriptAnimation(const TDModelActionScriptAnimationPtr& animation);
@@ -204,6 +206,7 @@ class TPInteractionsController : public appkit::NSViewController,
   static void showOpeningFailure(int code, const std::string& description);
   std::shared_ptr<sketch::MSLayer> contextLayer() const;
   void observeWindow(const std::shared_ptr<appkit::NSWindow>& window);
+  void updateAddTransitionItem(const TDWindowContext& changed);
   void stopObserving();
 
   std::vector<ns::NotificationCenter::Token> observers_;

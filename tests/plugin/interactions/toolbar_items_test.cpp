@@ -259,6 +259,28 @@ TEST_F(ToolbarItemsTest, TheZoomItemEnablesItsButtonsWithItself) {
   for (const auto& b : {zoom->zoomButton, zoom->zoomInButton, zoom->zoomOutButton}) EXPECT_TRUE(b->isEnabled());
 }
 
+TEST_F(ToolbarItemsTest, AddActionIsOnExactlyWhileAViewOrAStateIsSelected) {
+  auto controller = open(1);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  auto addAction = toolbar->addTransitionItem.lock();
+  ASSERT_TRUE(addAction);
+  auto context = controller->context;
+  auto states = context->statesContainer.lock();
+  ASSERT_TRUE(states && !states->stateViews().empty());
+  auto state = states->stateViews().front();
+  context->clearSelection();
+  EXPECT_FALSE(addAction->isEnabled());
+  context->setSelectedStateViews({state});
+  EXPECT_TRUE(addAction->isEnabled()) << "a state alone";
+  context->setSelectedStateViews(TPStateViewArray{});
+  EXPECT_FALSE(addAction->isEnabled());
+  context->setSelectedView(state->rootView());
+  EXPECT_TRUE(addAction->isEnabled()) << "a view";
+  context->clearSelection();
+  EXPECT_FALSE(addAction->isEnabled());
+}
+
 TEST_F(ToolbarItemsTest, AddActionFollowsTheSelectionAndOpensTheOverlay) {
   auto controller = open(1);
   auto toolbar = toolbarOf(controller);
