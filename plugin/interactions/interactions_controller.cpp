@@ -41,7 +41,8 @@ RT_DEFINE_CLASS(TPInteractionsController, appkit::NSViewController, "loadModelOf
                 "animationScriptVC:didSelectView:shouldShowActionsBar:",
                 "animationScriptVC:didSelectAnimations:shouldShowActionsBar:", "animationScriptVCPreviewView:fullScreen:",
                 "animationScriptVCPreviewFinished:",
-                "actionsViewForRunningComponent:", "actionsDidFinishRunningComponent:", "actionsEventSpaceKeyUp:",
+                "actionsViewForRunningComponent:", "actionsDidFinishRunningComponent:", "actionsDidStartScreenRecording:",
+                "actionsEventSpaceKeyUp:",
                 "actionsEventSpaceKeyDown:", "actionsEventLeftMouseDown:event:", "actionsEventLeftMouseUp:")
 
 namespace {

@@ -192,8 +192,8 @@ class TPInteractionsController : public appkit::NSViewController,
   void actionsEventSpaceKeyDown(TPInteractionsActions& hub) override;
   void actionsEventLeftMouseDown(TPInteractionsActions& hub, appkit::NSEvent& event) override;
   void actionsEventLeftMouseUp(TPInteractionsActions& hub) override;
-  // Recording is the next issue's; the editor has nothing to hide yet.
-  void actionsDidStartScreenRecording(TPInteractionsActions&) override {}
+  // Zooming would move the component out of the captured rectangle.
+  void actionsDidStartScreenRecording(TPInteractionsActions& hub) override;
 
  private:
   // Opening, after the covering: the export and what follows it.

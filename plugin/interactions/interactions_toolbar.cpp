@@ -392,7 +392,9 @@ void TPInteractionsToolbar::updatePlayButtons() {
         run->setEnabled(true);
         run->showStop();
       }
-    enable(zoomItem, true);
+    // A recording that has begun keeps the canvas at the zoom it captures.
+    auto hub = TPInteractionsActions::of(*current);
+    enable(zoomItem, !(hub && hub->hasStartedScreenRecording()));
     enable(backToSketchItem, true);
   });
 }
