@@ -407,4 +407,10 @@ void TPComponentActionOverlayView::setFrame(const gfx::Rect& frame) {
   updateLineOrigin();
 }
 
+void TPComponentActionOverlayView::layout() {
+  appkit::NSView::layout();
+  updateButtonsLayout();
+  updateLineOrigin();
+}
+
 }  // namespace zelto
