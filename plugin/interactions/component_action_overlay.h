@@ -111,4 +111,7 @@ class TPComponentActionOverlayView : public appkit::NSView, public TPCreateLinkB
   std::vector<ns::NotificationCenter::Token> observers_;
 };
 
+// Registers the overlay's nib; the plug-in's load does it, and each use again.
+void registerComponentActionOverlayNib();
+
 }  // namespace zelto

@@ -213,4 +213,7 @@ class TPInteractionsController : public appkit::NSViewController,
   std::weak_ptr<appkit::NSWindow> observedWindow_;
 };
 
+// Registers the editor's scene; the plug-in's load does it, and each use again.
+void registerInteractionsControllerScene();
+
 }  // namespace zelto

@@ -32,7 +32,6 @@ RT_DEFINE_CLASS(TPInteractionsToolbar, appkit::NSToolbar, "actionsDelegate", "se
                 "windowContextPlayingStateUpdated:", "windowContextZoomUpdated:", "bindZoomButtons",
                 "updateZoomLabel", "updatePlayButtons", "updateBackButton", "showHelpTip", "enableAll:")
 
-void registerToolbarScenes();
 
 namespace {
 
