@@ -116,6 +116,11 @@ void setFrameAtOnce(const std::shared_ptr<appkit::NSView>& view, const gfx::Rect
 
 }  // namespace
 
+void registerBrowserHintNibs() {
+  appkit::NSNib::registerNib(kPopupNib, buildPopup);
+  appkit::NSNib::registerNib(kShimmerNib, buildShimmerHint);
+}
+
 void setWebsiteButtonsFinder(std::function<TPWebsiteButtonsPlace()> finder) { shared().finder = std::move(finder); }
 
 // ---- the browser popup ----

@@ -7,6 +7,9 @@
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/animation_export_settings.h"
 #include "plugin/timeline/animation_export_settings.h"
+#include "plugin/timeline/screen_record_view.h"
+#include "plugin/timeline/screen_recorder.h"
+#include "tests/support/test_env.h"
 #include "tests/plugin/interactions/toolbar_fixture.h"
 
 namespace zelto {
@@ -33,12 +36,11 @@ void toolbarExpectStoredDefaults(const std::shared_ptr<TPAnimationExportSettings
 
 class ToolbarCommandsTest : public ToolbarEditorTest {
  protected:
-  // The export-settings sheet as the storyboard gives it, whoever fills its layout.
+  // A launch starts with none of the plug-in's scenes: what the commands
+  // present comes from the plug-in's load alone.
   void SetUp() override {
+    appkit::NSNib::resetRegistry();
     ToolbarEditorTest::SetUp();
-    appkit::NSStoryboard::registerController(TPInteractionsController::kStoryboard,
-                                             TPAnimationExportSettingsController::kIdentifier,
-                                             [] { return std::make_shared<TPAnimationExportSettingsController>(); });
   }
   // Sheets left up would keep the editor and its window alive past the test.
   void TearDown() override {
@@ -131,6 +133,42 @@ TEST_F(ToolbarCommandsTest, RecordDisablesAllButZoomThenTheRunDecides) {
   }
 }
 
+// Ends of a recording that give the zoom back.
+struct RecordingEnd {
+  const char* name;
+  void (TPInteractionsActions::*press)(TPScreenRecordView&, const std::shared_ptr<appkit::NSButton>&);
+};
+const RecordingEnd kRecordingEnds[] = {{"close", &TPInteractionsActions::recordViewDidPressClose},
+                                       {"finish", &TPInteractionsActions::recordViewDidPressFinish}};
+
+TEST_F(ToolbarCommandsTest, TheZoomIsOffFromTheCountdownUntilTheRecordingEnds) {
+  const std::string movies = test::makeTempDir("zelto-zoom-recording");
+  TPScreenRecorder::setMoviesFolderForTesting(movies);
+  auto controller = open(1);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  auto hub = TPInteractionsActions::of(*controller->context);
+  ASSERT_TRUE(hub);
+  auto zoom = toolbar->zoomItem.lock();
+  ASSERT_TRUE(zoom);
+  for (const auto& end : kRecordingEnds) {
+    press(*toolbar, "record");
+    ASSERT_TRUE(hub->recordView) << end.name;
+    EXPECT_TRUE(zoom->isEnabled()) << end.name << ": before the countdown";
+    hub->recordView->startButton()->performClick(nullptr);
+    EXPECT_FALSE(zoom->isEnabled()) << end.name << ": counting down";
+    ns::RunLoop::main().advance(3.5);
+    EXPECT_FALSE(zoom->isEnabled()) << end.name << ": capturing";
+    hub->recordViewDidPressRestartComponent(*hub->recordView, nullptr);
+    EXPECT_FALSE(zoom->isEnabled()) << end.name << ": the run restarted";
+    (hub.get()->*end.press)(*hub->recordView, nullptr);
+    ns::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(zoom->isEnabled()) << end.name;
+    for (const auto& shown : std::vector(controller->presentedViewControllers())) controller->dismissViewController(shown);
+  }
+  TPScreenRecorder::setMoviesFolderForTesting("");
+}
+
 TEST_F(ToolbarCommandsTest, TheGifSheetStartsFromTheComponentsSettingsAndKeepsTheConfirmedOnes) {
   auto controller = open(1);
   auto toolbar = toolbarOf(controller);
@@ -174,6 +212,18 @@ TEST_F(ToolbarCommandsTest, TheSettingsSheetNeverTouchesTheComponentsSettings) {
   EXPECT_FALSE(sheet->completionBlock());
   EXPECT_EQ(controller->context->model()->exportSettings, own);
   EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Settings"}));
+}
+
+TEST_F(ToolbarCommandsTest, ShareOutsideAComponentAsksForTheGifSettingsFirst) {
+  auto controller = open(0);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  newEvents();
+  press(*toolbar, "share");
+  EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Share"}));
+  auto sheet = lastSheet<TPAnimationExportSettingsController>(*controller);
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->completionBlock());
 }
 
 TEST_F(ToolbarCommandsTest, FeedbackAndLogInAreSheetsOfTheEditor) {
