@@ -238,8 +238,8 @@ TEST_F(ZeltoAPITest, TheEmailPreviewSceneShowsItsTextsAndSendSendsNothing) {
   auto field = sheet->textField();
   auto send = sheet->sendButton();
   ASSERT_TRUE(label && field && send);
-  for (const std::shared_ptr<appkit::NSView>& control : {label, field, send, sheet->dismissButton()})
-    EXPECT_TRUE(control && control->isDescendantOf(*root));
+  const std::shared_ptr<appkit::NSView> controls[] = {label, field, send, sheet->dismissButton()};
+  for (const auto& control : controls) EXPECT_TRUE(control && control->isDescendantOf(*root));
   EXPECT_EQ(label->stringValue(),
             "Please use our Zelto Viewer iOS app to preview a live version of your exported code");
   std::string linked;
