@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -364,10 +365,13 @@ gfx::Rect TPExport::exportLRectForLayer(const std::shared_ptr<MSLayer>& layer) {
   });
 }
 
-std::optional<std::string> TPExport::exportArtboard(const std::shared_ptr<MSLayer>& artboard, float) {
+std::optional<std::string> TPExport::exportArtboard(const std::shared_ptr<MSLayer>& artboard, float scale) {
   return tpProtect("+[TPExport exportArtboard:scale:]", [&]() -> std::optional<std::string> {
     std::string path = pluginTempFolderWithUniqueFolder(false) + "/artboardPreviewImage.png";
-    if (!sketch::saveArtboardOrSlice(artboard->absoluteRect(), 1, path)) return std::nullopt;
+    // The caller sizes the picture to where it shows it; a scale that sizes
+    // nothing draws at the artboard's own size.
+    const double used = std::isfinite(scale) && scale > 0 ? scale : 1;
+    if (!sketch::saveArtboardOrSlice(artboard->absoluteRect(), used, path)) return std::nullopt;
     return path;
   });
 }

@@ -131,8 +131,8 @@ class TPExport : public rt::Object {
   // ---- services for the rest of the plug-in ----
   static bool exportLayer(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path, float scale);
   static gfx::Rect exportLRectForLayer(const std::shared_ptr<sketch::MSLayer>& layer);
-  // The artboard rendered to "artboardPreviewImage.png" in the plug-in
-  // folder; the path of that file, or nothing.
+  // The artboard rendered at `scale` to "artboardPreviewImage.png" in the
+  // plug-in folder; the path of that file, or nothing.
   static std::optional<std::string> exportArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, float scale);
   // The plug-in's folder in the user's own temporary folder (the one set
   // below, else $TMPDIR, else a private folder under /tmp); with `unique`,

@@ -91,10 +91,6 @@ std::shared_ptr<appkit::NSView> TPPinButton::hitTest(gfx::Point point) {
 
 TPPinPanel::TPPinPanel(gfx::Rect frame) : TDConstraintsPropertiesCell(frame) {}
 
-TPPinPanel::~TPPinPanel() {
-  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
-}
-
 std::shared_ptr<TPPinPanel> TPPinPanel::make(gfx::Rect frame) {
   auto panel = std::make_shared<TPPinPanel>(frame);
   panel->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);

@@ -80,6 +80,44 @@ TEST_F(SymbolDetachTest, AGroupFromAMasterSizedByContentIsLaidOutWhereTheInstanc
   EXPECT_EQ(inner->layers().at(0)->frame().size(), (gfx::Size{30, 25})) << "the padding laid out";
 }
 
+// Masters sized by their content, nested: an instance of Outer holds one of
+// Middle, which holds one of Inner. Each level down goes inside the
+// instance's master.
+TEST_F(SymbolDetachTest, NestedResizingMastersAreInvalidatedLevelByLevel) {
+  std::vector<std::shared_ptr<MSSymbolMaster>> masters;
+  for (const char* name : {"Outer", "Middle", "Inner"}) {
+    auto master = add<MSSymbolMaster>(page, name, {500, 200.0 * double(masters.size()), 100, 40});
+    setTp_padding(master, TDModel::create<TDModelViewPadding>());
+    if (!masters.empty()) {
+      auto nested = add<MSSymbolInstance>(masters.back(), name, {0, 0, 100, 40});
+      nested->setSymbolID(master->symbolID());
+    }
+    masters.push_back(master);
+  }
+  auto outer = instanceOf(masters[0], {10, 10, 100, 40});
+  auto invalidations = [&] {
+    std::vector<int> counts;
+    for (const auto& master : masters) counts.push_back(master->modifiedSymbolCacheInvalidations());
+    return counts;
+  };
+  struct Case {
+    int depth;
+    std::vector<int> counts;  // added by this depth, Outer, Middle, Inner
+  };
+  for (const auto& c : {Case{0, {0, 0, 0}}, Case{1, {1, 0, 0}}, Case{2, {1, 1, 0}}, Case{3, {1, 1, 1}}}) {
+    auto before = invalidations();
+    tp_clearCacheOfNestedRezisingSymbols(artboard, c.depth);
+    auto after = invalidations();
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i] - before[i], c.counts[i]) << c.depth << " " << i;
+  }
+  // The user's detach of Outer's instance clears the two masters below it.
+  auto before = invalidations();
+  ASSERT_NE(sketch::UserActions(document).detachSymbol(outer), nullptr);
+  auto after = invalidations();
+  EXPECT_EQ(after[1] - before[1], 1);
+  EXPECT_EQ(after[2] - before[2], 1);
+}
+
 TEST_F(SymbolDetachTest, AHostThatCannotReadStoredValuesStillDetachesAndClearsTheFlag) {
   auto master = add<MSSymbolMaster>(page, "Card", {500, 0, 100, 40});
   add<sketch::MSRectangleShape>(master, "Box", {0, 0, 100, 40});

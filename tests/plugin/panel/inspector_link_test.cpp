@@ -6,6 +6,7 @@
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/panel/constraints_editor.h"
+#include "plugin/ui/theme.h"
 #include "tests/plugin/layout/layout_fixture.h"
 #include "tests/plugin/panel/panel_fixture.h"
 
@@ -115,6 +116,33 @@ TEST_F(InspectorLinkTest, ReplacedHostViewsAreWatchedAfreshAndTheOldOnesNoMore) 
   EXPECT_EQ(appkit::observationCount(*oldW, "stringValue"), 0u);
   EXPECT_EQ(appkit::observationCount(*fresh->field("X"), "stringValue"), 1u);
   EXPECT_EQ(appkit::observationCount(*fresh->artboardField("W"), "stringValue"), 1u);
+}
+
+// A theme change replaces the panel; whoever still holds the old one (here
+// the fixture), its editors answer no edit of the host's fields.
+TEST_F(InspectorLinkTest, ARetiredPanelsEditorsNoLongerFollowTheHostsFields) {
+  select({rectangle});
+  inspectorUpdates = 0;
+  enter(inspector->field("X"), "40");
+  const int updatesOfOneEdit = inspectorUpdates;
+  ASSERT_GE(updatesOfOneEdit, 1);
+
+  ns::NotificationCenter::defaultCenter().post(kTPUIThemeUpdatedNotification);
+  auto fresh = TPPanelController::panelOfWindow(document->window());
+  ASSERT_NE(fresh, panel);
+  ASSERT_TRUE(panel->isRetired());
+  for (const auto& name : {"X", "Y", "W", "H"})
+    EXPECT_EQ(appkit::observationCount(*inspector->field(name), "stringValue"), 1u) << name;
+  // The old editors keep the rectangle as their selection; the user now
+  // edits another layer.
+  auto other = add<sketch::MSRectangleShape>(screen, "Other", {16, 100, 100, 40});
+  setTp_constraints(other, setOf({{&S::left, 0, 16}, {&S::top, 0, 100}}));
+  select({other});
+  inspectorUpdates = 0;
+  enter(inspector->field("X"), "30");
+  EXPECT_EQ(inspectorUpdates, updatesOfOneEdit);
+  EXPECT_EQ(other->frame().x, 30);
+  EXPECT_EQ(member(&S::left).constant, 40);
 }
 
 TEST_F(InspectorLinkTest, WithoutTheHostsLayerSectionNothingIsWatched) {
