@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -373,16 +374,29 @@ void HttpFront::forget(int fd) {
 }
 
 bool HttpFront::closeOldest(Arrivals& arrivals) {
-  while (!arrivals.empty()) {
-    auto [fd, arrival] = arrivals.front();
-    arrivals.pop_front();
-    auto it = waiting_.find(fd);
-    if (it == waiting_.end() || it->second.arrival != arrival) continue;
-    forget(fd);  // may end `arrivals` itself: nothing of it is used after
-    drop(fd);
-    return true;
+  auto live = [this](const std::pair<int, std::uint64_t>& entry) {
+    auto it = waiting_.find(entry.first);
+    return it != waiting_.end() && it->second.arrival == entry.second;
+  };
+  while (!arrivals.empty() && !live(arrivals.front())) arrivals.pop_front();
+  if (arrivals.empty()) return false;
+  // The oldest of those that have sent nothing yet, among the first few:
+  // one whose request is arriving is not idle. Failing that, the oldest.
+  int victim = arrivals.front().first;
+  constexpr std::size_t kLooked = 64;
+  for (std::size_t i = 0, looked = 0; i < arrivals.size() && looked < kLooked; ++i) {
+    if (!live(arrivals[i])) continue;
+    ++looked;
+    int pending = 0;
+    if (ioctl(arrivals[i].first, FIONREAD, &pending) == 0 && pending == 0) {
+      victim = arrivals[i].first;
+      break;
+    }
   }
-  return false;
+  // Its entry stays behind, to be skipped like those of connections gone.
+  forget(victim);  // may end `arrivals` itself: nothing of it is used after
+  drop(victim);
+  return true;
 }
 
 void HttpFront::refuse(int fd, const char* statusLine) {
