@@ -221,8 +221,17 @@ std::optional<std::string> Call::query(const std::string& name) const {
   return it == q.end() ? std::nullopt : std::optional(it->second);
 }
 
+void Call::parseBodyAhead() {
+  try {
+    body();
+  } catch (const HttpError& e) {
+    bodyError_ = e;
+  }
+}
+
 const json& Call::body() {
   if (body_) return *body_;
+  if (bodyError_) throw *bodyError_;
   std::string type = lower(req.get_header_value("Content-Type"));
   json value = json::object();
   if (type.find("application/x-www-form-urlencoded") != std::string::npos) {
@@ -434,6 +443,8 @@ void CloudServer::Impl::dispatch(const std::string& method, const httplib::Reque
   try {
     auto db = connection();
     Call call(*this, *db, req, res, body);
+    // A big body takes a while to parse: never while others wait to write.
+    if (mode != Mode::Upload) call.parseBodyAhead();
     if (mode == Mode::Write) {
       Database::Transaction tx(*db);
       handler(call);
@@ -443,6 +454,7 @@ void CloudServer::Impl::dispatch(const std::string& method, const httplib::Reque
     }
   } catch (const HttpError& e) {
     replyError(res, e.status, e.error, e.message);
+    if (e.retryAfter > 0) res.set_header("Retry-After", std::to_string(e.retryAfter));
   } catch (const std::exception& e) {
     std::cerr << "zelto-cloud: " << method << " " << req.path << ": " << e.what() << "\n";
     replyError(res, 500, "Internal server error", "");
