@@ -638,7 +638,7 @@ void TPPluginUpdater::resetForTesting() {
 }
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&TPPluginUpdater::resetForTesting);
+[[maybe_unused]] const bool kResetPluginUpdater = registerTestReset(&TPPluginUpdater::resetForTesting);
 }  // namespace
 
 // ---- update window ----

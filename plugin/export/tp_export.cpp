@@ -35,7 +35,7 @@ namespace {
 using sketch::MSLayer;
 
 void resetShared() { TPExport::sharedInstance()->resetForTesting(); }
-[[maybe_unused]] const bool gReset = registerTestReset(&resetShared);
+[[maybe_unused]] const bool kResetShared = registerTestReset(&resetShared);
 
 // Chosen by whoever runs the plug-in (the simulator's --temp-folder); it
 // wins over $TMPDIR.

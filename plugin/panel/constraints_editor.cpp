@@ -82,7 +82,7 @@ const HostClasses& hostClasses() {
   return *slot;
 }
 void resetHostClasses() { hostClassesSlot().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetHostClasses);
+[[maybe_unused]] const bool kResetHostClasses = registerTestReset(&resetHostClasses);
 
 bool isKind(const rt::ObjectPtr& object, const rt::Class* cls) { return object && cls && object->isKindOfClass(cls); }
 

@@ -59,7 +59,7 @@ std::shared_ptr<appkit::NSImage>& sharedLogo() {
   return logo;
 }
 void resetSharedLogo() { sharedLogo().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetSharedLogo);
+[[maybe_unused]] const bool kResetSharedLogo = registerTestReset(&resetSharedLogo);
 
 }  // namespace
 

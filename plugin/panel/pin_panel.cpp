@@ -39,7 +39,7 @@ std::optional<PinImages>& pinImagesSlot() {
   return images;
 }
 void resetPinImages() { pinImagesSlot().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetPinImages);
+[[maybe_unused]] const bool kResetPinImages = registerTestReset(&resetPinImages);
 
 const PinImages& pinImages() {
   auto& slot = pinImagesSlot();

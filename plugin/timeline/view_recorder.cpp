@@ -49,7 +49,7 @@ void resetRecorderState() {
   TPViewRecorder::setSleepForTesting(nullptr);
   media::resetVideoWriterFaults();
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetRecorderState);
+[[maybe_unused]] const bool kResetRecorderState = registerTestReset(&resetRecorderState);
 
 bool isFullyClear(const std::shared_ptr<appkit::NSColor>& color) { return !color || color->alphaComponent() == 0; }
 

@@ -58,7 +58,7 @@ void resetShared() {
   if (auto shimmer = shared().shimmer) shimmer->removeFromSuperview();
   shared() = {};
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetShared);
+[[maybe_unused]] const bool kResetShared = registerTestReset(&resetShared);
 
 TPWebsiteButtonsPlace websiteButtons() { return shared().finder ? shared().finder() : TPWebsiteButtonsPlace{}; }
 
