@@ -72,12 +72,13 @@ const char* const kNibs[] = {
     "TPPreviewShimmerHint",
     "TPStackGroupPopoverView",
     "TPPaddingPopoverView",
-    "TPPresetsEditor",
     "TPAutoLayoutPanelController",
     "TPPanelBreakpointRow",
-    "TPSettingsPanel",
     "TPBreakpointsBar",
 };
+
+// Window nibs: they fill the window of the controller that loads them.
+const char* const kOwnersNibs[] = {"TPPresetsEditor", "TPSettingsPanel"};
 
 class PluginScenesTest : public HostTest {};
 
@@ -97,6 +98,7 @@ TEST_F(PluginScenesTest, EverySceneAndNibInstantiatesRightAfterTheLoad) {
     ASSERT_TRUE(nib) << name;
     EXPECT_FALSE(nib->instantiateWithOwner(nullptr).empty()) << name;
   }
+  for (const char* name : kOwnersNibs) EXPECT_TRUE(appkit::NSNib::nibNamed(name)) << name;
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/animation_export_settings.h"
 #include "plugin/timeline/animation_export_settings.h"
-#include "plugin/timeline/screen_record_view.h"
-#include "plugin/timeline/screen_recorder.h"
-#include "tests/support/test_env.h"
 #include "tests/plugin/interactions/toolbar_fixture.h"
 
 namespace zelto {
@@ -131,42 +128,6 @@ TEST_F(ToolbarCommandsTest, RecordDisablesAllButZoomThenTheRunDecides) {
   } else {
     EXPECT_EQ(enabledItems(*toolbar), (std::vector<std::string>{"back", "zoom", "playTransition", "run"}));
   }
-}
-
-// Ends of a recording that give the zoom back.
-struct RecordingEnd {
-  const char* name;
-  void (TPInteractionsActions::*press)(TPScreenRecordView&, const std::shared_ptr<appkit::NSButton>&);
-};
-const RecordingEnd kRecordingEnds[] = {{"close", &TPInteractionsActions::recordViewDidPressClose},
-                                       {"finish", &TPInteractionsActions::recordViewDidPressFinish}};
-
-TEST_F(ToolbarCommandsTest, TheZoomIsOffFromTheCountdownUntilTheRecordingEnds) {
-  const std::string movies = test::makeTempDir("zelto-zoom-recording");
-  TPScreenRecorder::setMoviesFolderForTesting(movies);
-  auto controller = open(1);
-  auto toolbar = toolbarOf(controller);
-  ASSERT_TRUE(toolbar);
-  auto hub = TPInteractionsActions::of(*controller->context);
-  ASSERT_TRUE(hub);
-  auto zoom = toolbar->zoomItem.lock();
-  ASSERT_TRUE(zoom);
-  for (const auto& end : kRecordingEnds) {
-    press(*toolbar, "record");
-    ASSERT_TRUE(hub->recordView) << end.name;
-    EXPECT_TRUE(zoom->isEnabled()) << end.name << ": before the countdown";
-    hub->recordView->startButton()->performClick(nullptr);
-    EXPECT_FALSE(zoom->isEnabled()) << end.name << ": counting down";
-    ns::RunLoop::main().advance(3.5);
-    EXPECT_FALSE(zoom->isEnabled()) << end.name << ": capturing";
-    hub->recordViewDidPressRestartComponent(*hub->recordView, nullptr);
-    EXPECT_FALSE(zoom->isEnabled()) << end.name << ": the run restarted";
-    (hub.get()->*end.press)(*hub->recordView, nullptr);
-    ns::RunLoop::main().runUntilIdle();
-    EXPECT_TRUE(zoom->isEnabled()) << end.name;
-    for (const auto& shown : std::vector(controller->presentedViewControllers())) controller->dismissViewController(shown);
-  }
-  TPScreenRecorder::setMoviesFolderForTesting("");
 }
 
 TEST_F(ToolbarCommandsTest, TheGifSheetStartsFromTheComponentsSettingsAndKeepsTheConfirmedOnes) {

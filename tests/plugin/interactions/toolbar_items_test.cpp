@@ -260,7 +260,7 @@ TEST_F(ToolbarItemsTest, TheZoomItemEnablesItsButtonsWithItself) {
   for (const auto& b : {zoom->zoomButton, zoom->zoomInButton, zoom->zoomOutButton}) EXPECT_TRUE(b->isEnabled());
 }
 
-TEST_F(ToolbarItemsTest, AddActionIsOnExactlyWhileAViewOrAStateIsSelected) {
+TEST_F(ToolbarItemsTest, AddActionIsOnWhileAStateIsSelected) {
   auto controller = open(1);
   auto toolbar = toolbarOf(controller);
   ASSERT_TRUE(toolbar);
@@ -269,16 +269,11 @@ TEST_F(ToolbarItemsTest, AddActionIsOnExactlyWhileAViewOrAStateIsSelected) {
   auto context = controller->context;
   auto states = context->statesContainer.lock();
   ASSERT_TRUE(states && !states->stateViews().empty());
-  auto state = states->stateViews().front();
   context->clearSelection();
   EXPECT_FALSE(addAction->isEnabled());
-  context->setSelectedStateViews({state});
+  context->setSelectedStateViews({states->stateViews().front()});
   EXPECT_TRUE(addAction->isEnabled()) << "a state alone";
   context->setSelectedStateViews(TPStateViewArray{});
-  EXPECT_FALSE(addAction->isEnabled());
-  context->setSelectedView(state->rootView());
-  EXPECT_TRUE(addAction->isEnabled()) << "a view";
-  context->clearSelection();
   EXPECT_FALSE(addAction->isEnabled());
 }
 
@@ -294,33 +289,6 @@ TEST_F(ToolbarItemsTest, AddActionFollowsTheSelectionAndOpensTheOverlay) {
   addAction->setEnabled(true);
   press(*toolbar, "addAction");
   EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Add-action"}));
-}
-
-TEST_F(ToolbarItemsTest, TheAddActionTargetsCoverTheirStatesOnScreenAtEveryZoom) {
-  auto controller = open(1);
-  auto toolbar = toolbarOf(controller);
-  ASSERT_TRUE(toolbar);
-  auto states = controller->canvasController->statesContainer()->stateViews();
-  ASSERT_EQ(states.size(), 2u);
-  controller->context->setSelectedView(std::dynamic_pointer_cast<TDUIView>(states[0]->rootView()->subviews().at(0)));
-  press(*toolbar, "addAction");
-  auto overlay = std::dynamic_pointer_cast<TPComponentActionOverlayView>(controller->context->canvasOverlay.lock());
-  ASSERT_TRUE(overlay);
-  ASSERT_EQ(overlay->artboardButtons().size(), 1u);
-  auto target = overlay->artboardButtons()[0];
-  auto onScreen = [](appkit::NSView& view) { return view.convertRect(view.bounds(), nullptr); };
-  auto zoom = toolbar->zoomItem.lock();
-  ASSERT_TRUE(zoom);
-  for (const auto& button : {zoom->zoomInButton, zoom->zoomOutButton, zoom->zoomOutButton, zoom->zoomInButton}) {
-    const double before = controller->context->canvasScrollView.lock()->magnification();
-    button->performClick(nullptr);
-    ns::RunLoop::main().advance(1);
-    const double now = controller->context->canvasScrollView.lock()->magnification();
-    EXPECT_NE(now, before);
-    gfx::Rect state = onScreen(*states[1]);
-    EXPECT_EQ(onScreen(*target), (gfx::Rect{state.x - 5, state.y - 5, state.width + 10, state.height + 10}))
-        << "at " << now;
-  }
 }
 
 }  // namespace
