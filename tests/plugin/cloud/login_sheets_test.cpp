@@ -215,7 +215,7 @@ TEST_F(LoginSheetTest, RecoveryFailuresAndTheWayBackToLogIn) {
     EXPECT_TRUE(recovery->performButton()->isEnabled());
     recovery->dismissController(nullptr);
   }
-  EXPECT_EQ(eventCount("Settings.User.Login-screen.Forgot-password"), 2);
+  EXPECT_EQ(eventCount("Settings.User.Login-screen.Forgot-password"), static_cast<int>(std::size(cases)));
 
   login->forgotPressed(nullptr);
   auto recovery = std::dynamic_pointer_cast<TPForgotPasswordController>(login->presentedViewControllers().back());
