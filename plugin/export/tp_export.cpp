@@ -263,7 +263,7 @@ std::optional<std::string> TPExport::dataWithJSONObject(const rt::Value& diction
     rt::Value copy = dictionary;
     if (copy.isDictionary())
       for (const auto& [key, value] : dictionary.dict())
-        if (!value.isString() && (value.isObject() || value.description().rfind("<MO", 0) == 0)) copy.erase(key);
+        if (value.isObject()) copy.erase(key);  // only a bridged object describes itself as "<MO..."
     ns::JSONError error;
     if (auto json = ns::toJSON(copy, true, &error)) return json;
 

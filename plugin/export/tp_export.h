@@ -97,6 +97,9 @@ class TPExport : public rt::Object {
   // the frame when nothing is drawn outside it, else the host's trimmed
   // bounds joined with the frame (then cached).
   static gfx::Rect exportRect(const std::shared_ptr<sketch::MSLayer>& layer);
+  // The same when it needs no measuring of the drawing (cached, the frame,
+  // or a plain shape's frame); nothing otherwise. Failures pass through.
+  static std::optional<gfx::Rect> quickExportRect(const std::shared_ptr<sketch::MSLayer>& layer);
   // Empty when the layer draws outside its frame.
   static gfx::Rect fastExportRect(const std::shared_ptr<sketch::MSLayer>& layer, bool absolute);
   // A plain shape group's frame on whole points; empty for anything else.
