@@ -55,6 +55,19 @@ class StackPanelTest : public PanelTest {
   std::shared_ptr<Group> board;
 };
 
+// Every control of the stack section shows its whole title and stays inside
+// the section.
+TEST_F(StackPanelTest, ControlsTakeTheWidthTheirTitlesNeed) {
+  auto content = panel->collapsingCheckbox->superview();
+  ASSERT_TRUE(content);
+  for (const auto& view : content->subviews()) {
+    auto button = std::dynamic_pointer_cast<appkit::NSButton>(view);
+    if (!button || button->title().empty()) continue;
+    EXPECT_GE(button->frame().width, button->intrinsicContentSize().width) << button->title();
+    EXPECT_LE(button->frame().maxX(), content->bounds().width) << button->title();
+  }
+}
+
 TEST_F(StackPanelTest, AlignmentSegmentsShowAndStoreTheCodesOfTheStacksDirection) {
   struct Case {
     int type, align;
