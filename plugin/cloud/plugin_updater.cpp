@@ -28,6 +28,7 @@
 #include "platform/sketch/document.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/assets_package.h"
+#include "plugin/cloud/update_archive.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
@@ -52,6 +53,10 @@ constexpr const char* kDocumentationPath = "/docs/";
 constexpr const char* kFullProductName = "Zelto Responsive Design";
 constexpr double kDownloadTimeLimit = 600;
 constexpr std::size_t kMaxArchiveBytes = 256u << 20;
+// What an archive may expand to, counted as it comes out (a header can lie),
+// and how many entries it may hold.
+constexpr std::uint64_t kMaxUnpackedBytes = 256u << 20;
+constexpr std::size_t kMaxArchiveEntries = 20'000;
 
 // Read and written by the background checks.
 std::atomic<std::int64_t> gLastCheckTime{0};
@@ -215,8 +220,14 @@ bool unpack(const std::string& archive, const fs::path& folder, std::string& why
     return false;
   }
   FileDescriptor root{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  std::uint64_t budget = kMaxUnpackedBytes;
+  std::size_t entries = 0;
   int at = unzGoToFirstFile(zip.zip);
   for (; at == UNZ_OK; at = unzGoToNextFile(zip.zip)) {
+    if (++entries > kMaxArchiveEntries) {
+      why = "the archive holds too many entries";
+      return false;
+    }
     char name[4096];
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip.zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -254,7 +265,15 @@ bool unpack(const std::string& archive, const fs::path& folder, std::string& why
     std::string content;
     char buffer[65536];
     int read = 0;
-    while ((read = unzReadCurrentFile(zip.zip, buffer, sizeof buffer)) > 0) content.append(buffer, read);
+    while ((read = unzReadCurrentFile(zip.zip, buffer, sizeof buffer)) > 0) {
+      if (static_cast<std::uint64_t>(read) > budget) {
+        unzCloseCurrentFile(zip.zip);
+        why = "the archive expands past " + std::to_string(kMaxUnpackedBytes >> 20) + " MiB";
+        return false;
+      }
+      budget -= static_cast<std::uint64_t>(read);
+      content.append(buffer, read);
+    }
     if (unzCloseCurrentFile(zip.zip) != UNZ_OK || read < 0) {
       why = "the entry \"" + entry + "\" cannot be unpacked";
       return false;
@@ -381,6 +400,12 @@ ns::URLRequest whatsNewRequest() {
 std::string percentEncodeForHost(const std::string& text) { return percentEncoded(text, "!$&'()*+,:;=[]"); }
 
 }  // namespace
+
+bool installUpdateArchive(const rt::Value::Bytes& archive, const std::string& version, const std::string& sha256,
+                          const std::string& folder, const std::string& bundleName, const std::string& cacheFolder,
+                          std::string& why) {
+  return install(archive, Announced{version, sha256}, Locations{folder, bundleName, cacheFolder}, why);
+}
 
 // ---- versions ----
 
