@@ -408,6 +408,11 @@ std::vector<std::shared_ptr<MSArtboardGroup>> MSPage::artboards() const {
   return out;
 }
 
+std::shared_ptr<MSArtboardGroup> MSPage::currentArtboard() const {
+  auto artboard = currentArtboard_.lock();
+  return artboard && pageOf(artboard->parentGroupPointer()) == this ? artboard : nullptr;
+}
+
 void MSPage::setCurrentArtboard(const std::shared_ptr<MSArtboardGroup>& artboard) {
   dispatch("setCurrentArtboard:", {rt::Value(artboard)}, [this, artboard] {
     currentArtboard_ = artboard;
