@@ -89,6 +89,20 @@ void CALayer::renderBorder(gfx::Context& context, const gfx::Rect& bounds) const
                             *borderColor);
 }
 
+void CALayer::renderShadow(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
+  if (hidden || !shadowColor || shadowColor->alpha <= 0) return;
+  gfx::Context::State state(context);
+  context.setAlpha(context.alpha() * opacity);
+  context.translate(shadowOffset.width, flipped ? -shadowOffset.height : shadowOffset.height);
+  context.beginTransparencyLayer();
+  context.setFillColor(*shadowColor);
+  if (cornerRadius > 0)
+    context.fillRoundedRect(bounds, cornerRadius);
+  else
+    context.fillRect(bounds);
+  context.endTransparencyLayer(shadowRadius);
+}
+
 void CAGradientLayer::drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
   CALayer::drawInContext(context, bounds, flipped);
   if (colors.empty()) return;

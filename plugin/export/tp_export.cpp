@@ -332,6 +332,9 @@ std::string TPExport::exportCacheKeyForArtboard(const std::shared_ptr<MSLayer>& 
 // ---- layer images ----
 
 bool TPExport::exportLayer(const std::shared_ptr<MSLayer>& layer, const std::string& path, float scale) {
+  // The copy lives only for this render: the user's undo never sees it.
+  auto document = layer ? layer->document() : nullptr;
+  sketch::UndoRegistrationOff quiet(document ? document->undoManager() : nullptr);
   std::shared_ptr<MSLayer> copy;
   try {
     copy = sketch::duplicate(layer);

@@ -47,7 +47,9 @@ TEST_F(SymbolDetachTest, TheNewGroupKeepsTheWrappedGroupsDataAndTheInstancesCons
   auto constraints = setOf({{&Set::left, 0, 20}, {&Set::top, 0, 30}});
   setTp_constraints(instance, constraints);
 
-  auto group = sketch::UserActions(document).detachSymbol(instance);
+  std::shared_ptr<MSLayerGroup> group;
+  // The detach with the data and layout the plug-in adds is one step.
+  EXPECT_TRUE(oneUndoStep(document, [&] { group = sketch::UserActions(document).detachSymbol(instance); }));
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(tp_isDetachingOrCreatingSymbol);
   EXPECT_EQ(artboard->layers().back(), group);
@@ -72,7 +74,8 @@ TEST_F(SymbolDetachTest, AGroupFromAMasterSizedByContentIsLaidOutWhereTheInstanc
   setTp_padding(padded, padding);
   auto instance = instanceOf(master, {50, 60, 100, 40});
 
-  auto group = instance->detachByReplacingWithGroup().as<MSLayerGroup>();
+  std::shared_ptr<MSLayerGroup> group;
+  EXPECT_TRUE(oneUndoStep(document, [&] { group = sketch::UserActions(document).detachSymbol(instance); }));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->absoluteRect().origin(), (gfx::Point{50, 60}));
   auto inner = std::dynamic_pointer_cast<MSLayerGroup>(group->layers().at(0));

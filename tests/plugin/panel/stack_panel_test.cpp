@@ -243,8 +243,7 @@ TEST_F(StackPanelTest, AddingWrapsLooseLayersInANamedStackAsOneUndoStep) {
   for (int i = 0; i < 3; ++i) loose.push_back(add<sketch::MSRectangleShape>(board, "L", {0, i * 30.0, 40, 20}));
   select(loose);
   const auto countBefore = board->layers().size();
-  const int steps = undoSteps(document, [&] { panel->headerAddPressed(*panel->header); });
-  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(oneUndoStep(document, [&] { panel->headerAddPressed(*panel->header); }));
   ASSERT_EQ(board->layers().size(), countBefore - 2);
   auto stack = board->layers().back();
   EXPECT_TRUE(tp_isStackGroup(stack));
