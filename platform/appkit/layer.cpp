@@ -94,6 +94,10 @@ void CALayer::renderShadow(gfx::Context& context, const gfx::Rect& bounds, bool 
   gfx::Context::State state(context);
   context.setAlpha(context.alpha() * opacity);
   context.translate(shadowOffset.width, flipped ? -shadowOffset.height : shadowOffset.height);
+  // The blur reaches no further than the radius: blurring only that much
+  // around the shape, not the whole clip, keeps a window's snapshot quick.
+  const double reach = std::max(0.0, shadowRadius);
+  context.clipToRect(bounds.insetBy(-reach - 1, -reach - 1));
   context.beginTransparencyLayer();
   context.setFillColor(*shadowColor);
   if (cornerRadius > 0)
