@@ -184,38 +184,30 @@ class UndoManager : public rt::Object {
   std::function<void()> changeHandler_;
 };
 
-// One host operation as one undo step: a group open for the scope (on no
-// manager, nothing). Nested in an open group it folds into that one.
-class UndoGroupScope {
+// Calls `Begin` on a manager for a scope and `End` as it leaves (on no
+// manager, nothing).
+template <void (UndoManager::*Begin)(), void (UndoManager::*End)()>
+class UndoManagerScope {
  public:
-  explicit UndoGroupScope(std::shared_ptr<UndoManager> manager) : manager_(std::move(manager)) {
-    if (manager_) manager_->beginUndoGrouping();
+  explicit UndoManagerScope(std::shared_ptr<UndoManager> manager) : manager_(std::move(manager)) {
+    if (manager_) ((*manager_).*Begin)();
   }
-  ~UndoGroupScope() {
-    if (manager_) manager_->endUndoGrouping();
+  ~UndoManagerScope() {
+    if (manager_) ((*manager_).*End)();
   }
-  UndoGroupScope(const UndoGroupScope&) = delete;
-  UndoGroupScope& operator=(const UndoGroupScope&) = delete;
+  UndoManagerScope(const UndoManagerScope&) = delete;
+  UndoManagerScope& operator=(const UndoManagerScope&) = delete;
 
  private:
   std::shared_ptr<UndoManager> manager_;
 };
 
-// Undo registration off for the scope (on no manager, nothing): what the
-// host does on its own behalf leaves no step.
-class UndoRegistrationOff {
- public:
-  explicit UndoRegistrationOff(std::shared_ptr<UndoManager> manager) : manager_(std::move(manager)) {
-    if (manager_) manager_->disableUndoRegistration();
-  }
-  ~UndoRegistrationOff() {
-    if (manager_) manager_->enableUndoRegistration();
-  }
-  UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-  UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
- private:
-  std::shared_ptr<UndoManager> manager_;
-};
+// One host operation as one undo step: a group open for the scope. Nested in
+// an open group it folds into that one.
+using UndoGroupScope = UndoManagerScope<&UndoManager::beginUndoGrouping, &UndoManager::endUndoGrouping>;
+// Undo registration off for the scope: what the host does on its own behalf
+// leaves no step.
+using UndoRegistrationOff =
+    UndoManagerScope<&UndoManager::disableUndoRegistration, &UndoManager::enableUndoRegistration>;
 
 }  // namespace sketch

@@ -5,7 +5,6 @@
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/scroll_view.h"
-#include "plugin/interactions/component_action_overlay.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/timeline/script_animation_vc.h"
 #include "plugin/ui/theme.h"
