@@ -7,7 +7,10 @@
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/animation_export_settings.h"
 #include "plugin/timeline/animation_export_settings.h"
+#include "plugin/timeline/screen_record_view.h"
+#include "plugin/timeline/screen_recorder.h"
 #include "tests/plugin/interactions/toolbar_fixture.h"
+#include "tests/support/test_env.h"
 
 namespace zelto {
 namespace {
@@ -128,6 +131,53 @@ TEST_F(ToolbarCommandsTest, RecordDisablesAllButZoomThenTheRunDecides) {
   } else {
     EXPECT_EQ(enabledItems(*toolbar), (std::vector<std::string>{"back", "zoom", "playTransition", "run"}));
   }
+}
+
+// Ends of a recording that give the zoom back: a button of the bar, pressed
+// so many seconds after Start (the countdown lasts three).
+struct ZoomRecordingEnd {
+  const char* name;
+  std::shared_ptr<appkit::NSButton> (*button)(const TPScreenRecordView&);
+  double after;
+};
+const ZoomRecordingEnd kZoomRecordingEnds[] = {
+    {"closed while counting down", [](const TPScreenRecordView& bar) { return bar.closeButton(); }, 1.5},
+    {"closed while capturing", [](const TPScreenRecordView& bar) { return bar.closeButton(); }, 3.5},
+    {"finished", [](const TPScreenRecordView& bar) { return bar.finishButton(); }, 3.5},
+};
+
+TEST_F(ToolbarCommandsTest, TheZoomIsOffFromTheCountdownUntilTheRecordingEnds) {
+  const std::string movies = test::makeTempDir("zelto-zoom-recording");
+  TPScreenRecorder::setMoviesFolderForTesting(movies);
+  auto controller = open(1);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  auto hub = TPInteractionsActions::of(*controller->context);
+  ASSERT_TRUE(hub);
+  auto zoom = toolbar->zoomItem.lock();
+  ASSERT_TRUE(zoom && zoom->zoomInButton);
+  auto zoomOn = [&] { return zoom->isEnabled() && zoom->zoomInButton->isEnabled(); };
+  for (const auto& end : kZoomRecordingEnds) {
+    press(*toolbar, "record");
+    auto bar = hub->recordView;
+    ASSERT_TRUE(bar) << end.name;
+    EXPECT_TRUE(zoomOn()) << end.name << ": before Start";
+    bar->startButton()->performClick(nullptr);
+    ns::RunLoop::main().runTurn();  // the bar reports Start on the next turn of the main queue
+    ASSERT_TRUE(hub->countdownView && hub->countdownView->superview()) << end.name;
+    EXPECT_FALSE(zoomOn()) << end.name << ": counting down";
+    ASSERT_TRUE(bar->resetButton());
+    bar->resetButton()->performClick(nullptr);
+    EXPECT_FALSE(zoomOn()) << end.name << ": the run restarted";
+    ns::RunLoop::main().advance(end.after);
+    EXPECT_FALSE(zoomOn()) << end.name << " at " << end.after << " s";
+    end.button(*bar)->performClick(nullptr);
+    ns::RunLoop::main().advance(3);  // past what was left of the countdown
+    EXPECT_FALSE(hub->recordView || hub->recorder) << end.name;
+    EXPECT_TRUE(zoomOn()) << end.name << ": the recording ended";
+    for (const auto& shown : std::vector(controller->presentedViewControllers())) controller->dismissViewController(shown);
+  }
+  TPScreenRecorder::setMoviesFolderForTesting("");
 }
 
 TEST_F(ToolbarCommandsTest, TheGifSheetStartsFromTheComponentsSettingsAndKeepsTheConfirmedOnes) {
