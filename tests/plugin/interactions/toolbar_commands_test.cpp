@@ -237,6 +237,36 @@ TEST_F(ToolbarCommandsTest, ShareOutsideAComponentAsksForTheGifSettingsFirst) {
   EXPECT_TRUE(sheet->completionBlock());
 }
 
+TEST_F(ToolbarCommandsTest, ShareInsideANestedAnimationAsksForItsGifSettings) {
+  auto inner = add<sketch::MSLayerGroup>(card, "Inner", {50, 0, 40, 30});
+  add<sketch::MSRectangleShape>(inner, "Dot", {0, 0, 10, 10});
+  setTp_timelineType(inner, "animation");
+  auto controller = open(1);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar && controller->context);
+  auto outer = controller->context->model();
+  TDModelViewPtr nested;
+  for (const auto& v : outer->subviews)
+    if (v->timelineType) nested = v;
+  ASSERT_TRUE(nested);
+  auto own = std::make_shared<TPAnimationExportSettings>();
+  nested->exportSettings = own;
+  controller->canvasControllerDidSelectToEditComponent(*controller->canvasController, nested, *nested->variableID);
+  ASSERT_EQ(controller->contextStack.size(), 1u);
+  ASSERT_EQ(controller->context->mode, 0);
+
+  newEvents();
+  press(*toolbar, "share");
+  EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Share"}));
+  ASSERT_EQ(controller->presentedViewControllers().size(), 1u) << "the GIF settings, not a component link";
+  auto sheet = lastSheet<TPAnimationExportSettingsController>(*controller);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->originalSize(), (gfx::Size{nested->width, nested->height}));
+  EXPECT_EQ(sheet->settings(), own);
+  EXPECT_TRUE(sheet->completionBlock());
+  EXPECT_FALSE(TPInteractionsActions::of(*controller->context)->isExporting) << "nothing exports before a confirm";
+}
+
 TEST_F(ToolbarCommandsTest, FeedbackAndLogInAreSheetsOfTheEditor) {
   auto controller = open(1);
   auto toolbar = toolbarOf(controller);
