@@ -259,7 +259,7 @@ TEST_F(ToolbarItemsTest, TheZoomItemEnablesItsButtonsWithItself) {
   for (const auto& b : {zoom->zoomButton, zoom->zoomInButton, zoom->zoomOutButton}) EXPECT_TRUE(b->isEnabled());
 }
 
-TEST_F(ToolbarItemsTest, AddActionIsOnWhileAStateIsSelected) {
+TEST_F(ToolbarItemsTest, AddActionIsOnExactlyWhileAViewOrAStateIsSelected) {
   auto controller = open(1);
   auto toolbar = toolbarOf(controller);
   ASSERT_TRUE(toolbar);
@@ -268,11 +268,32 @@ TEST_F(ToolbarItemsTest, AddActionIsOnWhileAStateIsSelected) {
   auto context = controller->context;
   auto states = context->statesContainer.lock();
   ASSERT_TRUE(states && !states->stateViews().empty());
+  auto state = states->stateViews().front();
+  ASSERT_FALSE(state->rootView()->subviews().empty());
+  auto layer = std::dynamic_pointer_cast<TDUIView>(state->rootView()->subviews().front());
+  ASSERT_TRUE(layer);
   context->clearSelection();
   EXPECT_FALSE(addAction->isEnabled());
-  context->setSelectedStateViews({states->stateViews().front()});
+
+  context->setSelectedStateViews({state});
   EXPECT_TRUE(addAction->isEnabled()) << "a state alone";
   context->setSelectedStateViews(TPStateViewArray{});
+  EXPECT_FALSE(addAction->isEnabled());
+
+  context->setSelectedView(state->rootView());  // a state's root selects the state
+  EXPECT_EQ(context->selectedStateView(), state);
+  EXPECT_TRUE(addAction->isEnabled()) << "a state's root";
+  context->setSelectedView(layer);
+  EXPECT_TRUE(addAction->isEnabled()) << "a layer and its state";
+  context->clearSelection();  // the views go, the state stays
+  EXPECT_EQ(context->selectedStateView(), state);
+  EXPECT_TRUE(addAction->isEnabled()) << "the state left selected";
+  context->setSelectedStateViews(TPStateViewArray{});
+  EXPECT_FALSE(addAction->isEnabled()) << "nothing selected";
+
+  context->setSelectedView(layer);
+  EXPECT_TRUE(addAction->isEnabled()) << "a layer alone";
+  context->clearSelectedViews();
   EXPECT_FALSE(addAction->isEnabled());
 }
 
