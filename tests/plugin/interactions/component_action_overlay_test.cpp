@@ -152,6 +152,23 @@ TEST_F(OverlayTest, ScrollingMovesTheButtonsAndNewStatesRebuildThem) {
   EXPECT_EQ(overlay->artboardButtons().size(), 3u);
 }
 
+TEST_F(OverlayTest, TargetsCoverTheirStatesOnScreenAtEveryZoom) {
+  scroll->contentView()->postsBoundsChangedNotifications = true;  // as the editor's canvas has it
+  selectButtonIn(0);
+  open();
+  auto onScreen = [](appkit::NSView& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  for (double zoom : {2.0, 0.5, 1.5, 1.0}) {
+    scroll->setMagnification(zoom);
+    ASSERT_EQ(overlay->artboardButtons().size(), 2u);
+    for (int i : {0, 1}) {
+      gfx::Rect state = onScreen(*stateView(i + 1));
+      EXPECT_EQ(onScreen(*overlay->artboardButtons()[i]),
+                (gfx::Rect{state.x - 5, state.y - 5, state.width + 10, state.height + 10}))
+          << "zoom " << zoom << ", target " << i;
+    }
+  }
+}
+
 TEST_F(OverlayTest, HoveringATargetShowsItAndEndsTheLineThere) {
   selectButtonIn(0);
   open();

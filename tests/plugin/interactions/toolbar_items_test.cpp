@@ -5,6 +5,7 @@
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/scroll_view.h"
+#include "plugin/interactions/component_action_overlay.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/timeline/script_animation_vc.h"
 #include "plugin/ui/theme.h"
@@ -309,6 +310,37 @@ TEST_F(ToolbarItemsTest, AddActionFollowsTheSelectionAndOpensTheOverlay) {
   addAction->setEnabled(true);
   press(*toolbar, "addAction");
   EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Add-action"}));
+}
+
+TEST_F(ToolbarItemsTest, TheAddActionTargetsCoverTheirStatesOnScreenAtEveryZoom) {
+  auto controller = open(1);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  auto states = controller->canvasController->statesContainer()->stateViews();
+  ASSERT_EQ(states.size(), 2u);
+  controller->context->setSelectedView(std::dynamic_pointer_cast<TDUIView>(states[0]->rootView()->subviews().at(0)));
+  press(*toolbar, "addAction");
+  auto overlay = std::dynamic_pointer_cast<TPComponentActionOverlayView>(controller->context->canvasOverlay.lock());
+  ASSERT_TRUE(overlay);
+  ASSERT_EQ(overlay->artboardButtons().size(), 1u);
+  auto target = overlay->artboardButtons()[0];
+  auto onScreen = [](appkit::NSView& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  auto zoom = toolbar->zoomItem.lock();
+  ASSERT_TRUE(zoom);
+  auto scroll = controller->context->canvasScrollView.lock();
+  ASSERT_EQ(scroll->magnification(), 1.0);
+  std::vector<double> seen;
+  for (const auto& button : {zoom->zoomInButton, zoom->zoomOutButton, zoom->zoomOutButton, zoom->zoomInButton}) {
+    button->performClick(nullptr);
+    ns::RunLoop::main().advance(1);  // the animated zoom ends
+    const double now = scroll->magnification();
+    seen.push_back(now);
+    gfx::Rect state = onScreen(*states[1]);
+    EXPECT_DOUBLE_EQ(state.width, states[1]->frame().width * now) << "the state on screen at " << now;
+    EXPECT_EQ(onScreen(*target), (gfx::Rect{state.x - 5, state.y - 5, state.width + 10, state.height + 10}))
+        << "at " << now;
+  }
+  EXPECT_EQ(seen, (std::vector<double>{2, 1, 0.5, 1}));
 }
 
 }  // namespace
