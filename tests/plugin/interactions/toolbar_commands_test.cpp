@@ -51,6 +51,23 @@ class ToolbarCommandsTest : public ToolbarEditorTest {
     }
     ToolbarEditorTest::TearDown();
   }
+  // Opens the editor on the card in component mode and enters a group in it
+  // that is a nested component of this kind, as a double click on it asks;
+  // none when it could not be entered.
+  std::shared_ptr<TPInteractionsController> openNested(const char* kind) {
+    auto inner = add<sketch::MSLayerGroup>(card, "Inner", {50, 0, 40, 30});
+    add<sketch::MSRectangleShape>(inner, "Dot", {0, 0, 10, 10});
+    setTp_timelineType(inner, kind);
+    auto controller = open(1);
+    if (!controller || !controller->context) return controller;
+    const auto outer = controller->context->model();
+    for (const auto& v : outer->subviews)
+      if (v->timelineType) {
+        controller->canvasControllerDidSelectToEditComponent(*controller->canvasController, v, *v->variableID);
+        break;
+      }
+    return controller->contextStack.size() == 1 && controller->toolbar ? controller : nullptr;
+  }
   template <class T>
   static std::shared_ptr<T> lastSheet(const TPInteractionsController& controller) {
     const auto& shown = controller.presentedViewControllers();
@@ -83,20 +100,9 @@ TEST_F(ToolbarCommandsTest, AWindowWithoutAToolbarIsLeftWithoutOne) {
 }
 
 TEST_F(ToolbarCommandsTest, BackLeavesANestedComponentThenTheEditor) {
-  auto inner = add<sketch::MSLayerGroup>(card, "Inner", {50, 0, 40, 40});
-  add<sketch::MSRectangleShape>(inner, "Dot", {0, 0, 10, 10});
-  setTp_timelineType(inner, "component");
-  auto controller = open(1);
+  auto controller = openNested("animation");
+  ASSERT_TRUE(controller);
   auto toolbar = toolbarOf(controller);
-  ASSERT_TRUE(toolbar && controller->context);
-  TDModelViewPtr nestedModel;
-  for (const auto& v : controller->context->model()->subviews)
-    if (v->timelineType) nestedModel = v;
-  ASSERT_TRUE(nestedModel);
-  nestedModel->timelineType = "animation";
-  controller->canvasControllerDidSelectToEditComponent(*controller->canvasController, nestedModel,
-                                                       *nestedModel->variableID);
-  ASSERT_EQ(controller->contextStack.size(), 1u);
   // The variant chosen at opening stays; only the context and the title change.
   EXPECT_EQ(controller->context->mode, 0);
   EXPECT_EQ(toolbarOf(controller), toolbar);
@@ -238,22 +244,13 @@ TEST_F(ToolbarCommandsTest, ShareOutsideAComponentAsksForTheGifSettingsFirst) {
 }
 
 TEST_F(ToolbarCommandsTest, ShareInsideANestedAnimationAsksForItsGifSettings) {
-  auto inner = add<sketch::MSLayerGroup>(card, "Inner", {50, 0, 40, 30});
-  add<sketch::MSRectangleShape>(inner, "Dot", {0, 0, 10, 10});
-  setTp_timelineType(inner, "animation");
-  auto controller = open(1);
-  auto toolbar = toolbarOf(controller);
-  ASSERT_TRUE(toolbar && controller->context);
-  auto outer = controller->context->model();
-  TDModelViewPtr nested;
-  for (const auto& v : outer->subviews)
-    if (v->timelineType) nested = v;
-  ASSERT_TRUE(nested);
+  auto controller = openNested("animation");
+  ASSERT_TRUE(controller);
+  ASSERT_EQ(controller->context->mode, 0);
+  auto nested = controller->context->model();
   auto own = std::make_shared<TPAnimationExportSettings>();
   nested->exportSettings = own;
-  controller->canvasControllerDidSelectToEditComponent(*controller->canvasController, nested, *nested->variableID);
-  ASSERT_EQ(controller->contextStack.size(), 1u);
-  ASSERT_EQ(controller->context->mode, 0);
+  auto toolbar = toolbarOf(controller);
 
   newEvents();
   press(*toolbar, "share");
