@@ -305,15 +305,26 @@ TEST_F(StackPassTest, TheStackIsLaidOutFromItsOwnConstraintsUnlessTheUserWorksOn
   }
 }
 
-TEST_F(StackPassTest, AncestorsAreFittedAfterTheStack) {
-  auto group = add<Group>(artboardOfWidth(1000), "Group", {50, 50, 500, 500});
-  auto s = stackIn(group, {10, 10, 300, 300}, 0, 10);
-  item(s, {0, 0, 100, 20});
-  item(s, {0, 40, 80, 20});
-  layOut(s);
-  EXPECT_EQ(s->frame(), (gfx::Rect{0, 0, 100, 50}));
-  EXPECT_EQ(group->frame(), (gfx::Rect{60, 60, 100, 50}));
-  EXPECT_EQ(tp_stackGroupLastCalculatedFrame(s), s->absoluteRect());
+// The fit takes the ancestor wherever its content lies; pins of its own
+// then put it back in place, at its fitted size.
+TEST_F(StackPassTest, AncestorsAreFittedAfterTheStackAndPlacedByTheirPins) {
+  struct Case {
+    std::vector<Member> pins;
+    gfx::Rect group;
+  };
+  for (const Case& c : {Case{{}, {60, 60, 100, 50}},
+                        Case{{{&Set::right, 0, 20}, {&Set::top, 0, 50}}, {880, 50, 100, 50}}}) {
+    SCOPED_TRACE(c.pins.size());
+    auto group = add<Group>(artboardOfWidth(1000), "Group", {50, 50, 500, 500});
+    if (!c.pins.empty()) setTp_constraints(group, setOf(c.pins));
+    auto s = stackIn(group, {10, 10, 300, 300}, 0, 10);
+    item(s, {0, 0, 100, 20});
+    item(s, {0, 40, 80, 20});
+    layOut(s);
+    EXPECT_EQ(s->frame(), (gfx::Rect{0, 0, 100, 50}));
+    EXPECT_EQ(group->frame(), c.group);
+    EXPECT_EQ(tp_stackGroupLastCalculatedFrame(s), s->absoluteRect());
+  }
 }
 
 TEST_F(StackPassTest, NestedStacksAreLaidOutThroughTheirItems) {
