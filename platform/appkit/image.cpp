@@ -38,6 +38,15 @@ std::shared_ptr<NSImage> NSImage::fromBundle(const ns::Bundle& bundle, const std
   if (name.empty()) return nullptr;
   if (auto path = bundle.pathForResource(name)) return imageWithContentsOfFile(*path);
   if (name.find('.') != std::string::npos) return nullptr;
+  // A picture drawn at twice the resolution stands for the name when there
+  // is one: the same size in points, sharp on the 2x screens.
+  if (auto path = bundle.pathForResource(name + "@2x", "png"))
+    if (auto image = imageWithContentsOfFile(*path); image && image->bitmap()) {
+      gfx::Bitmap bitmap = *image->bitmap();
+      bitmap.setScale(2);
+      image->setBitmap(std::move(bitmap));
+      return image;
+    }
   for (const char* ext : {"png", "jpg", "jpeg", "gif", "pdf", "svg", "tiff"})
     if (auto path = bundle.pathForResource(name, ext)) return imageWithContentsOfFile(*path);
   return nullptr;
