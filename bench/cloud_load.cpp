@@ -6,10 +6,23 @@
 //      their heads a byte at a time;
 //   3. crashes: uploads killed (SIGKILL) at random points, the program
 //      started again each time, then the folder checked: no partial file
-//      stored, no orphan left, the database intact.
+//      stored, no orphan left, the database intact;
+//   4. cheap attacks, one at a time on a fresh program: 200 slow bodies
+//      without a token, 1,100 idle connections held and reopened, 50
+//      trickled chunked uploads, and a flood of form entries. For each, a
+//      normal request's worst latency (a new connection each time) and an
+//      account's 20 MiB upload time, against the same without attack.
 //   bench_cloud_load [--seconds 60] [--stress-seconds 30] [--clients 50] [--crashes 100]
+//                    [--attack-seconds 10] [--only-attacks 1] [--attack idle]
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -46,6 +60,9 @@ struct Settings {
   int stressSeconds = 30;
   int clients = 50;
   int crashes = 100;
+  int attackSeconds = 10;
+  bool onlyAttacks = false;
+  std::string attackFilter;  // only the attacks whose name holds it (and none, to compare)
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -380,9 +397,299 @@ CrashFigures crashes(const Settings& settings, const std::string& folder) {
   return f;
 }
 
+// ---- cheap attacks
+
+
+// A non-blocking connection to the program; -1 when none can be made now.
+int openConnection(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+    close(fd);
+    return -1;
+  }
+  // Above what select() takes, which the HTTP client may use: the probe's
+  // own connections keep the low numbers.
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 4096);
+  close(fd);
+  return high;
+}
+
+// Whether the server has answered or closed `fd` (what it sent is dropped).
+bool answeredOrClosed(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  char sink[4096];
+  ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+  return n != -1 || (errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Many connections, each sending `head` once connected and then `piece`
+// every `interval`, reopened whenever the server answers or closes one.
+class Crowd {
+ public:
+  Crowd(int port, std::size_t size, std::function<std::string(std::size_t)> head, std::string piece,
+        std::chrono::milliseconds interval, std::function<void(const char*)> count)
+      : port_(port), head_(std::move(head)), piece_(std::move(piece)), interval_(interval), count_(std::move(count)),
+        fds_(size, -1), sent_(size, false) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Crowd() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : fds_)
+      if (fd >= 0) close(fd);
+  }
+ private:
+  void run() {
+    while (!stop_) {
+      auto round = Clock::now();
+      for (std::size_t i = 0; i < fds_.size() && !stop_; ++i) {
+        int& fd = fds_[i];
+        if (fd >= 0 && answeredOrClosed(fd)) {
+          close(fd);
+          fd = -1;
+        }
+        if (fd < 0) {
+          fd = openConnection(port_);
+          sent_[i] = false;
+          if (fd < 0) continue;
+          count_("connections opened by the attacker");
+        }
+        const std::string bytes = sent_[i] ? piece_ : head_(i);
+        if (bytes.empty()) continue;
+        ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent_[i] = true;
+      }
+      std::this_thread::sleep_until(round + interval_);
+    }
+  }
+
+  int port_;
+  std::function<std::string(std::size_t)> head_;
+  std::string piece_;
+  std::chrono::milliseconds interval_;
+  std::function<void(const char*)> count_;
+  std::vector<int> fds_;
+  std::vector<bool> sent_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string signUp(int port, const std::string& email) {
+  httplib::Client http("127.0.0.1", port);
+  auto r = http.Post("/signup", json{{"email", email}, {"password", "pw"}}.dump(), "application/json");
+  return r && r->status == 201 ? std::string(json::parse(r->body)["access_token"]) : std::string();
+}
+
+std::string uploadTarget(int port, const std::string& token, const std::string& name) {
+  httplib::Client http("127.0.0.1", port);
+  auto a = http.Post("/generate_upload_url", {{"Authorization", "JWT " + token}}, json{{"filename", name}}.dump(),
+                     "application/json");
+  if (!a || a->status != 200) return "";
+  std::string url = json::parse(a->body)["signed_url"];
+  return url.substr(url.find("/storage/"));
+}
+
+// What a person sees meanwhile: a read every 50 ms on a new connection
+// (its worst time, and failures), and three 20 MiB uploads one after
+// another (the slowest).
+struct Probe {
+  double worstReadMs = 0;
+  int reads = 0, failedReads = 0;
+  double worstUploadMs = 0;
+  int failedUploads = 0;
+  std::string firstFailure;
+};
+
+Probe probe(int port, const std::string& token, int seconds, const std::string& payload) {
+  Probe out;
+  std::mutex mutex;
+  auto until = Clock::now() + std::chrono::seconds(seconds);
+  std::thread reader([&] {
+    while (Clock::now() < until) {
+      auto start = Clock::now();
+      httplib::Client http("127.0.0.1", port);
+      http.set_connection_timeout(30, 0);
+      http.set_read_timeout(30, 0);
+      auto r = http.Get("/users/me", {{"Authorization", "JWT " + token}});
+      double took = ms(Clock::now() - start);
+      {
+        std::lock_guard lock(mutex);
+        ++out.reads;
+        out.worstReadMs = std::max(out.worstReadMs, took);
+        if (!r || r->status != 200) {
+          ++out.failedReads;
+          if (out.firstFailure.empty())
+            out.firstFailure = "read: " + (r ? std::to_string(r->status) : httplib::to_string(r.error()));
+        }
+      }
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(50));
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    auto start = Clock::now();
+    std::string target = uploadTarget(port, token, "probe" + std::to_string(i) + "-" + std::to_string(rand()) + ".bin");
+    httplib::Client http("127.0.0.1", port);
+    http.set_write_timeout(60, 0);
+    http.set_read_timeout(60, 0);
+    std::string failure = target.empty() ? "no upload address" : "";
+    if (!target.empty()) {
+      auto r = http.Put(target, payload, "application/octet-stream");
+      if (!r) failure = "upload: " + httplib::to_string(r.error());
+      else if (r->status != 200) failure = "upload: " + std::to_string(r->status) + " " + r->body;
+    }
+    double took = ms(Clock::now() - start);
+    std::lock_guard lock(mutex);
+    out.worstUploadMs = std::max(out.worstUploadMs, took);
+    if (!failure.empty()) {
+      ++out.failedUploads;
+      if (out.firstFailure.empty()) out.firstFailure = failure;
+    }
+  }
+  reader.join();
+  return out;
+}
+
+bool runAttacks(const Settings& settings, const std::string& folder, std::atomic<int>& emails) {
+  const std::string payload = randomBytes(20u << 20, 11);
+  struct Attack {
+    const char* name;
+    // Starts the attack on a program; what it left running, ended by its destruction.
+    std::function<std::shared_ptr<void>(int port, std::function<void(const char*)> count)> start;
+    double readGoalMs, uploadGoalMs;
+  };
+  auto email = [&](const char* who) { return std::string(who) + std::to_string(emails++) + "@example.com"; };
+  std::string floodOwner;
+  const std::vector<Attack> attacks = {
+      {"none", [](int, auto) { return std::shared_ptr<void>(); }, 1000, 3000},
+      {"200 slow bodies without a token (8 MB declared, 24 KiB/s)",
+       [](int port, auto count) {
+         auto head = [](std::size_t) {
+           return std::string("POST /signup HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 8000000\r\n\r\n{\"email\":\"");
+         };
+         return std::shared_ptr<void>(
+             std::make_shared<Crowd>(port, 200, head, std::string(2458, 'a'), std::chrono::milliseconds(100), count));
+       },
+       1000, 3000},
+      {"1,100 idle connections, reopened when closed",
+       [](int port, auto count) {
+         return std::shared_ptr<void>(std::make_shared<Crowd>(port, 1100, [](std::size_t) { return std::string(); },
+                                                              std::string(), std::chrono::milliseconds(20), count));
+       },
+       1000, 3000},
+      {"50 trickled chunked uploads (one 16-byte chunk every 500 ms)",
+       [&](int port, auto count) {
+         std::string token = signUp(port, email("trickler"));
+         auto targets = std::make_shared<std::vector<std::string>>();
+         for (int i = 0; i < 50; ++i) targets->push_back(uploadTarget(port, token, "trickle" + std::to_string(i)));
+         auto head = [targets](std::size_t i) {
+           return "PUT " + (*targets)[i] +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n";
+         };
+         return std::shared_ptr<void>(std::make_shared<Crowd>(port, 50, head, "10\r\n" + std::string(16, 't') + "\r\n",
+                                                              std::chrono::milliseconds(500), count));
+       },
+       1000, 3000},
+      {"form-entry flood (8 senders: 7 MiB entries and small ones, no token)",
+       [&](int port, std::function<void(const char*)> count) {
+         floodOwner = signUp(port, email("siteowner"));
+         httplib::Client http("127.0.0.1", port);
+         http.Post("/apps/", {{"Authorization", "JWT " + floodOwner}}, R"({"name":"Flooded"})", "application/json");
+         struct Flood {
+           std::atomic<bool> stop{false};
+           std::vector<std::thread> threads;
+           ~Flood() {
+             stop = true;
+             for (auto& t : threads) t.join();
+           }
+         };
+         auto flood = std::make_shared<Flood>();
+         const auto big = std::make_shared<std::string>(json{{"message", std::string(7u << 20, 'm')}}.dump());
+         for (int i = 0; i < 8; ++i)
+           flood->threads.emplace_back([port, big, count, f = flood.get()] {
+             httplib::Client http("127.0.0.1", port);
+             http.set_write_timeout(30, 0);
+             http.set_read_timeout(30, 0);
+             while (!f->stop) {
+               auto r = http.Post("/forms/flooded", *big, "application/json");
+               count(r && r->status == 201 ? "7 MiB entries taken" : "7 MiB entries refused");
+               r = http.Post("/forms/flooded", R"({"message":"=1+1","name":"x"})", "application/json");
+               count(r && r->status == 201 ? "small entries taken" : "small entries refused");
+             }
+           });
+         return std::shared_ptr<void>(flood);
+       },
+       1000, 3000},
+  };
+
+  bool pass = true;
+  double quietRead = 0, quietUpload = 0;
+  std::printf("cheap attacks, %d s each (a read every 50 ms on a new connection, three 20 MiB uploads)\n",
+              settings.attackSeconds);
+  std::printf("  %-72s %9s %7s %10s %7s\n", "attack", "read max", "failed", "upload max", "failed");
+  for (const auto& attack : attacks) {
+    if (&attack != attacks.data() && std::string(attack.name).find(settings.attackFilter) == std::string::npos) continue;
+    const std::string data = folder + "/attack-" + std::to_string(&attack - attacks.data());
+    CloudProcess process(ZELTO_CLOUD_BINARY, data);
+    std::map<std::string, int> counts;
+    std::mutex countsMutex;
+    auto count = [&](const char* what) {
+      std::lock_guard lock(countsMutex);
+      ++counts[what];
+    };
+    std::string token = signUp(process.port(), email("person"));
+    auto running = attack.start(process.port(), count);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the attack in full swing
+    Probe p = probe(process.port(), token, settings.attackSeconds, payload);
+    std::printf("  %-72s %7.1f ms %7d %7.1f ms %7d\n", attack.name, p.worstReadMs, p.failedReads, p.worstUploadMs,
+                p.failedUploads);
+    if (!p.firstFailure.empty()) std::printf("    first failure: %s\n", p.firstFailure.c_str());
+    running.reset();
+    for (const auto& [what, n] : counts) std::printf("    %s: %d\n", what.c_str(), n);
+    if (std::string(attack.name).find("form") != std::string::npos) {
+      std::error_code ec;
+      auto size = fs::file_size(data + "/cloud.sqlite3", ec);
+      httplib::Client http("127.0.0.1", process.port());
+      http.set_read_timeout(120, 0);
+      auto start = Clock::now();
+      auto csv = http.Get("/forms/flooded/csv", {{"Authorization", "JWT " + floodOwner}});
+      std::printf("    database after the flood: %.1f MiB; the owner's CSV: %s, %.1f KiB in %.1f ms\n",
+                  static_cast<double>(size) / (1 << 20), csv ? std::to_string(csv->status).c_str() : "failed",
+                  csv ? static_cast<double>(csv->body.size()) / 1024 : 0.0, ms(Clock::now() - start));
+    }
+    bool ok = p.failedReads == 0 && p.failedUploads == 0 && p.worstReadMs <= attack.readGoalMs &&
+              p.worstUploadMs <= attack.uploadGoalMs;
+    if (&attack == attacks.data()) {
+      quietRead = p.worstReadMs;
+      quietUpload = p.worstUploadMs;
+    } else {
+      // Against the quiet figures, with 10 ms as the least a read is held to:
+      // below that the ratio measures the scheduler, not the attack.
+      double readRatio = p.worstReadMs / std::max(quietRead, 10.0);
+      double uploadRatio = p.worstUploadMs / std::max(quietUpload, 1.0);
+      std::printf("    against none: read %.2fx, upload %.2fx\n", readRatio, uploadRatio);
+      ok = ok && readRatio <= 2.0 && uploadRatio <= 2.0;
+    }
+    std::printf("    goal (no failure, read <= %.0f ms, upload <= %.0f ms, both within 2x of none): %s\n",
+                attack.readGoalMs, attack.uploadGoalMs, ok ? "met" : "MISSED");
+    pass = pass && ok;
+  }
+  return pass;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A refused body closes the connection under its sender: that is no reason to end.
+  signal(SIGPIPE, SIG_IGN);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   Settings settings;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
@@ -391,12 +698,16 @@ int main(int argc, char** argv) {
     else if (arg == "--stress-seconds") settings.stressSeconds = value;
     else if (arg == "--clients") settings.clients = value;
     else if (arg == "--crashes") settings.crashes = value;
+    else if (arg == "--attack-seconds") settings.attackSeconds = value;
+    else if (arg == "--only-attacks") settings.onlyAttacks = value != 0;
+    else if (arg == "--attack") settings.attackFilter = argv[i + 1];
   }
   std::string folder = (fs::temp_directory_path() / ("zelto-cloud-load-" + std::to_string(getpid()))).string();
   fs::create_directories(folder);
   std::atomic<int> emails{0};
   bool pass = true;
-  {
+  if (settings.onlyAttacks) settings.crashes = 0;
+  if (!settings.onlyAttacks) {
     std::string bomb = zipBomb(folder);
     CloudProcess process(ZELTO_CLOUD_BINARY, folder + "/data");
     long startKiB = process.residentKiB();
@@ -462,6 +773,7 @@ int main(int argc, char** argv) {
     std::printf("  goal (no partial file, no orphan, database intact): %s\n", crashOK ? "met" : "MISSED");
     pass = pass && crashOK;
   }
+  if (settings.attackSeconds > 0) pass = runAttacks(settings, folder, emails) && pass;
   std::error_code ec;
   fs::remove_all(folder, ec);
   return pass ? 0 : 1;

@@ -18,9 +18,11 @@
 // Counters: ns_per_layer and reaction_us are medians of the iterations (as
 // the anchor reports), cpu_ns_per_layer and reaction_cpu_us the same in
 // this thread's processor time (steadier on a shared machine);
-// layers_touched counts frame writes that changed a frame, stack_passes the
-// stack passes, both per iteration. Undo clean-up is outside the timed
-// region.
+// layers_touched (and frame_writes) counts frame writes that changed a
+// frame, stack_passes the stack passes, both per iteration; frames_changed
+// the layers whose frame differs after the iteration from before it (over
+// the first iterations only: it compares every frame). Undo clean-up and
+// the comparison are outside the timed region.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -444,6 +446,23 @@ Document& document(int n) {
   return d;
 }
 
+// Every layer's frame, artboards first, in one fixed order.
+std::vector<gfx::Rect> frames(const Document& d) {
+  std::vector<gfx::Rect> all;
+  all.reserve(static_cast<std::size_t>(d.nodes));
+  for (const auto& artboard : d.artboards) {
+    all.push_back(artboard->frame());
+    for (const auto& layer : artboard->allDescendants()) all.push_back(layer->frame());
+  }
+  return all;
+}
+
+std::size_t framesChanged(const std::vector<gfx::Rect>& before, const std::vector<gfx::Rect>& after) {
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) changed += before[i] != after[i];
+  return changed;
+}
+
 // ---- timing ----
 
 double median(std::vector<double> v) {
@@ -470,8 +489,14 @@ double timeSteps(benchmark::State& state, const Document& d, Step step, double* 
   const auto writes = frameWrites;
   const auto passes = tp_stackPassCount();
   std::vector<double> ns, cpu;
+  constexpr int kCompared = 16;
+  std::uint64_t comparedWrites = 0, changed = 0;
   int i = 0;
   for (auto _ : state) {
+    const bool compare = i < kCompared;
+    std::vector<gfx::Rect> before;
+    if (compare) before = frames(d);
+    const auto writesBefore = frameWrites;
     const double cpuStart = threadCpuNs();
     const auto start = Clock::now();
     step(i++);
@@ -479,9 +504,18 @@ double timeSteps(benchmark::State& state, const Document& d, Step step, double* 
     cpu.push_back(threadCpuNs() - cpuStart);
     state.SetIterationTime(elapsed / 1e9);
     ns.push_back(elapsed);
+    if (compare) {
+      comparedWrites += frameWrites - writesBefore;
+      changed += framesChanged(before, frames(d));
+    }
     d.clearUndo();
   }
+  const double compared = std::min(i, kCompared);
   state.counters["layers_touched"] = benchmark::Counter(static_cast<double>(frameWrites - writes), benchmark::Counter::kAvgIterations);
+  if (compared > 0) {
+    state.counters["frame_writes"] = static_cast<double>(comparedWrites) / compared;
+    state.counters["frames_changed"] = static_cast<double>(changed) / compared;
+  }
   state.counters["stack_passes"] = benchmark::Counter(static_cast<double>(tp_stackPassCount() - passes), benchmark::Counter::kAvgIterations);
   if (cpuNs) *cpuNs = median(cpu);
   return median(ns);

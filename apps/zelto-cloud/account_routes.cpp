@@ -92,6 +92,13 @@ void addAccountRoutes(CloudServer::Impl& s) {
     auto password = c.text("password");
     if (!username || username->empty() || !password || password->empty())
       throw HttpError{400, "User name and password are required"};
+    // Repeated failures wait, per name and per address, before any hashing.
+    const std::string name = "name:" + *username;
+    const std::string peer = "peer:" + c.req.remote_addr;
+    if (std::int64_t wait = std::max(s.loginsByAccount.wait(name), s.loginsByPeer.wait(peer)); wait > 0) {
+      throw HttpError{429, "Too many failed log-ins",
+                      "Too many failed log-ins; try again in " + std::to_string(wait) + " s", wait};
+    }
     std::optional<std::string> id, hash;
     if (auto row = c.db.query("SELECT id, password_hash FROM accounts WHERE email = ?", *username); row.step()) {
       id = row.text(0);
@@ -102,7 +109,12 @@ void addAccountRoutes(CloudServer::Impl& s) {
       static const std::string kDecoy = hashPassword("decoy", s.options.passwordIterations);
       return verifyPassword(*password, hash.value_or(kDecoy));
     }) && hash.has_value();
-    if (!ok) throw HttpError{401, "Incorrect e-mail or password"};
+    if (!ok) {
+      s.loginsByAccount.failed(name);
+      s.loginsByPeer.failed(peer);
+      throw HttpError{401, "Incorrect e-mail or password"};
+    }
+    s.loginsByAccount.succeeded(name);
     Database::Transaction tx(c.db);
     std::string token = s.issueToken(c.db, *id);
     tx.commit();
@@ -123,6 +135,9 @@ void addAccountRoutes(CloudServer::Impl& s) {
     if (emailTaken(c.db, email, account.id)) throw HttpError{400, "An account with this e-mail already exists"};
     c.db.run("UPDATE accounts SET email = ?, password_hash = ?, is_anonymous = 0 WHERE id = ?", email, hash,
              account.id);
+    // The anonymous tokens lived on a device alone; the real account gets
+    // its own from here.
+    c.db.run("DELETE FROM tokens WHERE account_id = ?", account.id);
     std::string token = s.issueToken(c.db, account.id);
     tx.commit();
     c.reply(200, withToken(accountRecord(c.db, account.id), token));

@@ -174,13 +174,21 @@ void addAppRoutes(CloudServer::Impl& s) {
 
   s.on("POST", "/public/generate_code/web", [](Call& c) {
     std::string codeId = c.requireText("code_generation_id", "code_generation_id is required");
-    std::string releaseId;
+    std::string releaseId, appId;
     std::optional<std::string> key;
     {
-      auto row = c.db.query("SELECT id, code_package_key FROM releases WHERE code_generation_id = ?", codeId);
+      auto row = c.db.query("SELECT id, code_package_key, app_id FROM releases WHERE code_generation_id = ?", codeId);
       if (!row.step()) throw HttpError{404, "Unknown code generation id"};
       releaseId = row.text(0);
       key = row.optionalText(1);
+      appId = row.text(2);
+    }
+    // A private component's code is its owner's alone; to anyone else it
+    // is as unknown as an id that never was.
+    if (appRecord(c, appId).value("is_private", false)) {
+      auto account = c.account();
+      if (!account || !c.db.query("SELECT 1 FROM apps WHERE id = ? AND owner_id = ?", appId, account->id).step())
+        throw HttpError{404, "Unknown code generation id"};
     }
     if (!key) key = codePackage(c, releaseId);
     c.reply(200, {{"download_url", storageURL(c.server, *key)}});

@@ -4,7 +4,8 @@
 // it:
 // - "chat/state.json": the chat reply ("enabled", "unread", "html",
 //   "start_chat_js", "time_to_refresh"); none means a chat not enabled.
-//   The acknowledgement clears its "unread".
+//   An account's acknowledgement clears "unread" for that account alone,
+//   until the state changes again.
 // - "plugin-release/release.json": {"name", "version", "config"} of the
 //   plug-in on offer, and "plugin-release/plugin.zip", its archive. The
 //   versions file names the version and publishes the archive's SHA-256
@@ -52,6 +53,8 @@ json readJSON(const fs::path& path) {
 
 rt::Value::Bytes bytesOf(std::string_view text) { return rt::Value::Bytes(text.begin(), text.end()); }
 
+std::string stateDigest(std::string_view text) { return ns::sha256Hex(bytesOf(text)); }
+
 // The signing seed, made once; the public key is kept beside it.
 rt::Value::Bytes signingKey(const CloudServer::Impl& s) {
   const fs::path folder = releaseFolder(s);
@@ -69,21 +72,29 @@ rt::Value::Bytes signingKey(const CloudServer::Impl& s) {
 }  // namespace
 
 void addChatUpdateRoutes(CloudServer::Impl& s) {
+  // Each account's acknowledgement names the state it saw (by digest), so
+  // a new state is unread again for everyone.
   s.on("GET", "/users/me/chat/?", [&s](Call& c) {
-    json state = readJSON(chatState(s));
+    Account account = c.requireAccount();
+    const std::string text = readFile(chatState(s)).value_or("");
+    json state = json::parse(text, nullptr, false);
+    if (!state.is_object()) state = json::object();
+    if (state.value("unread", false)) {
+      auto seen = c.db.query("SELECT 1 FROM chat_acks WHERE account_id = ? AND state_digest = ?", account.id,
+                             stateDigest(text));
+      if (seen.step()) state["unread"] = false;
+    }
     const std::string include = c.query("include_html").value_or("0");
     if (include != "1" && include != "true") state.erase("html");
     c.reply(200, state);
   }, CloudServer::Impl::Mode::Read);
 
   s.on("POST", "/users/me/chat/unread/ack/?", [&s](Call& c) {
-    const fs::path path = chatState(s);
-    json state = readJSON(path);
-    state["unread"] = false;
-    fs::create_directories(path.parent_path());
-    writeFile(path, state.dump());
+    Account account = c.requireAccount();
+    const std::string digest = stateDigest(readFile(chatState(s)).value_or(""));
+    c.db.run("INSERT OR REPLACE INTO chat_acks (account_id, state_digest) VALUES (?, ?)", account.id, digest);
     c.reply(200, json::object());
-  }, CloudServer::Impl::Mode::Own);
+  });
 
   s.on("GET", "/sketchplugin/versions/versions.json", [&s](Call& c) {
     const json release = readJSON(releaseFolder(s) / "release.json");

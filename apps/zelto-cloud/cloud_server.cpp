@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "apps/zelto-cloud/records.h"
+#include "apps/zelto-cloud/request_parsing.h"
 #include "apps/zelto-cloud/security.h"
 #include "apps/zelto-cloud/server_impl.h"
 #include "apps/zelto-cloud/storage_files.h"
@@ -37,6 +38,8 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+}  // namespace
 
 std::string decodeComponent(std::string_view text) {
   std::string out;
@@ -124,6 +127,8 @@ BodyRead readBody(const httplib::Request& req, const httplib::ContentReader* rea
   if (tooLarge) return BodyRead::TooLarge;
   return ok && !refused ? BodyRead::Done : BodyRead::Broken;
 }
+
+namespace {
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -221,20 +226,33 @@ std::optional<std::string> Call::query(const std::string& name) const {
   return it == q.end() ? std::nullopt : std::optional(it->second);
 }
 
-const json& Call::body() {
-  if (body_) return *body_;
-  std::string type = lower(req.get_header_value("Content-Type"));
+void Call::parseBodyAhead() {
+  try {
+    body();
+  } catch (const HttpError& e) {
+    bodyError_ = e;
+  }
+}
+
+json bodyObject(const std::string& contentType, const RequestBody& body) {
+  std::string type = lower(contentType);
   json value = json::object();
   if (type.find("application/x-www-form-urlencoded") != std::string::npos) {
-    for (const auto& [k, v] : parseQueryText(requestBody_.bytes)) value[k] = v;
+    for (const auto& [k, v] : parseQueryText(body.bytes)) value[k] = v;
   } else if (type.find("multipart/form-data") != std::string::npos) {
-    for (const auto& [k, v] : requestBody_.fields) value[k] = v;
-  } else if (!requestBody_.bytes.empty()) {
-    value = json::parse(requestBody_.bytes, nullptr, false);
+    for (const auto& [k, v] : body.fields) value[k] = v;
+  } else if (!body.bytes.empty()) {
+    value = json::parse(body.bytes, nullptr, false);
     if (value.is_discarded()) throw HttpError{400, "The body is not valid JSON"};
     if (!value.is_object()) throw HttpError{400, "The body must be a JSON object"};
   }
-  body_ = std::move(value);
+  return value;
+}
+
+const json& Call::body() {
+  if (body_) return *body_;
+  if (bodyError_) throw *bodyError_;
+  body_ = bodyObject(req.get_header_value("Content-Type"), requestBody_);
   return *body_;
 }
 
@@ -434,6 +452,8 @@ void CloudServer::Impl::dispatch(const std::string& method, const httplib::Reque
   try {
     auto db = connection();
     Call call(*this, *db, req, res, body);
+    // A big body takes a while to parse: never while others wait to write.
+    if (mode != Mode::Upload) call.parseBodyAhead();
     if (mode == Mode::Write) {
       Database::Transaction tx(*db);
       handler(call);
@@ -443,6 +463,7 @@ void CloudServer::Impl::dispatch(const std::string& method, const httplib::Reque
     }
   } catch (const HttpError& e) {
     replyError(res, e.status, e.error, e.message);
+    if (e.retryAfter > 0) res.set_header("Retry-After", std::to_string(e.retryAfter));
   } catch (const std::exception& e) {
     std::cerr << "zelto-cloud: " << method << " " << req.path << ": " << e.what() << "\n";
     replyError(res, 500, "Internal server error", "");

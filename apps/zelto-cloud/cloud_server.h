@@ -68,6 +68,22 @@ class CloudServer {
     std::size_t maxUploadSize = 256u << 20;
     // What an uploaded archive may expand to when its files are read.
     std::uint64_t packageExpansionLimit = 256ull << 20;
+    // Failed log-ins allowed per account name and per address before each
+    // further one closes that name (or address) for `loginBackoff`,
+    // doubled with every failure after.
+    int loginFailuresPerAccount = 5;
+    int loginFailuresPerPeer = 20;
+    std::chrono::seconds loginBackoff{1};
+    // The entries visitors send through a site's forms: an entry's size
+    // and number of fields, how many a minute one address and one site may
+    // send, and how many a site keeps.
+    struct FormLimits {
+      std::size_t entryBytes = 16u << 10;
+      std::size_t fields = 50;
+      std::size_t perPeerPerMinute = 10;
+      std::size_t perSitePerMinute = 120;
+      std::size_t perSite = 10'000;
+    } forms;
     ConnectionLimits connections;
   };
 

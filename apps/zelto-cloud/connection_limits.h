@@ -21,14 +21,24 @@ struct ConnectionLimits {
   std::chrono::milliseconds rateGrace{10'000};
   std::size_t minRate = 16 * 1024;
   std::size_t maxHead = 16 * 1024;
-  // Bodies of a declared length up to this are awaited with the head.
+  // Bodies of a declared length up to this are awaited with the head. A
+  // request without credentials (a token, a signed address or the control
+  // secret) may send no more, and no chunks: such bodies are refused as
+  // soon as their head is read, so nobody holds a worker without one.
   std::size_t smallBody = 64 * 1024;
   // Requests whose body is declared larger than this, or comes in chunks,
-  // are served by `bulkWorkers` threads of their own at a lower CPU weight:
-  // huge bodies neither hold the other workers nor take their processor.
+  // are served by threads of their own at a lower CPU weight: huge bodies
+  // neither hold the other workers nor take their processor. A thread is
+  // started for each such request as it comes, up to `bulkWorkers`, so a
+  // body that trickles in waits on its own bytes and holds up no other.
   std::size_t bulkBody = 16u << 20;
-  std::size_t bulkWorkers = 4;
+  std::size_t bulkWorkers = 96;
+  // When the connections reach `maxConnections`, or one address holds
+  // `idlePerPeer` that are waiting for a request, the one that has waited
+  // longest is closed to make room: a new connection is never the one
+  // turned away while an idle one is held.
   std::size_t maxConnections = 1024;
+  std::size_t idlePerPeer = 512;
 };
 
 }  // namespace zelto::cloud

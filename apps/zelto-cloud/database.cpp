@@ -123,6 +123,18 @@ CREATE TABLE IF NOT EXISTS gifs (
   gif_url TEXT NOT NULL,
   created_at TEXT NOT NULL
 );
+-- What visitors sent through a site's forms: a JSON object of texts.
+CREATE TABLE IF NOT EXISTS form_entries (
+  app_id TEXT NOT NULL,
+  fields TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS form_entries_by_app ON form_entries(app_id);
+-- The support-chat state each account last acknowledged, by its digest.
+CREATE TABLE IF NOT EXISTS chat_acks (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id),
+  state_digest TEXT NOT NULL
+);
 )SQL";
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -159,10 +160,20 @@ void lingerBeforeClose(int fd) {
   }
 }
 
-void closeWithStatus(int fd, std::string_view statusLine) {
-  std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-  [[maybe_unused]] auto n = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+// Whether the request shows credentials the server checks: a token, the
+// control secret, or a signed address (whose signature is checked by its
+// route, as the token is).
+bool carriesCredentials(std::string_view head) {
+  if (headerIn(head, "Authorization") || headerIn(head, "X-Control-Secret")) return true;
+  std::string_view line = head.substr(0, head.find("\r\n"));
+  std::size_t query = line.find('?');
+  return query != std::string_view::npos && (line.find("?signature=", query) != std::string_view::npos ||
+                                             line.find("&signature=", query) != std::string_view::npos);
 }
+
+// What a draining connection may still send before it is closed anyway.
+constexpr std::size_t kDrainBytes = 1u << 20;
+constexpr std::chrono::milliseconds kDrainTime{500};
 
 }  // namespace
 
@@ -247,9 +258,8 @@ void HttpFront::start() {
   router_->startIdleLoop();
   running_ = true;
   receiver_ = std::thread([this] { receive(); });
+  std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < std::max<std::size_t>(limits_.workers, 1); ++i) workers_.emplace_back([this] { work(Usual); });
-  for (std::size_t i = 0; i < std::max<std::size_t>(limits_.bulkWorkers, 1); ++i)
-    workers_.emplace_back([this] { work(Bulk); });
 }
 
 void HttpFront::shutdown() {
@@ -263,9 +273,11 @@ void HttpFront::shutdown() {
   std::uint64_t one = 1;
   [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
   for (Queue& queue : queues_) queue.ready.notify_all();
+  // Only the receiving thread starts workers: once it has ended, the list is whole.
   receiver_.join();
   for (auto& worker : workers_) worker.join();
   workers_.clear();
+  bulkThreads_ = idleBulk_ = 0;
   for (Queue& queue : queues_) {
     for (int fd : queue.fds) drop(fd);
     queue.fds.clear();
@@ -294,11 +306,21 @@ void HttpFront::drop(int fd) {
 }
 
 void HttpFront::wait(int fd) {
+  // Edge-triggered: a head that is only partly there is looked at again
+  // when more of it arrives, not on every round.
   epoll_event event{};
-  event.events = EPOLLIN | EPOLLRDHUP;
+  event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
   event.data.fd = fd;
   if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) return drop(fd);
-  waiting_.push_back({fd, Clock::now() + limits_.headTimeout});
+  sockaddr_in addr{};
+  socklen_t length = sizeof addr;
+  getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  const std::uint32_t peer = addr.sin_addr.s_addr;
+  const std::uint64_t arrival = nextArrival_++;
+  waiting_[fd] = Waiting{Clock::now() + limits_.headTimeout, peer, arrival, false};
+  arrivals_.emplace_back(fd, arrival);
+  peerArrivals_[peer].emplace_back(fd, arrival);
+  ++peerWaiting_[peer];
 }
 
 HttpFront::Head HttpFront::peekHead(int fd) {
@@ -309,54 +331,147 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   std::size_t end = seen.substr(0, limits_.maxHead).find("\r\n\r\n");
   if (end == std::string_view::npos) {
     if (seen.size() < limits_.maxHead) return Head::Incomplete;
-    closeWithStatus(fd, "431 Request Header Fields Too Large");
-    return Head::Closed;
+    refuse(fd, "431 Request Header Fields Too Large");
+    return Head::Refused;
   }
   std::string_view head = seen.substr(0, end + 2);
+  const bool credentials = carriesCredentials(head);
   // A small body is awaited here too, unless the client waits to be told
-  // to go on or sends it in chunks.
-  if (headerIn(head, "Transfer-Encoding")) return Head::ReadyBulk;
+  // to go on or sends it in chunks. Without credentials only such a body
+  // is taken.
+  if (headerIn(head, "Transfer-Encoding")) {
+    if (credentials) return Head::ReadyBulk;
+    refuse(fd, "413 Payload Too Large");
+    return Head::Refused;
+  }
   auto length = headerIn(head, "Content-Length");
   if (!length) return Head::Ready;
   std::size_t declared = 0;
   for (char c : *length) {
     if (c < '0' || c > '9') return Head::Ready;
-    if (declared > limits_.bulkBody) return Head::ReadyBulk;
+    if (declared > limits_.bulkBody) break;
     declared = declared * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (!credentials && declared > limits_.smallBody) {
+    refuse(fd, "413 Payload Too Large");
+    return Head::Refused;
   }
   if (declared > limits_.bulkBody) return Head::ReadyBulk;
   if (declared > limits_.smallBody || headerIn(head, "Expect") || seen.size() >= end + 4 + declared) return Head::Ready;
   return Head::Incomplete;
 }
 
+void HttpFront::forget(int fd) {
+  auto it = waiting_.find(fd);
+  if (it == waiting_.end()) return;
+  epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  const std::uint32_t peer = it->second.peer;
+  waiting_.erase(it);
+  if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && --count->second == 0) {
+    peerWaiting_.erase(count);
+    peerArrivals_.erase(peer);
+  }
+}
+
+bool HttpFront::closeOldest(Arrivals& arrivals) {
+  auto live = [this](const std::pair<int, std::uint64_t>& entry) {
+    auto it = waiting_.find(entry.first);
+    return it != waiting_.end() && it->second.arrival == entry.second;
+  };
+  while (!arrivals.empty() && !live(arrivals.front())) arrivals.pop_front();
+  if (arrivals.empty()) return false;
+  // The oldest of those that have sent nothing yet, among the first few:
+  // one whose request is arriving is not idle. Failing that, the oldest.
+  int victim = arrivals.front().first;
+  constexpr std::size_t kLooked = 64;
+  for (std::size_t i = 0, looked = 0; i < arrivals.size() && looked < kLooked; ++i) {
+    if (!live(arrivals[i])) continue;
+    ++looked;
+    int pending = 0;
+    if (ioctl(arrivals[i].first, FIONREAD, &pending) == 0 && pending == 0) {
+      victim = arrivals[i].first;
+      break;
+    }
+  }
+  // Its entry stays behind, to be skipped like those of connections gone.
+  forget(victim);  // may end `arrivals` itself: nothing of it is used after
+  drop(victim);
+  return true;
+}
+
+void HttpFront::refuse(int fd, const char* statusLine) {
+  std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  [[maybe_unused]] auto n = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Closing with unread bytes would reset the connection, and the client
+  // could lose the answer: what it still sends is read and dropped for a
+  // while first, here, without a worker.
+  ::shutdown(fd, SHUT_WR);
+  auto it = waiting_.find(fd);
+  if (it == waiting_.end()) return drop(fd);
+  it->second.draining = true;
+  it->second.deadline = Clock::now() + kDrainTime;
+  drain(fd);
+}
+
+void HttpFront::drain(int fd) {
+  char sink[16384];
+  for (std::size_t dropped = 0; dropped < kDrainBytes;) {
+    ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    dropped += static_cast<std::size_t>(n);
+  }
+  forget(fd);
+  drop(fd);
+}
+
+void HttpFront::accept() {
+  // A bounded number at a time, so the heads of those accepted are read
+  // before many more arrive to push them out.
+  for (int accepted = 0; accepted < 64; ++accepted) {
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    int client = accept4(listener_, reinterpret_cast<sockaddr*>(&addr), &length, SOCK_CLOEXEC);
+    if (client < 0) return;
+    const std::uint32_t peer = addr.sin_addr.s_addr;
+    if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && count->second >= limits_.idlePerPeer)
+      closeOldest(peerArrivals_[peer]);
+    if (connections_ >= limits_.maxConnections && !closeOldest(arrivals_)) {
+      close(client);
+      continue;
+    }
+    ++connections_;
+    int yes = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    wait(client);
+  }
+}
+
+void HttpFront::enqueue(int fd, Lane lane) {
+  Queue& queue = queues_[lane];
+  {
+    std::lock_guard lock(mutex_);
+    queue.fds.push_back(fd);
+    // Each bulk request has a thread (up to the cap), so none waits for
+    // another's body to trickle in.
+    if (lane == Bulk && idleBulk_ < queue.fds.size() && bulkThreads_ < std::max<std::size_t>(limits_.bulkWorkers, 1)) {
+      ++bulkThreads_;
+      workers_.emplace_back([this] { work(Bulk); });
+    }
+  }
+  queue.ready.notify_one();
+}
+
 void HttpFront::receive() {
   std::vector<epoll_event> events(256);
   auto lastSweep = Clock::now();
-  auto forget = [this](int fd) {
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    auto it = std::find_if(waiting_.begin(), waiting_.end(), [fd](const Waiting& w) { return w.fd == fd; });
-    if (it != waiting_.end()) {
-      *it = waiting_.back();
-      waiting_.pop_back();
-    }
-  };
   while (!stopping_) {
     int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 100);
     for (int i = 0; i < n; ++i) {
       int fd = events[static_cast<std::size_t>(i)].data.fd;
       if (fd == listener_) {
-        for (;;) {
-          int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (client < 0) break;
-          if (connections_ >= limits_.maxConnections) {
-            close(client);
-            continue;
-          }
-          ++connections_;
-          int yes = 1;
-          setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-          wait(client);
-        }
+        accept();
       } else if (fd == wake_) {
         std::uint64_t count;
         [[maybe_unused]] auto r = ::read(wake_, &count, sizeof count);
@@ -367,38 +482,40 @@ void HttpFront::receive() {
         }
         for (int client : back) wait(client);
       } else {
+        auto it = waiting_.find(fd);
+        if (it == waiting_.end()) continue;  // closed earlier in this round
+        if (it->second.draining) {
+          drain(fd);
+          continue;
+        }
         Head state = peekHead(fd);
-        if (state == Head::Incomplete) continue;
+        if (state == Head::Incomplete || state == Head::Refused) continue;
         forget(fd);
         if (state == Head::Closed) {
           drop(fd);
           continue;
         }
-        Queue& queue = queues_[state == Head::ReadyBulk ? Bulk : Usual];
-        {
-          std::lock_guard lock(mutex_);
-          queue.fds.push_back(fd);
-        }
-        queue.ready.notify_one();
+        enqueue(fd, state == Head::ReadyBulk ? Bulk : Usual);
       }
     }
     auto now = Clock::now();
     if (now - lastSweep >= std::chrono::milliseconds(50)) {
       lastSweep = now;
-      for (std::size_t i = 0; i < waiting_.size();) {
-        if (waiting_[i].deadline > now) {
-          ++i;
-          continue;
-        }
-        int fd = waiting_[i].fd;
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-        waiting_[i] = waiting_.back();
-        waiting_.pop_back();
+      std::vector<int> late;
+      for (const auto& [fd, w] : waiting_)
+        if (w.deadline <= now) late.push_back(fd);
+      for (int fd : late) {
+        forget(fd);
         drop(fd);
       }
+      auto gone = [this](const std::pair<int, std::uint64_t>& entry) {
+        auto it = waiting_.find(entry.first);
+        return it == waiting_.end() || it->second.arrival != entry.second;
+      };
+      while (!arrivals_.empty() && gone(arrivals_.front())) arrivals_.pop_front();
     }
   }
-  for (const Waiting& w : waiting_) drop(w.fd);
+  for (const auto& [fd, w] : waiting_) drop(fd);
   waiting_.clear();
 }
 
@@ -409,7 +526,9 @@ void HttpFront::work(Lane lane) {
     int fd;
     {
       std::unique_lock lock(mutex_);
+      if (lane == Bulk) ++idleBulk_;
       queue.ready.wait(lock, [&] { return stopping_ || !queue.fds.empty(); });
+      if (lane == Bulk) --idleBulk_;
       if (stopping_) return;
       fd = queue.fds.front();
       queue.fds.pop_front();

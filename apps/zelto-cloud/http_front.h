@@ -9,18 +9,22 @@
 //
 // After each answer the connection goes back to the waiting thread, so a
 // kept-alive connection holds no worker between requests either. Requests
-// with a huge or chunked body go to a small pool of their own (see
-// ConnectionLimits::bulkBody).
+// with a huge or chunked body go to threads of their own (see
+// ConnectionLimits::bulkBody). The waiting thread sleeps until a
+// connection sends something new or a deadline comes.
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "apps/zelto-cloud/connection_limits.h"
@@ -53,9 +57,14 @@ class HttpFront {
  private:
   class Router;
   struct Waiting {
-    int fd;
     std::chrono::steady_clock::time_point deadline;
+    std::uint32_t peer;     // IPv4 address, network order
+    std::uint64_t arrival;  // order of arrival among the waiting
+    bool draining;          // answered and refused: its bytes are dropped until it closes
   };
+  // Connections in order of arrival; entries of connections that left
+  // since are skipped as they come to the front.
+  using Arrivals = std::deque<std::pair<int, std::uint64_t>>;
 
   // The two pools: requests with a body of any size, and huge bodies.
   enum Lane { Usual, Bulk };
@@ -69,10 +78,20 @@ class HttpFront {
   void serve(int fd);
   // Whether the head (and a small declared body) is all buffered in `fd`;
   // false with `fd` closed when the client gave up or sent too much head.
-  enum class Head { Incomplete, Ready, ReadyBulk, Closed };
+  // Refused: an error was answered and the connection drains.
+  enum class Head { Incomplete, Ready, ReadyBulk, Closed, Refused };
   Head peekHead(int fd);
   void wait(int fd);
   void drop(int fd);
+  // Receiving thread only: forgets a waiting connection (not closing it),
+  // closes the one that has waited longest of `arrivals`, and answers
+  // `statusLine` before dropping what the client still sends.
+  void forget(int fd);
+  bool closeOldest(Arrivals& arrivals);
+  void refuse(int fd, const char* statusLine);
+  void drain(int fd);
+  void accept();
+  void enqueue(int fd, Lane lane);
 
   ConnectionLimits limits_;
   std::unique_ptr<Router> router_;
@@ -86,11 +105,16 @@ class HttpFront {
   std::vector<std::thread> workers_;
   std::vector<char> peek_;
 
-  // The receiving thread's own table.
-  std::vector<Waiting> waiting_;
+  // The receiving thread's own tables.
+  std::unordered_map<int, Waiting> waiting_;
+  Arrivals arrivals_;
+  std::unordered_map<std::uint32_t, Arrivals> peerArrivals_;
+  std::unordered_map<std::uint32_t, std::size_t> peerWaiting_;
+  std::uint64_t nextArrival_ = 0;
 
   std::mutex mutex_;
   Queue queues_[2];
+  std::size_t bulkThreads_ = 0, idleBulk_ = 0;
   std::vector<int> returned_;        // answered, waiting for the next head
   std::unordered_set<int> serving_;  // in a worker now
 };

@@ -74,6 +74,31 @@ bool validSlug(const std::string& slug) {
   return true;
 }
 
+// A host name as DNS takes it, in lower case: dot-separated labels of
+// letters, digits and inner hyphens, 63 characters each, 253 in all, at
+// least two labels and a top-level one that is not all digits.
+std::optional<std::string> hostName(const std::string& text) {
+  std::string host;
+  for (unsigned char c : text) host.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  if (host.empty() || host.size() > 253) return std::nullopt;
+  std::size_t labels = 0;
+  bool numericLast = false;
+  for (std::size_t at = 0; at <= host.size(); ++labels) {
+    std::size_t dot = std::min(host.find('.', at), host.size());
+    std::string_view label(host.data() + at, dot - at);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return std::nullopt;
+    numericLast = true;
+    for (char c : label) {
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return std::nullopt;
+      if (c < '0' || c > '9') numericLast = false;
+    }
+    at = dot + 1;
+  }
+  if (labels < 2 || numericLast) return std::nullopt;
+  return host;
+}
+
 }  // namespace
 
 std::optional<Upload> findUpload(Database& db, const std::string& ownerId, const std::string& filename) {
@@ -136,6 +161,14 @@ void updateApp(Call& call, const std::string& appId, const json& body) {
         if (auto v = jsonInteger(body, f.key)) fields[f.key] = *v;
         break;
     }
+  }
+  // A custom domain names one site of one account; empty: none.
+  if (auto domain = jsonText(body, "domain"); domain && !domain->empty()) {
+    auto host = hostName(*domain);
+    if (!host) throw HttpError{400, "Invalid domain", "The domain must be a host name such as www.example.com"};
+    if (call.db.query("SELECT 1 FROM apps WHERE id != ? AND json_extract(fields, '$.domain') = ?", appId, *host).step())
+      throw HttpError{400, "Domain taken", "This domain is already used by another site"};
+    fields["domain"] = *host;
   }
   if (auto slug = jsonText(body, "slug")) {
     if (!validSlug(*slug)) throw HttpError{400, "The address may hold only lower-case letters, digits and hyphens"};

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -154,6 +156,58 @@ std::string loadOrCreateSecret(const std::string& path) {
   std::string secret(buffer, static_cast<std::size_t>(n));
   while (!secret.empty() && (secret.back() == '\n' || secret.back() == ' ')) secret.pop_back();
   return secret;
+}
+
+bool RateLimit::take(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const auto now = Clock::now();
+  if (now - lastPrune_ >= period_) {
+    lastPrune_ = now;
+    for (auto it = buckets_.begin(); it != buckets_.end();)
+      it = now - it->second.at >= period_ ? buckets_.erase(it) : std::next(it);
+  }
+  const double capacity = static_cast<double>(events_);
+  auto [it, fresh] = buckets_.try_emplace(key, Bucket{capacity, now});
+  Bucket& bucket = it->second;
+  if (!fresh) {
+    const double refilled = std::chrono::duration<double>(now - bucket.at).count() /
+                            std::chrono::duration<double>(period_).count() * capacity;
+    bucket.left = std::min(capacity, bucket.left + refilled);
+    bucket.at = now;
+  }
+  if (bucket.left < 1) return false;
+  bucket.left -= 1;
+  return true;
+}
+
+std::int64_t FailureThrottle::wait(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto it = records_.find(key);
+  if (it == records_.end()) return 0;
+  const auto left = it->second.until - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  return std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+void FailureThrottle::failed(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const auto now = Clock::now();
+  // Keys quiet for the longest wait start afresh, and are forgotten.
+  if (records_.size() > 10'000)
+    for (auto it = records_.begin(); it != records_.end();)
+      it = now - it->second.last >= longest_ ? records_.erase(it) : std::next(it);
+  Record& record = records_[key];
+  if (record.failures > 0 && now - record.last >= longest_) record = Record{};
+  record.last = now;
+  const int over = ++record.failures - free_;
+  if (over <= 0) return;
+  const auto wait = std::min<std::chrono::seconds>(longest_, backoff_ * (std::int64_t{1} << std::min(over - 1, 20)));
+  record.until = now + wait;
+}
+
+void FailureThrottle::succeeded(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  records_.erase(key);
 }
 
 }  // namespace zelto::cloud

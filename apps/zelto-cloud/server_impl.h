@@ -21,6 +21,7 @@
 #include "apps/zelto-cloud/database.h"
 #include "apps/zelto-cloud/failure_rules.h"
 #include "apps/zelto-cloud/http_front.h"
+#include "apps/zelto-cloud/security.h"
 
 namespace zelto::cloud {
 
@@ -32,6 +33,7 @@ struct HttpError {
   int status;
   std::string error;
   std::string message = {};  // empty: the same as `error`
+  std::int64_t retryAfter = 0;  // seconds, sent as Retry-After when set
 };
 
 struct Account {
@@ -79,6 +81,9 @@ class Call {
   // The body as an object, read from JSON or from a form: a call may send
   // either, since the client's body encoding is not always JSON.
   const json& body();
+  // Parses the body now, before any lock is taken, keeping a fault for
+  // the route to meet when it reads the body.
+  void parseBodyAhead();
   std::optional<std::string> text(const std::string& key);
   // A required non-empty text; 400 with `error` when absent.
   std::string requireText(const std::string& key, const std::string& error);
@@ -104,6 +109,7 @@ class Call {
  private:
   RequestBody& requestBody_;
   std::optional<json> body_;
+  std::optional<HttpError> bodyError_;
   std::optional<std::optional<Account>> account_;
 };
 
@@ -128,6 +134,10 @@ struct CloudServer::Impl {
   int port = 0;
   FailureRules failures;
   RequestLog log;
+  FailureThrottle loginsByAccount{options.loginFailuresPerAccount, options.loginBackoff};
+  FailureThrottle loginsByPeer{options.loginFailuresPerPeer, options.loginBackoff};
+  RateLimit formEntriesByPeer{options.forms.perPeerPerMinute, std::chrono::minutes(1)};
+  RateLimit formEntriesBySite{options.forms.perSitePerMinute, std::chrono::minutes(1)};
   std::atomic<std::int64_t> lastTokenSweep{0};
 
   std::atomic<bool> stopping{false};

@@ -3,6 +3,9 @@
 // SQLite, downloaded by the site's owner as CSV).
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <set>
+#include <string_view>
 
 #include "apps/zelto-cloud/records.h"
 #include "apps/zelto-cloud/security.h"
@@ -11,12 +14,8 @@
 namespace zelto::cloud {
 namespace {
 
-constexpr const char* kFormsSchema = R"(
-CREATE TABLE IF NOT EXISTS form_entries (
-  app_id TEXT NOT NULL,
-  fields TEXT NOT NULL,
-  created_at TEXT NOT NULL
-))";
+// Rows read at a time while the entries download is sent.
+constexpr int kCSVRows = 256;
 
 // Lower-case letters, digits and inner hyphens, as site addresses take.
 bool isSlugText(const std::string& slug) {
@@ -50,8 +49,12 @@ std::string keepImage(Call& c, const std::string& ownerId, const std::string& pa
   return storageURL(c.server, key);
 }
 
+// A quoted cell. Text a spreadsheet would take for a formula (it starts
+// with "=", "+", "-" or "@", or a tab or carriage return before one) is
+// led by an apostrophe, so a visitor's entry never runs as one.
 std::string csvCell(const std::string& text) {
   std::string out = "\"";
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) out += '\'';
   for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
   return out + "\"";
 }
@@ -101,48 +104,86 @@ void addSiteRoutes(CloudServer::Impl& s) {
     c.reply(200, {{"slug", *slug}});
   });
 
-  // A visitor's entry: any form fields, no account.
-  s.on("POST", "/forms/([a-z0-9-]+)/?", [](Call& c) {
+  // A visitor's entry: text fields, no account. Entries are capped in
+  // size and fields, in rate per address and per site, and in number per
+  // site, so nobody fills the disk or the owner's download.
+  s.on("POST", "/forms/([a-z0-9-]+)/?", [&s](Call& c) {
+    const auto& limits = s.options.forms;
     auto app = c.db.query("SELECT id FROM apps WHERE slug = ?", c.match(1));
     if (!app.step()) throw HttpError{404, "Not found"};
     const std::string appId = app.text(0);
+    if (!s.formEntriesByPeer.take(c.req.remote_addr) || !s.formEntriesBySite.take(appId))
+      throw HttpError{429, "Too many entries", "Too many entries; try again in a minute", 60};
+    const json& body = c.body();
+    if (body.size() > limits.fields) throw HttpError{413, "Too many fields"};
     json fields = json::object();
-    for (const auto& [k, v] : c.body().items())
+    for (const auto& [k, v] : body.items())
       if (v.is_string()) fields[k] = v;
-    c.db.run(kFormsSchema);
-    c.db.run("INSERT INTO form_entries (app_id, fields, created_at) VALUES (?, ?, ?)", appId,
-             fields.dump(-1, ' ', false, json::error_handler_t::replace), isoNow());
+    const std::string stored = fields.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (stored.size() > limits.entryBytes) throw HttpError{413, "The entry is too large"};
+    auto count = c.db.query("SELECT COUNT(*) FROM form_entries WHERE app_id = ?", appId);
+    if (count.step() && static_cast<std::size_t>(count.integer(0)) >= limits.perSite)
+      throw HttpError{429, "This form takes no more entries"};
+    c.db.run("INSERT INTO form_entries (app_id, fields, created_at) VALUES (?, ?, ?)", appId, stored, isoNow());
     c.replyEmpty(201);
   });
 
-  // The owner's entries: one header of every field name, one row per entry.
-  s.on("GET", "/forms/([a-z0-9-]+)/csv/?", [](Call& c) {
+  // The owner's entries: one header of every field name, one row per
+  // entry. Rows are read and sent a few at a time, never held whole.
+  s.on("GET", "/forms/([a-z0-9-]+)/csv/?", [&s](Call& c) {
     Account account = c.requireAccount();
     auto app = c.db.query("SELECT id FROM apps WHERE slug = ? AND owner_id = ?", c.match(1), account.id);
     if (!app.step()) throw HttpError{404, "Not found"};
     const std::string appId = app.text(0);
-    c.db.run(kFormsSchema);
-    std::vector<json> entries;
-    std::vector<std::string> names;
-    auto rows = c.db.query("SELECT fields FROM form_entries WHERE app_id = ? ORDER BY rowid", appId);
-    while (rows.step()) {
-      json entry = json::parse(rows.text(0), nullptr, false);
-      if (!entry.is_object()) continue;
-      for (const auto& [k, v] : entry.items())
-        if (std::find(names.begin(), names.end(), k) == names.end()) names.push_back(k);
-      entries.push_back(std::move(entry));
+    // The names first (entries sent later than this are left out).
+    auto names = std::make_shared<std::vector<std::string>>();
+    std::int64_t last = 0;
+    {
+      std::set<std::string> seen;
+      auto rows = c.db.query("SELECT rowid, fields FROM form_entries WHERE app_id = ? ORDER BY rowid", appId);
+      while (rows.step()) {
+        last = rows.integer(0);
+        json entry = json::parse(rows.text(1), nullptr, false);
+        if (!entry.is_object()) continue;
+        for (const auto& [k, v] : entry.items())
+          if (seen.insert(k).second) names->push_back(k);
+      }
     }
-    std::string csv;
-    for (std::size_t i = 0; i < names.size(); ++i) csv += (i ? "," : "") + csvCell(names[i]);
-    csv += "\r\n";
-    for (const auto& entry : entries) {
-      for (std::size_t i = 0; i < names.size(); ++i)
-        csv += (i ? "," : "") + csvCell(entry.contains(names[i]) ? entry[names[i]].get<std::string>() : "");
-      csv += "\r\n";
-    }
+    auto next = std::make_shared<std::int64_t>(-1);  // -1: the header is still to send
     c.res.status = 200;
     c.res.set_header("Content-Disposition", "attachment; filename=\"" + c.match(1) + "-entries.csv\"");
-    c.res.set_content(csv, "text/csv; charset=utf-8");
+    c.res.set_chunked_content_provider(
+        "text/csv; charset=utf-8", [&s, appId, names, next, last](std::size_t, httplib::DataSink& sink) {
+          std::string out;
+          if (*next < 0) {
+            for (std::size_t i = 0; i < names->size(); ++i) out += (i ? "," : "") + csvCell((*names)[i]);
+            out += "\r\n";
+            *next = 0;
+          } else {
+            auto db = s.connection();
+            auto rows = db->query(
+                "SELECT rowid, fields FROM form_entries WHERE app_id = ? AND rowid > ? AND rowid <= ? ORDER BY rowid "
+                "LIMIT ?",
+                appId, *next, last, kCSVRows);
+            int read = 0;
+            while (rows.step()) {
+              ++read;
+              *next = rows.integer(0);
+              json entry = json::parse(rows.text(1), nullptr, false);
+              if (!entry.is_object()) continue;
+              for (std::size_t i = 0; i < names->size(); ++i) {
+                auto value = entry.find((*names)[i]);
+                out += (i ? "," : "") + csvCell(value != entry.end() && value->is_string() ? value->get<std::string>() : "");
+              }
+              out += "\r\n";
+            }
+            if (read == 0) {
+              sink.done();
+              return true;
+            }
+          }
+          return sink.write(out.data(), out.size());
+        });
   });
 }
 

@@ -12,7 +12,12 @@
 //   editorToggle                   shows or hides the editor in the panel
 //   printEditor                    the editor's state as a trace line: per
 //                                  constraint the checkbox, the texts and
-//                                  the toggle's title, and the host's fields
+//                                  the toggle's title, the host's fields,
+//                                  and how much of the editor its window
+//                                  shows (0 to 1)
+#include <algorithm>
+#include <cmath>
+
 #include "apps/zelto-sim/control_driving.h"
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
@@ -95,7 +100,17 @@ void printEditor(Scene& scene, const rt::Value&) {
   rt::Value host = rt::Value::dictOf();
   if (auto inspector = sketch::layerInspector(*scene.document()))
     for (const char* name : {"X", "Y", "W", "H"}) host.set(name, inspector->field(name)->stringValue());
+  // How much of the editor a picture of its window shows.
+  double shown = 0;
+  if (auto window = editor->window(); window && !editor->isHiddenOrHasHiddenAncestor()) {
+    const gfx::Rect content = window->contentView()->bounds();
+    const gfx::Rect r = editor->convertRectToView(editor->bounds(), window->contentView().get());
+    const double w = std::min(r.maxX(), content.maxX()) - std::max(r.x, content.x);
+    const double h = std::min(r.maxY(), content.maxY()) - std::max(r.y, content.y);
+    if (w > 0 && h > 0 && r.width > 0 && r.height > 0) shown = std::round(w * h / (r.width * r.height) * 100) / 100;
+  }
   scene.trace().emit("editor", rt::Value::dictOf({{"visible", !editor->isHidden()},
+                                                  {"shownInWindow", shown},
                                                   {"rows", rows},
                                                   {"host", host},
                                                   {"watchedHostFields", static_cast<std::int64_t>(editor->observedLayerTextFields().size() +

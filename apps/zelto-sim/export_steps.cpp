@@ -74,13 +74,16 @@ void runExport(Scene& scene, const rt::Value& step) {
   scene.trace().emit("export", result);
 }
 
-// An image file's format ("png", "jpeg", "svg") and size in pixels (an
-// SVG's in points, as it declares them); nothing for other files.
+// An image file's format ("png", "jpeg", "gif", "svg") and size in pixels
+// (an SVG's in points, as it declares them); nothing for other files.
 rt::Value imageFields(const rt::Value::Bytes& bytes) {
   const gfx::ImageFormat format = gfx::sniffImageFormat(bytes);
   if (format == gfx::ImageFormat::Unknown) return rt::Value();
-  rt::Value fields = rt::Value::dictOf(
-      {{"format", format == gfx::ImageFormat::PNG ? "png" : format == gfx::ImageFormat::JPEG ? "jpeg" : "svg"}});
+  const char* name = format == gfx::ImageFormat::PNG    ? "png"
+                     : format == gfx::ImageFormat::JPEG ? "jpeg"
+                     : format == gfx::ImageFormat::GIF  ? "gif"
+                                                        : "svg";
+  rt::Value fields = rt::Value::dictOf({{"format", name}});
   std::optional<gfx::Size> size;
   if (format == gfx::ImageFormat::SVG)
     size = gfx::svgIntrinsicSize(bytes);

@@ -316,6 +316,19 @@ void editorScale(Scene& scene, const rt::Value& step) {
   scene.trace().emit("editor-scale");
 }
 
+}  // namespace
+
+gfx::Point runningViewOnScreen(Scene& scene, const std::string& path) {
+  auto editor = openEditor(scene);
+  auto view = liveViewAt(*editor, rt::Value::dictOf({{"view", path}}));
+  auto window = view->window();
+  if (!window) throw rt::Exception("the view at \"" + path + "\" is in no window");
+  const gfx::Point inWindow = centreInWindow(view);
+  return {window->frame().x + inWindow.x, window->frame().y + inWindow.y};
+}
+
+namespace {
+
 void editorRun(Scene& scene, bool run) {
   auto hub = TPInteractionsActions::of(*openEditor(scene)->context);
   if (run)

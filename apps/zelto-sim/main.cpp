@@ -15,15 +15,17 @@ int main(int argc, char** argv) {
       options.outputFolder = argv[++i];
     else if (!std::strcmp(argv[i], "--temp-folder") && i + 1 < argc)
       options.temporaryFolder = argv[++i];
+    else if (!std::strcmp(argv[i], "--log") && i + 1 < argc)
+      options.logPath = argv[++i];
     else if (argv[i][0] != '-' && options.scenarioPath.empty())
       options.scenarioPath = argv[i];
     else {
-      std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] [--temp-folder <folder>] <scenario.json>\n";
+      std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] [--temp-folder <folder>] [--log <file>] <scenario.json>\n";
       return 2;
     }
   }
   if (options.scenarioPath.empty() || options.pluginsFolder.empty()) {
-    std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] [--temp-folder <folder>] <scenario.json>\n";
+    std::cerr << "usage: zelto-sim --plugins <folder> [--defaults <file>] [--out <folder>] [--temp-folder <folder>] [--log <file>] <scenario.json>\n";
     return 2;
   }
   zelto::sim::Simulator simulator(options, std::cout);

@@ -13,14 +13,19 @@
 //                                  and the frames' delays (GIF) or times
 //                                  (MP4) as the demuxer reads them; or the
 //                                  error
-//   screen-record {rect: [x, y, w, h], seconds, clicks, path}
+//   screen-record {rect: [x, y, w, h] | window: "editor", seconds, clicks,
+//                  path}
 //                                  records that rectangle of the display
-//                                  (points, origin lower left) for that
-//                                  long (1 s when not given) as the editor's
-//                                  recorder does; `clicks` are screen points
-//                                  [[x, y], ...] (or a count of clicks at the
-//                                  rectangle's centre) clicked evenly spread
-//                                  over the time, in the window under each.
+//                                  (points, origin lower left), or the
+//                                  window of the open interactions editor,
+//                                  for that long (1 s when not given) as
+//                                  the editor's recorder does; `clicks` are
+//                                  screen points [[x, y], ...], views of the
+//                                  running component [{view: path}, ...]
+//                                  (their centres at the time of the click),
+//                                  or a count of clicks at the rectangle's
+//                                  centre, clicked evenly spread over the
+//                                  time, in the window under each.
 //                                  The movie is copied to `path` when given.
 //                                  A "screen-recorded" line: the path, then
 //                                  as the demuxer reads the movie its codec,
@@ -29,6 +34,7 @@
 //                                  decoded frame
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "apps/zelto-sim/interactions_scene.h"
 #include "platform/appkit/alert.h"
@@ -146,15 +152,24 @@ void screenRecordClick(gfx::Point screenPoint) {
   }
 }
 
-std::vector<gfx::Point> screenRecordClicks(const rt::Value& clicks, const gfx::Rect& rect) {
-  std::vector<gfx::Point> out;
+// Each click's screen point, found when it is clicked: a view of a running
+// component moves as the run goes on.
+std::vector<std::function<gfx::Point()>> screenRecordClicks(Scene& scene, const rt::Value& clicks,
+                                                            const gfx::Rect& rect) {
+  std::vector<std::function<gfx::Point()>> out;
   if (clicks.isArray()) {
-    for (const auto& p : clicks.array())
-      if (p.isArray() && p.size() == 2) out.push_back({p.at(0).doubleValue(), p.at(1).doubleValue()});
+    for (const auto& p : clicks.array()) {
+      if (p.isArray() && p.size() == 2) {
+        const gfx::Point at{p.at(0).doubleValue(), p.at(1).doubleValue()};
+        out.push_back([at] { return at; });
+      } else if (p.isDictionary() && p["view"].isString()) {
+        out.push_back([&scene, path = p["view"].string()] { return runningViewOnScreen(scene, path); });
+      }
+    }
   } else if (clicks.isNumber()) {
     gfx::Size display = media::MainDisplay::main().size();
     gfx::Rect r = rect.width > 0 && rect.height > 0 ? rect : gfx::Rect{0, 0, display.width, display.height};
-    for (long i = 0; i < clicks.intValue(); ++i) out.push_back({r.midX(), r.midY()});
+    for (long i = 0; i < clicks.intValue(); ++i) out.push_back([r] { return gfx::Point{r.midX(), r.midY()}; });
   }
   return out;
 }
@@ -180,17 +195,22 @@ bool screenRecordShowsClickMarker(const std::string& movie) {
 void screenRecord(Scene& scene, const rt::Value& step) {
   auto recorder = TPScreenRecorder::create();
   if (!recorder) throw rt::Exception("the screen cannot be captured");
-  const gfx::Rect rect = rectOf(step["rect"]);
+  gfx::Rect rect = rectOf(step["rect"]);
+  if (step["window"] == rt::Value("editor")) {
+    auto window = openEditor(scene)->view()->window();
+    if (!window) throw rt::Exception("the editor is in no window");
+    rect = window->frame();
+  }
   recorder->setCropRect(rect);
   recorder->startRecording();
   const double seconds = step.contains("seconds") ? step["seconds"].doubleValue() : 1;
-  const auto clicks = screenRecordClicks(step["clicks"], rect);
+  const auto clicks = screenRecordClicks(scene, step["clicks"], rect);
   double elapsed = 0;
   for (std::size_t i = 0; i < clicks.size(); ++i) {
     double at = seconds * double(i + 1) / double(clicks.size() + 1);
     ns::RunLoop::main().advance(at - elapsed);
     elapsed = at;
-    screenRecordClick(clicks[i]);
+    screenRecordClick(clicks[i]());
   }
   ns::RunLoop::main().advance(seconds - elapsed);
   recorder->stopRecording();

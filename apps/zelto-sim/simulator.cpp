@@ -2,16 +2,24 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "apps/zelto-cloud/cloud_server.h"
 #include "apps/zelto-sim/steps.h"
 #include "apps/zelto-sim/trace.h"
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/foundation_classes.h"
 #include "platform/foundation/json.h"
@@ -77,10 +85,65 @@ std::shared_ptr<sketch::MSLayer> findLayer(const std::shared_ptr<sketch::MSLayer
   return nullptr;
 }
 
+// The regular files below `folder` with their last write times, but for
+// what `skip` names (the plug-in's temporary folder, the console's log).
+std::map<fs::path, fs::file_time_type> filesBelow(const fs::path& folder, std::vector<std::string> skip) {
+  std::map<fs::path, fs::file_time_type> files;
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return files;
+  auto normal = [](const fs::path& p) {
+    fs::path n = fs::absolute(p).lexically_normal();
+    return (n.has_filename() ? n : n.parent_path()).string();
+  };
+  std::erase(skip, std::string());
+  for (auto& path : skip) path = normal(path);
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (std::find(skip.begin(), skip.end(), normal(it->path())) != skip.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(ec)) files[it->path().lexically_relative(folder)] = it->last_write_time(ec);
+  }
+  return files;
+}
+
+// Tells a person watching the terminal that a step taking more than a
+// second is still at work; the trace on standard output stays JSON alone.
+class StepProgress {
+ public:
+  StepProgress(std::string scenario, std::string verb) : scenario_(std::move(scenario)), verb_(std::move(verb)) {
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~StepProgress() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    if (seconds_ > 0) std::cerr << scenario_ << ": " << verb_ << " done after " << seconds_ << " s" << std::endl;
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }))
+      std::cerr << scenario_ << ": " << verb_ << " (" << ++seconds_ << " s)" << std::endl;
+  }
+  std::string scenario_, verb_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  int seconds_ = 0;
+  std::thread thread_;
+};
+
 }  // namespace
 
 struct Simulator::Impl final : Scene {
   Options options;
+  std::string name;  // the scenario file's name without its folder and ending
   Trace trace_;
   fs::path scenarioFolder;
   httplib::Server collector;
@@ -103,6 +166,7 @@ struct Simulator::Impl final : Scene {
     ns::Workspace::shared().setLauncher(nullptr);
     ns::Workspace::shared().setTerminator(nullptr);
     ns::URLSession::shared().waitUntilIdle(10);
+    if (!options.logPath.empty()) ns::setConsoleFile("");
     if (cloud) cloud->stop();
     collector.stop();
     if (collectorThread.joinable()) collectorThread.join();
@@ -213,7 +277,18 @@ struct Simulator::Impl final : Scene {
     trace_.emit("step", step);
     const Step* run = stepFor(verb);
     if (!run) throw rt::Exception("unknown step \"" + verb + "\"");
+    StepProgress progress(name, verb);
     (*run)(*this, step);
+  }
+
+  // What the run wrote to the output folder, as paths relative to it.
+  rt::Value writtenFiles(const std::map<fs::path, fs::file_time_type>& before) const {
+    rt::Value::Array written;
+    for (const auto& [path, time] : filesBelow(options.outputFolder, {options.temporaryFolder, options.logPath})) {
+      auto old = before.find(path);
+      if (old == before.end() || old->second != time) written.push_back(path.generic_string());
+    }
+    return written;
   }
 };
 
@@ -223,16 +298,25 @@ Simulator::~Simulator() = default;
 
 int Simulator::run() {
   Impl& s = *impl_;
+  s.name = fs::path(s.options.scenarioPath).stem().string();
+  ns::Clock::useVirtual(kScenarioStart);
+  s.trace_.setStart(kScenarioStart);
+  if (!s.options.outputFolder.empty())
+    s.trace_.setFolder(fs::absolute(s.options.outputFolder).lexically_normal().string());
+  s.trace_.emit("scenario", rt::Value::dictOf({{"name", s.name}}));
+  if (!s.options.logPath.empty() && !ns::setConsoleFile(s.options.logPath)) {
+    s.trace_.emit("error", rt::Value::dictOf({{"message", "cannot open the log " + s.options.logPath}, {"files", rt::Value::Array{}}}));
+    return 1;
+  }
+  const auto filesBefore = filesBelow(s.options.outputFolder, {s.options.temporaryFolder, s.options.logPath});
   auto text = ns::readTextFile(s.options.scenarioPath);
   auto scenario = text ? ns::parseJSON(*text) : std::nullopt;
   if (!scenario || !scenario->isDictionary()) {
-    s.trace_.emit("error", rt::Value::dictOf({{"message", "cannot read scenario " + s.options.scenarioPath}}));
+    s.trace_.emit("error", rt::Value::dictOf({{"message", "cannot read scenario " + s.name}, {"files", rt::Value::Array{}}}));
     return 1;
   }
   s.scenarioFolder = fs::path(s.options.scenarioPath).parent_path();
 
-  ns::Clock::useVirtual(kScenarioStart);
-  s.trace_.setStart(kScenarioStart);
   std::string pattern = (fs::temp_directory_path() / "zelto-sim-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   s.tempFolder = pattern;
@@ -263,10 +347,11 @@ int Simulator::run() {
       s.settle();
     }
   } catch (...) {
-    s.trace_.emit("error", rt::Value::dictOf({{"message", rt::describeCurrentException()}}));
+    s.trace_.emit("error", rt::Value::dictOf({{"message", rt::describeCurrentException()},
+                                              {"files", s.writtenFiles(filesBefore)}}));
     return 1;
   }
-  s.trace_.emit("end");
+  s.trace_.emit("end", rt::Value::dictOf({{"files", s.writtenFiles(filesBefore)}}));
   return 0;
 }
 

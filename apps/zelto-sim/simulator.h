@@ -9,7 +9,9 @@
 // The verbs are rows of one table (steps.h); each *_steps.cpp file adds
 // its own and lists them at its top. Relative paths are read from the
 // scenario's folder; files a step writes (save, screenshot) go to the output
-// folder when one is given.
+// folder when one is given, and the trace names them relative to it. The
+// trace opens with a "scenario" line naming the scenario and closes with an
+// "end" (or "error") line listing the files the run wrote there.
 //
 // Everything runs on the virtual clock; log and analytics posts go to a
 // collector the simulator runs on 127.0.0.1, and the trace waits until
@@ -28,6 +30,7 @@ struct Options {
   std::string defaultsPath;   // user defaults file; a fresh temporary one when empty
   std::string outputFolder;   // for files the scenario writes; its own folder when empty
   std::string temporaryFolder;  // where the plug-in keeps its temporary files; $TMPDIR's when empty
+  std::string logPath;  // the system console's file, appended to; standard error when empty
 };
 
 class Simulator {

@@ -11,7 +11,10 @@ void Trace::emit(const std::string& kind, rt::Value fields) {
   double t = std::round((ns::Clock::now() - start_) * 1000) / 1000;
   fields.set("t", t);
   fields.set("kind", kind);
-  out_ << ns::toJSON(fields).value_or("{}") << '\n';
+  std::string line = ns::toJSON(fields).value_or("{}");
+  if (!folder_.empty())
+    for (auto at = line.find(folder_); at != std::string::npos; at = line.find(folder_, at)) line.erase(at, folder_.size());
+  out_ << line << '\n';
   out_.flush();
 }
 

@@ -12,12 +12,16 @@ class Trace {
  public:
   explicit Trace(std::ostream& out) : out_(out) {}
   void setStart(double start) { start_ = start; }
+  // Paths inside this folder are written relative to it, so a trace names
+  // no folder of the machine it ran on.
+  void setFolder(const std::string& folder) { folder_ = folder.empty() || folder.back() == '/' ? folder : folder + '/'; }
   // Writes {"t": <seconds>, "kind": <kind>, ...fields}.
   void emit(const std::string& kind, rt::Value fields = rt::Value::Dictionary{});
 
  private:
   std::ostream& out_;
   double start_ = 0;
+  std::string folder_;
 };
 
 }  // namespace zelto::sim

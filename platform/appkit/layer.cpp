@@ -89,6 +89,24 @@ void CALayer::renderBorder(gfx::Context& context, const gfx::Rect& bounds) const
                             *borderColor);
 }
 
+void CALayer::renderShadow(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
+  if (hidden || !shadowColor || shadowColor->alpha <= 0) return;
+  gfx::Context::State state(context);
+  context.setAlpha(context.alpha() * opacity);
+  context.translate(shadowOffset.width, flipped ? -shadowOffset.height : shadowOffset.height);
+  // The blur reaches no further than the radius: blurring only that much
+  // around the shape, not the whole clip, keeps a window's snapshot quick.
+  const double reach = std::max(0.0, shadowRadius);
+  context.clipToRect(bounds.insetBy(-reach - 1, -reach - 1));
+  context.beginTransparencyLayer();
+  context.setFillColor(*shadowColor);
+  if (cornerRadius > 0)
+    context.fillRoundedRect(bounds, cornerRadius);
+  else
+    context.fillRect(bounds);
+  context.endTransparencyLayer(shadowRadius);
+}
+
 void CAGradientLayer::drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const {
   CALayer::drawInContext(context, bounds, flipped);
   if (colors.empty()) return;

@@ -38,7 +38,10 @@ class CALayer : public rt::Object {
   double borderWidth = 0;
   double cornerRadius = 0;
   bool masksToBounds = false;
-  // Recorded; the headless kit draws no shadows.
+  // A view's shadow (its NSShadow): the bounds' silhouette, rounded by the
+  // corner radius, in this colour, moved by the offset (y up, as the
+  // platform's layers have it) and blurred by the radius; the superview
+  // draws it under the view (`renderShadow`). No colour, no shadow.
   std::optional<gfx::Color> shadowColor;
   gfx::Size shadowOffset;
   double shadowRadius = 0;
@@ -97,6 +100,7 @@ class CALayer : public rt::Object {
   virtual void drawInContext(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const;
   void renderBackground(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const;
   void renderBorder(gfx::Context& context, const gfx::Rect& bounds) const;
+  void renderShadow(gfx::Context& context, const gfx::Rect& bounds, bool flipped) const;
 
  private:
   std::vector<std::shared_ptr<CALayer>> sublayers_;

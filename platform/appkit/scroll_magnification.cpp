@@ -23,9 +23,13 @@ void NSScrollView::magnify(double magnification, std::optional<gfx::Point> centr
   double ratio = magnification_ / clamped;
   if (centre) origin = {centre->x - (centre->x - origin.x) * ratio, centre->y - (centre->y - origin.y) * ratio};
   magnification_ = clamped;
+  const gfx::Point before = clip->bounds().origin();
   clip->setBoundsScale(clamped);
   // The visible size changed, so the clip view's limits (or centring) apply anew.
   clip->scrollToPoint(origin);
+  // The bounds changed size: where the origin stayed, the scroll said nothing.
+  if (clip->bounds().origin() == before && clip->postsBoundsChangedNotifications)
+    ns::NotificationCenter::defaultCenter().post(NSViewBoundsDidChangeNotification, clip);
   didChangeValueForKey(*this, "magnification");
 }
 

@@ -22,7 +22,7 @@ namespace appkit {
 class NSColor;
 
 // Posted by a clip view whose `postsBoundsChangedNotifications` is on, with
-// itself as object, each time its bounds origin changes.
+// itself as object, each time its bounds change: scrolled or magnified.
 inline constexpr const char* NSViewBoundsDidChangeNotification = "NSViewBoundsDidChangeNotification";
 // Posted (object: the scroll view) by whoever ends a magnification.
 inline constexpr const char* NSScrollViewDidEndLiveMagnifyNotification = "NSScrollViewDidEndLiveMagnifyNotification";

@@ -429,6 +429,12 @@ void NSView::displayIn(gfx::Context& context) {
         context.translate(-f.width / 2, -f.height / 2);
       }
       if (v->isFlipped() != isFlipped()) context.flip(f.height);
+      // Under the view and outside its clip, as a shadow falls.
+      if (v->layer_ && !v->hidden_ && v->alpha_ > 0) {
+        gfx::Context::State shadow(context);
+        context.setAlpha(context.alpha() * v->alpha_);
+        v->layer_->renderShadow(context, {0, 0, f.width, f.height}, v->isFlipped());
+      }
       v->displayIn(context);
     }
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_protocol.h"
 
 namespace ns {
 namespace {
@@ -336,6 +337,43 @@ void URLRequest::setHeader(const std::string& name, const std::string& value) {
   headers.emplace_back(name, value);
 }
 
+namespace {
+
+struct ProtocolSlot {
+  std::mutex mutex;
+  std::shared_ptr<URLProtocol> protocol;
+};
+
+ProtocolSlot& protocolSlot() {
+  static auto* slot = new ProtocolSlot;  // asked from transfer threads until exit
+  return *slot;
+}
+
+// The protocol's answer to the request, else the transfer's.
+URLResult answer(const URLRequest& request, const std::function<URLResult()>& transfer) {
+  std::shared_ptr<URLProtocol> protocol;
+  {
+    std::lock_guard lock(protocolSlot().mutex);
+    protocol = protocolSlot().protocol;
+  }
+  if (!protocol) return transfer();
+  auto answered = (*protocol)(request);
+  if (!answered) return transfer();
+  // The request's limit holds for a protocol's answer too.
+  if (request.maxResponseBytes && answered->data && answered->data->size() > request.maxResponseBytes) {
+    answered->data.reset();
+    answered->error = tooLargeError(request.maxResponseBytes);
+  }
+  return std::move(*answered);
+}
+
+}  // namespace
+
+void setURLProtocol(URLProtocol protocol) {
+  std::lock_guard lock(protocolSlot().mutex);
+  protocolSlot().protocol = protocol ? std::make_shared<URLProtocol>(std::move(protocol)) : nullptr;
+}
+
 URLSession& URLSession::shared() {
   static URLSession* session = new URLSession;  // used from worker threads until exit
   return *session;
@@ -370,7 +408,8 @@ void URLSession::dataTask(URLRequest request, Completion completion, Progress pr
   std::thread worker([this, done, proxy = std::move(proxy), request = std::move(request),
                       completion = std::move(completion), onMain = std::move(onMain)]() mutable {
     double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
-    auto result = std::make_shared<URLResult>(perform(request, proxy, timeout, std::move(onMain)));
+    auto result = std::make_shared<URLResult>(
+        answer(request, [&] { return perform(request, proxy, timeout, std::move(onMain)); }));
     if (completion)
       RunLoop::main().async([completion = std::move(completion), result] { completion(*result); });
     {
@@ -413,8 +452,7 @@ URLResult URLSession::sendSynchronous(const URLRequest& request, double timeLimi
   // On the calling thread with curl's own deadline: nothing here needs the
   // main loop, and curl ends the transfer at the earlier of the two limits.
   double timeout = request.timeoutSeconds > 0 ? std::min(request.timeoutSeconds, timeLimitSeconds) : timeLimitSeconds;
-  result = perform(request, proxySettingsFor(request.url), timeout, nullptr);
-  return result;
+  return answer(request, [&] { return perform(request, proxySettingsFor(request.url), timeout, nullptr); });
 }
 
 }  // namespace ns

@@ -1,6 +1,7 @@
 #include "platform/graphics/image_io.h"
 
 #include <cairo.h>
+#include <gif_lib.h>
 #include <librsvg/rsvg.h>
 
 // libjpeg's header needs these declared first.
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <iterator>
@@ -19,6 +21,15 @@
 namespace gfx {
 
 namespace {
+
+// A few bytes can declare any size: a picture above this many pixels is
+// refused before its pixels take memory.
+constexpr std::uint64_t kMaxReadPixels = 64ull << 20;
+
+bool withinPixelBudget(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= Bitmap::kMaxSide && height <= Bitmap::kMaxSide &&
+         width * height <= kMaxReadPixels;
+}
 
 // ---- PNG (through Cairo's codec) ----
 
@@ -59,7 +70,17 @@ std::optional<Bitmap> bitmapFromSurface(cairo_surface_t* surface) {
   return bitmap;
 }
 
+std::uint32_t bigEndian32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+         bytes[at + 3];
+}
+
 std::optional<Bitmap> readPNG(const Bytes& bytes) {
+  // The header chunk comes first; its size is checked before the codec
+  // makes a surface of it.
+  if (bytes.size() < 24 || std::string_view(reinterpret_cast<const char*>(bytes.data()) + 12, 4) != "IHDR" ||
+      !withinPixelBudget(bigEndian32(bytes, 16), bigEndian32(bytes, 20)))
+    return std::nullopt;
   ReadCursor cursor{&bytes};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
   std::optional<Bitmap> bitmap;
@@ -97,6 +118,10 @@ bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& 
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  if (!withinPixelBudget(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -157,6 +182,83 @@ std::optional<Bitmap> readJPEG(const Bytes& bytes) {
   return bitmap;
 }
 
+// ---- GIF (giflib): the first frame, as a still picture ----
+
+int readGIFBytes(GifFileType* gif, GifByteType* out, int length) {
+  auto* cursor = static_cast<ReadCursor*>(gif->UserData);
+  std::size_t n = std::min(static_cast<std::size_t>(std::max(length, 0)), cursor->bytes->size() - cursor->offset);
+  std::memcpy(out, cursor->bytes->data() + cursor->offset, n);
+  cursor->offset += n;
+  return static_cast<int>(n);
+}
+
+// Reads records up to the first frame and decodes it alone, onto the
+// logical screen. The frame's rows are kept as they come and the picture is
+// made only once all have come: what a truncated frame costs is what its
+// data held, not what its header declared.
+std::optional<Bitmap> firstGIFFrame(GifFileType* gif) {
+  if (!withinPixelBudget(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
+                         static_cast<std::uint64_t>(std::max(gif->SHeight, 0))))
+    return std::nullopt;
+  int transparent = -1;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return std::nullopt;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return std::nullopt;
+      // A graphic control block: flags, delay (2), transparent index.
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) transparent = (block[1] & 1) ? block[4] : -1;
+      while (block)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return std::nullopt;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) return std::nullopt;  // the end, and no frame
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colors || !colors->Colors || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0 ||
+        frame.Left > gif->SWidth - frame.Width || frame.Top > gif->SHeight - frame.Height)
+      return std::nullopt;
+    // Rows in the order they come: interlaced frames send rows 0, 4, 2
+    // and 1 onwards, 8, 8, 4 and 2 apart.
+    std::vector<int> order;
+    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (frame.Interlace ? 4 : 1); ++pass)
+      for (int y = frame.Interlace ? kStart[pass] : 0; y < frame.Height; y += frame.Interlace ? kStep[pass] : 1)
+        order.push_back(y);
+    const auto width = static_cast<std::size_t>(frame.Width);
+    std::vector<GifPixelType> rows;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      rows.resize((i + 1) * width);
+      if (DGifGetLine(gif, rows.data() + i * width, frame.Width) == GIF_ERROR) return std::nullopt;
+    }
+    Bitmap bitmap(gif->SWidth, gif->SHeight);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const GifPixelType* row = rows.data() + i * width;
+      std::uint32_t* out = bitmap.data() + static_cast<std::size_t>(frame.Top + order[i]) * bitmap.width() + frame.Left;
+      for (std::size_t x = 0; x < width; ++x) {
+        // The transparent index, and an index past the map, show nothing.
+        if (row[x] == transparent || row[x] >= colors->ColorCount) continue;
+        const GifColorType& c = colors->Colors[row[x]];
+        out[x] = 0xff000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+      }
+    }
+    return bitmap;
+  }
+}
+
+std::optional<Bitmap> readGIF(const Bytes& bytes) {
+  ReadCursor cursor{&bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&cursor, readGIFBytes, &error);
+  if (!gif) return std::nullopt;
+  std::optional<Bitmap> bitmap = firstGIFFrame(gif);
+  DGifCloseFile(gif, &error);
+  return bitmap;
+}
+
 // ---- SVG (librsvg) ----
 
 RsvgHandle* openSVG(const Bytes& bytes) {
@@ -173,6 +275,9 @@ ImageFormat sniffImageFormat(const Bytes& bytes) {
   static constexpr unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() >= 8 && std::equal(std::begin(png), std::end(png), bytes.begin())) return ImageFormat::PNG;
   if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return ImageFormat::JPEG;
+  if (bytes.size() >= 6 && (std::equal(bytes.begin(), bytes.begin() + 6, "GIF87a") ||
+                            std::equal(bytes.begin(), bytes.begin() + 6, "GIF89a")))
+    return ImageFormat::GIF;
   std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 4096));
   if (head.find("<svg") != std::string_view::npos) return ImageFormat::SVG;
   return ImageFormat::Unknown;
@@ -182,6 +287,7 @@ std::optional<Bitmap> readImageData(const Bytes& bytes) {
   switch (sniffImageFormat(bytes)) {
     case ImageFormat::PNG: return readPNG(bytes);
     case ImageFormat::JPEG: return readJPEG(bytes);
+    case ImageFormat::GIF: return readGIF(bytes);
     default: return std::nullopt;
   }
 }
@@ -207,6 +313,11 @@ std::optional<Size> svgIntrinsicSize(const Bytes& bytes) {
     if (hasViewBox && box.width > 0 && box.height > 0) size = Size{box.width, box.height};
   }
   g_object_unref(handle);
+  // Drawn at its own size, it must fit the budget of a read picture.
+  if (size && !(size->width < Bitmap::kMaxSide && size->height < Bitmap::kMaxSide &&
+                withinPixelBudget(static_cast<std::uint64_t>(std::ceil(size->width)),
+                                  static_cast<std::uint64_t>(std::ceil(size->height)))))
+    return std::nullopt;
   return size;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Image files: PNG and JPEG read and written, SVG rendered at a size.
+// Image files: PNG and JPEG read and written, GIF read (its first frame),
+// SVG rendered at a size.
 //
 // Contract: readers answer nothing for missing, unreadable, truncated or
-// unsupported data (never throw, never a partial image). Read bitmaps have
-// scale 1. Writers take the premultiplied pixels; PNG keeps alpha exactly
+// unsupported data (never throw, never a partial image), and for a picture
+// of more than 64 Mi pixels. Read bitmaps have scale 1. Writers take the premultiplied pixels; PNG keeps alpha exactly
 // (a PNG round trip gives equal pixels), JPEG drops it onto white. Files
 // are written atomically: a reader sees the old file or the whole new one.
 #include <cstdint>
@@ -18,17 +19,18 @@ namespace gfx {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class ImageFormat { Unknown, PNG, JPEG, SVG };
+enum class ImageFormat { Unknown, PNG, JPEG, GIF, SVG };
 ImageFormat sniffImageFormat(const Bytes& bytes);
 
-// PNG or JPEG by content. An SVG needs a size: use renderSVG.
+// PNG, JPEG or GIF by content. An SVG needs a size: use renderSVG.
 std::optional<Bitmap> readImageData(const Bytes& bytes);
 std::optional<Bitmap> readImageFile(const std::string& path);
 
 // The document scaled to fill `size` points (at `scale` pixels per point);
 // nothing when the data is no SVG.
 std::optional<Bitmap> renderSVG(const Bytes& bytes, Size size, int scale = 1);
-// The document's own size in points (its width/height, else its view box).
+// The document's own size in points (its width/height, else its view box);
+// nothing for a size above the readers' pixel budget.
 std::optional<Size> svgIntrinsicSize(const Bytes& bytes);
 
 Bytes encodePNG(const Bitmap& bitmap);

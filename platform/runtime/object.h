@@ -43,7 +43,8 @@ class Object : public std::enable_shared_from_this<Object> {
   bool isKindOfClass(const Class* cls) const;
   bool isMemberOfClass(const Class* cls) const;
   bool isKindOfClass(std::string_view className) const;
-  bool respondsToSelector(std::string_view selector) const;
+  // What the class answers; a forwarding proxy answers for what it wraps.
+  virtual bool respondsToSelector(std::string_view selector) const;
 
   // Identity unless a class defines its own equality.
   virtual bool isEqual(const Object& other) const { return this == &other; }

@@ -1,9 +1,10 @@
 #include "platform/sketch/co_script.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <regex>
+
+#include "platform/foundation/console.h"
 
 namespace sketch {
 namespace {
@@ -107,7 +108,7 @@ void COScript::report(const std::string& message, std::int64_t line) {
   if (auto controller = errorController_.lock())
     controller->coscript(*this, message, line, "");
   else
-    std::cerr << "COScript: line " << line << ": " << message << '\n';
+    ns::logToConsole("COScript: line " + std::to_string(line) + ": " + message);
 }
 
 }  // namespace sketch

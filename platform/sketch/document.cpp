@@ -68,8 +68,13 @@ void MSDocumentData::changeSelectionTo(const rt::Value& layers) {
 
 std::vector<std::shared_ptr<MSLayer>> MSDocumentData::selectedLayers() const {
   std::vector<std::shared_ptr<MSLayer>> out;
+  // A layer taken out of the document is no longer selected, though an
+  // undo step may still hold it.
   for (const auto& weak : selection_)
-    if (auto layer = weak.lock()) out.push_back(std::move(layer));
+    if (auto layer = weak.lock()) {
+      auto page = layer->parentPage();
+      if (page && page->documentData().get() == this) out.push_back(std::move(layer));
+    }
   return out;
 }
 

@@ -6,7 +6,7 @@
 // - MSDocumentData owns its pages; a page's `documentData` and the data's
 //   `document` are weak back links. The selection is weak: a layer that
 //   goes away drops out of it. There is always a current page while the
-//   data has pages.
+//   data has pages. A layer no longer in the data is not selected.
 // - MSDocument is made with `MSDocument::make`; it owns its data, its undo
 //   manager and its window (an appkit::NSWindow whose delegate is the
 //   document). `isDocumentEdited` is true after any change since the last

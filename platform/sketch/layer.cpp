@@ -239,8 +239,10 @@ MSLayerGroup::~MSLayerGroup() {
 
 void MSLayerGroup::addLayer(const std::shared_ptr<MSLayer>& layer) { insertLayer(layer, layers_.size()); }
 
-void MSLayerGroup::insertLayer(const std::shared_ptr<MSLayer>& layer, std::size_t index) {
-  if (!layer) return;
+void MSLayerGroup::insertLayer(const std::shared_ptr<MSLayer>& given, std::size_t index) {
+  if (!given) return;
+  // Held here: `given` may be an entry of the old parent's list.
+  const std::shared_ptr<MSLayer> layer = given;
   // A group cannot hold itself or one of its ancestors.
   for (const MSLayer* p = this; p; p = p->parent_.group)
     if (p == layer.get()) return;
@@ -249,14 +251,27 @@ void MSLayerGroup::insertLayer(const std::shared_ptr<MSLayer>& layer, std::size_
   layers_.insert(layers_.begin() + static_cast<long>(index), layer);
   layer->parent_.group = this;
   markChanged();
+  // The layer is in the tree while this step can run: weak links suffice.
+  registerUndo("Add Layer", [group = weak_from_this(), weak = std::weak_ptr<MSLayer>(layer)] {
+    auto self = group.lock();
+    auto added = weak.lock();
+    if (self && added && added->parent_.group == self.get()) static_cast<MSLayerGroup&>(*self).removeLayer(added);
+  });
 }
 
-void MSLayerGroup::removeLayer(const std::shared_ptr<MSLayer>& layer) {
-  auto it = std::find(layers_.begin(), layers_.end(), layer);
+void MSLayerGroup::removeLayer(const std::shared_ptr<MSLayer>& given) {
+  auto it = std::find(layers_.begin(), layers_.end(), given);
   if (it == layers_.end()) return;
+  const std::shared_ptr<MSLayer> layer = *it;  // `given` may be that very entry
+  const auto index = static_cast<std::size_t>(it - layers_.begin());
   markChanged();  // while the layer still leads to the document
   layers_.erase(it);
   layer->parent_.group = nullptr;
+  // Only this step keeps the removed layer: it holds it until it is undone
+  // or dropped. The group is held weakly, so a step never keeps a tree.
+  registerUndo("Remove Layer", [group = weak_from_this(), layer, index] {
+    if (auto self = group.lock()) static_cast<MSLayerGroup&>(*self).insertLayer(layer, index);
+  });
 }
 
 long MSLayerGroup::indexOfLayer(const MSLayer& layer) const {
@@ -391,6 +406,11 @@ std::vector<std::shared_ptr<MSArtboardGroup>> MSPage::artboards() const {
   for (const auto& layer : layers())
     if (auto artboard = std::dynamic_pointer_cast<MSArtboardGroup>(layer)) out.push_back(artboard);
   return out;
+}
+
+std::shared_ptr<MSArtboardGroup> MSPage::currentArtboard() const {
+  auto artboard = currentArtboard_.lock();
+  return artboard && pageOf(artboard->parentGroupPointer()) == this ? artboard : nullptr;
 }
 
 void MSPage::setCurrentArtboard(const std::shared_ptr<MSArtboardGroup>& artboard) {

@@ -330,7 +330,8 @@ class MSPage : public MSLayerGroup {
 
   // The artboards directly on the page (symbol masters included), in order.
   std::vector<std::shared_ptr<MSArtboardGroup>> artboards() const;
-  std::shared_ptr<MSArtboardGroup> currentArtboard() const { return currentArtboard_.lock(); }
+  // Null once that artboard left the page (an undo step may still hold it).
+  std::shared_ptr<MSArtboardGroup> currentArtboard() const;
   // Hookable "setCurrentArtboard:"; the argument is the artboard or null.
   void setCurrentArtboard(const std::shared_ptr<MSArtboardGroup>& artboard);
   // The canvas zoom the page is shown at (1 is 100 %). A change is

@@ -95,11 +95,18 @@ void MSLayerInspectorViewController::loadView() {
     positionView_->addSubview(makeField(name, x));
     x += kFieldWidth + 4;
   }
-  artboardView_->addSubview(appkit::NSButton::buttonWithTitle("Resize to Fit"));
-  x = 4 + 2 * (kFieldWidth + 4);
+  // The button takes the width its title needs; the size fields follow it.
+  auto resize = appkit::NSButton::buttonWithTitle("Resize to Fit");
+  resize->sizeToFit();
+  resize->setFrameOrigin({4, 4});
+  artboardView_->addSubview(resize);
+  x = std::max(4 + 2 * (kFieldWidth + 4), resize->frame().maxX() + 4);
+  const double width = std::min(kFieldWidth, (kInspectorColumnWidth - 4 - x) / 2 - 4);
   for (const char* name : {"W", "H"}) {
-    artboardView_->addSubview(makeField(std::string(kArtboardPrefix) + name, x));
-    x += kFieldWidth + 4;
+    auto field = makeField(std::string(kArtboardPrefix) + name, x);
+    field->setFrameSize({width, field->frame().height});
+    artboardView_->addSubview(field);
+    x += width + 4;
   }
   root->addSubview(positionView_);
   root->addSubview(artboardView_);

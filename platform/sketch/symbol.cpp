@@ -110,22 +110,16 @@ rt::Value MSSymbolInstance::detachByReplacingWithGroup() {
     auto parent = parentGroup();
     if (!master || !parent) return rt::Value();
     auto self = std::static_pointer_cast<MSSymbolInstance>(shared_from_this());
+    auto doc = parent->document();
+    UndoGroupScope step(doc ? doc->undoManager() : nullptr);
     auto group = std::make_shared<MSLayerGroup>();
     group->setName(name());
     group->setFrame(frame());
     for (const auto& layer : master->layers()) group->addLayer(layer->copy());
     long index = parent->indexOfLayer(*this);
     parent->removeLayer(self);
+    // The removal and the insertion register their own undo steps.
     parent->insertLayer(group, static_cast<std::size_t>(index));
-    if (auto doc = parent->document()) {
-      std::weak_ptr<MSLayerGroup> weakParent = parent;
-      doc->undoManager()->registerUndo("Detach Symbol", [weakParent, group, self, index] {
-        auto p = weakParent.lock();
-        if (!p) return;
-        p->removeLayer(group);
-        p->insertLayer(self, static_cast<std::size_t>(index));
-      });
-    }
     return rt::Value(group);
   });
 }

@@ -6,7 +6,8 @@ namespace sketch {
 
 RT_DEFINE_CLASS_NAMED(UndoManager, "NSUndoManager", rt::Object, "beginUndoGrouping", "endUndoGrouping",
                       "groupingLevel", "registerUndoWithTarget:selector:object:", "removeAllActionsWithTarget:",
-                      "undo", "redo", "canUndo", "canRedo", "isUndoing", "isRedoing", "undoActionName",
+                      "disableUndoRegistration", "enableUndoRegistration",
+                      "isUndoRegistrationEnabled", "undo", "redo", "canUndo", "canRedo", "isUndoing", "isRedoing", "undoActionName",
                       "removeAllActions")
 
 void UndoManager::Stack::push(Group&& group) {
@@ -75,8 +76,19 @@ void UndoManager::registerUndo(std::string name, UndoBlock undo) { add({std::mov
 
 void UndoManager::registerUndoWithTarget(const void* target, UndoBlock undo) { add({"", std::move(undo), target}); }
 
+void UndoManager::enableUndoRegistration() {
+  if (disabled_ == 0)
+    throw rt::Exception(rt::kInternalInconsistencyException,
+                        "enableUndoRegistration called without a matching disableUndoRegistration");
+  --disabled_;
+}
+
 void UndoManager::add(Action action) {
   if (!action.block) return;
+  if (disabled_ > 0) {
+    if (changeHandler_) changeHandler_();
+    return;
+  }
   // The name is told only when someone listens: the copy is kept for them.
   std::string name;
   if (observer_) name = action.name;

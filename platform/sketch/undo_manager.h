@@ -13,10 +13,15 @@
 //   register (the usual way to make an action redoable) becomes the redo
 //   group. `redo` is the mirror image. A new registration outside undo and
 //   redo clears the redo stack.
+// - `disableUndoRegistration` / `enableUndoRegistration` nest; while
+//   disabled, registrations are dropped (the change handler is still told,
+//   as the change happened). `enableUndoRegistration` with none disabled
+//   throws rt::Exception (NSInternalInconsistencyException).
 // - The observer sees every step (for traces); the change handler (the
 //   document's edited flag) is told of every registration, undo and redo.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -118,6 +123,9 @@ class UndoManager : public rt::Object {
   void registerUndo(std::string name, UndoBlock undo);
   void registerUndoWithTarget(const void* target, UndoBlock undo);
   void removeAllActionsWithTarget(const void* target);
+  void disableUndoRegistration() { ++disabled_; }
+  void enableUndoRegistration();
+  bool isUndoRegistrationEnabled() const { return disabled_ == 0; }
   void undo();
   void redo();
   bool canUndo() const { return !undoStack_.empty(); }
@@ -166,6 +174,7 @@ class UndoManager : public rt::Object {
   void replay(Stack& from, Stack& to, Mode mode, UndoEvent::Kind kind);
 
   int level_ = 0;
+  int disabled_ = 0;
   Group open_;
   Stack undoStack_;
   Stack redoStack_;
@@ -174,5 +183,31 @@ class UndoManager : public rt::Object {
   Observer observer_;
   std::function<void()> changeHandler_;
 };
+
+// Calls `Begin` on a manager for a scope and `End` as it leaves (on no
+// manager, nothing).
+template <void (UndoManager::*Begin)(), void (UndoManager::*End)()>
+class UndoManagerScope {
+ public:
+  explicit UndoManagerScope(std::shared_ptr<UndoManager> manager) : manager_(std::move(manager)) {
+    if (manager_) ((*manager_).*Begin)();
+  }
+  ~UndoManagerScope() {
+    if (manager_) ((*manager_).*End)();
+  }
+  UndoManagerScope(const UndoManagerScope&) = delete;
+  UndoManagerScope& operator=(const UndoManagerScope&) = delete;
+
+ private:
+  std::shared_ptr<UndoManager> manager_;
+};
+
+// One host operation as one undo step: a group open for the scope. Nested in
+// an open group it folds into that one.
+using UndoGroupScope = UndoManagerScope<&UndoManager::beginUndoGrouping, &UndoManager::endUndoGrouping>;
+// Undo registration off for the scope: what the host does on its own behalf
+// leaves no step.
+using UndoRegistrationOff =
+    UndoManagerScope<&UndoManager::disableUndoRegistration, &UndoManager::enableUndoRegistration>;
 
 }  // namespace sketch

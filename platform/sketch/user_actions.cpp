@@ -1,5 +1,7 @@
 #include "platform/sketch/user_actions.h"
 
+#include <algorithm>
+
 #include "platform/appkit/event.h"
 #include "platform/sketch/hook_points.h"
 
@@ -94,6 +96,7 @@ std::shared_ptr<MSSymbolInstance> UserActions::createSymbol(const std::string& n
   sheet->setSymbolName(name);
   std::shared_ptr<MSSymbolInstance> instance;
   sheet->setCompletion([&](const std::string& chosen) {
+    UndoGroupScope step(doc_->undoManager());
     auto selection = doc_->selectedLayers();
     auto page = doc_->currentPage();
     if (selection.empty() || !page) return;
@@ -138,7 +141,51 @@ std::vector<std::shared_ptr<MSImmutableSymbolMaster>> UserActions::renderSymbols
 }
 
 std::shared_ptr<MSLayerGroup> UserActions::detachSymbol(const std::shared_ptr<MSSymbolInstance>& instance) {
+  // The whole event, hooks included, is one step.
+  UndoGroupScope step(doc_->undoManager());
   return instance->detachByReplacingWithGroup().as<MSLayerGroup>();
+}
+
+std::shared_ptr<MSLayerGroup> UserActions::groupLayers(const std::vector<std::shared_ptr<MSLayer>>& layers) {
+  if (layers.empty()) return nullptr;
+  auto parent = layers.front()->parentGroup();
+  if (!parent) return nullptr;
+  long top = -1;
+  for (const auto& layer : layers) {
+    if (layer->parentGroup() != parent) return nullptr;
+    top = std::max(top, parent->indexOfLayer(*layer));
+  }
+  UndoGroupScope step(doc_->undoManager());
+  auto group = std::make_shared<MSLayerGroup>();
+  group->setName("Group");
+  parent->insertLayer(group, static_cast<std::size_t>(top + 1));
+  for (const auto& layer : layers) moveLayerTo(layer, group, group->layers().size());
+  group->resizeToFitChildren();
+  return group;
+}
+
+void UserActions::ungroupLayers(const std::shared_ptr<MSLayerGroup>& group) {
+  auto parent = group ? group->parentGroup() : nullptr;
+  if (!parent) return;
+  UndoGroupScope step(doc_->undoManager());
+  auto index = static_cast<std::size_t>(parent->indexOfLayer(*group));
+  const auto layers = group->layers();
+  for (std::size_t i = 0; i < layers.size(); ++i) moveLayerTo(layers[i], parent, index + i);
+  group->removeFromParent();
+}
+
+void UserActions::moveLayerTo(const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayerGroup>& parent,
+                              std::size_t index) {
+  if (!layer || !parent) return;
+  UndoGroupScope step(doc_->undoManager());
+  const gfx::Rect placed = layer->absoluteRect();
+  parent->insertLayer(layer, index);
+  if (layer->parentGroupPointer() == parent.get()) layer->setAbsoluteRect(placed);
+}
+
+void UserActions::deleteLayers(const std::vector<std::shared_ptr<MSLayer>>& layers) {
+  UndoGroupScope step(doc_->undoManager());
+  for (const auto& layer : layers) layer->removeFromParent();
 }
 
 }  // namespace sketch

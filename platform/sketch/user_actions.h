@@ -28,11 +28,14 @@
 //                         current page, depth first, is drawn from its
 //                         master (modifiedMasterByApplyingInstance:inDocument:)
 //   detachSymbol          detachByReplacingWithGroup
+//   groupLayers / ungroupLayers / moveLayerTo / deleteLayers   the tree
 //
-// Undo: like the host, the actions open no undo group of their own (a
-// plug-in's groups stay the only ones its observers see). Each model change
-// registers one undo step, so each drag step is a step of its own unless
-// someone groups them. Creating a symbol is not undoable yet.
+// Undo: like the host, the actions of one change open no undo group of
+// their own (a plug-in's groups stay the only ones its observers see).
+// Each model change registers one undo step, so each drag step is a step
+// of its own unless someone groups them. The actions made of several
+// changes (creating or detaching a symbol, grouping, ungrouping, moving
+// and deleting layers) open one group, so one undo takes each back.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +76,19 @@ class UserActions {
   std::vector<std::shared_ptr<MSImmutableSymbolMaster>> renderSymbols();
   // The new group, or null when the host could not detach the instance.
   std::shared_ptr<MSLayerGroup> detachSymbol(const std::shared_ptr<MSSymbolInstance>& instance);
+  // Group: a new group "Group" in the parent of the first layer, where the
+  // topmost of them was, holding them in their order and fitted to them;
+  // they keep their place on the canvas. Null when the layers have no
+  // one parent.
+  std::shared_ptr<MSLayerGroup> groupLayers(const std::vector<std::shared_ptr<MSLayer>>& layers);
+  // Ungroup: the group's layers take its place in its parent, in their
+  // order, keeping their place on the canvas; the group goes.
+  void ungroupLayers(const std::shared_ptr<MSLayerGroup>& group);
+  // Moves the layer into `parent` at `index` (z-order within its own
+  // parent too), keeping its place on the canvas.
+  void moveLayerTo(const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayerGroup>& parent,
+                   std::size_t index);
+  void deleteLayers(const std::vector<std::shared_ptr<MSLayer>>& layers);
 
  private:
   std::shared_ptr<MSDocument> doc_;

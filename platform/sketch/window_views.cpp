@@ -76,9 +76,11 @@ void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
   gfx::TextAttributes name;
   name.size = kArtboardTitleSize / zoom;
   name.color = {0.45, 0.45, 0.45, 1};
+  // A title never runs past its artboard into the next one's.
+  name.lineBreak = gfx::LineBreakMode::TruncateTail;
   for (const auto& artboard : page->artboards()) {
     const gfx::Rect f = artboard->frame();
-    context.drawText(artboard->name(), name, {f.x, f.y - title / zoom, std::max(f.width, 200 / zoom), title / zoom});
+    context.drawText(artboard->name(), name, {f.x, f.y - title / zoom, f.width, title / zoom});
     drawLayer(context, *artboard);
   }
 }

@@ -132,6 +132,16 @@ void signup(TPAPIClient& client, const std::string& email, const std::optional<s
               {.encoding = TPBodyEncoding::JSON});
 }
 
+// A refused log-in or recovery keeps the error as the HTTP client gave it,
+// with the answer's "message" text added for the sheet to show.
+ns::Error withServerMessage(const ns::Error& error, const rt::Value& answer) {
+  const rt::Value& message = answer["message"];
+  if (!message.isString() || message.string().empty()) return error;
+  ns::Error refined = error;
+  refined.userInfo.set("message", message);
+  return refined;
+}
+
 }  // namespace
 
 std::string anonymousEmail() {
@@ -290,7 +300,7 @@ void TPAPIClient::loginWithUser(const std::optional<std::string>& user, const st
                                         const std::optional<ns::Error>& error) {
          if (error) {
            restore();
-           if (completion) completion(rt::Value(), error);
+           if (completion) completion(rt::Value(), withServerMessage(*error, answer));
            return;
          }
          auto [token, refused] = tokenOf(answer, response, url);
@@ -308,8 +318,9 @@ void TPAPIClient::loginWithUser(const std::optional<std::string>& user, const st
 void TPAPIClient::recoverAccountWithEmail(const std::string& email,
                                           std::function<void(const std::optional<ns::Error>&)> completion) {
   POST(apiURL("/recover_account"), rt::Value::dictOf({{"email", email}}),
-       [completion](const rt::Value&, const std::optional<ns::HTTPResponse>&, const std::optional<ns::Error>& error) {
-         if (completion) completion(error);
+       [completion](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
+                    const std::optional<ns::Error>& error) {
+         if (completion) completion(error ? std::optional(withServerMessage(*error, answer)) : std::nullopt);
        },
        {.encoding = TPBodyEncoding::JSON});
 }

@@ -327,7 +327,7 @@ void TPChatManager::chatDismissed() {
 }
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&TPChatManager::resetForTesting);
+[[maybe_unused]] const bool kResetChatManager = registerTestReset(&TPChatManager::resetForTesting);
 }  // namespace
 
 }  // namespace zelto

@@ -57,11 +57,13 @@ TPExportProgressBar::~TPExportProgressBar() {
   if (observer_) ns::NotificationCenter::defaultCenter().removeObserver(observer_);
 }
 
+void registerExportProgressBarNib() { appkit::NSNib::registerNib(kNibName, buildBarNib); }
+
 std::shared_ptr<TPExportProgressBar> TPExportProgressBar::instantiate() {
   return tpProtect("+[TPExportProgressBar instantiate]", [] {
     // Registered again before every load: a registry cleared by tests or
     // the host must not lose the bar.
-    appkit::NSNib::registerNib(kNibName, buildBarNib);
+    registerExportProgressBarNib();
     return instantiateFromNib<TPExportProgressBar>(kNibName);
   });
 }

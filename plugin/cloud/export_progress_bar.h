@@ -66,4 +66,7 @@ class TPExportProgressBar : public appkit::NSView {
   ns::NotificationCenter::Token observer_ = 0;
 };
 
+// Registers the bar's nib; the plug-in's load does it, and each use again.
+void registerExportProgressBarNib();
+
 }  // namespace zelto

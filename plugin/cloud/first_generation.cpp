@@ -247,10 +247,10 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
       jsonBody());
 }
 
-void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, bool /*email*/,
+void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, bool email,
                      std::function<void(const std::optional<std::string>& downloadURL,
                                         const std::optional<ns::Error>& error)> completion) {
-  client.POST(TPAPIClient::apiURL("/public/generate_code/web"),
+  client.POST(TPAPIClient::apiURL(email ? "/public/generate_code/email" : "/public/generate_code/web"),
               rt::Value::dictOf({{"code_generation_id", codeGenerationId}}),
               [completion = std::move(completion)](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
                                                    const std::optional<ns::Error>& error) {

@@ -44,8 +44,9 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
                        const std::shared_ptr<TDModelApp>& immutableCopy, const rt::Value& params,
                        std::function<void(const std::optional<ns::Error>& error)> completion);
 
-// The download address of the release's generated web code. The request
-// may take long: its time-out is 6000 s. `email` is accepted and unused.
+// The download address of the release's generated code: the web package,
+// or with `email` the e-mail HTML. The request may take long: its time-out
+// is 6000 s.
 void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, bool email,
                      std::function<void(const std::optional<std::string>& downloadURL,
                                         const std::optional<ns::Error>& error)> completion);

@@ -46,6 +46,8 @@ std::optional<std::string> serverMessage(const ns::Error& error) {
   return std::nullopt;
 }
 
+}  // namespace
+
 void registerLoginScenes() {
   appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, "TPLoginController",
                                            [] { return std::make_shared<TPLoginController>(); });
@@ -54,6 +56,8 @@ void registerLoginScenes() {
   appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, "TPMyAccountController",
                                            [] { return std::make_shared<TPMyAccountController>(); });
 }
+
+namespace {
 
 void show(const std::shared_ptr<appkit::NSView>& view, bool shown) {
   if (view) view->setHidden(!shown);

@@ -139,4 +139,7 @@ class TPMyAccountController : public appkit::NSViewController {
   std::weak_ptr<appkit::NSButton> editAccountButton_;
 };
 
+// Registers the log-in, recovery and account scenes; the plug-in's load does it, and each use again.
+void registerLoginScenes();
+
 }  // namespace zelto

@@ -17,13 +17,13 @@ namespace zelto {
 RT_DEFINE_CLASS(TPNewProjectController, appkit::NSViewController, "createPressed:", "refreshTeamsPressed:",
                 "ownerSelected:", "createTeam:", "dismissController:", "refreshTeams:", "updateDropDown:")
 
-namespace {
-
 void registerNewProjectNib() {
   appkit::NSNib::registerNib(kNewProjectNib, [](const rt::ObjectPtr&) -> std::vector<rt::ObjectPtr> {
     return {std::make_shared<TPNewProjectController>()};
   });
 }
+
+namespace {
 
 // "Team " and the first six characters of its id, when it has no name.
 std::string membershipTitle(const rt::Value& membership) {

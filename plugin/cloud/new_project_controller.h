@@ -98,4 +98,7 @@ class TPNewProjectController : public appkit::NSViewController {
   bool closed_ = false;
 };
 
+// Registers the sheet's nib; the plug-in's load does it, and each use again.
+void registerNewProjectNib();
+
 }  // namespace zelto

@@ -28,6 +28,7 @@
 #include "platform/sketch/document.h"
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/assets_package.h"
+#include "plugin/cloud/update_archive.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/plugin_info.h"
@@ -52,6 +53,10 @@ constexpr const char* kDocumentationPath = "/docs/";
 constexpr const char* kFullProductName = "Zelto Responsive Design";
 constexpr double kDownloadTimeLimit = 600;
 constexpr std::size_t kMaxArchiveBytes = 256u << 20;
+// What an archive may expand to, counted as it comes out (a header can lie),
+// and how many entries it may hold.
+constexpr std::uint64_t kMaxUnpackedBytes = 256u << 20;
+constexpr std::size_t kMaxArchiveEntries = 20'000;
 
 // Read and written by the background checks.
 std::atomic<std::int64_t> gLastCheckTime{0};
@@ -71,9 +76,11 @@ bool renameItem(const std::string& from, const std::string& to) {
 
 std::string versionsKey() { return "com.zeltoapp." + TPPluginUpdater::pluginBaseName(); }
 
+std::string versionsURL() { return config::value(config::kStorageBucketURL) + kVersionsPath; }
+
 ns::URLRequest versionsRequest() {
   ns::URLRequest request;
-  request.url = config::value(config::kStorageBucketURL) + kVersionsPath;
+  request.url = versionsURL();
   request.timeoutSeconds = kVersionsTimeLimit;
   if (auto serial = ns::ProcessInfo::hardwareSerialNumber()) request.setHeader("X-Mac-Serial-Number", *serial);
   return request;
@@ -154,6 +161,34 @@ int openFolder(int root, const std::vector<std::string>& parts) {
   return fd;
 }
 
+// Whether every link under `bundle` ends, once each link on its way is
+// followed, at something inside `bundle`: links that each look harmless
+// can lead out together ("a" -> "..", "b" -> "a/../.."). A link that
+// leads nowhere is refused too, since what it names could appear later.
+bool linksStayInside(const fs::path& bundle, std::string& why) {
+  std::error_code error;
+  const fs::path root = fs::canonical(bundle, error);
+  if (error) {
+    why = "the bundle cannot be resolved";
+    return false;
+  }
+  const std::string prefix = root.string() + "/";
+  for (auto it = fs::recursive_directory_iterator(bundle, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (!it->is_symlink(error)) continue;
+    const fs::path target = fs::canonical(it->path(), error);
+    if (error || (target != root && target.string().rfind(prefix, 0) != 0)) {
+      why = "the link \"" + fs::relative(it->path(), bundle.parent_path()).string() + "\" leads out of the plug-in";
+      return false;
+    }
+  }
+  if (error) {
+    why = "the unpacked bundle cannot be read";
+    return false;
+  }
+  return true;
+}
+
 // Whether a link at `entry` pointing to `target` stays inside the bundle
 // it belongs to (the entry's first component).
 bool linkStaysInside(const std::vector<std::string>& entry, const std::string& target) {
@@ -185,8 +220,14 @@ bool unpack(const std::string& archive, const fs::path& folder, std::string& why
     return false;
   }
   FileDescriptor root{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  std::uint64_t budget = kMaxUnpackedBytes;
+  std::size_t entries = 0;
   int at = unzGoToFirstFile(zip.zip);
   for (; at == UNZ_OK; at = unzGoToNextFile(zip.zip)) {
+    if (++entries > kMaxArchiveEntries) {
+      why = "the archive holds too many entries";
+      return false;
+    }
     char name[4096];
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip.zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -224,7 +265,15 @@ bool unpack(const std::string& archive, const fs::path& folder, std::string& why
     std::string content;
     char buffer[65536];
     int read = 0;
-    while ((read = unzReadCurrentFile(zip.zip, buffer, sizeof buffer)) > 0) content.append(buffer, read);
+    while ((read = unzReadCurrentFile(zip.zip, buffer, sizeof buffer)) > 0) {
+      if (static_cast<std::uint64_t>(read) > budget) {
+        unzCloseCurrentFile(zip.zip);
+        why = "the archive expands past " + std::to_string(kMaxUnpackedBytes >> 20) + " MiB";
+        return false;
+      }
+      budget -= static_cast<std::uint64_t>(read);
+      content.append(buffer, read);
+    }
     if (unzCloseCurrentFile(zip.zip) != UNZ_OK || read < 0) {
       why = "the entry \"" + entry + "\" cannot be unpacked";
       return false;
@@ -303,6 +352,7 @@ bool install(const rt::Value::Bytes& body, const Announced& announced, const Loc
     why = "the archive's plug-in is not version " + announced.version;
     return false;
   }
+  if (!linksStayInside(staged, why)) return false;
   const fs::path installed = folder / name;
   const fs::path backup = staging.path / "previous";
   const bool hadBundle = fs::exists(fs::symlink_status(installed));
@@ -350,6 +400,12 @@ ns::URLRequest whatsNewRequest() {
 std::string percentEncodeForHost(const std::string& text) { return percentEncoded(text, "!$&'()*+,:;=[]"); }
 
 }  // namespace
+
+bool installUpdateArchive(const rt::Value::Bytes& archive, const std::string& version, const std::string& sha256,
+                          const std::string& folder, const std::string& bundleName, const std::string& cacheFolder,
+                          std::string& why) {
+  return install(archive, Announced{version, sha256}, Locations{folder, bundleName, cacheFolder}, why);
+}
 
 // ---- versions ----
 
@@ -455,18 +511,25 @@ void TPPluginUpdater::checkForUpdateNow(bool forced) {
   const std::int64_t last = gLastCheckTime.load();
   if (!forced && last != 0 && now - static_cast<double>(last) < kCheckInterval) return;
   gLastCheckTime.store(static_cast<std::int64_t>(now));
+  if (!isHTTPSOrLoopback(versionsURL())) {
+    TPLogging::shared()->logError("The update check was skipped: the versions file is not on an https address");
+    return;
+  }
   ns::URLSession::shared().dataTask(versionsRequest(), [forced](const ns::URLResult& result) {
     tpProtect("+[TPPluginUpdater _checkForUpdate:]", [&] {
       auto versions = versionsIn(result);
       if (!versions) return;
       const std::string key = versionsKey();
-      const rt::Value& remote = (*versions)[key];
       auto local = pluginVersion();
-      if (!remote.isString() || !local) return;
-      if (compareSemanticVersions(remote.string(), *local) > 0) {
+      if (!local) return;
+      // Only what the update key signed is announced: anyone between here
+      // and the bucket could otherwise raise the notice.
+      std::string why;
+      auto announced = verifiedAnnouncement(*versions, why);
+      if (announced && compareSemanticVersions(announced->version, *local) > 0) {
         ns::NotificationCenter::defaultCenter().post(kTPPluginUpdaterUpdateAvailable, nullptr,
                                                      (*versions)["config"][key]);
-      } else if (forced) {
+      } else if (forced && announced) {
         auto alert = std::make_shared<appkit::NSAlert>();
         alert->setIcon("osx_icon_forApp");
         alert->setMessageText(pluginBaseName());
@@ -500,17 +563,25 @@ void reportFailedUpdate(const std::string& why) {
 }  // namespace
 
 void TPPluginUpdater::performUpdate() {
+  const std::string download = TPAPIClient::apiURL(kDownloadPath);
+  if (!isHTTPSOrLoopback(versionsURL()) || !isHTTPSOrLoopback(download))
+    return reportFailedUpdate("the versions file and the download must be on https addresses");
   // The versions file is read afresh: what is installed is what it
   // announces and signs now, not what an earlier check saw.
-  ns::URLSession::shared().dataTask(versionsRequest(), [](const ns::URLResult& result) {
+  ns::URLSession::shared().dataTask(versionsRequest(), [download](const ns::URLResult& result) {
     tpProtect("+[TPPluginUpdater _performUpdate]", [&] {
       auto versions = versionsIn(result);
       if (!versions) return reportFailedUpdate("the versions file cannot be read");
       std::string why;
       auto announced = verifiedAnnouncement(*versions, why);
       if (!announced) return reportFailedUpdate(why);
+      // A signed older archive is still an older one: going back would
+      // bring back what a later version mended.
+      if (auto local = pluginVersion(); local && compareSemanticVersions(announced->version, *local) <= 0)
+        return reportFailedUpdate("version " + announced->version + " is not newer than the installed " + *local +
+                                  "; the downgrade is refused");
       Locations at{ns::expandTilde(pluginFolder()), pluginName(), tempPluginFolder()};
-      downloadPlugin(TPAPIClient::apiURL(kDownloadPath), [announced = *announced, at](
+      downloadPlugin(download, [announced = *announced, at](
                                                              const std::optional<rt::Value::Bytes>& body,
                                                              const std::optional<ns::HTTPResponse>& response,
                                                              const std::optional<ns::Error>& error) {
@@ -592,7 +663,7 @@ void TPPluginUpdater::resetForTesting() {
 }
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&TPPluginUpdater::resetForTesting);
+[[maybe_unused]] const bool kResetPluginUpdater = registerTestReset(&TPPluginUpdater::resetForTesting);
 }  // namespace
 
 // ---- update window ----

@@ -188,13 +188,13 @@ std::string ownerLabel(const rt::Value& project, const std::map<std::string, std
   return label.empty() ? "Unnamed Team" : label;
 }
 
+}  // namespace
+
 void registerSelectProjectNib() {
   appkit::NSNib::registerNib(kSelectProjectNib, [](const rt::ObjectPtr&) -> std::vector<rt::ObjectPtr> {
     return {std::make_shared<TPSelectProjectController>()};
   });
 }
-
-}  // namespace
 
 // ---- the cache ----
 

@@ -140,4 +140,7 @@ class TPSelectProjectController : public appkit::NSViewController {
   std::weak_ptr<appkit::NSButton> newProjectButton_;
 };
 
+// Registers the sheet's nib; the plug-in's load does it, and each use again.
+void registerSelectProjectNib();
+
 }  // namespace zelto

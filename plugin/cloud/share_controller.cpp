@@ -45,12 +45,16 @@ constexpr const char* kFeedbackFailedText = "Failed.. Please try again later or 
 
 }  // namespace
 
-rt::ObjectPtr instantiateShareScene(const std::string& identifier) {
+void registerShareScenes() {
   for (const char* scene : {"TDPresentLinkController", "TDTimelinePresentLinkController"})
     appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, scene,
                                              [] { return std::make_shared<TDPresentLinkController>(); });
   appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, "TPFeedbackController",
                                            [] { return std::make_shared<TPFeedbackController>(); });
+}
+
+rt::ObjectPtr instantiateShareScene(const std::string& identifier) {
+  registerShareScenes();
   auto storyboard = appkit::NSStoryboard::storyboardWithName(kZeltoPluginStoryboard);
   return tpProtect("instantiateShareScene", rt::ObjectPtr(),
                    [&] { return storyboard->instantiateControllerWithIdentifier(identifier); });

@@ -33,6 +33,7 @@ inline constexpr const char* kLinksRequireLoginDefault = "com.zeltoapp.links.req
 
 // Makes the scene of that identifier; null for an unknown one.
 rt::ObjectPtr instantiateShareScene(const std::string& identifier);
+void registerShareScenes();
 
 class TDShareController : public TDDialogController, public TDTextFieldDelegate {
   RT_CLASS(TDShareController)

@@ -218,7 +218,7 @@ void resetPumpState() {
   gPreventRecurse = false;
 }
 
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetPumpState);
+[[maybe_unused]] const bool kResetPumpState = registerTestReset(&resetPumpState);
 
 }  // namespace
 

@@ -147,7 +147,7 @@ void layerListCellIsNodeLocked(rt::HookInfo& info) {
 void resetLayerListIconsForTesting() { iconsSlot().reset(); }
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetLayerListIconsForTesting);
+[[maybe_unused]] const bool kResetLayerListIconsForTesting = registerTestReset(&resetLayerListIconsForTesting);
 }  // namespace
 
 }  // namespace zelto

@@ -58,7 +58,7 @@ namespace {
 
 void resetNestedToggle() { gNestedToggleItem.reset(); }
 
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetNestedToggle);
+[[maybe_unused]] const bool kResetNestedToggle = registerTestReset(&resetNestedToggle);
 
 }  // namespace
 

@@ -63,7 +63,7 @@ void resetState() {
   for (auto token : state().observers) ns::NotificationCenter::defaultCenter().removeObserver(token);
   state() = State{};
 }
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetState);
+[[maybe_unused]] const bool kResetState = registerTestReset(&resetState);
 
 // Whoever asks for the shared host access first, the panel included, gets
 // the entry's instance and so the hooks.

@@ -49,6 +49,26 @@ bool hasLayoutOrText(const std::shared_ptr<MSLayer>& layer, int& count, MasterPa
   return anySublayerHasLayoutOrText(layer, count, masters);
 }
 
+// The layers that walk would visit below `layer` (into masters as it goes),
+// counted without asking any of them about layout or text, up to `limit`.
+int countUpTo(const MSLayer* layer, int limit, MasterPath& masters) {
+  int count = 0;
+  for (const auto& child : tpLayersOrEmpty(layer)) {
+    if (count >= limit) break;
+    ++count;
+    if (auto instance = dynamic_cast<const sketch::MSSymbolInstance*>(child.get()); instance && tp_isSymbolInstance(child)) {
+      auto master = instance->symbolMaster();
+      if (!master || std::find(masters.begin(), masters.end(), master.get()) != masters.end()) continue;
+      masters.push_back(master.get());
+      count += 1 + countUpTo(master.get(), limit - count - 1, masters);
+      masters.pop_back();
+    } else {
+      count += countUpTo(child.get(), limit - count, masters);
+    }
+  }
+  return count;
+}
+
 bool isSolid(int fillType) { return fillType == sketch::MSStyleFill::Solid; }
 
 }  // namespace
@@ -56,6 +76,9 @@ bool isSolid(int fillType) { return fillType == sketch::MSStyleFill::Solid; }
 bool TPExport::shouldFlattenShapeGroup(const std::shared_ptr<MSLayer>& layer) {
   return tpProtect("+[TPExport shouldFlattenShapeGroup:]", [&] {
     if (!tp_isGroup(layer)) return false;
+    // At most 100 layers below: never flattened, whatever they hold.
+    MasterPath masters;
+    if (countUpTo(layer.get(), 101, masters) <= 100) return false;
     int count = 0;
     return !cantFlattenDueToLayoutOrText(layer, count) && count > 100;
   });

@@ -52,15 +52,19 @@ double TPExport::scaleFactorForArtboard(const std::shared_ptr<MSLayer>& artboard
   });
 }
 
+std::optional<gfx::Rect> TPExport::quickExportRect(const std::shared_ptr<MSLayer>& layer) {
+  if (gfx::Rect cached = sharedInstance()->cachedRectForLayer(layer, layer->absoluteRect()); cached.width > 0)
+    return cached;
+  if (gfx::Rect fast = fastExportRect(layer, true); fast.width > 0) return fast;
+  if (gfx::Rect shape = fastShapeExportRect(layer); shape.width > 0) return shape;
+  return std::nullopt;
+}
+
 gfx::Rect TPExport::exportRect(const std::shared_ptr<MSLayer>& layer) {
   return tpProtect("+[TPExport exportRect:]", gfx::Rect{}, [&] {
-    auto self = sharedInstance();
-    gfx::Rect absolute = layer->absoluteRect();
-    if (gfx::Rect cached = self->cachedRectForLayer(layer, absolute); cached.width > 0) return cached;
-    if (gfx::Rect fast = fastExportRect(layer, true); fast.width > 0) return fast;
-    if (gfx::Rect shape = fastShapeExportRect(layer); shape.width > 0) return shape;
+    if (auto quick = quickExportRect(layer)) return *quick;
     gfx::Rect trimmed = exportLRectForLayer(layer);
-    self->cacheRect(trimmed, layer, absolute);
+    sharedInstance()->cacheRect(trimmed, layer, layer->absoluteRect());
     return trimmed;
   });
 }

@@ -39,7 +39,7 @@ std::optional<Collection>& collection() {
 }
 
 void resetCollection() { collection().reset(); }
-[[maybe_unused]] const bool gReset = registerTestReset(&resetCollection);
+[[maybe_unused]] const bool kResetCollection = registerTestReset(&resetCollection);
 
 std::string dateFallbackKey() {
   auto now = std::chrono::system_clock::now().time_since_epoch().count();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,25 +36,56 @@ std::uint64_t stringHash(const std::string& text) {
   return hash;
 }
 
-// Deletes a folder inside the plug-in folder only, never through a link.
-void removeInsidePluginFolder(const std::string& path) {
+// Where a path lies against the plug-in folder: inside it or not, and the
+// first link met on the way down to it. The plug-in folder itself is not
+// looked at: where the temporary folder lies is the system's business.
+struct PluginFolderPlace {
+  bool inside = false;
+  std::optional<fs::path> link;
+};
+
+PluginFolderPlace placeInPluginFolder(const std::string& path) {
   fs::path root = fs::path(TPExport::pluginTempFolderWithUniqueFolder(false)).lexically_normal();
   fs::path target = fs::path(path).lexically_normal();
   auto [rootEnd, targetIt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-  if (rootEnd != root.end() || targetIt == target.end()) {
+  if (rootEnd != root.end() || targetIt == target.end()) return {};
+  PluginFolderPlace place{true, std::nullopt};
+  fs::path walked = root;
+  std::error_code ec;
+  for (auto it = targetIt; it != target.end() && !place.link; ++it) {
+    walked /= *it;
+    if (fs::is_symlink(fs::symlink_status(walked, ec))) place.link = walked;
+  }
+  return place;
+}
+
+// Deletes a folder inside the plug-in folder only, never through a link.
+void removeInsidePluginFolder(const std::string& path) {
+  auto place = placeInPluginFolder(path);
+  if (!place.inside) {
     tpLogErrorLine("+[TPExport removeExportFolder]", "Not inside the plug-in folder: " + path);
     return;
   }
-  fs::path walked = root;
-  std::error_code ec;
-  for (auto it = targetIt; it != target.end(); ++it) {
-    walked /= *it;
-    if (fs::is_symlink(fs::symlink_status(walked, ec))) {
-      tpLogErrorLine("+[TPExport removeExportFolder]", "A link in the way: " + walked.string());
-      return;
-    }
+  if (place.link) {
+    tpLogErrorLine("+[TPExport removeExportFolder]", "A link in the way: " + place.link->string());
+    return;
   }
-  fs::remove_all(target, ec);  // removes links inside, never what they point to
+  std::error_code ec;
+  fs::remove_all(path, ec);  // removes links inside, never what they point to
+}
+
+// Makes the package folder as real folders inside the plug-in folder. A
+// link planted on the way (one a refused delete left in place) would send
+// the package's writes wherever it points: the run is refused instead.
+void createPackageFolder(const std::string& path) {
+  auto place = placeInPluginFolder(path);
+  if (!place.inside || place.link)
+    throw rt::Exception("TPExportPackageFolder",
+                        "The export folder is not a folder of the plug-in: " + (place.link ? place.link->string() : path));
+  ns::createDirectory(path, true);
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(path, ec)))
+    throw rt::Exception("TPExportPackageFolder", "The export folder could not be made: " + path);
 }
 
 std::vector<std::shared_ptr<TDModelScreen>> screensOf(const TDAppDocument* document) {
@@ -97,7 +129,7 @@ std::string TPExport::exportPathForSelectedPageOf(const std::shared_ptr<sketch::
   std::string path = packagePathOf(document, layerName);
   // A single layer's package always starts empty.
   if (layerName) removeInsidePluginFolder(fs::path(path).parent_path().string());
-  ns::createDirectory(path, true);
+  createPackageFolder(path);
   return path;
 }
 

@@ -1,8 +1,10 @@
 #include "plugin/export/tp_co_script.h"
 
+#include "platform/sketch/document.h"
 #include "plugin/export/tp_export_script.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/flags.h"
+#include "plugin/host/host_access.h"
 
 namespace zelto {
 
@@ -45,6 +47,9 @@ void TPCOScript::callExporting(const std::string& entry) {
     ~Lower() { tp_isExporting = false; }
   } lower;
   tp_isExporting = true;
+  // The run's copies and the changes it takes back leave no undo step.
+  auto document = TPHostAccess::currentDocument();
+  sketch::UndoRegistrationOff quiet(document ? document->undoManager() : nullptr);
   call(entry);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -34,7 +35,7 @@ namespace {
 using sketch::MSLayer;
 
 void resetShared() { TPExport::sharedInstance()->resetForTesting(); }
-[[maybe_unused]] const bool gReset = registerTestReset(&resetShared);
+[[maybe_unused]] const bool kResetShared = registerTestReset(&resetShared);
 
 // Chosen by whoever runs the plug-in (the simulator's --temp-folder); it
 // wins over $TMPDIR.
@@ -262,7 +263,7 @@ std::optional<std::string> TPExport::dataWithJSONObject(const rt::Value& diction
     rt::Value copy = dictionary;
     if (copy.isDictionary())
       for (const auto& [key, value] : dictionary.dict())
-        if (!value.isString() && (value.isObject() || value.description().rfind("<MO", 0) == 0)) copy.erase(key);
+        if (value.isObject()) copy.erase(key);  // only a bridged object describes itself as "<MO..."
     ns::JSONError error;
     if (auto json = ns::toJSON(copy, true, &error)) return json;
 
@@ -331,6 +332,9 @@ std::string TPExport::exportCacheKeyForArtboard(const std::shared_ptr<MSLayer>& 
 // ---- layer images ----
 
 bool TPExport::exportLayer(const std::shared_ptr<MSLayer>& layer, const std::string& path, float scale) {
+  // The copy lives only for this render: the user's undo never sees it.
+  auto document = layer ? layer->document() : nullptr;
+  sketch::UndoRegistrationOff quiet(document ? document->undoManager() : nullptr);
   std::shared_ptr<MSLayer> copy;
   try {
     copy = sketch::duplicate(layer);
@@ -364,10 +368,13 @@ gfx::Rect TPExport::exportLRectForLayer(const std::shared_ptr<MSLayer>& layer) {
   });
 }
 
-std::optional<std::string> TPExport::exportArtboard(const std::shared_ptr<MSLayer>& artboard, float) {
+std::optional<std::string> TPExport::exportArtboard(const std::shared_ptr<MSLayer>& artboard, float scale) {
   return tpProtect("+[TPExport exportArtboard:scale:]", [&]() -> std::optional<std::string> {
     std::string path = pluginTempFolderWithUniqueFolder(false) + "/artboardPreviewImage.png";
-    if (!sketch::saveArtboardOrSlice(artboard->absoluteRect(), 1, path)) return std::nullopt;
+    // The caller sizes the picture to where it shows it; a scale that sizes
+    // nothing draws at the artboard's own size.
+    const double used = std::isfinite(scale) && scale > 0 ? scale : 1;
+    if (!sketch::saveArtboardOrSlice(artboard->absoluteRect(), used, path)) return std::nullopt;
     return path;
   });
 }

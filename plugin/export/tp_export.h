@@ -97,6 +97,9 @@ class TPExport : public rt::Object {
   // the frame when nothing is drawn outside it, else the host's trimmed
   // bounds joined with the frame (then cached).
   static gfx::Rect exportRect(const std::shared_ptr<sketch::MSLayer>& layer);
+  // The same when it needs no measuring of the drawing (cached, the frame,
+  // or a plain shape's frame); nothing otherwise. Failures pass through.
+  static std::optional<gfx::Rect> quickExportRect(const std::shared_ptr<sketch::MSLayer>& layer);
   // Empty when the layer draws outside its frame.
   static gfx::Rect fastExportRect(const std::shared_ptr<sketch::MSLayer>& layer, bool absolute);
   // A plain shape group's frame on whole points; empty for anything else.
@@ -131,8 +134,8 @@ class TPExport : public rt::Object {
   // ---- services for the rest of the plug-in ----
   static bool exportLayer(const std::shared_ptr<sketch::MSLayer>& layer, const std::string& path, float scale);
   static gfx::Rect exportLRectForLayer(const std::shared_ptr<sketch::MSLayer>& layer);
-  // The artboard rendered to "artboardPreviewImage.png" in the plug-in
-  // folder; the path of that file, or nothing.
+  // The artboard rendered at `scale` to "artboardPreviewImage.png" in the
+  // plug-in folder; the path of that file, or nothing.
   static std::optional<std::string> exportArtboard(const std::shared_ptr<sketch::MSLayer>& artboard, float scale);
   // The plug-in's folder in the user's own temporary folder (the one set
   // below, else $TMPDIR, else a private folder under /tmp); with `unique`,

@@ -6,6 +6,7 @@
 #include "platform/sketch/co_script.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/symbol.h"
+#include "plugin/cloud/sheet_support.h"
 #include "plugin/export/prepare_third_party.h"
 #include "plugin/foundation/html_text.h"
 #include "plugin/foundation/logging.h"
@@ -101,6 +102,39 @@ void ZeltoAPI::prepareForExportWithInputDocument(const std::shared_ptr<sketch::M
 
 // ---- e-mail preview sheet ----
 
+TDEmailPreviewController::TDEmailPreviewController() {
+  // The handlers live in this object, so `this` outlives them.
+  setActionHandler("sendPressed:", [this](const rt::ObjectPtr& sender) { sendPressed(sender); });
+  setActionHandler("dismissPressed:", [this](const rt::ObjectPtr& sender) { dismissPressed(sender); });
+}
+
+void TDEmailPreviewController::loadView() {
+  auto self = shared_from_this();
+  auto root = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 440, 180});
+  auto text = addSheetLabel(*root, {20, 106, 400, 54});
+  text->setIdentifier("label");
+  text->setLineBreakMode(appkit::NSLineBreakMode::WordWrapping);
+  text->setPreferredMaxLayoutWidth(400);
+  text->setSelectable(true);  // the link is clicked in place
+  setLabel(text);
+  auto address = appkit::NSTextField::textFieldWithString("");
+  address->setIdentifier("textField");
+  address->setFrame({20, 66, 400, 24});
+  root->addSubview(address);
+  setTextField(address);
+  auto spinner = std::make_shared<appkit::NSProgressIndicator>(gfx::Rect{20, 22, 16, 16});
+  spinner->setStyle(appkit::NSProgressIndicatorStyle::Spinning);
+  spinner->setHidden(true);
+  root->addSubview(spinner);
+  setActivityIndicator(spinner);
+  setDismissButton(addSheetButton(*root, "Dismiss", self, "dismissPressed:", {230, 16, 90, 28}));
+  auto send = addSheetButton(*root, "Send", self, "sendPressed:", {330, 16, 90, 28});
+  send->setIdentifier("sendButton");
+  setSendButton(send);
+  setPerformButton(send);
+  setView(root);
+}
+
 void TDEmailPreviewController::viewDidLoad() {
   TDDialogController::viewDidLoad();
   if (auto field = label()) {
@@ -113,10 +147,7 @@ void TDEmailPreviewController::viewDidLoad() {
 }
 
 void TDEmailPreviewController::sendPressed(const rt::ObjectPtr&) {
-  if (activityIndicator()) {
-    activityIndicator()->setHidden(false);
-    activityIndicator()->startAnimation(nullptr);
-  }
+  spin(activityIndicator(), true);
   if (auto button = performButton()) button->setEnabled(false);
 }
 

@@ -57,6 +57,10 @@ inline constexpr const char* kViewerAppStoreAddress = "https://apps.apple.com/ap
 class TDEmailPreviewController : public TDDialogController {
   RT_CLASS(TDEmailPreviewController)
  public:
+  TDEmailPreviewController();
+  // The scene: the explaining label, the address field, the send button
+  // (the dialog's perform button), a dismiss button and the spinner.
+  void loadView() override;
   void viewDidLoad() override;
   // Spins the activity indicator and disables the perform button; the
   // dismiss button stays usable so the sheet can still be closed.

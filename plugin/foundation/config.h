@@ -28,8 +28,11 @@ inline constexpr Setting kHandoffViewerURL{"ZELTO_HANDOFF_URL", "handoffViewerUR
 inline constexpr Setting kWebAppURL{"ZELTO_WEBAPP_URL", "webAppURL", "https://app.zeltoapp.com"};
 inline constexpr Setting kStorageBucketURL{"ZELTO_STORAGE_URL", "storageBucketURL", "https://storage.zeltoapp.com"};
 // The Ed25519 public key (Base64 of its 32 bytes) that signs the plug-in's
-// update archives; none: no update is installed.
-inline constexpr Setting kUpdatePublicKey{"ZELTO_UPDATE_KEY", "updatePublicKey", ""};
+// update archives. The default holds the place of the maker's key, which a
+// release build puts there; a local cloud's key is set through the
+// setting (its data folder's "plugin-release/signing.pub").
+inline constexpr const char* kMakerUpdatePublicKey = "WkVMVE8tTUFLRVItVVBEQVRFLUtFWS1HT0VTLUhFUkU=";
+inline constexpr Setting kUpdatePublicKey{"ZELTO_UPDATE_KEY", "updatePublicKey", kMakerUpdatePublicKey};
 // The https root a widget's rendered page is loaded under (its base address).
 inline constexpr Setting kWidgetPageBaseURL{"ZELTO_WIDGET_BASE_URL", "widgetPageBaseURL", "https://zeltoapp.com/"};
 // The support mailbox: the feedback sheet's address and e-mail previews.

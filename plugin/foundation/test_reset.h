@@ -2,9 +2,11 @@
 // Process-wide state puts itself back as at load for the tests: each file
 // that keeps such state registers its reset beside it,
 //
-//   namespace { [[maybe_unused]] const bool kReset = registerTestReset(&resetX); }
+//   namespace { [[maybe_unused]] const bool kResetX = registerTestReset(&resetX); }
 //
-// and a test fixture runs them all. A file that is not linked has no state
+// (named after what it resets: a library compiles several files as one
+// unit, where names at file scope must differ) and a test fixture runs
+// them all. A file that is not linked has no state
 // and no reset, so a test program resets exactly what it links.
 namespace zelto {
 

@@ -34,7 +34,7 @@ void resetFlagsForTesting() {
 }
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetFlagsForTesting);
+[[maybe_unused]] const bool kResetFlagsForTesting = registerTestReset(&resetFlagsForTesting);
 }  // namespace
 
 }  // namespace zelto

@@ -48,7 +48,7 @@ void resetState() {
   state().maker = std::move(maker);
   ++contextGeneration;
 }
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetState);
+[[maybe_unused]] const bool kResetState = registerTestReset(&resetState);
 
 std::shared_ptr<sketch::MSPluginCommand> command() {
   auto context = TPHostAccess::pluginContext();

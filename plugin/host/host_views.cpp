@@ -96,7 +96,7 @@ std::shared_ptr<TPPopupView> shownPopup() { return popupSlot(); }
 
 namespace {
 
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&hidePopup);
+[[maybe_unused]] const bool kHidePopupRegistered = registerTestReset(&hidePopup);
 }  // namespace
 
 }  // namespace zelto

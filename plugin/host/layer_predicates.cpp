@@ -74,9 +74,11 @@ bool tp_isHiddenSymbolInstance(const rt::ObjectPtr& object) {
   auto instance = std::dynamic_pointer_cast<sketch::MSSymbolInstance>(object);
   if (!instance || !tp_isSymbolInstance(object)) return false;
   if (instance->symbolID().empty()) return true;
-  // While a master renders, the enclosing instances decide.
-  rt::Value overrides = tp_isRenderingSymbol > 0 ? tp_outermostSymbolOverrides() : instance->overrides();
-  const rt::Value* symbol = overrides[instance->objectID()].find("symbolID");
+  // While a master renders, the enclosing instance's override set decides
+  // through this instance's ID; otherwise its own overrides do.
+  const rt::Value overrides =
+      tp_isRenderingSymbol > 0 ? tp_outermostSymbolOverrides()[instance->objectID()] : instance->overrides();
+  const rt::Value* symbol = overrides.find("symbolID");
   return symbol && symbol->isString() && symbol->string().empty();
 }
 bool tp_isShape(const rt::ObjectPtr& object) { return isKindOf(object, "MSShapeGroup"); }

@@ -85,7 +85,7 @@ void resetUndoState() {
   gGroupOwner.reset();
 }
 
-[[maybe_unused]] const bool kResetRegistered = registerTestReset(&resetUndoState);
+[[maybe_unused]] const bool kResetUndoState = registerTestReset(&resetUndoState);
 
 }  // namespace
 

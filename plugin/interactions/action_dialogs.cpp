@@ -9,7 +9,6 @@
 #include "platform/appkit/nib.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/interactions/timing_dialogs.h"
-#include "plugin/timeline/animation_export_settings.h"
 #include "plugin/ui/control_utils.h"
 
 namespace zelto {
@@ -69,7 +68,6 @@ void registerActionSheetScenes() {
   registerScene<TPRotateViewController>("TPRotateViewController");
   registerScene<TPChangeDurationController>("TPChangeDurationController");
   registerScene<TPChangeDelayController>("TPChangeDelayController");
-  registerAnimationExportSettingsScene();
 }
 
 // ---- one value ----

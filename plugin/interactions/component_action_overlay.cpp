@@ -120,12 +120,14 @@ void TPComponentActionOverlayView::awakeFromNib() {
   cancel->updateNotHovered();
 }
 
+void registerComponentActionOverlayNib() { appkit::NSNib::registerNib(kOverlayNib, buildOverlayNib); }
+
 std::shared_ptr<TPComponentActionOverlayView> TPComponentActionOverlayView::createOverlayWithContext(
     const std::shared_ptr<TDWindowContext>& context, const std::optional<std::string>& preselectEvent) {
   auto overlay = tpProtect("+[TPComponentActionOverlayView createOverlayWithContext:preselectEvent:]", [] {
     // Registered before every load: a registry cleared by tests or the host
     // must not lose the overlay.
-    appkit::NSNib::registerNib(kOverlayNib, buildOverlayNib);
+    registerComponentActionOverlayNib();
     return instantiateFromNib<TPComponentActionOverlayView>(kOverlayNib);
   });
   if (overlay) overlay->setupWithContext(context, preselectEvent);
@@ -403,6 +405,12 @@ std::shared_ptr<appkit::NSView> TPComponentActionOverlayView::hitTest(gfx::Point
 
 void TPComponentActionOverlayView::setFrame(const gfx::Rect& frame) {
   appkit::NSView::setFrame(frame);
+  updateButtonsLayout();
+  updateLineOrigin();
+}
+
+void TPComponentActionOverlayView::layout() {
+  appkit::NSView::layout();
   updateButtonsLayout();
   updateLineOrigin();
 }

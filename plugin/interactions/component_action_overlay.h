@@ -62,6 +62,9 @@ class TPComponentActionOverlayView : public appkit::NSView, public TPCreateLinkB
   // Gestures reach the canvas below (pinch-zoom keeps working); clicks do not.
   std::shared_ptr<appkit::NSView> hitTest(gfx::Point point) override;
   void setFrame(const gfx::Rect& frame) override;
+  // A resize by the superview or a zoom of the canvas: the buttons and the
+  // line follow the states.
+  void layout() override;
 
   // A whole state (its root view) or the selected layer; for a timer, the
   // root of the selected layer's state.
@@ -107,5 +110,8 @@ class TPComponentActionOverlayView : public appkit::NSView, public TPCreateLinkB
   std::optional<std::string> preselectedEvent_;
   std::vector<ns::NotificationCenter::Token> observers_;
 };
+
+// Registers the overlay's nib; the plug-in's load does it, and each use again.
+void registerComponentActionOverlayNib();
 
 }  // namespace zelto

@@ -104,14 +104,14 @@ std::vector<rt::ObjectPtr> buildPaneNib(const rt::ObjectPtr&) {
   return {pane};
 }
 
-void registerNibs() {
+}  // namespace
+
+void registerComponentActionsNibs() {
   // Registered before every load: a registry cleared by tests or the host
   // must not lose the pane or its rows.
   appkit::NSNib::registerNib(TPComponentActionsProperties::kNibName, buildPaneNib);
   appkit::NSNib::registerNib(TPComponentActionCell::kNibName, buildCellNib);
 }
-
-}  // namespace
 
 // ---- item ----
 
@@ -387,7 +387,7 @@ void TPComponentActionCell::applyChanges() {
 
 std::shared_ptr<TPComponentActionsProperties> TPComponentActionsProperties::create() {
   return tpProtect("+[TPComponentActionsProperties create]", [] {
-    registerNibs();
+    registerComponentActionsNibs();
     return instantiateFromNib<TPComponentActionsProperties>(kNibName);
   });
 }
@@ -610,7 +610,7 @@ std::shared_ptr<appkit::NSView> TPComponentActionsProperties::outlineViewViewFor
     appkit::NSOutlineView& view, const std::string& column, const rt::Value& item) {
   return tpProtect("-[TPComponentActionsProperties outlineView:viewForTableColumn:item:]",
                    [&]() -> std::shared_ptr<appkit::NSView> {
-                     registerNibs();
+                     registerComponentActionsNibs();
                      auto cell = std::dynamic_pointer_cast<TPComponentActionCell>(
                          view.makeViewWithIdentifier(column, shared_from_this()));
                      if (!cell) return nullptr;

@@ -178,4 +178,7 @@ class TPComponentActionsProperties : public appkit::NSView,
   ns::NotificationCenter::Token modelObserver_ = 0;
 };
 
+// Registers the pane's and its rows' nibs; the plug-in's load does it, and each use again.
+void registerComponentActionsNibs();
+
 }  // namespace zelto

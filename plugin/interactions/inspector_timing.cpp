@@ -115,9 +115,8 @@ void TPInteractionsProperties::updateUIForSelectedAnimations() {
     std::vector<float> firstPoints;
     for (const auto& animation : *selectedAnimations_) {
       if (!animation) continue;
-      std::vector<std::string> parts = splitCurve(animation->cubicBezier);
-      if (parts.size() < 4)
-        throw rt::Exception("the curve \"" + animation->cubicBezier + "\" of a keyframe has fewer than four points");
+      // A curve of fewer than four parts shows as its named curve.
+      std::vector<std::string> parts = splitCurve(animation->shownCubicBezier());
       std::vector<float> points;
       for (std::size_t i = 0; i < 4; ++i) points.push_back(number(parts[i]));
       if (first) {

@@ -61,6 +61,8 @@ class TPInteractionsActions : public rt::Object,
   std::shared_ptr<TPScreenRecordView> recordView;
   std::shared_ptr<appkit::NSView> countdownView;
   std::optional<ns::NotificationCenter::Token> windowObserver;
+  // From the countdown until the recording ends or is closed.
+  bool hasStartedScreenRecording() const { return recordView && countdownView; }
 
   // ---- zoom of the canvas ----
   float zoom();

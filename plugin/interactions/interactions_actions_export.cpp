@@ -15,6 +15,7 @@
 #include "plugin/cloud/share_controller.h"
 #include "plugin/cloud/sheet_support.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/interactions/action_dialogs.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/app.h"
 #include "plugin/ui/full_screen_loader.h"
@@ -256,7 +257,8 @@ void TPInteractionsActions::shareGIF(std::function<void()> completion) {
     logCommand("-[TPInteractionsActions shareGIF:]");
     auto c = context();
     if (!c || !c->model()) return;
-    auto storyboard = appkit::NSStoryboard::storyboardWithName("Interactions");
+    auto storyboard = appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard);
+    if (!storyboard) return;
     auto settingsSheet = std::dynamic_pointer_cast<TPAnimationExportSettingsController>(
         storyboard->instantiateControllerWithIdentifier(TPAnimationExportSettingsController::kIdentifier));
     if (!settingsSheet) return;

@@ -77,6 +77,7 @@ void TPInteractionsActions::startRecording() {
   tpProtect("-[TPInteractionsActions startRecording]", [&] {
     auto c = context();
     if (!c || recordView) return;  // one recording at a time
+    countdownView.reset();  // an earlier recording's: this one has not counted down yet
     // A run already on would be toggled off by the run below.
     if (c->isRunningComponent) stopRunningComponent();
     c->isRecordingScreen = true;

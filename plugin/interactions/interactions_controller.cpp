@@ -35,12 +35,14 @@ RT_DEFINE_CLASS(TPInteractionsController, appkit::NSViewController, "loadModelOf
                 "loadModel:assetsPath:mode:contextObject:", "loadContext:", "pushContextForNested:path:",
                 "popContext", "addKeyframeIfRequired:", "migrateToComponents", "donePressed:", "close",
                 "prepareForReuse", "canvasControllerShouldSave:", "canvasController:didSelectToEditComponent:path:",
-                "windowContextSelectedViewsUpdated:", "windowContextActiveAnimationUpdated:",
+                "windowContextSelectedViewsUpdated:", "windowContextSelectedStateViewsUpdated:",
+                "windowContextActiveAnimationUpdated:",
                 "showAnimationVCForScriptAnimation:", "dismissAnimationVCAnimated:completion:",
                 "animationScriptVC:didSelectView:shouldShowActionsBar:",
                 "animationScriptVC:didSelectAnimations:shouldShowActionsBar:", "animationScriptVCPreviewView:fullScreen:",
                 "animationScriptVCPreviewFinished:",
-                "actionsViewForRunningComponent:", "actionsDidFinishRunningComponent:", "actionsEventSpaceKeyUp:",
+                "actionsViewForRunningComponent:", "actionsDidFinishRunningComponent:", "actionsDidStartScreenRecording:",
+                "actionsEventSpaceKeyUp:",
                 "actionsEventSpaceKeyDown:", "actionsEventLeftMouseDown:event:", "actionsEventLeftMouseUp:")
 
 namespace {
@@ -390,10 +392,17 @@ void TPInteractionsController::prepareForReuse() {
 // ---- subscriber ----
 
 void TPInteractionsController::windowContextSelectedViewsUpdated(TDWindowContext& changed) {
-  tpProtect("-[TPInteractionsController windowContextSelectedViewsUpdated:]", [&] {
-    auto item = toolbar ? toolbar->addTransitionItem.lock() : nullptr;
-    if (item) item->setEnabled(changed.selectedView() || changed.selectedStateView());
-  });
+  tpProtect("-[TPInteractionsController windowContextSelectedViewsUpdated:]", [&] { updateAddTransitionItem(changed); });
+}
+
+void TPInteractionsController::windowContextSelectedStateViewsUpdated(TDWindowContext& changed) {
+  tpProtect("-[TPInteractionsController windowContextSelectedStateViewsUpdated:]",
+            [&] { updateAddTransitionItem(changed); });
+}
+
+void TPInteractionsController::updateAddTransitionItem(const TDWindowContext& changed) {
+  auto item = toolbar ? toolbar->addTransitionItem.lock() : nullptr;
+  if (item) item->setEnabled(changed.selectedView() || changed.selectedStateView());
 }
 
 }  // namespace zelto

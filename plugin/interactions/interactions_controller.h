@@ -156,8 +156,10 @@ class TPInteractionsController : public appkit::NSViewController,
   void canvasControllerDidSelectToEditComponent(TPInteractionsCanvasController& canvasController,
                                                 const TDModelViewPtr& model, const std::string& path) override;
 
+  // The add-transition item follows the selection: a view or a state view.
   void windowContextSelectedViewsUpdated(TDWindowContext& context) override;
   void windowContextActiveAnimationUpdated(TDWindowContext& context) override;
+  void windowContextSelectedStateViewsUpdated(TDWindowContext& context) override;
 
   // ---- the timeline panel ----
   void showAnimationVCForScriptAnimation(const TDModelActionScriptAnimationPtr& animation);
@@ -190,8 +192,8 @@ class TPInteractionsController : public appkit::NSViewController,
   void actionsEventSpaceKeyDown(TPInteractionsActions& hub) override;
   void actionsEventLeftMouseDown(TPInteractionsActions& hub, appkit::NSEvent& event) override;
   void actionsEventLeftMouseUp(TPInteractionsActions& hub) override;
-  // Recording is the next issue's; the editor has nothing to hide yet.
-  void actionsDidStartScreenRecording(TPInteractionsActions&) override {}
+  // Zooming would move the component out of the captured rectangle.
+  void actionsDidStartScreenRecording(TPInteractionsActions& hub) override;
 
  private:
   // Opening, after the covering: the export and what follows it.
@@ -204,10 +206,14 @@ class TPInteractionsController : public appkit::NSViewController,
   static void showOpeningFailure(int code, const std::string& description);
   std::shared_ptr<sketch::MSLayer> contextLayer() const;
   void observeWindow(const std::shared_ptr<appkit::NSWindow>& window);
+  void updateAddTransitionItem(const TDWindowContext& changed);
   void stopObserving();
 
   std::vector<ns::NotificationCenter::Token> observers_;
   std::weak_ptr<appkit::NSWindow> observedWindow_;
 };
+
+// Registers the editor's scene; the plug-in's load does it, and each use again.
+void registerInteractionsControllerScene();
 
 }  // namespace zelto

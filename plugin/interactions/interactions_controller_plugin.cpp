@@ -25,13 +25,26 @@
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_timeline.h"
+#include "plugin/interactions/action_dialogs.h"
+#include "plugin/interactions/component_action_overlay.h"
+#include "plugin/interactions/component_actions_pane.h"
+#include "plugin/interactions/inspector_nib.h"
 #include "plugin/interactions/interactions_controller.h"
+#include "plugin/interactions/interactions_toolbar.h"
+#include "plugin/interactions/states_list_nib.h"
+#include "plugin/interactions/toolbar_help.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/model/app.h"
 #include "plugin/model/decoder.h"
 #include "plugin/model/other_views.h"
 #include "plugin/panel/interactions_editor_entry.h"
 #include "plugin/panel/panel_controller.h"
+#include "plugin/preview/canvas_animation_view.h"
+#include "plugin/timeline/animation_export_settings.h"
+#include "plugin/timeline/keyframe_popover.h"
+#include "plugin/timeline/screen_record_view.h"
+#include "plugin/timeline/script_animation_vc.h"
+#include "plugin/timeline/timeline_row.h"
 #include "plugin/ui/full_screen_loader.h"
 
 namespace zelto {
@@ -53,10 +66,14 @@ std::shared_ptr<sketch::MSLayer> editedLayer(const std::shared_ptr<sketch::MSLay
   return master ? std::shared_ptr<sketch::MSLayer>(master) : layer;
 }
 
-void registerScene() {
+}  // namespace
+
+void registerInteractionsControllerScene() {
   appkit::NSStoryboard::registerController(TPInteractionsController::kStoryboard, "TPInteractionsController",
                                            [] { return std::make_shared<TPInteractionsController>(); });
 }
+
+namespace {
 
 // Whether `path` names something inside `folder` (neither may climb out
 // through "..").
@@ -71,10 +88,29 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
   return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
+// Every scene the editor and its commands present, from the plug-in's load
+// on: a command run first must not find its sheet missing.
+void registerEditorScenes() {
+  registerInteractionsControllerScene();
+  registerToolbarScenes();
+  registerToolbarHelpNib();
+  registerActionSheetScenes();
+  registerAnimationExportSettingsScene();
+  registerScreenRecordScenes();
+  registerInspectorNibIfNeeded();
+  registerStatesListNib();
+  registerComponentActionsNibs();
+  registerComponentActionOverlayNib();
+  registerCanvasAnimationNib();
+  registerScriptAnimationScene();
+  registerTimelineRowNibs();
+  registerKeyframePopoverScene();
+}
+
 }  // namespace
 
 void TPInteractionsController::load() {
-  registerScene();
+  registerEditorScenes();
   setInteractionsEditorOpener([](const std::shared_ptr<sketch::MSLayer>& layer, long mode) {
     if (auto controller = controllerForCurrentWindow()) controller->loadModelOfGroup(layer, mode, true);
   });
@@ -103,7 +139,7 @@ std::shared_ptr<TPInteractionsController> TPInteractionsController::controllerFo
     auto window = currentWindow();
     if (!window) return nullptr;
     if (auto existing = controllerOfWindow(window)) return existing;
-    registerScene();
+    registerInteractionsControllerScene();
     auto storyboard = appkit::NSStoryboard::storyboardWithName(kStoryboard);
     auto controller = std::dynamic_pointer_cast<TPInteractionsController>(
         storyboard->instantiateControllerWithIdentifier("TPInteractionsController"));

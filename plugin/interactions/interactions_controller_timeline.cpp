@@ -282,6 +282,12 @@ void TPInteractionsController::actionsDidFinishRunningComponent(TPInteractionsAc
   });
 }
 
+void TPInteractionsController::actionsDidStartScreenRecording(TPInteractionsActions&) {
+  tpProtect("-[TPInteractionsController actionsDidStartScreenRecording:]", [&] {
+    if (auto zoom = toolbar ? toolbar->zoomItem.lock() : nullptr) zoom->setEnabled(false);
+  });
+}
+
 void TPInteractionsController::actionsEventSpaceKeyUp(TPInteractionsActions&) {
   tpProtect("-[TPInteractionsController actionsEventSpaceKeyUp:]", [&] {
     if (canvasController) canvasController->exitCanvasMoveMode();

@@ -148,7 +148,7 @@ Manager::Items& storedOriginalItems() {
   return items;
 }
 void resetOriginalItems() { storedOriginalItems().clear(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetOriginalItems);
+[[maybe_unused]] const bool kResetOriginalItems = registerTestReset(&resetOriginalItems);
 
 std::string configuredOrSite(const config::Setting& setting, std::string_view sitePath) {
   std::string value = config::value(setting);

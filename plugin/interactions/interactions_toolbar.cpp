@@ -32,7 +32,6 @@ RT_DEFINE_CLASS(TPInteractionsToolbar, appkit::NSToolbar, "actionsDelegate", "se
                 "windowContextPlayingStateUpdated:", "windowContextZoomUpdated:", "bindZoomButtons",
                 "updateZoomLabel", "updatePlayButtons", "updateBackButton", "showHelpTip", "enableAll:")
 
-void registerToolbarScenes();
 
 namespace {
 
@@ -392,7 +391,9 @@ void TPInteractionsToolbar::updatePlayButtons() {
         run->setEnabled(true);
         run->showStop();
       }
-    enable(zoomItem, true);
+    // A recording that has begun keeps the canvas at the zoom it captures.
+    auto hub = TPInteractionsActions::of(*current);
+    enable(zoomItem, !(hub && hub->hasStartedScreenRecording()));
     enable(backToSketchItem, true);
   });
 }

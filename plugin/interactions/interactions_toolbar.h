@@ -165,4 +165,7 @@ std::shared_ptr<appkit::NSImage> toolbarImageNamed(const std::string& name);
 // The magnification as the zoom item shows it.
 std::string zoomLabelForMagnification(double magnification);
 
+// Registers the scenes of both toolbar variants; the plug-in's load does it, and each use again.
+void registerToolbarScenes();
+
 }  // namespace zelto

@@ -33,7 +33,7 @@ std::unique_ptr<TPTableRowView::Icons>& sharedIcons() {
 }
 // The icons come from the plug-in bundle a test points at.
 void resetRowIcons() { sharedIcons().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetRowIcons);
+[[maybe_unused]] const bool kResetRowIcons = registerTestReset(&resetRowIcons);
 
 // The model of the live view's outermost container.
 TDModelViewPtr rootContainerModel(const TDUIView& view) {

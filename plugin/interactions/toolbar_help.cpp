@@ -68,11 +68,13 @@ std::string TPToolbarHelpPopup::tutorialVideoAddress() {
 
 std::string TPToolbarHelpPopup::documentationAddress() { return config::makerSiteAddress("/docs/latest/timeline"); }
 
+void registerToolbarHelpNib() { appkit::NSNib::registerNib(TPToolbarHelpPopup::kNibName, &buildHelpPopup); }
+
 std::shared_ptr<appkit::NSPopover> TPToolbarHelpPopup::showPopupForView(const std::shared_ptr<appkit::NSView>& view) {
   return tpProtect("+[TPToolbarHelpPopup showPopupForView:]", std::shared_ptr<appkit::NSPopover>(), [&] {
     std::shared_ptr<appkit::NSPopover> popover;
     // Registered again before each use: a test that clears the registry keeps the popup.
-    appkit::NSNib::registerNib(kNibName, &buildHelpPopup);
+    registerToolbarHelpNib();
     auto popup = appkit::NSNib::firstObjectOfClass<TPToolbarHelpPopup>(kNibName);
     // A variant without a help item has nothing to point at.
     if (!popup || !view) return popover;

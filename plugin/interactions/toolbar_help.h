@@ -46,4 +46,7 @@ class TPToolbarHelpPopup : public appkit::NSView {
   static std::string documentationAddress();
 };
 
+// Registers the popup's nib; the plug-in's load does it, and each use again.
+void registerToolbarHelpNib();
+
 }  // namespace zelto

@@ -234,7 +234,7 @@ HandedOutList& handedOut() {
   return list;
 }
 void forgetHandedOut() { handedOut() = {}; }
-[[maybe_unused]] const bool kReset = registerTestReset(&forgetHandedOut);
+[[maybe_unused]] const bool kForgetHandedOutRegistered = registerTestReset(&forgetHandedOut);
 
 // Keeps the width's set as rules alone when nobody else holds it and it
 // encodes to what is stored, so that making it again from there loses

@@ -8,7 +8,7 @@ namespace {
 bool shortcuts = true;  // main thread only
 
 void resetShortcuts() { shortcuts = true; }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetShortcuts);
+[[maybe_unused]] const bool kResetShortcuts = registerTestReset(&resetShortcuts);
 
 }  // namespace
 

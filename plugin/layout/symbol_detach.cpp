@@ -104,12 +104,20 @@ void tp_restoreTextAutoWidthRecursive(const std::shared_ptr<MSLayer>& layer) {
 }
 
 void tp_clearCacheOfNestedRezisingSymbols(const std::shared_ptr<MSLayer>& layer, int depth) {
-  tp_enumerateSublayersRecursiveLevel(layer, depth, [](const std::shared_ptr<MSLayer>& sublayer) {
-    auto instance = std::dynamic_pointer_cast<MSSymbolInstance>(sublayer);
-    if (!instance || !tp_isSymbolInstance(sublayer)) return;
-    if (auto master = instance->symbolMaster(); master && tp_symbolMasterResizes(master))
-      master->invalidateModifiedSymbolCache();
-  });
+  if (depth < 1 || !layer) return;
+  auto sublayers = tp_layers(layer);
+  if (!sublayers) return;
+  for (const auto& sublayer : *sublayers) {
+    // An instance's own layers are its master's: the walk goes on there.
+    std::shared_ptr<MSLayer> next = sublayer;
+    if (auto instance = std::dynamic_pointer_cast<MSSymbolInstance>(sublayer);
+        instance && tp_isSymbolInstance(sublayer)) {
+      auto master = instance->symbolMaster();
+      if (master && tp_symbolMasterResizes(master)) master->invalidateModifiedSymbolCache();
+      next = master;
+    }
+    tp_clearCacheOfNestedRezisingSymbols(next, depth - 1);
+  }
 }
 
 // ---- hooks ----

@@ -35,7 +35,8 @@ void tp_storeTextAutoWidthRecursive(const std::shared_ptr<sketch::MSLayer>& laye
 // Re-applies the remembered automatic width of every text layer below.
 void tp_restoreTextAutoWidthRecursive(const std::shared_ptr<sketch::MSLayer>& layer);
 // Drops the host's renders of the masters, sized by their content, of the
-// instances at most `depth` levels below the layer.
+// instances at most `depth` levels below the layer; below an instance the
+// levels go on inside its master.
 void tp_clearCacheOfNestedRezisingSymbols(const std::shared_ptr<sketch::MSLayer>& layer, int depth);
 
 // ---- the detach commands ----

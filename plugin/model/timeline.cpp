@@ -100,6 +100,14 @@ void TDModelAnimation::setCurve(std::string curve) {
     if (curve_ == name) cubicBezier = points;
 }
 
+std::string TDModelAnimation::shownCubicBezier() const {
+  if (controlPoints(cubicBezier).size() >= 4) return cubicBezier;
+  for (const std::string_view want : {std::string_view(curve_), std::string_view("ease-in-out")})
+    for (const auto& [name, points] : kCurves)
+      if (want == name) return points;
+  return cubicBezier;
+}
+
 void TDModelAnimation::updateCurveFromCubic() {
   const std::vector<float> points = controlPoints(cubicBezier);
   for (const auto& [name, named] : kCurves) {

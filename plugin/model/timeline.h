@@ -37,6 +37,9 @@ class TDModelAnimation : public TDModel {
   // Names the curve after `cubicBezier`: the first named curve whose points
   // read as the same numbers, else "custom". The points stay as written.
   void updateCurveFromCubic();
+  // The points the curve is shown with: `cubicBezier` when it has four
+  // parts, else those of the named curve (ease-in-out for one not named).
+  std::string shownCubicBezier() const;
   float end() const { return delay + duration; }
 
  private:

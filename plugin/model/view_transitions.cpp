@@ -3,8 +3,8 @@
 // animations, rebuilding, and the entry transition kept first in `actions`.
 #include <algorithm>
 #include <functional>
-#include <iostream>
 
+#include "platform/foundation/console.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/model/timeline.h"
 #include "plugin/model/view.h"
@@ -108,8 +108,7 @@ void TDModelView::addAnimationToState(const TDModelViewStatePtr& state) {
 }
 
 void TDModelView::addAnimationFromState(const TDModelViewStatePtr& origin, const TDModelViewStatePtr& target) {
-  std::clog << "Added from " << nameOf(origin).value_or("(null)") << " to " << nameOf(target).value_or("(null)")
-            << '\n';
+  ns::logToConsole("Added from " + nameOf(origin).value_or("(null)") + " to " + nameOf(target).value_or("(null)"));
   if (!target) return;
   auto transition = Transition::newScriptAnimationFromState(origin, target, self());
   actions.push_back(transition);

@@ -61,7 +61,7 @@ ChatImages& chatImages() {
   return images;
 }
 void resetChatImages() { chatImages() = {}; }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetChatImages);
+[[maybe_unused]] const bool kResetChatImages = registerTestReset(&resetChatImages);
 
 // Interactions need macOS 10.12 (Sierra) or later. A version that cannot
 // be read does not block them.

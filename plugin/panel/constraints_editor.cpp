@@ -82,7 +82,7 @@ const HostClasses& hostClasses() {
   return *slot;
 }
 void resetHostClasses() { hostClassesSlot().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetHostClasses);
+[[maybe_unused]] const bool kResetHostClasses = registerTestReset(&resetHostClasses);
 
 bool isKind(const rt::ObjectPtr& object, const rt::Class* cls) { return object && cls && object->isKindOfClass(cls); }
 
@@ -270,11 +270,7 @@ void TDConstraintsPropertiesCell::awakeFromNib() {
   isRefreshingInspector_ = false;
 }
 
-TDConstraintsPropertiesCell::~TDConstraintsPropertiesCell() {
-  unwatch(observedLayerTextFields_);
-  unwatch(observedArtboardTextFields_);
-  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
-}
+TDConstraintsPropertiesCell::~TDConstraintsPropertiesCell() { stopWatching(); }
 
 bool TDConstraintsPropertiesCell::performAction(std::string_view action, const rt::ObjectPtr& sender) {
   if (action == "checkboxPressed:") {
@@ -798,6 +794,17 @@ void TDConstraintsPropertiesCell::addArtboardFramePropertiesObservers() {
 void TDConstraintsPropertiesCell::removePropertiesObserversForLayer() { unwatch(observedLayerTextFields_); }
 
 void TDConstraintsPropertiesCell::removePropertiesObserversForArtboard() { unwatch(observedArtboardTextFields_); }
+
+void TDConstraintsPropertiesCell::stopWatching() {
+  unwatch(observedLayerTextFields_);
+  unwatch(observedArtboardTextFields_);
+  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
+  observers_.clear();
+  propertiesContentView_.reset();
+  propertiesRootView_.reset();
+  layerFramePropertiesController_.reset();
+  artboardFramePropertiesView_.reset();
+}
 
 std::vector<std::shared_ptr<appkit::NSTextField>> TDConstraintsPropertiesCell::observedLayerTextFields() const {
   std::vector<std::shared_ptr<appkit::NSTextField>> out;

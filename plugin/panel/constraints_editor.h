@@ -127,6 +127,10 @@ class TDConstraintsPropertiesCell : public TPPropertiesViewBase {
   void addArtboardFramePropertiesObservers();
   void removePropertiesObserversForLayer();
   void removePropertiesObserversForArtboard();
+  // Stops watching the host's fields and every notification, and forgets
+  // the host's inspector so nothing is watched again. A retired panel's
+  // editors may still be held; silenced, they answer no host edit.
+  void stopWatching();
   // A watched field got a new text.
   void observeValueForKeyPath(const std::string& keyPath, const rt::ObjectPtr& object);
   // The user ended editing in a watched field: refreshes on the next turn.

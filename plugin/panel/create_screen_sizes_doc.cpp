@@ -54,6 +54,10 @@ void TPCreateScreenSizesDoc::runAfterDuplicate() {
       tpLogErrorLine("-[TPCreateScreenSizesDoc runAfterDuplicate:]", "Failed to get duplicated doc");
       return;
     }
+    // The group `run` opened was the source's and closed with its turn; the
+    // copy's arrangement is one step of the copy, whichever document the
+    // plug-in's cached current document still is.
+    sketch::UndoGroupScope step(document_->undoManager());
     if (arrangeAndDuplicateArtboards()) zoomOut();
   });
 }

@@ -35,7 +35,7 @@ Images& images() {
   return shared;
 }
 void resetImages() { images() = {}; }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetImages);
+[[maybe_unused]] const bool kResetImages = registerTestReset(&resetImages);
 
 bool isPlainGroup(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_isGroup(layer) && !tp_isStackGroup(layer); }
 

@@ -40,7 +40,7 @@ std::optional<double>& lastActivationRefresh() {
   return time;
 }
 void resetLastActivationRefresh() { lastActivationRefresh().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetLastActivationRefresh);
+[[maybe_unused]] const bool kResetLastActivationRefresh = registerTestReset(&resetLastActivationRefresh);
 
 }  // namespace
 

@@ -59,7 +59,7 @@ std::shared_ptr<appkit::NSImage>& sharedLogo() {
   return logo;
 }
 void resetSharedLogo() { sharedLogo().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetSharedLogo);
+[[maybe_unused]] const bool kResetSharedLogo = registerTestReset(&resetSharedLogo);
 
 }  // namespace
 
@@ -368,6 +368,11 @@ void TPPanelController::reloadPanelForThemeUpdate() {
     // its pending blocks and whoever still holds it find it silent.
     retired_ = true;
     stopObserving();
+    // The editors watch the host's own fields; held or not, they must not
+    // answer an edit the fresh panel's editors answer too.
+    const std::shared_ptr<TDConstraintsPropertiesCell> editors[] = {outlets_.constraintsView, outlets_.pinPanel};
+    for (const auto& editor : editors)
+      if (editor) editor->stopWatching();
     if (docObserver_) docObserver_->setDocument(nullptr);
     if (window && panelOfWindow(window) == keep) window->setAssociatedObject(&kPanelKey, std::any());
     auto fresh = panelForWindow(window);

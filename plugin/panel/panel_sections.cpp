@@ -23,7 +23,7 @@ RT_DEFINE_CLASS(TPPanelAnimationHeader, appkit::NSView, "showCreate", "showEdit"
 namespace {
 
 void resetSectionCalls() { sectionCalls().clear(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetSectionCalls);
+[[maybe_unused]] const bool kResetSectionCalls = registerTestReset(&resetSectionCalls);
 
 std::string countOf(const SectionLayers& layers) { return std::to_string(layers.size()); }
 

@@ -39,7 +39,7 @@ std::optional<PinImages>& pinImagesSlot() {
   return images;
 }
 void resetPinImages() { pinImagesSlot().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetPinImages);
+[[maybe_unused]] const bool kResetPinImages = registerTestReset(&resetPinImages);
 
 const PinImages& pinImages() {
   auto& slot = pinImagesSlot();
@@ -90,10 +90,6 @@ std::shared_ptr<appkit::NSView> TPPinButton::hitTest(gfx::Point point) {
 // ---- TPPinPanel ----
 
 TPPinPanel::TPPinPanel(gfx::Rect frame) : TDConstraintsPropertiesCell(frame) {}
-
-TPPinPanel::~TPPinPanel() {
-  for (auto token : observers_) ns::NotificationCenter::defaultCenter().removeObserver(token);
-}
 
 std::shared_ptr<TPPinPanel> TPPinPanel::make(gfx::Rect frame) {
   auto panel = std::make_shared<TPPinPanel>(frame);

@@ -36,7 +36,6 @@ class TPPinPanel : public TDConstraintsPropertiesCell {
   RT_CLASS(TPPinPanel)
  public:
   explicit TPPinPanel(gfx::Rect frame = {});
-  ~TPPinPanel() override;
   // The panel with its pins and pictures, as its nib makes it.
   static std::shared_ptr<TPPinPanel> make(gfx::Rect frame);
   void awakeFromNib() override;

@@ -5,6 +5,8 @@
 #include "platform/appkit/box.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
+#include "platform/appkit/outline_view.h"
+#include "platform/appkit/scroll_view.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "plugin/panel/presets_editor.h"
@@ -42,10 +44,14 @@ std::vector<rt::ObjectPtr> buildPresetsEditor(const rt::ObjectPtr& owner) {
   auto& content = *o.window->contentView();
 
   const double listTop = kMargin + kButtonsHeight + 24 + 8;
-  o.tableView = std::make_shared<appkit::NSOutlineView>(
-      gfx::Rect{kMargin, listTop, kListWidth, kHeight - listTop - kMargin});
+  // The list scrolls inside its own area, above its add and remove buttons.
+  auto scroll = std::make_shared<appkit::NSScrollView>(gfx::Rect{kMargin, listTop, kListWidth, kHeight - listTop - kMargin});
+  scroll->setBorderType(appkit::NSBorderType::BezelBorder);
+  scroll->setHasVerticalScroller(true);
+  o.tableView = std::make_shared<appkit::NSOutlineView>(gfx::Rect{0, 0, kListWidth - 2, kHeight - listTop - kMargin - 2});
   o.tableView->setIdentifier("tableView");
-  content.addSubview(o.tableView);
+  scroll->setDocumentView(o.tableView);
+  content.addSubview(scroll);
 
   o.bottomBar = std::make_shared<appkit::NSSegmentedControl>(gfx::Rect{kMargin, listTop - 24, 48, 22});
   o.bottomBar->setSegmentCount(2);

@@ -38,7 +38,7 @@ void resetSettingsState() {
   state() = {};
   appkit::ShortcutBinder::shared().reset();
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetSettingsState);
+[[maybe_unused]] const bool kResetSettingsState = registerTestReset(&resetSettingsState);
 
 gfx::Color white(double level) { return {level, level, level, 1}; }
 

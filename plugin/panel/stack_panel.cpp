@@ -130,13 +130,16 @@ std::shared_ptr<TPStackPanel> TPStackPanel::make(gfx::Rect frame) {
   panel->spacingTextField = appkit::NSView::make<TDSuffixTextField>(gfx::Rect{212, 56, 48, 22});
   panel->spacingTextField->setIdentifier("spacingTextField");
   panel->collapsingCheckbox = appkit::NSButton::checkboxWithTitle("Collapse hidden layers", panel, kCollapsingPressed);
-  panel->collapsingCheckbox->setFrame({12, 30, 180, 18});
+  // As wide as its title needs: the panel has the room, so nothing is cut.
+  panel->collapsingCheckbox->sizeToFit();
+  panel->collapsingCheckbox->setFrameOrigin({12, 30});
   panel->resizeSymbolCheckbox = appkit::NSButton::checkboxWithTitle("", panel, kResizePressed);
   panel->resizeSymbolCheckbox->setFrame({12, 6, 18, 18});
   panel->resizeSymbolLabel = appkit::NSTextField::labelWithString("Resize symbol");
   panel->resizeSymbolLabel->setFrame({34, 6, 140, 16});
   panel->breakStackButton = appkit::NSButton::buttonWithTitle("Unstack", panel, kBreakPressed);
-  panel->breakStackButton->setFrame({w - 80, 4, 68, 20});
+  panel->breakStackButton->sizeToFit();
+  panel->breakStackButton->setFrameOrigin({w - 12 - panel->breakStackButton->frame().width, 4});
   for (const auto& button : {panel->collapsingCheckbox, panel->resizeSymbolCheckbox})
     button->setAllowsMixedState(true);
   for (const auto& view : std::vector<std::shared_ptr<appkit::NSView>>{

@@ -1,5 +1,7 @@
 #include "plugin/preview/animator.h"
 
+#include <algorithm>
+#include <array>
 #include <numbers>
 
 #include "platform/appkit/animation.h"
@@ -16,6 +18,11 @@ RT_DEFINE_CLASS(TDAnimator, rt::Object, "setFrame:", "setFrameIgnoringRotation:"
                 "addAnimationByContextParamsAndKey:")
 
 namespace {
+
+// The messages the proxy handles itself rather than passing on.
+constexpr std::array<std::string_view, 7> kOwnMessages{
+    "setFrame:",     "setFrameIgnoringRotation:", "setFrameCenterRotation:", "setRecordableAnimatedRotationX:",
+    "setRecordableAnimatedRotationY:", "setAlphaValue:", "addAnimationByContextParamsAndKey:"};
 
 constexpr const char* kFrameKey = "recordableAnimatedFrame";
 constexpr const char* kRotationKey = "recordableAnimatedRotation";
@@ -106,6 +113,11 @@ void setRecordableSetterObserver(RecordableSetterObserver observer) { gObserver 
 
 std::shared_ptr<TDAnimator> TDAnimator::proxyForAnimator(std::shared_ptr<appkit::NSAnimator> animator) {
   return std::make_shared<TDAnimator>(std::move(animator));
+}
+
+bool TDAnimator::respondsToSelector(std::string_view selector) const {
+  if (std::find(kOwnMessages.begin(), kOwnMessages.end(), selector) != kOwnMessages.end()) return true;
+  return originalAnimator_ && originalAnimator_->respondsToSelector(selector);
 }
 
 double TDAnimator::lastAnimationTime() { return gLastAnimationTime + kTimeIntervalSince1970; }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkit/view.h"
@@ -51,6 +52,10 @@ class TDAnimator : public rt::Object {
 
   explicit TDAnimator(std::shared_ptr<appkit::NSAnimator> animator) : originalAnimator_(std::move(animator)) {}
   const std::shared_ptr<appkit::NSAnimator>& originalAnimator() const { return originalAnimator_; }
+
+  // What the wrapped animator answers, and the messages below that the
+  // proxy takes itself: it stands wherever the standard animator can.
+  bool respondsToSelector(std::string_view selector) const override;
 
   // The recordable messages.
   void setFrame(const gfx::Rect& frame);

@@ -69,9 +69,11 @@ const std::shared_ptr<appkit::NSColor>& TPCanvasAnimationView::unselectedColor()
   return color;
 }
 
+void registerCanvasAnimationNib() { appkit::NSNib::registerNib(TPCanvasAnimationView::kNibName, buildLabelNib); }
+
 std::shared_ptr<TPCanvasAnimationView> TPCanvasAnimationView::create() {
   // Registered before each load: a registry cleared by tests must not lose it.
-  appkit::NSNib::registerNib(kNibName, buildLabelNib);
+  registerCanvasAnimationNib();
   auto label = instantiateFromNib<TPCanvasAnimationView>(kNibName);
   if (label) label->updateArrow();
   return label;

@@ -88,4 +88,7 @@ class TPCanvasAnimationView : public appkit::NSView {
   std::uint64_t observer_ = 0;
 };
 
+// Registers the label's nib; the plug-in's load does it, and each use again.
+void registerCanvasAnimationNib();
+
 }  // namespace zelto

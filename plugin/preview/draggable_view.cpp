@@ -192,6 +192,7 @@ void TDDraggableView::mouseDown(NSEvent& event) {
     }
   }
   createKeyboardListener();
+  pressed_ = true;
   didDrag_ = updatedShiftAndCommandState_ = draggingOnlyX_ = draggingOnlyY_ = false;
   lastDragLocation_ = inSuperview;
   gfx::Rect f = unrotatedFrame();
@@ -226,7 +227,7 @@ void TDDraggableView::mouseDragged(NSEvent& event) {
     proxy->mouseDragged(event);
     return;
   }
-  if (!movesInSomeAxis()) return;
+  if (!pressed_ || !movesInSomeAxis()) return;
   gfx::Point p = locationInSuperview(event);
   gfx::Point d{p.x - lastDragLocation_.x + ignoredDragAroundStickyPoint_.x,
                p.y - lastDragLocation_.y + ignoredDragAroundStickyPoint_.y};
@@ -307,6 +308,7 @@ void TDDraggableView::mouseUp(NSEvent& event) {
     proxy->mouseUp(event);
     return;
   }
+  pressed_ = false;
   removeKeyboardListener();
   if (movesInSomeAxis()) {
     gfx::Rect f = unrotatedFrame();

@@ -224,6 +224,8 @@ class TDDraggableView : public appkit::NSView, public TDDraggableViewStickyDeleg
   std::weak_ptr<TDDraggableViewStickyDelegate> stickyDelegate_;
 
   bool isDragging_ = false;
+  // From a press this view took to its release; a drag outside one moves nothing.
+  bool pressed_ = false;
   bool isResizeDrag_ = false;
   bool didDrag_ = false;
   std::int32_t resizeCorner_ = kTDNoCorner;

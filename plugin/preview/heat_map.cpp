@@ -16,7 +16,7 @@ std::weak_ptr<TDComponentHeatMap>& active() {
   return *heatMap;
 }
 void resetActiveHeatMap() { active().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetActiveHeatMap);
+[[maybe_unused]] const bool kResetActiveHeatMap = registerTestReset(&resetActiveHeatMap);
 
 constexpr gfx::Color kZoneColor{250 / 255.0, 150 / 255.0, 8 / 255.0, 1};
 

@@ -95,7 +95,7 @@ void resetImageCache() {
   localImagesCache().clear();
   observeAssetsUpdates(localImagesCache());
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetImageCache);
+[[maybe_unused]] const bool kResetImageCache = registerTestReset(&resetImageCache);
 
 bool isWebAddress(const std::string& name) { return name.starts_with("http://") || name.starts_with("https://"); }
 bool isSVG(const std::string& path) { return path.ends_with(".svg"); }

@@ -13,7 +13,7 @@ void resetShortcuts() {
   shortcuts = true;
   solves = 0;
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetShortcuts);
+[[maybe_unused]] const bool kResetShortcuts = registerTestReset(&resetShortcuts);
 
 }  // namespace
 

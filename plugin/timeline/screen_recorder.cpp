@@ -26,7 +26,7 @@ std::string& moviesFolderForTesting() {
   return folder;
 }
 void resetMoviesFolder() { moviesFolderForTesting().clear(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetMoviesFolder);
+[[maybe_unused]] const bool kResetMoviesFolder = registerTestReset(&resetMoviesFolder);
 
 }  // namespace
 

@@ -172,10 +172,14 @@ std::shared_ptr<appkit::NSColor> TPScriptAnimationVC::cellAlternateBg() {
   return color;
 }
 
+void registerScriptAnimationScene() {
+  appkit::NSStoryboard::registerController(TPScriptAnimationVC::kStoryboard, "TPScriptAnimationVC",
+                                           [] { return std::make_shared<TPScriptAnimationVC>(); });
+}
+
 std::shared_ptr<TPScriptAnimationVC> TPScriptAnimationVC::instantiate() {
   // Registered again before each use: a test that clears the registry keeps the scene.
-  appkit::NSStoryboard::registerController(kStoryboard, "TPScriptAnimationVC",
-                                           [] { return std::make_shared<TPScriptAnimationVC>(); });
+  registerScriptAnimationScene();
   auto storyboard = appkit::NSStoryboard::storyboardWithName(kStoryboard);
   return storyboard ? std::dynamic_pointer_cast<TPScriptAnimationVC>(
                           storyboard->instantiateControllerWithIdentifier("TPScriptAnimationVC"))

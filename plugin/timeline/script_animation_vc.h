@@ -242,4 +242,7 @@ class TPScriptAnimationVC : public appkit::NSViewController,
   std::vector<ns::NotificationCenter::Token> scrollObservers_;
 };
 
+// Registers the timeline panel's scene; the plug-in's load does it, and each use again.
+void registerScriptAnimationScene();
+
 }  // namespace zelto

@@ -47,7 +47,7 @@ const Icons& icons() {
   return *slot;
 }
 void resetIcons() { iconsSlot().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetIcons);
+[[maybe_unused]] const bool kResetIcons = registerTestReset(&resetIcons);
 
 // Where the timeline of a row's layer lives: a symbol instance's is its
 // master's.

@@ -86,7 +86,7 @@ void resetTimelinePartLooks() {
   keyframeLooksStore().reset();
   noteLooksStore().reset();
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetTimelinePartLooks);
+[[maybe_unused]] const bool kResetTimelinePartLooks = registerTestReset(&resetTimelinePartLooks);
 
 std::optional<std::size_t> indexOfTimeline(const TDModelActionScriptAnimation& action,
                                            const std::shared_ptr<TDModelAnimationTimeline>& timeline) {

@@ -49,7 +49,7 @@ void resetRecorderState() {
   TPViewRecorder::setSleepForTesting(nullptr);
   media::resetVideoWriterFaults();
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetRecorderState);
+[[maybe_unused]] const bool kResetRecorderState = registerTestReset(&resetRecorderState);
 
 bool isFullyClear(const std::shared_ptr<appkit::NSColor>& color) { return !color || color->alphaComponent() == 0; }
 
@@ -370,8 +370,11 @@ void TPViewRecorder::makeGif() {
 
 void TPViewRecorder::setupVideoWriter() {
   gfx::Size size = frameSize();
-  // The encoder works on blocks of 16 pixels.
-  int w = int(std::ceil(float(size.width) * 0.0625f) * 16), h = int(std::ceil(float(size.height) * 0.0625f) * 16);
+  // The video takes the frame's own size, brought up to even sides as its
+  // colour planes need. The encoder pads to its blocks of 16 pixels itself
+  // and marks the padding cropped, so players show the frame as recorded.
+  auto even = [](double side) { return int(std::ceil(side / 2)) * 2; };
+  int w = even(size.width), h = even(size.height);
   video_ = std::make_shared<Video>();
   haveFirstVideoFrame_ = false;
   Video* video = video_.get();

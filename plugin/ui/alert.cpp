@@ -11,16 +11,12 @@ namespace zelto {
 RT_DEFINE_CLASS(TPAlert, appkit::NSViewController, "actionPressed:", "cancelPressed:", "completion", "actionTitle",
                 "cancelTitle", "message", "alertTitle", "actionButton", "cancelButton", "messageLabel", "titleLabel")
 
-namespace {
-
 // The storyboard's scene, registered again before every use: a test (or a
 // host) that clears the registry must not lose the alert.
 void registerAlertScene() {
   appkit::NSStoryboard::registerController(kZeltoPluginStoryboard, "TPAlert",
                                            [] { return std::make_shared<TPAlert>(); });
 }
-
-}  // namespace
 
 TPAlert::TPAlert() {
   setActionHandler("actionPressed:", [this](const rt::ObjectPtr& s) { actionPressed(s); });

@@ -80,4 +80,7 @@ class TPAlert : public appkit::NSViewController {
   std::weak_ptr<appkit::NSTextField> titleLabel_;
 };
 
+// Registers the alert's scene; the plug-in's load does it, and each use again.
+void registerAlertScene();
+
 }  // namespace zelto

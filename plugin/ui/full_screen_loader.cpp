@@ -62,10 +62,16 @@ std::vector<rt::ObjectPtr> buildLoaderNib(const rt::ObjectPtr&) {
   return {loader};
 }
 
+}  // namespace
+
+void registerFullScreenLoaderNib() { appkit::NSNib::registerNib("TPFullScreenLoader", buildLoaderNib); }
+
+namespace {
+
 // Registered again before every load: a registry cleared by tests or the
 // host must not lose the loader.
 std::shared_ptr<TPFullScreenLoader> loadLoaderFromNib() {
-  appkit::NSNib::registerNib("TPFullScreenLoader", buildLoaderNib);
+  registerFullScreenLoaderNib();
   return instantiateFromNib<TPFullScreenLoader>("TPFullScreenLoader");
 }
 

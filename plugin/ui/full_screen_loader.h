@@ -63,4 +63,7 @@ class TPFullScreenLoader : public appkit::NSView {
   bool dismissing_ = false;
 };
 
+// Registers the loader's nib; the plug-in's load does it, and each use again.
+void registerFullScreenLoaderNib();
+
 }  // namespace zelto

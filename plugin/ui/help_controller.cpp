@@ -35,14 +35,14 @@ void logHelpEvent(const std::string& name) { TPLogging::shared()->logMixpanelEve
 std::vector<rt::ObjectPtr> buildTextHelpNib(const rt::ObjectPtr&) { return {std::make_shared<TDHelpController>()}; }
 std::vector<rt::ObjectPtr> buildHelpNib(const rt::ObjectPtr&) { return {std::make_shared<TPHelpController>()}; }
 
+}  // namespace
+
 // Registered again before every load: a registry cleared by tests or the
 // host must not lose them.
 void registerHelpNibs() {
   appkit::NSNib::registerNib("TDHelpController", buildTextHelpNib);
   appkit::NSNib::registerNib("TPHelpController", buildHelpNib);
 }
-
-}  // namespace
 
 // ---- MyNSPopover ----
 

@@ -122,4 +122,7 @@ class TPHelpController : public appkit::NSViewController {
   Block customGuideBlock_;
 };
 
+// Registers the help popovers' nibs; the plug-in's load does it, and each use again.
+void registerHelpNibs();
+
 }  // namespace zelto

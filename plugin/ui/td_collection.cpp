@@ -21,6 +21,8 @@ constexpr const char* kTDCollectionNib = "TDCollection";
 // The border of the scroll view lies outside its container by this much.
 constexpr double kOutset = 2;
 
+}  // namespace
+
 // The nib: a bordered, vertically scrolling view whose document view is
 // the collection view. Registered again when a test forgot the registry.
 void registerTDCollectionNib() {
@@ -36,8 +38,6 @@ void registerTDCollectionNib() {
     return {scroll};
   });
 }
-
-}  // namespace
 
 std::shared_ptr<TDCollection> TDCollection::create() { return instantiateFromNib(kTDCollectionNib); }
 

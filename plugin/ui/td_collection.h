@@ -53,4 +53,7 @@ class TDCollection : public appkit::NSScrollView {
   float cellHeight_ = 0;
 };
 
+// Registers the collection's nib; the plug-in's load does it, and each use again.
+void registerTDCollectionNib();
+
 }  // namespace zelto

@@ -1,7 +1,6 @@
 #include "plugin/ui/view_utils.h"
 
 #include <cmath>
-#include <iostream>
 #include <map>
 
 #include "platform/appkit/appearance.h"
@@ -9,6 +8,7 @@
 #include "platform/appkit/color.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/layer.h"
+#include "platform/foundation/console.h"
 #include "platform/runtime/exception.h"
 #include "plugin/ui/theme.h"
 
@@ -60,7 +60,7 @@ std::optional<std::string> storedName(const appkit::NSView& view, const char* ke
 
 // The kit's system console: the place a developer reads what the system
 // refused, apart from the plug-in's remote log.
-void writeToConsole(const std::string& line) { std::cerr << line << std::endl; }
+void writeToConsole(const std::string& line) { ns::logToConsole(line); }
 
 }  // namespace
 

@@ -58,7 +58,7 @@ void resetShared() {
   if (auto shimmer = shared().shimmer) shimmer->removeFromSuperview();
   shared() = {};
 }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetShared);
+[[maybe_unused]] const bool kResetShared = registerTestReset(&resetShared);
 
 TPWebsiteButtonsPlace websiteButtons() { return shared().finder ? shared().finder() : TPWebsiteButtonsPlace{}; }
 
@@ -115,6 +115,11 @@ void setFrameAtOnce(const std::shared_ptr<appkit::NSView>& view, const gfx::Rect
 }
 
 }  // namespace
+
+void registerBrowserHintNibs() {
+  appkit::NSNib::registerNib(kPopupNib, buildPopup);
+  appkit::NSNib::registerNib(kShimmerNib, buildShimmerHint);
+}
 
 void setWebsiteButtonsFinder(std::function<TPWebsiteButtonsPlace()> finder) { shared().finder = std::move(finder); }
 

@@ -94,4 +94,7 @@ class TPPreviewShimmerHint : public appkit::NSView {
   std::shared_ptr<appkit::ShimmerView> shimmer_;
 };
 
+// Registers the hints' nibs; the plug-in's load does it, and each use again.
+void registerBrowserHintNibs();
+
 }  // namespace zelto

@@ -24,7 +24,7 @@ std::vector<std::shared_ptr<LMWKThumbnailView>>& inFlight() {
   return *views;
 }
 void resetInFlight() { inFlight().clear(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetInFlight);
+[[maybe_unused]] const bool kResetInFlight = registerTestReset(&resetInFlight);
 
 }  // namespace
 

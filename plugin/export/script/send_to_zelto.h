@@ -4,12 +4,15 @@
 // progress alert, the single-layer run and the entries the runner calls by
 // name. A state is made fresh for every entry call, as a fresh engine
 // starts every script-wide variable at its initial value.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/graphics/geometry.h"
 #include "platform/runtime/value.h"
 
 namespace sketch {
@@ -31,6 +34,16 @@ inline constexpr int TPExportCodePlatformHandoff = 2;
 // A view dictionary of the model under construction. Shared, so a layer
 // asked for twice in a run gives the same dictionary to every holder.
 using Dict = std::shared_ptr<rt::Value>;
+
+// An image the run rendered from a copy off the canvas, with what the copy
+// drew, so a copy drawing the same gets the same file.
+struct RenderedImage {
+  rt::Value content;
+  gfx::Rect rect;
+  double scale = 1;
+  std::string extension;
+  std::string file;
+};
 
 struct ExportScriptState {
   std::shared_ptr<sketch::MSDocument> doc;
@@ -63,6 +76,10 @@ struct ExportScriptState {
   bool current_screen_has_white_status = false;
 
   std::map<std::string, Dict> cachedMetadata;
+  // The images rendered in this run, by the digest of what their copy drew.
+  std::unordered_multimap<std::uint64_t, RenderedImage> renderedImages;
+  // The walk is inside a copy the run made: the groups it meets are copies.
+  bool walkingCopies = false;
   // Layer copies made during the run; every one leaves the document when
   // the run ends, however it ends.
   std::vector<std::shared_ptr<sketch::MSLayer>> global_clones;

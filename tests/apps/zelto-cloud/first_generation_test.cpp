@@ -48,7 +48,8 @@ TEST(CloudApps, AppRecordReleaseAndCodePackage) {
   EXPECT_EQ(preview.status, 200);
   EXPECT_NE(preview.raw.find("Card"), std::string::npos);
 
-  Answer code = api.post("/public/generate_code/web", {{"code_generation_id", release.body["code_generation_id"]}});
+  // The app is private: its code is for its owner.
+  Answer code = api.post("/public/generate_code/web", {{"code_generation_id", release.body["code_generation_id"]}}, token);
   ASSERT_EQ(code.status, 200) << code.raw;
   Answer package = api.get(code.body["download_url"]);
   EXPECT_EQ(package.status, 200);

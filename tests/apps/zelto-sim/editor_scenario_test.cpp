@@ -15,6 +15,8 @@ TEST(EditorScenarioTest, XTypedInTheHostMovesThePinsAndTheEditorFollows) {
   ASSERT_EQ(status, 0) << trace.back().description();
   auto editor = linesOf(trace, "editor");
   ASSERT_EQ(editor.size(), 3u);
+  // The pictures show the editor the scenario works in, not another tab.
+  for (const auto& e : editor) EXPECT_GT(e["shownInWindow"].doubleValue(), 0.5) << e.description();
   const auto& before = editor[0]["rows"];
   EXPECT_EQ(before["left"]["constant"]["text"], rt::Value("16"));
   EXPECT_EQ(before["right"]["constant"]["text"], rt::Value("16"));

@@ -94,7 +94,8 @@ TEST(GoldenExportTest, APageExportMatchesItsGoldenModelAndImagesAndIsKeptWhenUnc
   }
   EXPECT_EQ(progressAlerts, std::vector<int>{0});
 
-  const std::string package = exports[0]["path"].string();
+  // Named relative to the output folder, which holds the temporary one here.
+  const std::string package = dir + "/" + exports[0]["path"].string();
   auto golden = readJSON(ZELTO_SOURCE_DIR "/tests/data/export/golden-page.model.json");
   ASSERT_TRUE(golden.has_value());
 

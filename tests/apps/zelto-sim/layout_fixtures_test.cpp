@@ -66,7 +66,7 @@ TEST_P(LayoutFixtureTest, FramesAreAsExpected) {
 
   std::ostringstream out;
   std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), (folder / "scenario.json").string(), "", "", ""}, out);
+  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), (folder / "scenario.json").string(), "", "", "", ""}, out);
   int status = sim.run();
 
   rt::Value::Array traced;

@@ -49,6 +49,10 @@ TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
   auto mp4 = media_probe::probe(dir + "/card.mp4");
   ASSERT_TRUE(mp4.decoded);
   EXPECT_EQ(recorded[1]["codec"], rt::Value("h264"));
+  // The card's own size, as the half-scale GIF shows it: no padding to the
+  // encoder's blocks.
+  EXPECT_EQ(mp4.width, gif.width * 2);
+  EXPECT_EQ(mp4.height, gif.height * 2);
   EXPECT_EQ(recorded[1]["width"], rt::Value(mp4.width));
   ASSERT_EQ(recorded[1]["times"].size(), mp4.times.size());
   for (std::size_t i = 0; i < mp4.times.size(); ++i)
@@ -60,6 +64,32 @@ TEST(MediaScenarioTest, RecordsTheComponentAndTheScreen) {
   EXPECT_EQ(movie.width, 102);
   EXPECT_EQ(movie.height, 60);
   std::filesystem::remove_all(dir);
+}
+
+// The screen movie of the editor's window shows the card while it runs: a
+// click on the running button takes it to the next state mid-recording.
+TEST(MediaScenarioTest, ScreenMovieOfTheEditorWindowShowsTheRunningCardClicked) {
+  auto trace = playEditorScenario(
+      "media-scenario-run",
+      {step({{"do", "editor-add-state"}}),
+       step({{"do", "editor-drag"}, {"state", "state2"}, {"view", "button"}, {"by", rt::Value::arrayOf({60, 0})}}),
+       step({{"do", "editor-select"}, {"state", "state1"}, {"view", "button"}}),
+       step({{"do", "editor-add-transition"}, {"to", "state2"}, {"event", "On Click"}}),
+       step({{"do", "editor-run"}}),
+       step({{"do", "screen-record"},
+             {"window", "editor"},
+             {"seconds", 1},
+             {"clicks", rt::Value::arrayOf({rt::Value::dictOf({{"view", "button"}})})}}),
+       step({{"do", "editor-state"}}),
+       step({{"do", "editor-stop"}})});
+  auto screen = linesOf(trace, "screen-recorded");
+  auto state = linesOf(trace, "editor-state");
+  ASSERT_EQ(screen.size(), 1u);
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(screen[0]["width"], rt::Value(state[0]["frame"].at(2)));
+  EXPECT_EQ(screen[0]["height"], rt::Value(state[0]["frame"].at(3)));
+  EXPECT_EQ(state[0]["running"], rt::Value(true));
+  EXPECT_EQ(state[0]["runningState"], rt::Value("state2"));
 }
 
 }  // namespace media_scenario

@@ -20,7 +20,7 @@ inline std::vector<rt::Value> playScenario(const std::string& scenario, int* sta
                                            const std::string& temporaryFolder = "") {
   std::ostringstream out;
   std::string bundle = ZELTO_BUNDLE_PATH;
-  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder, temporaryFolder}, out);
+  zelto::sim::Simulator sim({bundle.substr(0, bundle.rfind('/')), scenario, "", outputFolder, temporaryFolder, ""}, out);
   *status = sim.run();
   std::vector<rt::Value> lines;
   std::istringstream in(out.str());

@@ -193,7 +193,8 @@ TEST(SimulatorTest, ThePackageStepGivesItsImagesFormatsAndPixelSizes) {
   auto exported = linesOf(play("export.json", {rt::Value::dictOf({{"do", "export"}, {"entry", "preview"}})}), "export");
   ASSERT_EQ(exported.size(), 1u);
   ASSERT_TRUE(exported[0]["path"].isString());
-  std::string assets = exported[0]["path"].string() + "/app.zeltoSketchExport.assets/";
+  // The package is in the output folder, which the trace names paths from.
+  std::string assets = dir + "/" + exported[0]["path"].string() + "/app.zeltoSketchExport.assets/";
   gfx::Bitmap wide(40, 20), tall(10, 30);
   ASSERT_TRUE(gfx::writePNG(wide, assets + "wide@2x.png"));
   ASSERT_TRUE(ns::writeFileAtomically(assets + "tall.jpg", gfx::encodeJPEG(tall)));

@@ -33,9 +33,10 @@ TEST(SimulatorTempFolderTest, ThePackageLandsInTheGivenFolder) {
   ASSERT_EQ(status, 0);
   auto exports = zelto::test::linesOf(trace, "export");
   ASSERT_FALSE(exports.empty());
+  // Named relative to the output folder, which holds the temporary one.
   std::string path = exports.front()["path"].string();
-  EXPECT_EQ(path.rfind(folder + "/temp/com.zeltoapp.ZeltoSketchPlugin/", 0), 0u) << path;
-  EXPECT_TRUE(ns::fileExists(path + "/app.zeltoSketchExport"));
+  EXPECT_EQ(path.rfind("temp/com.zeltoapp.ZeltoSketchPlugin/", 0), 0u) << path;
+  EXPECT_TRUE(ns::fileExists(folder + "/" + path + "/app.zeltoSketchExport"));
   EXPECT_FALSE(ns::fileExists(elsewhere + "/com.zeltoapp.ZeltoSketchPlugin"));
 }
 

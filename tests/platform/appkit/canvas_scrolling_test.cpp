@@ -84,6 +84,29 @@ TEST_F(CanvasScrollingTest, ClipViewPostsBoundsChangesOnlyWhenAskedAndOnlyOnChan
   EXPECT_EQ(posts, 1);
 }
 
+TEST_F(CanvasScrollingTest, EachMagnificationPostsOneBoundsChangeOfTheClipView) {
+  int posts = 0;
+  ns::NotificationCenter::defaultCenter().addObserver(NSViewBoundsDidChangeNotification, scroll->contentView(),
+                                                      [&](const ns::Notification&) { ++posts; });
+  scroll->contentView()->postsBoundsChangedNotifications = true;
+  struct Case {
+    double magnification;
+    std::optional<gfx::Point> centre;
+    int posts;  // in all
+  } cases[] = {
+      {2, std::nullopt, 1},  // the origin stays: the size alone changed
+      {4, gfx::Point{300, 200}, 2},  // the origin moves as well: still one notice
+      {4, std::nullopt, 2},  // no change, no notice
+  };
+  for (const auto& c : cases) {
+    if (c.centre)
+      scroll->setMagnification(c.magnification, *c.centre);
+    else
+      scroll->setMagnification(c.magnification);
+    EXPECT_EQ(posts, c.posts) << c.magnification;
+  }
+}
+
 class Gate : public NSGestureRecognizerDelegate {
  public:
   bool allow = true;

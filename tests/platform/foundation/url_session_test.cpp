@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_protocol.h"
 #include "platform/foundation/url_session.h"
 #include "tests/support/local_server.h"
 
@@ -78,6 +79,7 @@ class URLSessionTest : public ::testing::Test {
  protected:
   void TearDown() override {
     ns::URLSession::shared().setRequestTap(nullptr);
+    ns::setURLProtocol(nullptr);
     ns::RunLoop::main().reset();
   }
   ns::URLSession& session = ns::URLSession::shared();
@@ -198,6 +200,44 @@ TEST_F(URLSessionTest, UnreachablePortCannotConnect) {
   EXPECT_FALSE(result->error->localizedDescription().empty());
   EXPECT_FALSE(result->response);
   EXPECT_FALSE(result->data);
+}
+
+TEST_F(URLSessionTest, AProtocolAnswersWhatItClaimsAndTheRestGoesOut) {
+  std::vector<std::string> asked;
+  ns::setURLProtocol([&](const ns::URLRequest& r) -> std::optional<ns::URLResult> {
+    asked.push_back(r.method + " " + r.url);
+    if (r.url.find("/claimed") == std::string::npos) return std::nullopt;
+    ns::URLResult answer;
+    answer.response = ns::HTTPResponse{201, r.url, {{"content-type", "text/plain"}}};
+    answer.data = rt::Value::Bytes{'o', 'k', '!', '!'};
+    return answer;
+  });
+  const std::string base = "http://127.0.0.1:" + std::to_string(zelto::test::closedPort());
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    bool answered;  // else the transfer went out, to a port that refuses
+    long error;     // 0: none
+  } cases[] = {
+      {"/claimed", 0, true, 0},
+      {"/claimed", 4, true, 0},
+      {"/claimed", 3, false, ns::kURLErrorDataLengthExceedsMaximum},  // the request's limit holds
+      {"/elsewhere", 0, false, ns::kURLErrorCannotConnectToHost},
+  };
+  for (const Case& c : cases) {
+    ns::URLRequest request;
+    request.url = base + c.path;
+    request.maxResponseBytes = c.limit;
+    std::optional<ns::URLResult> viaTask;
+    session.dataTask(request, [&](const ns::URLResult& r) { viaTask = r; });
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return viaTask.has_value(); }, 10)) << c.path;
+    for (const ns::URLResult& result : {*viaTask, session.sendSynchronous(request, 10)}) {
+      EXPECT_EQ(text(result.data), c.answered ? "ok!!" : "<none>") << c.path << " " << c.limit;
+      EXPECT_EQ(result.error ? result.error->code : 0, c.error) << c.path << " " << c.limit;
+      if (!c.error) EXPECT_EQ(result.response->statusCode, 201);
+    }
+  }
+  EXPECT_EQ(asked.size(), 8u);
 }
 
 TEST_F(URLSessionTest, SendSynchronousHonoursItsTimeLimit) {

@@ -75,9 +75,78 @@ TEST(ImageIOTest, JPEGEncodingPutsWhiteBehindTransparency) {
   EXPECT_TRUE(encodeJPEG(Bitmap()).empty());
 }
 
+TEST(ImageIOTest, ReadsAGIFsFirstFrame) {
+  const Color green{0, 1, 0, 1};
+  struct Case {
+    const char* file;
+    Color bottomRight;
+  } cases[] = {
+      {"quarters-4x4.gif", Color::white()},
+      {"quarters-4x4-interlaced.gif", Color::white()},
+      {"quarters-4x4-white-clear.gif", kClear},  // white is its transparent index
+  };
+  for (const Case& c : cases) {
+    Bytes gif = readBytes(kData + c.file);
+    ASSERT_EQ(sniffImageFormat(gif), ImageFormat::GIF) << c.file;
+    std::optional<Bitmap> b = readImageData(gif);
+    ASSERT_TRUE(b) << c.file;
+    ASSERT_EQ(b->size(), (Size{4, 4})) << c.file;
+    EXPECT_TRUE(near(b->pixel(0, 0), kRed)) << c.file;
+    EXPECT_TRUE(near(b->pixel(3, 1), kBlue)) << c.file;
+    EXPECT_TRUE(near(b->pixel(1, 2), green)) << c.file;
+    EXPECT_TRUE(near(b->pixel(3, 3), c.bottomRight)) << c.file;
+  }
+}
+
+// Bytes whose header declares `width` × `height` pixels, as the format
+// writes the size.
+Bytes declaringSize(Bytes image, std::uint32_t width, std::uint32_t height) {
+  auto put16 = [&](std::size_t at, std::uint32_t v, bool bigEndian) {
+    image[at] = static_cast<std::uint8_t>(bigEndian ? v >> 8 : v);
+    image[at + 1] = static_cast<std::uint8_t>(bigEndian ? v : v >> 8);
+  };
+  switch (sniffImageFormat(image)) {
+    case ImageFormat::PNG:  // IHDR: 32-bit width and height at 16
+      for (int i = 0; i < 4; ++i) {
+        image[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        image[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+      }
+      break;
+    case ImageFormat::JPEG:  // the frame header: height, then width
+      for (std::size_t at = 2; at + 9 < image.size(); ++at)
+        if (image[at] == 0xff && (image[at + 1] == 0xc0 || image[at + 1] == 0xc2)) {
+          put16(at + 5, height, true);
+          put16(at + 7, width, true);
+          break;
+        }
+      break;
+    case ImageFormat::GIF:  // the logical screen
+      put16(6, width, false);
+      put16(8, height, false);
+      break;
+    default: break;
+  }
+  return image;
+}
+
+TEST(ImageIOTest, RefusesPicturesAboveThePixelBudget) {
+  // A few bytes can declare any size; past 64 Mi pixels nothing is read
+  // (the pixels alone would take a quarter of a gigabyte and more).
+  Bytes sources[] = {encodePNG(drawnSample()), readBytes(kData + "red-blue-16x8.jpg"),
+                     readBytes(kData + "quarters-4x4.gif")};
+  for (const Bytes& source : sources) {
+    ASSERT_TRUE(readImageData(source));
+    EXPECT_FALSE(readImageData(declaringSize(source, 30000, 30000))) << int(sniffImageFormat(source));
+    EXPECT_FALSE(readImageData(declaringSize(source, 9000, 8000))) << int(sniffImageFormat(source));
+  }
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30000" height="30000"/>)";
+  EXPECT_FALSE(svgIntrinsicSize(Bytes(svg.begin(), svg.end())));
+}
+
 TEST(ImageIOTest, RefusesWhatIsNoWholeImage) {
   Bytes png = encodePNG(drawnSample());
   Bytes jpeg = readBytes(kData + "red-blue-16x8.jpg");
+  Bytes gif = readBytes(kData + "quarters-4x4.gif");
   struct Case {
     const char* name;
     Bytes bytes;
@@ -86,6 +155,8 @@ TEST(ImageIOTest, RefusesWhatIsNoWholeImage) {
       {"text", {'h', 'e', 'l', 'l', 'o'}},
       {"truncated PNG", Bytes(png.begin(), png.begin() + png.size() / 2)},
       {"truncated JPEG", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+      {"truncated GIF", Bytes(gif.begin(), gif.begin() + gif.size() / 2)},
+      {"GIF without a frame", Bytes(gif.begin(), gif.begin() + 25)},
       {"SVG without a size", readBytes(kData + "halves.svg")},
   };
   for (const Case& c : cases) EXPECT_FALSE(readImageData(c.bytes)) << c.name;

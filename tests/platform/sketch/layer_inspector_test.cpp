@@ -94,4 +94,18 @@ TEST_F(LayerInspectorTest, ReplacedSectionsLeaveTheWindow) {
   EXPECT_TRUE(layerInspector(*builder.doc())->field("X")->window());
 }
 
+// Each section lays out its own controls side by side, none over another
+// and none past the column.
+TEST_F(LayerInspectorTest, NoControlOfASectionCoversAnother) {
+  for (const auto& section : {inspector->positionView(), inspector->artboardView()}) {
+    const auto& views = section->subviews();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      EXPECT_LE(views[i]->frame().maxX(), section->bounds().width) << views[i]->identifier();
+      for (std::size_t j = i + 1; j < views.size(); ++j)
+        EXPECT_FALSE(views[i]->frame().intersects(views[j]->frame()))
+            << views[i]->identifier() << " and " << views[j]->identifier();
+    }
+  }
+}
+
 }  // namespace

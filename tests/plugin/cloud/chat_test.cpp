@@ -28,6 +28,8 @@ class ChatTest : public SheetTest {
         if (n.object) postedWithObject.push_back(n.name);
       });
     button = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 20, 20});
+    // The chat is a signed-in user's: its routes answer only with a token.
+    client()->setAccessToken(local->signUp("chat@example.com", std::string("pw")));
   }
 
   void TearDown() override {

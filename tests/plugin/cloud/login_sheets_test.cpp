@@ -93,6 +93,26 @@ TEST_F(LoginSheetTest, ASignUpFailureShowsTheServersMessageOrTheFallback) {
   EXPECT_EQ(cloud.requests("POST /signup").at(0).json["email"], rt::Value(""));
 }
 
+TEST_F(LoginSheetTest, ALogInRefusedWithAMessageShowsIt) {
+  struct Case {
+    Answer answer;
+    std::string text;
+  };
+  const Case cases[] = {
+      {json(400, rt::Value::dictOf({{"error", "Bad request"}, {"message", "Account locked"}})), "Account locked"},
+      {json(429, rt::Value::dictOf({{"message", "Too many tries"}})), "Too many tries"},
+      {json(401, rt::Value::dictOf({{"message", "Incorrect password"}})), "Wrong credentials"},
+      {json(400, rt::Value::dictOf({{"error", "Bad request"}})), "Something went wrong :\\"},
+  };
+  for (const auto& c : cases) {
+    cloud.route("POST /auth", [answer = c.answer](const SeenRequest&) { return answer; });
+    auto sheet = show(false);
+    submit(*sheet, "ann@example.com", "pw");
+    EXPECT_EQ(sheet->resultLabel()->stringValue(), c.text);
+    ns::RunLoop::main().advance(2);
+  }
+}
+
 TEST_F(LoginSheetTest, ASuccessRunsTheBlockOnceAfterTheSecondFetchAndCloses) {
   cloud.addAccount("ann@example.com", "right");
   int ran = 0;
@@ -176,6 +196,8 @@ TEST_F(LoginSheetTest, RecoveryFailuresAndTheWayBackToLogIn) {
   const Case cases[] = {
       {json(401, rt::Value()), "Wrong credentials"},
       {json(503, rt::Value()), "Something went wrong! We were notified.."},
+      {json(404, rt::Value::dictOf({{"error", "Not found"}, {"message", "No account for this e-mail"}})),
+       "No account for this e-mail"},
   };
   auto login = show(true);
   for (const auto& c : cases) {
@@ -193,7 +215,7 @@ TEST_F(LoginSheetTest, RecoveryFailuresAndTheWayBackToLogIn) {
     EXPECT_TRUE(recovery->performButton()->isEnabled());
     recovery->dismissController(nullptr);
   }
-  EXPECT_EQ(eventCount("Settings.User.Login-screen.Forgot-password"), 2);
+  EXPECT_EQ(eventCount("Settings.User.Login-screen.Forgot-password"), static_cast<int>(std::size(cases)));
 
   login->forgotPressed(nullptr);
   auto recovery = std::dynamic_pointer_cast<TPForgotPasswordController>(login->presentedViewControllers().back());

@@ -175,6 +175,7 @@ TEST_F(UpdaterTest, ARefusedUpdateLeavesEverythingAsItWas) {
     std::string archive;
     const char* why;  // in the logged line
     std::function<void()> arrange = nullptr;
+    const char* version = "1.4.10";  // offered
   };
   const std::string good = goodArchive();
   const std::string outside = root + "/abs";
@@ -192,6 +193,20 @@ TEST_F(UpdaterTest, ARefusedUpdateLeavesEverythingAsItWas) {
             {kBundle + "/Contents/side", "Sketch", 1, S_IFLNK | 0777},
             {kBundle + "/Contents/side/manifest.json", manifestOf("6.6.6")}}),
        "goes through a link"},
+      {"links leading out together",
+       zip({{kManifest, manifestOf("1.4.10")},
+            {kBundle + "/Contents/up", "..", 1, S_IFLNK | 0777},
+            {kBundle + "/Contents/out", "up/../..", 1, S_IFLNK | 0777}}),
+       "leads out"},
+      {"a link to nothing", zip({{kManifest, manifestOf("1.4.10")}, {kBundle + "/Contents/gone", "missing", 1, S_IFLNK | 0777}}),
+       "leads out"},
+      {"an older version, signed", goodArchive("1.0.0"), "downgrade is refused", nullptr, "1.0.0"},
+      {"the installed version again", goodArchive("1.4.9"), "downgrade is refused", nullptr, "1.4.9"},
+      {"download over plain http", good, "https",
+       [&] {
+         setenv("ZELTO_API_URL", "http://api.zelto.invalid", 1);
+         config::reload();
+       }},
       {"another version inside", goodArchive("1.4.11"), "is not version 1.4.10"},
       {"no bundle inside", zip({{"Other.sketchplugin/Contents/Sketch/manifest.json", manifestOf("1.4.10")}}), "holds no"},
       {"truncated", good.substr(0, good.size() / 2), "not a zip"},
@@ -217,7 +232,7 @@ TEST_F(UpdaterTest, ARefusedUpdateLeavesEverythingAsItWas) {
   const auto before = snapshot();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    offer("1.4.10", c.archive);
+    offer(c.version, c.archive);
     if (c.arrange) c.arrange();
     const auto logged = cloud.count("POST /log/events/");
     update();
@@ -229,9 +244,45 @@ TEST_F(UpdaterTest, ARefusedUpdateLeavesEverythingAsItWas) {
     EXPECT_EQ(TPPluginUpdater::pluginVersion(), "1.4.9");
     local->clearFailures();
     TPPluginUpdater::setRenameForTesting(nullptr);
+    setenv("ZELTO_API_URL", local.baseURL().c_str(), 1);
     setenv(config::kUpdatePublicKey.env, ns::base64Encode(*ns::ed25519PublicKey(key.seed())).c_str(), 1);
     config::reload();
   }
+}
+
+TEST_F(UpdaterTest, OnlyASignedNewerVersionRaisesTheNotice) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"no archive announced", [&] { fs::remove(release + "/plugin.zip"); }},
+      {"signed with another key",
+       [&] {
+         setenv(config::kUpdatePublicKey.env, ns::base64Encode(ns::ed25519Generate()->publicKey).c_str(), 1);
+         config::reload();
+       }},
+      {"the default key", [&] {
+         unsetenv(config::kUpdatePublicKey.env);
+         config::reload();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    offer("1.4.10", goodArchive());
+    c.arrange();
+    const auto asked = versionRequests();
+    TPPluginUpdater::checkForUpdateAndShowIfNone();
+    settle();
+    EXPECT_EQ(versionRequests(), asked + 1);
+    EXPECT_TRUE(notices.empty());
+    setenv(config::kUpdatePublicKey.env, ns::base64Encode(*ns::ed25519PublicKey(key.seed())).c_str(), 1);
+    config::reload();
+  }
+  offer("1.4.10", goodArchive());
+  TPPluginUpdater::checkForUpdateAndShowIfNone();
+  settle();
+  EXPECT_EQ(notices, std::vector<std::string>{kTPPluginUpdaterUpdateAvailable});
 }
 
 TEST_F(UpdaterTest, TheUpdateWindowHonoursTheMuteAndFollowsTheUpdate) {

@@ -124,6 +124,39 @@ TEST_F(ExportPackageTest, PathsAreOnePackagePerPageAndSafe) {
   EXPECT_TRUE(fs::exists(path));
 }
 
+// A link planted where a layer's package goes: the delete refuses it, and
+// the run is refused too, writing nothing where the link points.
+TEST_F(ExportPackageTest, ALinkInTheWayOfALayersPackageRefusesTheRun) {
+  auto a = artboard("A");
+  auto card = add<sketch::MSRectangleShape>(a, "Card", {10, 10, 50, 30});
+  document->documentData()->changeSelectionTo(rt::Value(card));
+  const std::string pageFolder = tmp + "/com.zeltoapp.ZeltoSketchPlugin/" + page->objectID() + "-0";
+  for (const std::string& planted : {pageFolder + "/Card", pageFolder}) {
+    fs::remove_all(pageFolder);
+    fs::create_directories(fs::path(planted).parent_path());
+    const std::string elsewhere = makeTempDir("elsewhere");
+    fs::create_directory_symlink(elsewhere, planted);
+    std::optional<ns::Error> error;
+    std::string path = "unset";
+    TPExport::exportSelectionForInteractionsWithCompletion(
+        [&](const std::string& p, const std::optional<ns::Error>& e) {
+          path = p;
+          error = e;
+        });
+    EXPECT_TRUE(error) << planted;
+    EXPECT_EQ(path, "") << planted;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << planted;
+    EXPECT_TRUE(fs::is_symlink(planted)) << planted;
+  }
+  fs::remove_all(pageFolder);
+  // Without the link the same layer exports into a real folder.
+  std::string path = "unset";
+  TPExport::exportSelectionForInteractionsWithCompletion(
+      [&](const std::string& p, const std::optional<ns::Error>&) { path = p; });
+  EXPECT_EQ(path.rfind(pageFolder + "/Card/", 0), 0u) << path;
+  EXPECT_TRUE(fs::exists(path + "/app.zeltoSketchExport"));
+}
+
 TEST_F(ExportPackageTest, ClearingTellsWhetherThereWasACache) {
   std::string package = tmp + "/com.zeltoapp.ZeltoSketchPlugin/" + page->objectID() + "-0/Untitled.quillon";
   for (bool hadCache : {false, true}) {

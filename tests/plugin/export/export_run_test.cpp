@@ -195,6 +195,22 @@ TEST_F(ExportRunTest, TheExportRectangleHoldsTheTrimmedBounds) {
   EXPECT_EQ(a->layers().size(), 1u);
 }
 
+TEST_F(ExportRunTest, AnArtboardsPictureIsDrawnAtTheAskedScale) {
+  auto a = artboard("A", 100);  // 200 x 100
+  struct Case {
+    float scale;
+    int width, height;
+  };
+  for (const auto& c : {Case{1, 200, 100}, Case{1.5f, 300, 150}, Case{0.333f, 67, 33}, Case{0, 200, 100}}) {
+    auto path = TPExport::exportArtboard(a, c.scale);
+    ASSERT_TRUE(path) << c.scale;
+    auto image = gfx::readImageFile(*path);
+    ASSERT_TRUE(image) << c.scale;
+    EXPECT_EQ(image->width(), c.width) << c.scale;
+    EXPECT_EQ(image->height(), c.height) << c.scale;
+  }
+}
+
 TEST_F(ExportRunTest, ModelDataDropsBridgedObjectsAndReportsWhatCannotBeWritten) {
   auto self = TPExport::sharedInstance();
   rt::Value model = rt::Value::dictOf({{"name", "<MO string stays"}, {"layer", rt::Value(page)}, {"n", 1}});

@@ -5,7 +5,10 @@
 #include "platform/appkit/alert.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/image_view.h"
+#include "platform/appkit/nib.h"
 #include "platform/appkit/text_field.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_session.h"
 #include "platform/sketch/co_script.h"
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/host_faults.h"
@@ -224,26 +227,40 @@ TEST_F(PrepareTest, TheExportWithFeaturesSupportCommandSavesAPreparedCopy) {
 
 // ---- e-mail preview sheet ----
 
-TEST(EmailPreviewSheet, SendSendsNothingAndTheSheetCanStillBeClosed) {
-  auto sheet = std::make_shared<TDEmailPreviewController>();
-  auto label = std::make_shared<appkit::NSTextField>();
-  auto field = std::make_shared<appkit::NSTextField>();
-  auto spinner = std::make_shared<appkit::NSProgressIndicator>();
-  auto dismiss = std::make_shared<appkit::NSButton>();
-  auto perform = std::make_shared<appkit::NSButton>();
-  field->setStringValue("me@example.com");
-  sheet->setLabel(label);
-  sheet->setTextField(field);
-  sheet->setActivityIndicator(spinner);
-  sheet->setDismissButton(dismiss);
-  sheet->setPerformButton(perform);
-  sheet->viewDidLoad();
-  EXPECT_NE(label->stringValue().find("Zelto Viewer iOS app"), std::string::npos);
+// The sheet as the upload sheet opens it: from the plug-in's storyboard.
+TEST_F(ZeltoAPITest, TheEmailPreviewSceneShowsItsTextsAndSendSendsNothing) {
+  auto sheet = std::dynamic_pointer_cast<TDEmailPreviewController>(
+      appkit::NSStoryboard::storyboardWithName("ZeltoPlugin")->instantiateControllerWithIdentifier("TDEmailPreviewController"));
+  ASSERT_TRUE(sheet);
+  auto root = sheet->view();
+  ASSERT_TRUE(root);
+  auto label = sheet->label();
+  auto field = sheet->textField();
+  auto send = sheet->sendButton();
+  ASSERT_TRUE(label && field && send);
+  const std::shared_ptr<appkit::NSView> controls[] = {label, field, send, sheet->dismissButton()};
+  for (const auto& control : controls) EXPECT_TRUE(control && control->isDescendantOf(*root));
+  EXPECT_EQ(label->stringValue(),
+            "Please use our Zelto Viewer iOS app to preview a live version of your exported code");
+  std::string linked;
+  for (const auto& run : label->attributedStringValue()->runs())
+    if (run.attributes.link == kViewerAppStoreAddress) linked += label->stringValue().substr(run.location, run.length);
+  EXPECT_EQ(linked, "Zelto Viewer iOS app");
   EXPECT_EQ(field->stringValue(), "");
-  sheet->sendPressed(nullptr);
-  EXPECT_TRUE(spinner->isAnimating());
-  EXPECT_FALSE(perform->isEnabled());
-  EXPECT_TRUE(dismiss->isEnabled());
+  EXPECT_TRUE(field->isEditable());
+  EXPECT_EQ(send->title(), "Send");
+
+  int requests = 0;
+  ns::URLSession::shared().setRequestTap([&](const ns::URLRequest&) { ++requests; });
+  field->setStringValue("me@example.com");
+  send->performClick(nullptr);
+  ns::RunLoop::main().runUntilIdle();
+  ns::URLSession::shared().setRequestTap(nullptr);
+  EXPECT_EQ(requests, 0);
+  EXPECT_TRUE(sheet->activityIndicator()->isAnimating());
+  EXPECT_FALSE(sheet->activityIndicator()->isHidden());
+  EXPECT_FALSE(send->isEnabled());
+  EXPECT_TRUE(sheet->dismissButton()->isEnabled());
 }
 
 }  // namespace

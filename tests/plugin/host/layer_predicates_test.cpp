@@ -139,8 +139,19 @@ TEST_F(LayerPredicatesTest, AnInstanceOverriddenToNoSymbolIsHidden) {
     EXPECT_TRUE(tp_isHiddenSymbolInstance(nested));
   }
   EXPECT_FALSE(tp_isHiddenSymbolInstance(nested));
-  nested->setOverrides(noSymbol);
-  EXPECT_TRUE(tp_isHiddenSymbolInstance(nested));
+  // Outside a render the instance's own overrides decide, not an entry
+  // under its own ID.
+  struct Case {
+    rt::Value overrides;
+    bool hidden;
+  };
+  for (const auto& c : {Case{rt::Value::dictOf({{"symbolID", ""}}), true},
+                        Case{rt::Value::dictOf({{"symbolID", symbol->symbolID()}}), false},
+                        Case{rt::Value::dictOf({{"symbolID", rt::Value(std::int64_t{0})}}), false}, Case{noSymbol, false},
+                        Case{rt::Value(), false}}) {
+    nested->setOverrides(c.overrides);
+    EXPECT_EQ(tp_isHiddenSymbolInstance(nested), c.hidden) << c.overrides;
+  }
   nested->setOverrides(rt::Value());
   nested->setSymbolID("");
   EXPECT_TRUE(tp_isHiddenSymbolInstance(nested));

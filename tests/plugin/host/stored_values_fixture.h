@@ -1,10 +1,13 @@
 #pragma once
 // The simulated host with the plug-in loaded, its context handed over and
 // one document open; every host write of a stored value is recorded.
+#include "platform/foundation/run_loop.h"
 #include "platform/sketch/application.h"
+#include "platform/sketch/export_host.h"
 #include "platform/sketch/host_faults.h"
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/symbol.h"
+#include "platform/sketch/user_actions.h"
 #include "tests/plugin/host/host_fixture.h"
 
 namespace zelto::test {
@@ -43,6 +46,35 @@ class StoredValuesTest : public HostTest {
   // A new artboard of this width on the current page.
   std::shared_ptr<sketch::MSArtboardGroup> artboardOfWidth(double width) {
     return add<sketch::MSArtboardGroup>(page, "Artboard", {0, 1000, width, 600});
+  }
+
+  // The document's pages as stored: tree, order, frames, styles and
+  // stored values.
+  static std::string storedTree(const std::shared_ptr<sketch::MSDocument>& doc) {
+    std::string out;
+    for (const auto& page : doc->pages()) out += sketch::treeAsDictionaryDescription(*page);
+    return out;
+  }
+  // Runs `action` until the run loop is idle; succeeds when it changed the
+  // document, one host undo then brings back exactly what was there, and
+  // redo makes the changed document again (left so for the caller).
+  template <class F>
+  static ::testing::AssertionResult oneUndoStep(const std::shared_ptr<sketch::MSDocument>& doc, F&& action) {
+    const std::string before = storedTree(doc);
+    action();
+    ns::RunLoop::main().runUntilIdle();
+    const std::string after = storedTree(doc);
+    if (after == before) return ::testing::AssertionFailure() << "the action changed nothing";
+    sketch::UserActions user(doc);
+    user.undo();
+    ns::RunLoop::main().runUntilIdle();
+    if (const std::string undone = storedTree(doc); undone != before)
+      return ::testing::AssertionFailure() << "one undo left\n" << undone << "\ninstead of\n" << before;
+    user.redo();
+    ns::RunLoop::main().runUntilIdle();
+    if (const std::string redone = storedTree(doc); redone != after)
+      return ::testing::AssertionFailure() << "redo made\n" << redone << "\ninstead of\n" << after;
+    return ::testing::AssertionSuccess();
   }
 
   std::vector<HostWrite> writesOf(const std::string& key) const {

@@ -47,7 +47,9 @@ TEST_F(SymbolDetachTest, TheNewGroupKeepsTheWrappedGroupsDataAndTheInstancesCons
   auto constraints = setOf({{&Set::left, 0, 20}, {&Set::top, 0, 30}});
   setTp_constraints(instance, constraints);
 
-  auto group = sketch::UserActions(document).detachSymbol(instance);
+  std::shared_ptr<MSLayerGroup> group;
+  // The detach with the data and layout the plug-in adds is one step.
+  EXPECT_TRUE(oneUndoStep(document, [&] { group = sketch::UserActions(document).detachSymbol(instance); }));
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(tp_isDetachingOrCreatingSymbol);
   EXPECT_EQ(artboard->layers().back(), group);
@@ -72,12 +74,51 @@ TEST_F(SymbolDetachTest, AGroupFromAMasterSizedByContentIsLaidOutWhereTheInstanc
   setTp_padding(padded, padding);
   auto instance = instanceOf(master, {50, 60, 100, 40});
 
-  auto group = instance->detachByReplacingWithGroup().as<MSLayerGroup>();
+  std::shared_ptr<MSLayerGroup> group;
+  EXPECT_TRUE(oneUndoStep(document, [&] { group = sketch::UserActions(document).detachSymbol(instance); }));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->absoluteRect().origin(), (gfx::Point{50, 60}));
   auto inner = std::dynamic_pointer_cast<MSLayerGroup>(group->layers().at(0));
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->layers().at(0)->frame().size(), (gfx::Size{30, 25})) << "the padding laid out";
+}
+
+// Masters sized by their content, nested: an instance of Outer holds one of
+// Middle, which holds one of Inner. Each level down goes inside the
+// instance's master.
+TEST_F(SymbolDetachTest, NestedResizingMastersAreInvalidatedLevelByLevel) {
+  std::vector<std::shared_ptr<MSSymbolMaster>> masters;
+  for (const char* name : {"Outer", "Middle", "Inner"}) {
+    auto master = add<MSSymbolMaster>(page, name, {500, 200.0 * double(masters.size()), 100, 40});
+    setTp_padding(master, TDModel::create<TDModelViewPadding>());
+    if (!masters.empty()) {
+      auto nested = add<MSSymbolInstance>(masters.back(), name, {0, 0, 100, 40});
+      nested->setSymbolID(master->symbolID());
+    }
+    masters.push_back(master);
+  }
+  auto outer = instanceOf(masters[0], {10, 10, 100, 40});
+  auto invalidations = [&] {
+    std::vector<int> counts;
+    for (const auto& master : masters) counts.push_back(master->modifiedSymbolCacheInvalidations());
+    return counts;
+  };
+  struct Case {
+    int depth;
+    std::vector<int> counts;  // added by this depth, Outer, Middle, Inner
+  };
+  for (const auto& c : {Case{0, {0, 0, 0}}, Case{1, {1, 0, 0}}, Case{2, {1, 1, 0}}, Case{3, {1, 1, 1}}}) {
+    auto before = invalidations();
+    tp_clearCacheOfNestedRezisingSymbols(artboard, c.depth);
+    auto after = invalidations();
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i] - before[i], c.counts[i]) << c.depth << " " << i;
+  }
+  // The user's detach of Outer's instance clears the two masters below it.
+  auto before = invalidations();
+  ASSERT_NE(sketch::UserActions(document).detachSymbol(outer), nullptr);
+  auto after = invalidations();
+  EXPECT_EQ(after[1] - before[1], 1);
+  EXPECT_EQ(after[2] - before[2], 1);
 }
 
 TEST_F(SymbolDetachTest, AHostThatCannotReadStoredValuesStillDetachesAndClearsTheFlag) {

@@ -1,5 +1,6 @@
 // GIF and video files recorded by the hub, and shared GIF links.
 #include "platform/appkit/nib.h"
+#include "plugin/interactions/interactions_controller.h"
 #include "plugin/timeline/animation_export_settings.h"
 #include "plugin/ui/full_screen_loader.h"
 #include "tests/plugin/interactions/export_share_fixture.h"
@@ -9,10 +10,10 @@ namespace {
 
 class ExportShareGif : public ExportShareFixture {
  protected:
+  // The editor's scenes come with its class-load step, as at the plug-in's load.
   void SetUp() override {
     ExportShareFixture::SetUp();
-    appkit::NSStoryboard::registerController("Interactions", TPAnimationExportSettingsController::kIdentifier,
-                                             [] { return std::make_shared<TPAnimationExportSettingsController>(); });
+    TPInteractionsController::load();
   }
   std::shared_ptr<TPAnimationExportSettingsController> shownSettingsSheet() const {
     for (const auto& presented : presenter->presentedViewControllers())

@@ -188,14 +188,28 @@ TEST_F(InspectorTimingTest, OnlyTheSameSetObjectIsIgnored) {
   EXPECT_EQ(inspector->selectedAnimations()->size(), 1u);
 }
 
-TEST_F(InspectorTimingTest, ACurveOfFewerThanFourPartsStopsTheRefresh) {
-  auto good = keyframe(1, 1, "linear"), broken = keyframe(3, 3, "linear");
-  broken->cubicBezier = "0.1;0.2";
-  pick({good, broken});
-  EXPECT_EQ(inspector->animationDelayInput->stringValue(), "1");
-  broken->cubicBezier = "";
-  pick({broken});
-  EXPECT_TRUE(inspector->animationCurvePopupButton->isEnabled());
+TEST_F(InspectorTimingTest, ACurveOfFewerThanFourPartsShowsItsNamedCurveAndTheRestOfTheRefresh) {
+  struct Case {
+    const char* curve;
+    const char* points;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"linear", "0.1;0.2", {"0", "0", "1", "1"}},
+      {"ease-out", "", {"0", "0", "0.58", "1"}},
+      {"custom", "0.3", {"0.42", "0", "0.58", "1"}},  // no points of its own: eases in and out
+  };
+  for (const auto& c : cases) {
+    auto broken = keyframe(3, 2, c.curve);
+    broken->cubicBezier = c.points;
+    pick({keyframe(1, 2, "linear"), broken});
+    EXPECT_TRUE(inspector->animationDelayInput->showMultipleValues()) << c.curve;
+    EXPECT_EQ(inspector->animationDurationInput->stringValue(), "2") << c.curve;
+    pick({broken});
+    EXPECT_EQ(inspector->animationDelayInput->stringValue(), "3") << c.curve;
+    EXPECT_EQ(inspector->animationDurationInput->stringValue(), "2") << c.curve;
+    EXPECT_EQ(pointTexts(), c.shown) << c.curve;
+    EXPECT_EQ(broken->cubicBezier, c.points) << c.curve << ": showing changes nothing";
+  }
 }
 
 TEST_F(InspectorTimingTest, ATimingEditIsOneUndoStep) {

@@ -33,12 +33,11 @@ void toolbarExpectStoredDefaults(const std::shared_ptr<TPAnimationExportSettings
 
 class ToolbarCommandsTest : public ToolbarEditorTest {
  protected:
-  // The export-settings sheet as the storyboard gives it, whoever fills its layout.
+  // A launch starts with none of the plug-in's scenes: what the commands
+  // present comes from the plug-in's load alone.
   void SetUp() override {
+    appkit::NSNib::resetRegistry();
     ToolbarEditorTest::SetUp();
-    appkit::NSStoryboard::registerController(TPInteractionsController::kStoryboard,
-                                             TPAnimationExportSettingsController::kIdentifier,
-                                             [] { return std::make_shared<TPAnimationExportSettingsController>(); });
   }
   // Sheets left up would keep the editor and its window alive past the test.
   void TearDown() override {
@@ -174,6 +173,18 @@ TEST_F(ToolbarCommandsTest, TheSettingsSheetNeverTouchesTheComponentsSettings) {
   EXPECT_FALSE(sheet->completionBlock());
   EXPECT_EQ(controller->context->model()->exportSettings, own);
   EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Settings"}));
+}
+
+TEST_F(ToolbarCommandsTest, ShareOutsideAComponentAsksForTheGifSettingsFirst) {
+  auto controller = open(0);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  newEvents();
+  press(*toolbar, "share");
+  EXPECT_EQ(newEvents(), (std::vector<std::string>{"Prototype.Interaction.Top-Bar.Share"}));
+  auto sheet = lastSheet<TPAnimationExportSettingsController>(*controller);
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->completionBlock());
 }
 
 TEST_F(ToolbarCommandsTest, FeedbackAndLogInAreSheetsOfTheEditor) {

@@ -259,6 +259,23 @@ TEST_F(ToolbarItemsTest, TheZoomItemEnablesItsButtonsWithItself) {
   for (const auto& b : {zoom->zoomButton, zoom->zoomInButton, zoom->zoomOutButton}) EXPECT_TRUE(b->isEnabled());
 }
 
+TEST_F(ToolbarItemsTest, AddActionIsOnWhileAStateIsSelected) {
+  auto controller = open(1);
+  auto toolbar = toolbarOf(controller);
+  ASSERT_TRUE(toolbar);
+  auto addAction = toolbar->addTransitionItem.lock();
+  ASSERT_TRUE(addAction);
+  auto context = controller->context;
+  auto states = context->statesContainer.lock();
+  ASSERT_TRUE(states && !states->stateViews().empty());
+  context->clearSelection();
+  EXPECT_FALSE(addAction->isEnabled());
+  context->setSelectedStateViews({states->stateViews().front()});
+  EXPECT_TRUE(addAction->isEnabled()) << "a state alone";
+  context->setSelectedStateViews(TPStateViewArray{});
+  EXPECT_FALSE(addAction->isEnabled());
+}
+
 TEST_F(ToolbarItemsTest, AddActionFollowsTheSelectionAndOpensTheOverlay) {
   auto controller = open(1);
   auto toolbar = toolbarOf(controller);

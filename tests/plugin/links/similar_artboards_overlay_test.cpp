@@ -385,8 +385,9 @@ TEST_F(SimilarArtboardsOverlay, AFailedJoinIsLoggedAndStillCloses) {
   auto overlay = openFor(desktop);
   ASSERT_TRUE(overlay);
   auto button = buttonOver(*overlay, tablet);
-  // The artboard goes while the overlay is open.
+  // The artboard goes while the overlay is open, past undoing.
   site->removeLayer(tablet);
+  document->undoManager()->removeAllActions();
   tablet.reset();
   ASSERT_FALSE(button->representedArtboard());
   button->performClick(nullptr);

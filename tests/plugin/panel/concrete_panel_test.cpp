@@ -1,5 +1,7 @@
+#include <cmath>
 #include <mutex>
 
+#include "platform/appkit/image.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/process_info.h"
@@ -189,6 +191,20 @@ class ChatButtonTest : public ConcretePanelTest {
   bool enabled = false, unread = false;
 };
 
+// Whether the button shows the named bundle image, tinted by the theme:
+// tinting keeps the picture's shape (its alpha) and changes only its colour.
+bool showsTinted(const appkit::NSButton& button, const char* name) {
+  auto shown = button.image();
+  auto original = TPHostAccess::imageWithName(name);
+  if (!shown || !original || shown->size() != original->size()) return false;
+  const gfx::Bitmap a = shown->bitmapRepresentation(), b = original->bitmapRepresentation();
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (std::abs(a.pixel(x, y).alpha - b.pixel(x, y).alpha) > 0.02) return false;
+  return true;
+}
+
 TEST_F(ChatButtonTest, TheChatButtonFollowsTheChatAndTheUsersChoice) {
   auto panel = launch();
   const auto& button = panel->tabOutlets().chatButton;
@@ -198,14 +214,14 @@ TEST_F(ChatButtonTest, TheChatButtonFollowsTheChatAndTheUsersChoice) {
   EXPECT_TRUE(button->isHidden());
   serve(true, false);
   EXPECT_FALSE(button->isHidden());
-  EXPECT_EQ(button->image(), TPHostAccess::imageWithName("panel_chat"));
   serve(true, true);
-  EXPECT_EQ(button->image(), TPHostAccess::imageWithName("panel_chat_unread"));
+  EXPECT_TRUE(showsTinted(*button, "panel_chat_unread"));
+  EXPECT_FALSE(showsTinted(*button, "panel_chat"));
 
   // Pressing opens the chat (reading the message), pressing again closes it.
   button->performClick(nullptr);
   EXPECT_TRUE(chat->isChatOpen());
-  EXPECT_EQ(button->image(), TPHostAccess::imageWithName("panel_chat"));
+  EXPECT_TRUE(showsTinted(*button, "panel_chat"));
   button->performClick(nullptr);
   ns::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(chat->isChatOpen());

@@ -104,7 +104,7 @@ TEST_F(ConstraintsEditingTest, AMixedCheckboxClickedPinsEveryLayerAsOneUndoStep)
   editor->setSelectedLayers({a, b});
   const auto& top = editor->row("top").checkbox;
   ASSERT_EQ(top->state(), appkit::NSControlStateValueMixed);
-  EXPECT_EQ(undoSteps(document, [&] { top->performClick(nullptr); }), 1);
+  EXPECT_TRUE(oneUndoStep(document, [&] { top->performClick(nullptr); }));
   EXPECT_EQ(top->state(), appkit::NSControlStateValueOn);
   EXPECT_FALSE(top->allowsMixedState());
   EXPECT_TRUE(member(b, &S::top).enabled);

@@ -130,7 +130,7 @@ TEST_F(PaddingPanelTest, LooseLayersAreWrappedInANamedPaddedGroupAsOneUndoStep) 
   auto body = add<sketch::MSRectangleShape>(screen, "Body", {20, 50, 100, 40});
   select({title, body});
   ASSERT_TRUE(editor->canAddPadding());
-  const int steps = undoSteps(document, [&] { header()->addButtonWithGroup()->performClick(nullptr); });
+  EXPECT_TRUE(oneUndoStep(document, [&] { header()->addButtonWithGroup()->performClick(nullptr); }));
   auto made = title->parentGroup();
   ASSERT_NE(made, screen);
   EXPECT_EQ(made->name(), "Padding Group 5");
@@ -138,7 +138,17 @@ TEST_F(PaddingPanelTest, LooseLayersAreWrappedInANamedPaddedGroupAsOneUndoStep) 
   const Sides s = sidesOf(made);
   EXPECT_EQ(s.top, 0);
   EXPECT_EQ(s.left, 0);
-  EXPECT_EQ(steps, 1);
+
+  // One undo: the layers back in the screen where they were, the new group
+  // and its grey background gone.
+  sketch::UserActions(document).undo();
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(title->parentGroup(), screen);
+  EXPECT_EQ(screen->indexOfLayer(*title), 2);
+  EXPECT_EQ(screen->indexOfLayer(*body), 3);
+  EXPECT_EQ(screen->indexOfLayer(*made), -1);
+  EXPECT_EQ(screen->layers().size(), 4u);
+  for (const auto& layer : screen->allDescendants()) EXPECT_NE(layer->name(), "Background");
 }
 
 TEST_F(PaddingPanelTest, GroupNamesCountTheGroupsBesideIt) {

@@ -43,25 +43,6 @@ class PanelTest : public StoredValuesTest {
     for (const auto& c : hostViews().inspectorContentStack->constraints()) out.push_back(c->constant());
     return out;
   }
-  // How many undo steps `action` leaves once the run loop is idle.
-  template <class F>
-  static int undoSteps(const std::shared_ptr<sketch::MSDocument>& doc, F&& action) {
-    int steps = 0;
-    bool grouped = false;  // an action went into the open group
-    doc->undoManager()->setObserver([&](const sketch::UndoEvent& e) {
-      using Kind = sketch::UndoEvent::Kind;
-      if (e.kind == Kind::ActionRegistered && e.groupingLevel == 0) ++steps;
-      if (e.kind == Kind::ActionRegistered && e.groupingLevel > 0) grouped = true;
-      if (e.kind == Kind::GroupClosed && e.groupingLevel == 0 && grouped) {
-        ++steps;
-        grouped = false;
-      }
-    });
-    action();
-    ns::RunLoop::main().runUntilIdle();
-    doc->undoManager()->setObserver(nullptr);
-    return steps;
-  }
   void select(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {
     sketch::UserActions(document).selectLayers(layers);
     ns::RunLoop::main().runUntilIdle();

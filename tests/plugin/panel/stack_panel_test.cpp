@@ -55,6 +55,19 @@ class StackPanelTest : public PanelTest {
   std::shared_ptr<Group> board;
 };
 
+// Every control of the stack section shows its whole title and stays inside
+// the section.
+TEST_F(StackPanelTest, ControlsTakeTheWidthTheirTitlesNeed) {
+  auto content = panel->collapsingCheckbox->superview();
+  ASSERT_TRUE(content);
+  for (const auto& view : content->subviews()) {
+    auto button = std::dynamic_pointer_cast<appkit::NSButton>(view);
+    if (!button || button->title().empty()) continue;
+    EXPECT_GE(button->frame().width, button->intrinsicContentSize().width) << button->title();
+    EXPECT_LE(button->frame().maxX(), content->bounds().width) << button->title();
+  }
+}
+
 TEST_F(StackPanelTest, AlignmentSegmentsShowAndStoreTheCodesOfTheStacksDirection) {
   struct Case {
     int type, align;
@@ -230,8 +243,7 @@ TEST_F(StackPanelTest, AddingWrapsLooseLayersInANamedStackAsOneUndoStep) {
   for (int i = 0; i < 3; ++i) loose.push_back(add<sketch::MSRectangleShape>(board, "L", {0, i * 30.0, 40, 20}));
   select(loose);
   const auto countBefore = board->layers().size();
-  const int steps = undoSteps(document, [&] { panel->headerAddPressed(*panel->header); });
-  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(oneUndoStep(document, [&] { panel->headerAddPressed(*panel->header); }));
   ASSERT_EQ(board->layers().size(), countBefore - 2);
   auto stack = board->layers().back();
   EXPECT_TRUE(tp_isStackGroup(stack));

@@ -120,6 +120,22 @@ TEST_F(AnimatorTest, AGroupCompletesAfterItsLongestAnimation) {
   EXPECT_EQ(view->frame(), (gfx::Rect{0, 0, 50, 50}));
 }
 
+TEST_F(AnimatorTest, TheProxyAnswersWhatTheStandardAnimatorAnswersAndItsOwnMessages) {
+  // Asked as any object is, not through the proxy's own type.
+  const rt::ObjectPtr asked = proxy;
+  for (const char* selector : {"animations", "setAnimations:", "setFrame:", "setAlphaValue:", "description",
+                               "setFrameIgnoringRotation:", "setFrameCenterRotation:",
+                               "setRecordableAnimatedRotationX:", "setRecordableAnimatedRotationY:",
+                               "addAnimationByContextParamsAndKey:"})
+    EXPECT_TRUE(asked->respondsToSelector(selector)) << selector;
+  EXPECT_FALSE(asked->respondsToSelector("noSuchMessage:"));
+  // A message the standard animator stops answering is not answered for it.
+  auto& animatorClass = const_cast<rt::Class&>(appkit::NSAnimator::staticClass());
+  animatorClass.removeInstanceSelector("animations");
+  EXPECT_FALSE(asked->respondsToSelector("animations"));
+  animatorClass.addInstanceSelector("animations");
+}
+
 TEST_F(AnimatorTest, TheStandardAnimatorHoldsItsViewWeakly) {
   std::weak_ptr<appkit::NSView> weak = view;
   EXPECT_EQ(appkit::NSAnimator::animatorFor(view), standard);

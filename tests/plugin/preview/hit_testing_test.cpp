@@ -177,6 +177,21 @@ TEST_F(HitTestingTest, PermissionsAndOneWriteBackAtTheEndOfADrag) {
   EXPECT_TRUE(group->allowDragToChangeSuperview);
 }
 
+TEST_F(HitTestingTest, WhileRunningTheDragAfterASwallowedPressMovesNothing) {
+  host(r);
+  auto group = liveOf(g);
+  press({50, 300}, {10, 0});  // a drag while editing leaves its press behind
+  ASSERT_EQ(g->x, 20);
+  run();
+  group->interactionsMask = kTDInteractionTap;
+  const gfx::Rect before = group->frame();
+  UpdateCounter updates(g);
+  press({50, 300}, {30, 0});
+  EXPECT_EQ(group->frame(), before);
+  EXPECT_EQ(g->x, 20);
+  EXPECT_EQ(updates.count, 0);
+}
+
 TEST_F(HitTestingTest, AContainerChangeMovesTheModelAndRenamesAClashingVariable) {
   auto clash = modelAt("v", {0, 0, 5, 5});
   g->subviews.push_back(clash);

@@ -163,8 +163,8 @@ TEST_F(AnimationExportTest, Mp4AtFullSizeAndCancelledPanelKeepsTheFile) {
   auto p = media_probe::probe(exporter->fileURL());
   ASSERT_TRUE(p.decoded);
   EXPECT_EQ(p.codec, "h264");
-  EXPECT_EQ(p.width, 128);
-  EXPECT_EQ(p.height, 64);
+  EXPECT_EQ(p.width, 120);  // the view's own size
+  EXPECT_EQ(p.height, 60);
   ns::RunLoop::main().runUntilIdle();
   EXPECT_EQ(appkit::ScriptedFilePanels::shared().panels().at(0).prompt, "Save MP4");
   EXPECT_TRUE(std::filesystem::exists(files.at(0)));

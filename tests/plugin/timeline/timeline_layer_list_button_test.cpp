@@ -246,9 +246,11 @@ TEST_F(TimelineLayerListButton, WithoutATimelineThereIsNoMenuAndWithoutALayerRem
   button->setTimelineType(std::nullopt);
   EXPECT_FALSE(button->imageForState());
 
-  // A layer deleted under its button: removing still takes the button away.
+  // A layer deleted under its button, past undoing: removing still takes
+  // the button away.
   auto cell = cellOf(group);
   group->removeFromParent();
+  document->undoManager()->removeAllActions();
   group.reset();
   EXPECT_FALSE(button->relatedLayer());
   button->removeTimelineAnimation(nullptr);

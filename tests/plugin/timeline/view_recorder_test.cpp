@@ -235,20 +235,20 @@ TEST_F(ViewRecorderTest, Mp4StampsFramesWithCaptureTimeOverPlayFactor) {
   auto p = media_probe::probe(r->fileURL());
   ASSERT_TRUE(p.decoded);
   EXPECT_EQ(p.codec, "h264");
-  EXPECT_EQ(p.width, 32);  // up to a multiple of 16
-  EXPECT_EQ(p.height, 32);
+  EXPECT_EQ(p.width, 30);  // the frame's own size, not the encoder's blocks
+  EXPECT_EQ(p.height, 20);
   ASSERT_EQ(p.frameCount, 5);
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(p.times[std::size_t(i)], i * 0.1, 2e-3) << i;
 }
 
-TEST_F(ViewRecorderTest, VideoSizeIsTheFrameBroughtUpToSixteensAndAClearViewIsOnWhite) {
+TEST_F(ViewRecorderTest, VideoSizeIsTheFrameBroughtUpToEvenSidesAndAClearViewIsOnWhite) {
   struct Case {
     long scale;
     int width, height;
   };
   // A plain view that draws nothing: only its background shows.
   auto plain = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 375, 667});
-  for (Case c : {Case{100, 384, 672}, Case{50, 192, 336}}) {
+  for (Case c : {Case{100, 376, 668}, Case{50, 188, 334}}) {
     completions = 0;
     auto r = TPViewRecorder::recordView(plain, 0.1, 1, 2, settings(30, c.scale, 0),
                                         [this](const std::shared_ptr<TPViewRecorder>& done) {

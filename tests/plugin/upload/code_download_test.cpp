@@ -66,7 +66,7 @@ TEST_F(CodeDownloadTest, DownloadModeSavesTheServersPackageWithoutShowingTheShee
 }
 
 TEST_F(CodeDownloadTest, EmailCodeAsksForHtmlProposesTheNameWithoutQueryAndACancelBringsTheSheetBack) {
-  answer("POST", "/public/generate_code/web", 200,
+  answer("POST", "/public/generate_code/email", 200,
          *ns::toJSON(rt::Value::dictOf({{"download_url", local.url("/files/site.zip?sig=1")}})));
   appkit::ScriptedFilePanels::shared().pushCancel();
   makeSheet();
@@ -75,6 +75,8 @@ TEST_F(CodeDownloadTest, EmailCodeAsksForHtmlProposesTheNameWithoutQueryAndACanc
   sheet->downloadCode("code-1", rt::Value());
   EXPECT_FALSE(presented());
   waitFor([&] { return !panels().empty(); });
+  EXPECT_EQ(seen("POST", "/public/generate_code/email"), 1u);
+  EXPECT_EQ(seen("POST", "/public/generate_code/web"), 0u);
   ASSERT_EQ(panels().size(), 1u);
   EXPECT_EQ(panels()[0].nameFieldStringValue, "site.zip");
   EXPECT_EQ(panels()[0].prompt, "Save Email HTML");

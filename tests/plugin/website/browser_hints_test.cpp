@@ -3,6 +3,8 @@
 // shimmering label.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/appkit/animation.h"
 #include "platform/appkit/color.h"
 #include "platform/appkit/image.h"
@@ -157,7 +159,8 @@ TEST_F(BrowserHintTest, ASecondShowStartsOverAndOnlyTheNewestPictureIsShown) {
   // Only the last call's artboard is drawn; the old scroll does not move the new picture.
   EXPECT_EQ(sketch::hostMeter().renders.calls, 1u);
   const double y = content->frame().y;
-  EXPECT_NEAR(content->frame().height, b->frame().height / b->frame().width * content->frame().width, 1e-6);
+  // The picture is drawn at the content's width, its height rounded to pixels.
+  EXPECT_NEAR(content->frame().height, std::round(b->frame().height / b->frame().width * content->frame().width), 1e-6);
   advance(0.2);
   EXPECT_EQ(popup->alphaValue(), 1);
   advance(10);

@@ -4,12 +4,16 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <tuple>
+#include <utility>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/runtime/exception.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/export_host.h"
 #include "platform/sketch/layer.h"
+#include "platform/sketch/layer_coding.h"
 #include "platform/sketch/layer_style.h"
 #include "platform/sketch/shapes.h"
 #include "plugin/export/export_detach.h"
@@ -22,6 +26,7 @@
 #include "plugin/export/script/export/utils.h"
 #include "plugin/export/tp_export.h"
 #include "plugin/foundation/string_utils.h"
+#include "plugin/foundation/value_digest.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_timeline.h"
 #include "plugin/host/layer_tree.h"
@@ -101,6 +106,24 @@ void removeGroupEffects(const std::shared_ptr<MSLayer>& layer) {
   sketch::setOpacity(*layer, 1);
 }
 
+// What metadataFor measures on a copy of the layer, not turned, without
+// group effects, moved to the top of the page at its own place: its frame
+// in its container, its absolute rectangle and its export rectangle. A
+// layer not turned and without group effects whose export rectangle needs
+// no measuring of its drawing answers the same in place, without a copy.
+std::optional<std::tuple<gfx::Rect, gfx::Rect, gfx::Rect>> rectanglesInPlace(const std::shared_ptr<MSLayer>& layer) {
+  if (sketch::rotation(*layer) != 0) return std::nullopt;
+  if (std::dynamic_pointer_cast<MSLayerGroup>(layer) && !sketch::enabledShadows(*layer).empty()) return std::nullopt;
+  std::optional<gfx::Rect> exportRect;
+  try {
+    exportRect = TPExport::quickExportRect(layer);
+  } catch (...) {
+    return std::nullopt;  // measured on the copy, the failure is reported there
+  }
+  if (!exportRect) return std::nullopt;
+  return std::make_tuple(layer->frame(), layer->absoluteRect(), *exportRect);
+}
+
 // A copy of the layer made for export and registered with the run.
 std::shared_ptr<MSLayer> exportCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
   auto copy = tpDuplicateForExport(layer);
@@ -134,12 +157,43 @@ rt::Value backgroundColorOf(const std::shared_ptr<MSLayer>& artboard) {
   return rt::Value();
 }
 
+// Marks the layers being walked as the run's own copies until the scope
+// ends.
+class WalkingCopies {
+ public:
+  explicit WalkingCopies(ExportScriptState& s) : s_(s), before_(std::exchange(s.walkingCopies, true)) {}
+  ~WalkingCopies() { s_.walkingCopies = before_; }
+  WalkingCopies(const WalkingCopies&) = delete;
+  WalkingCopies& operator=(const WalkingCopies&) = delete;
+
+ private:
+  ExportScriptState& s_;
+  bool before_;
+};
+
+// A group inside a copy the walk made, that the group walk would not
+// change. (A detached symbol is copied still: the copy marks its layers
+// with the ids they came from.)
+bool isWalkableInPlace(const ExportScriptState& s, const std::shared_ptr<MSLayer>& layer) {
+  if (!s.walkingCopies) return false;
+  if (!sketch::enabledShadows(*layer).empty()) return false;
+  const auto& layers = sublayers(layer);
+  return std::none_of(layers.begin(), layers.end(), [](const auto& sublayer) { return isMask(sublayer); });
+}
+
 Dict processGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const std::shared_ptr<MSLayer>& artboard,
                   const Dict& container, Dict dict, const std::shared_ptr<MSLayer>& detached) {
   bool groupFlag = !zeltoTimelineType(layer).has_value();
   tpGroupResizeToFitChildren(layer);
-  auto copy = exportCopy(s, layer);
-  removeGroupEffects(copy);
+  // A group inside a copy of the run is walked as it is, unless the walk
+  // would change it (effects to remove, masks to show): its subtree was
+  // copied once already.
+  std::shared_ptr<MSLayer> copy = layer;
+  if (!isWalkableInPlace(s, layer)) {
+    copy = exportCopy(s, layer);
+    removeGroupEffects(copy);
+  }
+  WalkingCopies walkingCopies(s);
 
   rt::Value children = rt::Value::Array{};
   rt::Value maskColor;
@@ -179,7 +233,7 @@ Dict processGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, c
     }
     addSubview(children, process_layer(s, sublayer, artboard, dict));
   }
-  removeClone(s, copy);
+  if (copy != layer) removeClone(s, copy);
 
   auto type = viewTypeOf(layer);
   static const char* kGroupClasses[] = {"TDModelStackView", "TDModelVideoView", "TDModelWidget", "TDModelTextView"};
@@ -330,23 +384,31 @@ Dict metadataFor(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, co
 
   std::shared_ptr<MSLayer> copy;
   try {
-    copy = exportCopy(s, layer);
     auto type = viewTypeOf(layer);
     bool useFrame = type && *type != "TDModelImageView";
 
-    sketch::setRotation(*copy, 0);
-    removeGroupEffects(copy);
-    gfx::Rect frameInContainer = copy->frame();
-    gfx::Rect absolute = copy->absoluteRect();
-    copy->removeFromParent();
-    s.currentPage->addLayer(copy);
-    copy->setFrame(absolute);
-    gfx::Rect exportRect = TPExport::exportRect(copy);
+    // The frame in the container, the absolute rectangle and the export
+    // rectangle of the layer not turned, without group effects, at the top
+    // of the page at its own place.
+    gfx::Rect frameInContainer, absolute, exportRect;
+    if (auto rects = rectanglesInPlace(layer)) {
+      std::tie(frameInContainer, absolute, exportRect) = *rects;
+    } else {
+      copy = exportCopy(s, layer);
+      sketch::setRotation(*copy, 0);
+      removeGroupEffects(copy);
+      frameInContainer = copy->frame();
+      absolute = copy->absoluteRect();
+      copy->removeFromParent();
+      s.currentPage->addLayer(copy);
+      copy->setFrame(absolute);
+      exportRect = TPExport::exportRect(copy);
+      removeClone(s, copy);
+    }
     gfx::Rect used = useFrame ? absolute : exportRect;
     double x = std::round(used.x) - std::round(number((*container)["absolute_export_x"]));
     double y = std::round(used.y) - std::round(number((*container)["absolute_export_y"]));
     double width = std::round(used.width), height = std::round(used.height);
-    removeClone(s, copy);
 
     double f = s.export_scale_factor;
     auto dict = makeDict(rt::Value::dictOf({{"x", std::round(x * f)},
@@ -391,6 +453,7 @@ Dict process_table(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, 
   rt::Value cells = rt::Value::Array{};
   double topSpacing = 0;
   double f = s.export_scale_factor;
+  WalkingCopies walkingCopies(s);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const gfx::Rect& frame = rows[i]->frame();
     double gap = i + 1 < rows.size() ? std::max(0.0, (rows[i + 1]->frame().y - frame.y - frame.height) * f) : 0;
@@ -482,6 +545,51 @@ bool saveRect(ExportScriptState& s, const gfx::Rect& rect, double scale, const s
   request.shouldTrim = false;
   request.saveForWeb = true;
   return s.doc && sketch::saveArtboardOrSlice(*s.doc, request, path);
+}
+
+// What a copy off the canvas draws: its encoding without what is never
+// drawn (ids, names, plug-in values). Nothing for a copy whose drawing
+// depends on more than it holds (a symbol instance draws its master).
+std::optional<rt::Value> drawnContent(const sketch::MSLayer& copy) {
+  std::function<bool(rt::Value&)> strip = [&](rt::Value& layer) {
+    if (layer["class"] == rt::Value("MSSymbolInstance")) return false;
+    for (const char* key : {"objectID", "name", "userInfo"}) layer.erase(key);
+    if (layer["layers"].isArray())
+      for (auto& child : layer.mutableDict()["layers"].mutableArray())
+        if (!strip(child)) return false;
+    return true;
+  };
+  rt::Value content = sketch::LayerCoding::encode(copy);
+  if (!strip(content)) return std::nullopt;
+  return content;
+}
+
+// Renders the copy's rectangle to `file`. A copy that draws what an
+// earlier one of the run drew, into the same rectangle at the same scale
+// and format, gets that image's file again: copies off the canvas all
+// stand at the same place, so equal content gives equal pixels. SVG files
+// are made anew each time (their text is not the same for equal drawings).
+bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy, const gfx::Rect& rect, double scale,
+                      const std::string& file) {
+  const std::string extension = std::filesystem::path(file).extension().string();
+  std::optional<rt::Value> content;
+  if (extension != ".svg") content = drawnContent(*copy);
+  const std::uint64_t digest = content ? tpValueDigest(*content) : 0;
+  if (content) {
+    auto [from, to] = s.renderedImages.equal_range(digest);
+    for (auto it = from; it != to; ++it) {
+      const RenderedImage& earlier = it->second;
+      if (earlier.rect != rect || earlier.scale != scale || earlier.extension != extension || earlier.content != *content)
+        continue;
+      std::error_code error;
+      if (std::filesystem::copy_file(earlier.file, file, std::filesystem::copy_options::overwrite_existing, error))
+        return true;
+      break;
+    }
+  }
+  if (!saveRect(s, rect, scale, file)) return false;
+  if (content) s.renderedImages.emplace(digest, RenderedImage{std::move(*content), rect, scale, extension, file});
+  return true;
 }
 
 void setMd5OfFile(const Dict& dict, const std::string& path) {
@@ -600,7 +708,7 @@ std::string exportAsSlice(ExportScriptState& s, const std::shared_ptr<MSLayer>& 
   std::string file = path;
   if (scale != 1) file += "@" + scaleText(scale) + "x";
   file += extension;
-  saveRect(s, TPExport::exportRect(copy), s.export_scale_factor * scale, file);
+  saveRenderedCopy(s, copy, TPExport::exportRect(copy), s.export_scale_factor * scale, file);
   return std::filesystem::path(file).filename().string();
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <utility>
 
+#include "platform/foundation/console.h"
 #include "platform/foundation/uuid.h"
 #include "platform/sketch/layer.h"
 #include "plugin/export/tp_export.h"
@@ -12,7 +12,7 @@
 
 namespace zelto::script {
 
-void log(const std::string& line) { std::clog << line << '\n'; }
+void log(const std::string& line) { ns::logToConsole(line); }
 
 std::string zeltoPageID(ExportScriptState&) {
   std::shared_ptr<sketch::MSLayer> page = TPExport::sharedInstance()->exportedPage();
