@@ -8,13 +8,14 @@
 //       (a catalogue link, "animation://…" or "hover://…") is what a click
 //       on the page asks for; "css" is typed into the CSS box (for an
 //       animation: [from, to]); "duration" into its field. "path" takes a
-//       picture of the sheet. Then Save or Remove is pressed. Prints a
+//       picture of the sheet, its page drawn by the real web engine. Then Save or Remove is pressed. Prints a
 //       "webEditor" line: the editor's kind, its title and controls, the
 //       page's answer to the pick, whether the sheet is still open, and
 //       what the selected layers store ("enterAnimation", "loadOnScroll",
 //       "hover", their first link and its animation).
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/web_pictures.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
@@ -134,7 +135,7 @@ void webEditor(Scene& scene, const rt::Value& step) {
   }
   if (step["path"].isString()) {
     auto window = editor->view()->window();
-    if (!window || !gfx::writePNG(window->snapshot(), scene.outputPath(step)))
+    if (!window || !gfx::writePNG(snapshotWithPages(*window), scene.outputPath(step)))
       throw rt::Exception("cannot take the editor's picture");
   }
 

@@ -4,14 +4,16 @@
 //       unless it is up; "scope" clicks that segment ("element", "artboards",
 //       "page" or 0-2; alerts it raises take the queued answers); "code"
 //       types over the code view; "navigate" plays a link of the market page
-//       the user followed; "out" writes a picture of the sheet; "save" then
-//       presses Save (true) or Cancel (false). Prints a "widgetMarket" line:
+//       the user followed; "out" writes a picture of the sheet, its page
+//       drawn by the real web engine; "save" then presses Save (true) or
+//       Cancel (false). Prints a "widgetMarket" line:
 //       the segments (enabled, selected), the section shown, the code, the
 //       web view's requests and navigation decisions, whether the sheet is
 //       still up, and, after a save, each captured layer's stored snippet and
 //       view type and the current page's stored snippet.
 #include "apps/zelto-sim/panel_scene.h"
 #include "apps/zelto-sim/steps.h"
+#include "apps/zelto-sim/web_pictures.h"
 #include "apps/zelto-sim/window_sheet.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/text_view.h"
@@ -93,7 +95,7 @@ void widgetMarket(Scene& scene, const rt::Value& step) {
   }
   if (step.contains("out")) {
     const std::string file = scene.outputPath(rt::Value::dictOf({{"path", step["out"]}}));
-    if (!gfx::writePNG(market->view()->window()->snapshot(), file)) throw rt::Exception("cannot write " + file);
+    if (!gfx::writePNG(snapshotWithPages(*market->view()->window()), file)) throw rt::Exception("cannot write " + file);
   }
   rt::Value line = describe(*market);
   if (step.contains("save")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appkit/appearance.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/view.h"
 #include "platform/foundation/notification_center.h"
@@ -34,6 +35,7 @@ void NSApplication::reset() {
   windows_.clear();
   keyWindow_.reset();
   currentEvent_.reset();
+  NSEvent::setMouseLocation(std::nullopt);
   mainMenu_.reset();
   active_ = false;
   // Appearance observers belong to objects that outlive a reset (the

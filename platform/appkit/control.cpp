@@ -149,12 +149,12 @@ void NSButton::performClick(const rt::ObjectPtr&) {
           if (auto radio = std::dynamic_pointer_cast<NSButton>(sibling);
               radio && radio.get() != this && radio->type_ == NSButtonType::Radio && radio->action() == action())
             radio->setState(NSControlStateValueOff);
-    } else if (state_ == NSControlStateValueOff)
-      setState(NSControlStateValueOn);
-    else if (state_ == NSControlStateValueOn && allowsMixedState_)
+    } else if (state_ == NSControlStateValueOn)
+      setState(NSControlStateValueOff);
+    else if (state_ == NSControlStateValueOff && allowsMixedState_)
       setState(NSControlStateValueMixed);
     else
-      setState(NSControlStateValueOff);
+      setState(NSControlStateValueOn);
   }
   sendAction();
 }
@@ -180,12 +180,17 @@ void NSButton::mouseDown(NSEvent&) {
     performClick(nullptr);
     return;
   }
+  highlightBeforePress_ = isHighlighted();
+  tracking_ = true;
   setHighlighted(true);
 }
 
 void NSButton::mouseUp(NSEvent& event) {
-  if (!isHighlighted()) return;
-  setHighlighted(false);
+  if (!tracking_) return;
+  tracking_ = false;
+  // The press lights the button only while it lasts: the highlight the
+  // button had before comes back before the action runs.
+  setHighlighted(highlightBeforePress_);
   if (bounds().contains(event.locationInView(this))) performClick(nullptr);
 }
 

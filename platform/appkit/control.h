@@ -7,9 +7,10 @@
 //   (`sendAction`): to the target (held weakly), or with none along the key
 //   window's responder chain. Disabled controls ignore clicks and keys.
 // - `performClick` is a user's click: toggle-type buttons move to their
-//   next state first (off → on → off; with mixed state allowed off → on →
-//   mixed → off), then the action is sent. A mouse-down highlights; the
-//   mouse-up clicks when it ends inside the control.
+//   next state first (off → on → off; with mixed state allowed on → off →
+//   mixed → on), then the action is sent. A mouse-down highlights; the
+//   mouse-up gives back the highlight the button had before the press,
+//   then clicks when it ends inside the control.
 // - Number values read the leading number of the string value (0 for none).
 // - Pop-up buttons: choosing an item (`selectItemAtIndexAndSendAction`, a
 //   click in the open menu) selects it, runs the item's own action and sends
@@ -176,6 +177,8 @@ class NSButton : public NSControl {
   std::shared_ptr<NSColor> contentTintColor_;
   int state_ = NSControlStateValueOff;
   bool allowsMixedState_ = false;
+  bool tracking_ = false;              // between a mouse-down and its mouse-up
+  bool highlightBeforePress_ = false;
   NSButtonType type_ = NSButtonType::MomentaryPushIn;
   bool bordered_ = true;
   std::string keyEquivalent_;

@@ -5,7 +5,10 @@
 // The window sets the cursor from the cursor rectangles of the view under
 // the mouse (the arrow where there is none). A tracking area keeps the
 // rectangle it was made with (unless it follows the visible rectangle) and
-// tells its owner, held weakly, when the mouse enters and leaves it.
+// tells its owner, held weakly, when the mouse enters and leaves it. Added
+// to a view in a window, it starts inside when the pointer is over it
+// (always with `NSTrackingAssumeInside`), and reports only the change
+// from there.
 #include <memory>
 #include <string>
 

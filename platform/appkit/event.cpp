@@ -14,7 +14,11 @@ RT_DEFINE_CLASS(NSEvent, rt::Object, "type", "locationInWindow", "modifierFlags"
 namespace {
 std::atomic<std::uint64_t> gPressedButtons{0};
 std::atomic<NSEventModifierFlags> gModifiers{0};
+std::optional<gfx::Point> gMouseLocation;
 }  // namespace
+
+std::optional<gfx::Point> NSEvent::mouseLocation() { return gMouseLocation; }
+void NSEvent::setMouseLocation(std::optional<gfx::Point> location) { gMouseLocation = location; }
 
 std::uint64_t NSEvent::pressedMouseButtons() { return gPressedButtons.load(); }
 void NSEvent::setPressedMouseButtons(std::uint64_t mask) { gPressedButtons.store(mask); }

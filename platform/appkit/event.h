@@ -8,8 +8,10 @@
 // the last `setPressedMouseButtons` wrote; any thread may read it.
 // Locations are in window coordinates (y up); `locationInView` converts.
 // The timestamp is the run loop clock's time when the event was made.
+// `mouseLocation` is main-thread state.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/geometry.h"
@@ -75,6 +77,10 @@ class NSEvent : public rt::Object {
   static void setPressedMouseButtons(std::uint64_t mask);
   // The modifier keys held now (what the last event delivered carried).
   static NSEventModifierFlags modifierFlagsNow();
+  // Where the pointer is on the screen, as the last mouse event a window
+  // delivered left it; none before the first (`NSApplication::reset` forgets it).
+  static std::optional<gfx::Point> mouseLocation();
+  static void setMouseLocation(std::optional<gfx::Point> location);
 
   static std::shared_ptr<NSEvent> mouseEvent(NSEventType type, gfx::Point locationInWindow,
                                              NSEventModifierFlags flags = 0, long clickCount = 1,

@@ -5,6 +5,7 @@
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
+#include "platform/appkit/window.h"
 
 namespace appkit {
 
@@ -47,6 +48,7 @@ void NSMenuItem::setSubmenu(std::shared_ptr<NSMenu> submenu) {
 
 RT_DEFINE_CLASS(NSMenu, rt::Object, "title", "setTitle:", "supermenu", "itemArray", "numberOfItems", "addItem:",
                 "insertItem:atIndex:", "removeItem:", "removeItemAtIndex:", "removeAllItems", "itemWithTitle:",
+                "autoenablesItems", "setAutoenablesItems:", "update",
                 "itemWithTag:", "itemAtIndex:", "indexOfItem:", "indexOfItemWithTitle:", "performActionForItemAtIndex:",
                 "performKeyEquivalent:")
 
@@ -103,6 +105,42 @@ long NSMenu::indexOfItemWithTitle(std::string_view title) const {
   return -1;
 }
 
+namespace {
+
+bool answers(const rt::Object& object, std::string_view action) {
+  if (auto* responder = dynamic_cast<const NSResponder*>(&object)) return responder->respondsToAction(action);
+  return object.respondsToSelector(action);
+}
+
+// Who would perform the item's selector now: its target, else the first of
+// the key window's responder chain, then the application, that answers it.
+rt::ObjectPtr targetForAction(const NSMenuItem& item) {
+  const std::string& action = item.actionSelector();
+  if (auto target = item.target()) return answers(*target, action) ? target : nullptr;
+  if (auto key = NSApplication::shared().keyWindow())
+    for (auto r = key->firstResponder(); r; r = r->nextResponder())
+      if (r->respondsToAction(action)) return r;
+  auto& app = NSApplication::shared();
+  return app.respondsToAction(action) ? app.shared_from_this() : nullptr;
+}
+
+}  // namespace
+
+void NSMenu::update() {
+  if (!autoenablesItems_) return;
+  for (const auto& item : std::vector(items_)) {
+    if (item->isSeparatorItem()) continue;
+    if (!item->hasAction()) {
+      item->setEnabled(item->hasSubmenu());
+      continue;
+    }
+    rt::ObjectPtr target = item->actionSelector().empty() ? item->target() : targetForAction(*item);
+    bool enabled = target || item->actionSelector().empty();
+    if (auto* validator = dynamic_cast<NSMenuItemValidation*>(target.get())) enabled = validator->validateMenuItem(*item);
+    item->setEnabled(enabled);
+  }
+}
+
 void NSMenu::performActionForItemAtIndex(long index) {
   auto item = itemAtIndex(index);
   if (!item || !item->hasAction()) return;
@@ -117,6 +155,7 @@ bool NSMenu::performKeyEquivalent(const NSEvent& event) {
   std::string lowered = key;
   if (flags & NSEventModifierFlagShift)
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  update();
   for (const auto& item : std::vector(items_)) {
     if (item->submenu() && item->submenu()->performKeyEquivalent(event)) return true;
     if (!item->isEnabled() || !item->hasAction() || item->isHidden() || key.empty()) continue;

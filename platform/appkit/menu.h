@@ -15,6 +15,17 @@
 // letter typed with Shift matches the lower-case key too. As with menus
 // that enable their items automatically, an item with neither an action
 // nor a submenu shows disabled (`showsEnabled`) and takes no key.
+//
+// Validation: a menu that enables its items automatically (the default)
+// sets each item's enabled state in `update`, which runs before the menu
+// shows and before a key equivalent is looked up: an item with a selector
+// action is enabled when a target answers it (its own target, else the
+// first of the key window's responder chain and the application), and
+// then only if that target, when it validates menu items, agrees; a block
+// action has its own target; an item without an action is enabled only
+// when it has a submenu. A menu that does not enable automatically keeps
+// what was set.
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +42,16 @@ class NSAttributedString;
 class NSEvent;
 
 enum NSControlStateValue : int { NSControlStateValueOff = 0, NSControlStateValueOn = 1 };
+
+class NSMenuItem;
+
+// What a target that validates its menu items adopts: asked, once a target
+// answers the item's action, whether the item is enabled.
+class NSMenuItemValidation {
+ public:
+  virtual ~NSMenuItemValidation() = default;
+  virtual bool validateMenuItem(NSMenuItem& item) = 0;
+};
 
 class NSMenuItem : public rt::Object {
   RT_CLASS(NSMenuItem)
@@ -130,6 +151,11 @@ class NSMenu : public rt::Object {
   long indexOfItem(const std::shared_ptr<NSMenuItem>& item) const;
   long indexOfItemWithTitle(std::string_view title) const;
 
+  bool autoenablesItems() const { return autoenablesItems_; }
+  void setAutoenablesItems(bool on) { autoenablesItems_ = on; }
+  // Validates the items (see above); submenus are validated when they show.
+  void update();
+
   void performActionForItemAtIndex(long index);
   // Runs the enabled item (here or in a submenu) whose key equivalent the
   // key press is; answers whether there was one.
@@ -140,6 +166,7 @@ class NSMenu : public rt::Object {
   std::string title_;
   std::vector<std::shared_ptr<NSMenuItem>> items_;
   std::weak_ptr<NSMenu> supermenu_;
+  bool autoenablesItems_ = true;
 };
 
 }  // namespace appkit

@@ -15,11 +15,19 @@ std::optional<MenuUp>& current() {
   return up;
 }
 
+// A menu up is validated, and each submenu as the pointer opens it.
+void validate(NSMenu& menu) {
+  menu.update();
+  for (const auto& item : menu.items())
+    if (item->submenu()) validate(*item->submenu());
+}
+
 }  // namespace
 
 bool popUpMenu(const std::shared_ptr<NSMenu>& menu, const std::shared_ptr<NSMenuItem>& positioningItem,
                gfx::Point location, const std::shared_ptr<NSView>& view) {
   if (!menu) return false;
+  validate(*menu);
   current() = MenuUp{menu, positioningItem, location, view};
   return true;
 }

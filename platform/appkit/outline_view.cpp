@@ -17,7 +17,9 @@ RT_DEFINE_CLASS(NSOutlineView, NSView, "reloadData", "expandItem:", "expandItem:
                 "rowForItem:", "parentForItem:", "levelForRow:", "rectOfRow:", "rowAtPoint:", "selectedRow",
                 "selectedRowIndexes", "selectRowIndexes:byExtendingSelection:", "deselectRow:", "deselectAll:",
                 "makeViewWithIdentifier:owner:", "viewAtColumn:row:makeIfNecessary:", "rowViewAtRow:makeIfNecessary:",
-                "enumerateAvailableRowViewsUsingBlock:", "menuForEvent:", "rightMouseDown:")
+                "enumerateAvailableRowViewsUsingBlock:", "menuForEvent:", "rightMouseDown:", "indentationPerLevel",
+                "setIndentationPerLevel:", "indentationMarkerFollowsCell", "setIndentationMarkerFollowsCell:",
+                "selectionHighlightStyle", "setSelectionHighlightStyle:", "frameOfOutlineCellAtRow:")
 
 // ---- row views ----
 
@@ -277,7 +279,7 @@ std::shared_ptr<NSTableRowView> NSOutlineView::rowViewAtRow(long row, bool makeI
   for (long column = 0; column < static_cast<long>(columns_.size()); ++column) {
     auto cell = viewAtColumn(column, row);
     if (!cell) continue;
-    const double indent = 16.0 * static_cast<double>(levelForRow(row));
+    const double indent = column == 0 ? indentationPerLevel_ * static_cast<double>(levelForRow(row)) : 0;
     cell->setFrame({indent, 0, std::max(0.0, rowView->bounds().width - indent), rowView->bounds().height});
     rowView->addCell(cell);
   }
@@ -285,6 +287,26 @@ std::shared_ptr<NSTableRowView> NSOutlineView::rowViewAtRow(long row, bool makeI
   rowView->setNeedsLayout(false);
   rowView->layout();
   return rowView;
+}
+
+void NSOutlineView::setSelectionHighlightStyle(NSTableViewSelectionHighlightStyle style) {
+  highlightStyle_ = style;
+  for (const auto& [row, view] : rowViews_) view->setSelectionHighlightStyle(style);
+}
+
+void NSOutlineView::setIndentationPerLevel(double points) {
+  if (points == indentationPerLevel_) return;
+  indentationPerLevel_ = points;
+  dropRowViews();  // the cells take their new places when next made
+  setNeedsLayout(true);
+}
+
+gfx::Rect NSOutlineView::frameOfOutlineCellAtRow(long row) {
+  if (row < 0 || row >= numberOfRows() || !isExpandable(itemAtRow(row))) return {};
+  constexpr double kTriangle = 16;
+  const gfx::Rect r = rectOfRow(row);
+  const double x = markerFollowsCell_ ? indentationPerLevel_ * static_cast<double>(levelForRow(row)) : 0;
+  return {x, r.y, kTriangle, r.height};
 }
 
 void NSOutlineView::enumerateAvailableRowViews(const std::function<void(NSTableRowView&, long)>& block) const {

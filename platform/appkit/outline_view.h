@@ -18,6 +18,11 @@
 //   `layout`; its cell views sit inside it. Row views and cells are dropped
 //   at each rebuild. The delegate hears `outlineViewDidAddRowView` once per
 //   row view made. The outline is flipped: row 0 is at the top.
+// - Cells of the first column stand `indentationPerLevel` points in per
+//   level (16 unless set); an expandable row's disclosure triangle is its
+//   outline cell, at the row's indentation when the marker follows the
+//   cell, else at the outline's left edge. The highlight style set reaches every row view,
+//   those made already too. These settings hold until set again.
 // - `makeViewWithIdentifier` answers the view a registered maker builds for
 //   that identifier, else the first view of the nib of that name, else null.
 // - A right mouse press asks `menuForEvent` and pops the menu up for the
@@ -131,7 +136,15 @@ class NSOutlineView : public NSView {
   bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
   void setAllowsMultipleSelection(bool on) { allowsMultipleSelection_ = on; }
   NSTableViewSelectionHighlightStyle selectionHighlightStyle() const { return highlightStyle_; }
-  void setSelectionHighlightStyle(NSTableViewSelectionHighlightStyle style) { highlightStyle_ = style; }
+  void setSelectionHighlightStyle(NSTableViewSelectionHighlightStyle style);
+  double indentationPerLevel() const { return indentationPerLevel_; }
+  void setIndentationPerLevel(double points);
+  bool indentationMarkerFollowsCell() const { return markerFollowsCell_; }
+  void setIndentationMarkerFollowsCell(bool on) { markerFollowsCell_ = on; }
+  // The disclosure triangle of the row, in the outline's coordinates; the
+  // zero rectangle for a row without one. Subclasses may answer zero to
+  // show none.
+  virtual gfx::Rect frameOfOutlineCellAtRow(long row);
   bool isFlipped() const override { return true; }
 
   using ViewMaker = std::function<std::shared_ptr<NSView>(const rt::ObjectPtr& owner)>;
@@ -214,6 +227,8 @@ class NSOutlineView : public NSView {
   double rowHeight_ = 17;
   bool allowsMultipleSelection_ = false;
   NSTableViewSelectionHighlightStyle highlightStyle_ = NSTableViewSelectionHighlightStyle::Regular;
+  double indentationPerLevel_ = 16;
+  bool markerFollowsCell_ = true;
 };
 
 }  // namespace appkit

@@ -70,6 +70,10 @@ void NSResponder::setActionHandler(std::string action, ActionHandler handler) {
     actions_.erase(action);
 }
 
+bool NSResponder::respondsToAction(std::string_view action) const {
+  return actions_.contains(std::string(action)) || respondsToSelector(action);
+}
+
 bool NSResponder::performAction(std::string_view action, const rt::ObjectPtr& sender) {
   auto it = actions_.find(std::string(action));
   if (it == actions_.end()) return false;

@@ -64,6 +64,9 @@ class NSResponder : public rt::Object {
   // Actions by selector: this responder's handler, else the next responder's.
   bool tryToPerform(std::string_view action, const rt::ObjectPtr& sender);
   void setActionHandler(std::string action, ActionHandler handler);
+  // Whether this responder itself performs the action: a registered
+  // handler, or a method of its class by that name.
+  virtual bool respondsToAction(std::string_view action) const;
 
   // Sent once to objects built by a nib or storyboard builder.
   virtual void awakeFromNib() {}

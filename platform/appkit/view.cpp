@@ -8,9 +8,11 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/constraint.h"
 #include "platform/appkit/cursor.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/key_value_observing.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/view_controller.h"
+#include "platform/appkit/window.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/context.h"
 
@@ -376,8 +378,18 @@ std::shared_ptr<NSAppearance> NSView::effectiveAppearance() const {
 }
 
 void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area) {
-  if (area && std::find(trackingAreas_.begin(), trackingAreas_.end(), area) == trackingAreas_.end())
-    trackingAreas_.push_back(area);
+  if (!area || std::find(trackingAreas_.begin(), trackingAreas_.end(), area) != trackingAreas_.end()) return;
+  trackingAreas_.push_back(area);
+  // An area starts inside or outside where the pointer is now, so an area
+  // replaced under the pointer still reports the leave; only the first
+  // event after an assumed inside can be a leave without an enter.
+  if (area->options() & NSTrackingAssumeInside) return;
+  auto w = window();
+  auto pointer = NSEvent::mouseLocation();
+  if (!w || !pointer) return;
+  gfx::Point local = convertPoint(*pointer - w->frame().origin(), nullptr);
+  gfx::Rect rect = (area->options() & NSTrackingInVisibleRect) ? visibleRect() : area->rect();
+  area->setMouseInside(rect.contains(local));
 }
 
 void NSView::removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area) { std::erase(trackingAreas_, area); }

@@ -75,7 +75,12 @@ void NSWindow::makeKeyAndOrderFront() {
   app.addWindow(self);
   auto previous = app.keyWindow();
   if (previous == self) return;
-  app.setKeyWindow(self);
+  becomeKeyAfter(previous);
+}
+
+void NSWindow::becomeKeyAfter(const std::shared_ptr<NSWindow>& previous) {
+  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
+  NSApplication::shared().setKeyWindow(self);
   if (previous) ns::NotificationCenter::defaultCenter().post(NSWindowDidResignKeyNotification, previous);
   ns::NotificationCenter::defaultCenter().post(NSWindowDidBecomeKeyNotification, self);
   if (auto d = delegate()) d->windowDidBecomeKey(*this);
@@ -156,6 +161,20 @@ bool NSWindow::endEditingFor() {
 }
 
 namespace {
+bool isMouseEvent(NSEventType type) {
+  switch (type) {
+    case NSEventType::LeftMouseDown:
+    case NSEventType::LeftMouseUp:
+    case NSEventType::LeftMouseDragged:
+    case NSEventType::RightMouseDown:
+    case NSEventType::RightMouseUp:
+    case NSEventType::MouseMoved:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void eachView(NSView& view, const std::function<void(NSView&)>& block) {
   if (view.isHidden()) return;
   block(view);
@@ -187,6 +206,8 @@ void NSWindow::sendEvent(NSEvent& event) {
     explicit CurrentEvent(std::shared_ptr<NSEvent> event) { NSApplication::shared().setCurrentEvent(std::move(event)); }
     ~CurrentEvent() { NSApplication::shared().setCurrentEvent(previous); }
   } current{shared};
+  if (isMouseEvent(event.type()))
+    NSEvent::setMouseLocation(event.locationInWindow() + frame_.origin());
   if (shared && !NSEventMonitor::runLocalMonitors(shared)) return;  // a monitor swallowed it
   if (contentView_) contentView_->layoutSubtreeIfNeeded();
   gfx::Point location = event.locationInWindow();
@@ -319,8 +340,8 @@ void NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<
   sheet->sheetParent_ = std::static_pointer_cast<NSWindow>(shared_from_this());
   sheets_.push_back(sheet);
   sheetCompletions_.push_back({sheet, std::move(completion)});
-  // The sheet takes the key state quietly: its parent stays the main window.
-  if (isKeyWindow()) NSApplication::shared().setKeyWindow(sheet);
+  // The sheet takes the key state (its parent stays the main window).
+  if (isKeyWindow()) sheet->becomeKeyAfter(std::static_pointer_cast<NSWindow>(shared_from_this()));
   // A window shows its content controller's view: the controller hears it
   // appear, unless a presenting controller tells it itself.
   if (auto content = sheet->contentViewController(); content && !content->presentingViewController()) {
@@ -341,7 +362,7 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet, NSModalResponse 
       break;
     }
   sheet->sheetParent_.reset();
-  if (sheet->isKeyWindow()) NSApplication::shared().setKeyWindow(std::static_pointer_cast<NSWindow>(shared_from_this()));
+  if (sheet->isKeyWindow()) becomeKeyAfter(sheet);
   if (completion) completion(code);
 }
 

@@ -20,9 +20,10 @@
 // - The first responder is the window itself when no view is. Text fields
 //   edit through the window's one field editor.
 // - Sheets: `beginSheet` attaches a window and calls back with the code given
-//   to `endSheet`. A sheet begun on the key window is key while it is up,
-//   quietly (its parent stays the window the user works in); ending it makes
-//   the parent key again. The sheet's content controller, unless another
+//   to `endSheet`. A sheet begun on the key window is key while it is up
+//   (its parent stays the window the user works in); ending it makes the
+//   parent key again. Both changes are announced as any change of key
+//   window is, the parent's delegate hearing it become key again. The sheet's content controller, unless another
 //   controller presents it, is told its view will appear and did appear.
 // - While `sendEvent` dispatches an event, local monitors first, that event
 //   is the application's `currentEvent`. Gestures go to the view under the
@@ -137,6 +138,8 @@ class NSWindow : public NSResponder {
   gfx::Bitmap snapshot(int scale = 1);
 
  private:
+  // Becomes the key window: `previous` resigns, then this window becomes key.
+  void becomeKeyAfter(const std::shared_ptr<NSWindow>& previous);
   void updateTracking(NSEvent& event);
   void trackView(NSView& view, NSEvent& event);
   void updateCursor(gfx::Point location);

@@ -417,6 +417,11 @@ void TPComponentActionsProperties::awakeFromNib() {
   tpProtect("-[TPComponentActionsProperties awakeFromNib]", [&] {
     auto self = std::static_pointer_cast<TPComponentActionsProperties>(shared_from_this());
     if (auto outline = actionsOutlineView()) {
+      // One level of rows that draw their own looks: no indentation, no
+      // selection highlight.
+      outline->setIndentationPerLevel(0);
+      outline->setIndentationMarkerFollowsCell(false);
+      outline->setSelectionHighlightStyle(appkit::NSTableViewSelectionHighlightStyle::None);
       outline->setDataSource(std::static_pointer_cast<appkit::NSOutlineViewDataSource>(self));
       outline->setDelegate(std::static_pointer_cast<appkit::NSOutlineViewDelegate>(self));
     }

@@ -131,7 +131,7 @@ void TPAutoLayoutPanelController::viewWillAppear() {
   });
 }
 
-bool TPAutoLayoutPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
+PanelActionRows<TPAutoLayoutPanelController> TPAutoLayoutPanelController::autoLayoutActionRows() {
   using P = TPAutoLayoutPanelController;
   static const PanelActionRow<P> kRows[] = {
       {"selectTab:", &P::selectTab},
@@ -158,8 +158,18 @@ bool TPAutoLayoutPanelController::performAction(std::string_view action, const r
       {"removeOverlay:", &P::removeOverlay},
       {"editOverlay:", &P::editOverlay},
   };
+  return kRows;
+}
+
+bool TPAutoLayoutPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
   if (isRetired()) return false;
-  return runPanelAction(kRows, *this, action, sender) || TPPanelController::performAction(action, sender);
+  return runPanelAction(autoLayoutActionRows(), *this, action, sender) ||
+         TPPanelController::performAction(action, sender);
+}
+
+bool TPAutoLayoutPanelController::answersAction(std::string_view action) const {
+  return !isRetired() && (hasPanelAction(autoLayoutActionRows(), action) ||
+                          hasPanelAction(autoLayoutMenuActionRows(), action) || TPPanelController::answersAction(action));
 }
 
 // ---- tabs and minimising ----

@@ -50,6 +50,7 @@ class TPAutoLayoutPanelController : public TPPanelController, public TPPanelExpa
   void awakeFromNib() override;
   void viewWillAppear() override;
   bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
+  bool answersAction(std::string_view action) const override;
 
   // ---- tabs and minimising ----
   // An index outside 0-2 selects nothing and stores nothing.
@@ -115,6 +116,8 @@ class TPAutoLayoutPanelController : public TPPanelController, public TPPanelExpa
   void openLastDraftPressed(const rt::ObjectPtr& sender);
   void showIntroducingTimeline(const rt::ObjectPtr& sender);
   bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender) override;
+  static PanelActionRows<TPAutoLayoutPanelController> autoLayoutActionRows();
+  static PanelActionRows<TPAutoLayoutPanelController> autoLayoutMenuActionRows();
 
   const TPTabOutlets& tabOutlets() const { return tabs_; }
   TPTabOutlets& mutableTabOutlets() { return tabs_; }

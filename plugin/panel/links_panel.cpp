@@ -249,7 +249,7 @@ void TPLinksPanel::updateForLayers() {
 
     if (auto checkbox = overlayCheckbox()) {
       checkbox->setEnabled(overlayAllowed);
-      // Mixed shows only while the links disagree; a click never leaves it.
+      // Mixed shows only while the links disagree.
       const bool mixed = overlayAllowed && !overlay;
       checkbox->setAllowsMixedState(mixed);
       checkbox->setState(mixed                        ? appkit::NSControlStateValueMixed
@@ -386,11 +386,7 @@ void TPLinksPanel::overlayCheckboxPressed(const rt::ObjectPtr&) {
     logEvent("Prototype.Flow.Link.Overlay-checkbox-pressed");
     auto checkbox = overlayCheckbox();
     if (!checkbox) return;
-    // A click on a mixed box (shown while mixed is allowed) turns it on.
-    if (checkbox->allowsMixedState() || checkbox->state() == appkit::NSControlStateValueMixed) {
-      checkbox->setAllowsMixedState(false);
-      checkbox->setState(appkit::NSControlStateValueOn);
-    }
+    if (checkbox->state() == appkit::NSControlStateValueMixed) checkbox->setState(appkit::NSControlStateValueOn);
     const bool isOverlay = checkbox->state() == appkit::NSControlStateValueOn;
     std::vector<std::string> toMark, toUnmark;
     for (const auto& layer : selectedLayers_) {

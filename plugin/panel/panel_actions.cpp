@@ -44,7 +44,7 @@ void resetLastActivationRefresh() { lastActivationRefresh().reset(); }
 
 }  // namespace
 
-bool TPPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
+PanelActionRows<TPPanelController> TPPanelController::actionRows() {
   using P = TPPanelController;
   static const PanelActionRow<P> kRows[] = {
       {"toggleShowOutsideInspector:", &P::toggleShowOutsideInspector},
@@ -64,7 +64,15 @@ bool TPPanelController::performAction(std::string_view action, const rt::ObjectP
       {"exportHTMLPressed:", &P::exportHTMLPressed},
       {"shareHandoff:", &P::shareHandoff},
   };
-  return !retired_ && (runPanelAction(kRows, *this, action, sender) || performMenuAction(action, sender));
+  return kRows;
+}
+
+bool TPPanelController::performAction(std::string_view action, const rt::ObjectPtr& sender) {
+  return !retired_ && (runPanelAction(actionRows(), *this, action, sender) || performMenuAction(action, sender));
+}
+
+bool TPPanelController::answersAction(std::string_view action) const {
+  return !retired_ && (hasPanelAction(actionRows(), action) || hasPanelAction(menuActionRows(), action));
 }
 
 void TPPanelController::unstackPressed(const rt::ObjectPtr&) {

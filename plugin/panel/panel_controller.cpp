@@ -69,6 +69,11 @@ bool TPPanelView::performAction(std::string_view action, const rt::ObjectPtr& se
   return NSView::performAction(action, sender);
 }
 
+bool TPPanelView::respondsToAction(std::string_view action) const {
+  auto controller = controller_.lock();
+  return (controller && controller->answersAction(action)) || NSView::respondsToAction(action);
+}
+
 TPPanelController::~TPPanelController() { stopObserving(); }
 
 std::shared_ptr<TPPanelController> TPPanelController::self() {

@@ -19,6 +19,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "plugin/cloud/export_progress_bar.h"
+#include "plugin/panel/panel_action_table.h"
 #include "plugin/host/listener.h"
 #include "plugin/panel/view_type_popup.h"
 #include "plugin/ui/properties_view.h"
@@ -261,6 +262,10 @@ class TPPanelController : public SketchNotificationsListener,
   virtual bool performMenuAction(std::string_view action, const rt::ObjectPtr& sender);
   // The nib's controls send their actions here by selector name.
   virtual bool performAction(std::string_view action, const rt::ObjectPtr& sender);
+  // Whether `performAction` has a row for that selector (what menus validate).
+  virtual bool answersAction(std::string_view action) const;
+  static PanelActionRows<TPPanelController> actionRows();
+  static PanelActionRows<TPPanelController> menuActionRows();
 
   // ---- state ----
   const TPPanelOutlets& outlets() const { return outlets_; }
@@ -343,6 +348,7 @@ class TPPanelView : public appkit::NSView {
 
  protected:
   bool performAction(std::string_view action, const rt::ObjectPtr& sender) override;
+  bool respondsToAction(std::string_view action) const override;
 
  private:
   std::weak_ptr<TPPanelController> controller_;

@@ -57,7 +57,7 @@ std::string webAppBase() { return webAppAddress(""); }
 
 }  // namespace
 
-bool TPPanelController::performMenuAction(std::string_view action, const rt::ObjectPtr& sender) {
+PanelActionRows<TPPanelController> TPPanelController::menuActionRows() {
   using P = TPPanelController;
   static const PanelActionRow<P> kRows[] = {
       {"showMenu:", &P::showMenu},
@@ -72,10 +72,14 @@ bool TPPanelController::performMenuAction(std::string_view action, const rt::Obj
       {"toggleStarlane:", &P::toggleStarlane},
       {"openTutorialFile:", &P::openTutorialFile},
   };
-  return runPanelAction(kRows, *this, action, sender);
+  return kRows;
 }
 
-bool TPAutoLayoutPanelController::performMenuAction(std::string_view action, const rt::ObjectPtr& sender) {
+bool TPPanelController::performMenuAction(std::string_view action, const rt::ObjectPtr& sender) {
+  return runPanelAction(menuActionRows(), *this, action, sender);
+}
+
+PanelActionRows<TPAutoLayoutPanelController> TPAutoLayoutPanelController::autoLayoutMenuActionRows() {
   using P = TPAutoLayoutPanelController;
   static const PanelActionRow<P> kRows[] = {
       {"openZeltoWebsite:", &P::openZeltoWebsite},
@@ -86,7 +90,12 @@ bool TPAutoLayoutPanelController::performMenuAction(std::string_view action, con
       {"openLastDraftPressed:", &P::openLastDraftPressed},
       {"showIntroducingTimeline:", &P::showIntroducingTimeline},
   };
-  return runPanelAction(kRows, *this, action, sender) || TPPanelController::performMenuAction(action, sender);
+  return kRows;
+}
+
+bool TPAutoLayoutPanelController::performMenuAction(std::string_view action, const rt::ObjectPtr& sender) {
+  return runPanelAction(autoLayoutMenuActionRows(), *this, action, sender) ||
+         TPPanelController::performMenuAction(action, sender);
 }
 
 // ---- overlay message ----

@@ -191,7 +191,7 @@ void TPStarlaneObjectButton::popUp(const std::shared_ptr<appkit::NSMenu>& menu) 
 std::shared_ptr<appkit::NSMenu> TPStarlaneObjectButton::createMenu() {
   auto menu = appkit::NSMenu::make("Create");
   // A heading: no target answers its action, so the menu shows it disabled.
-  addBoldItemWithTitle(*menu, "Set Layer As...", std::nullopt, "menuCancel:")->setEnabled(false);
+  addBoldItemWithTitle(*menu, "Set Layer As...", std::nullopt, "menuCancel:");
   return menu;
 }
 
@@ -199,10 +199,7 @@ void TPStarlaneObjectButton::addCreateItem(appkit::NSMenu& menu, const char* tit
                                            const char* action, bool targeted) {
   auto item = addItemWithTitle(menu, title, "", std::string(image), action, rt::Value());
   // An item with no target finds no one to answer it and shows disabled.
-  if (targeted)
-    item->setTarget(shared_from_this());
-  else
-    item->setEnabled(false);
+  if (targeted) item->setTarget(shared_from_this());
 }
 
 void TPStarlaneObjectButton::showMenuForCreateVideo() {

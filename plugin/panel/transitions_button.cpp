@@ -90,8 +90,6 @@ void TPTransitionsButton::updateForLayer() {
 
 void TPTransitionsButton::transitionPressed() {
   tpProtect("-[TPTransitionsButton transitionPressed]", [&] {
-    // The press took the highlight that is the button's look; put it back.
-    updateForLayer();
     auto layer = selectedLayer();
     if (!layer) return;
     const auto present = actionsOfClass<TDModelActionPresentScreen>(layer);

@@ -104,12 +104,19 @@ void TPAnimationExportSettingsController::viewDidLoad() {
       box->setState(settings_->transparency ? appkit::NSControlStateValueOn : appkit::NSControlStateValueOff);
     if (auto loop = segmentedControlForLoop())
       loop->setSelectedSegment(settings_->loopCount == 1 ? kLoopOnceSegment : kLoopForeverSegment);
-    if (auto button = performButton(); button && button->window()) button->window()->makeFirstResponder(button);
     auto self = std::dynamic_pointer_cast<appkit::NSTextFieldDelegate>(shared_from_this());
     for (const auto& field : {textFieldForScale(), textFieldForWidth(), textFieldForHeight()})
       if (field) field->setDelegate(self);
     if (auto f = textFieldForWidth()) f->setIntegerValue(long(originalSize_.width));
     if (auto f = textFieldForHeight()) f->setIntegerValue(long(originalSize_.height));
+  });
+}
+
+void TPAnimationExportSettingsController::viewDidAppear() {
+  tpProtect("-[TPAnimationExportSettingsController viewDidAppear]", [&] {
+    TDDialogController::viewDidAppear();
+    // Only a view in its window can take the keyboard focus.
+    if (auto button = performButton(); button && button->window()) button->window()->makeFirstResponder(button);
   });
 }
 

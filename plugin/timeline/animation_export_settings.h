@@ -50,6 +50,7 @@ class TPAnimationExportSettingsController : public TDDialogController, public ap
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidAppear() override;
   void controlTextDidChange(const ns::Notification& notification) override;
   void performClicked(const rt::ObjectPtr& sender);
   void cancelClicked(const rt::ObjectPtr& sender);

@@ -49,7 +49,9 @@ TEST_F(ControlsTest, ButtonsToggleTheirStateAndSendTheirAction) {
   } cases[] = {
       {NSButtonType::MomentaryPushIn, false, {0, 0, 0}},
       {NSButtonType::Switch, false, {1, 0, 1}},
-      {NSButtonType::PushOnPushOff, true, {1, NSControlStateValueMixed, 0}},
+      // Mixed allowed: off → mixed → on → off.
+      {NSButtonType::PushOnPushOff, true, {NSControlStateValueMixed, 1, 0}},
+      {NSButtonType::Switch, true, {NSControlStateValueMixed, 1, 0}},
       {NSButtonType::Radio, false, {1, 1, 1}},
   };
   for (const auto& c : cases) {
@@ -63,11 +65,11 @@ TEST_F(ControlsTest, ButtonsToggleTheirStateAndSendTheirAction) {
       EXPECT_EQ(b->state(), expected) << int(c.type);
     }
   }
-  EXPECT_EQ(log.size(), 12u);
+  EXPECT_EQ(log.size(), 15u);
   auto disabled = NSButton::buttonWithTitle("Off", target, "pressed:");
   disabled->setEnabled(false);
   disabled->performClick(nullptr);
-  EXPECT_EQ(log.size(), 12u);
+  EXPECT_EQ(log.size(), 15u);
   target.reset();  // the target is weak: a click then finds nobody
   EXPECT_FALSE(NSButton::buttonWithTitle("x", nullptr, "pressed:")->sendAction());
 }

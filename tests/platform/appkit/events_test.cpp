@@ -160,6 +160,74 @@ TEST_F(EventsTest, TrackingAreasAndCursorRects) {
   EXPECT_TRUE(view->log.empty());
 }
 
+TEST_F(EventsTest, AnAreaAddedUnderThePointerStartsInsideAndReportsTheLeave) {
+  auto view = std::make_shared<Recorder>(gfx::Rect{100, 100, 50, 50});
+  window->contentView()->addSubview(view);
+  auto areaWith = [&](NSTrackingAreaOptions extra) {
+    return std::make_shared<NSTrackingArea>(gfx::Rect{0, 0, 50, 50},
+                                            NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways | extra, view);
+  };
+  struct Case {
+    const char* name;
+    gfx::Point pointer;  // where the pointer is when the area is added
+    NSTrackingAreaOptions extra;
+    bool startsInside;
+    std::vector<std::string> after;  // moving inside, then out
+  } cases[] = {
+      {"under the pointer", {110, 110}, 0, true, {"exited -90,-90"}},
+      {"away from the pointer", {10, 10}, 0, false, {"entered 20,20", "exited -90,-90"}},
+      {"assumed inside", {10, 10}, NSTrackingAssumeInside, true, {"exited -90,-90"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    send(NSEventType::MouseMoved, c.pointer);
+    for (const auto& old : std::vector(view->trackingAreas())) view->removeTrackingArea(old);
+    view->log.clear();
+    auto area = areaWith(c.extra);
+    view->addTrackingArea(area);
+    EXPECT_EQ(area->mouseInside(), c.startsInside);
+    send(NSEventType::MouseMoved, {120, 120});
+    send(NSEventType::MouseMoved, {10, 10});
+    EXPECT_EQ(view->log, c.after);
+  }
+  // Where the pointer is counts in screen space: a window elsewhere on the
+  // screen sees the same pointer at another point of its own.
+  window->setFrame({40, 0, 300, 200});
+  send(NSEventType::MouseMoved, {70, 110});  // (110, 110) on the screen
+  auto area = areaWith(0);
+  view->addTrackingArea(area);
+  EXPECT_FALSE(area->mouseInside());
+  send(NSEventType::MouseMoved, {110, 110});
+  view->removeTrackingArea(area);
+  area = areaWith(0);
+  view->addTrackingArea(area);
+  EXPECT_TRUE(area->mouseInside());
+}
+
+TEST_F(EventsTest, APressLightsAButtonOnlyWhileItLasts) {
+  std::vector<std::string> log;
+  auto target = std::make_shared<NSResponder>();
+  auto button = NSButton::buttonWithTitle("Go", target, "go:");
+  target->setActionHandler("go:", [&](const rt::ObjectPtr&) { log.push_back(button->isHighlighted() ? "lit" : "dark"); });
+  button->setFrame({10, 10, 80, 24});
+  window->contentView()->addSubview(button);
+  for (bool lookBefore : {false, true}) {
+    SCOPED_TRACE(lookBefore);
+    log.clear();
+    button->setHighlighted(lookBefore);
+    send(NSEventType::LeftMouseDown, {20, 20});
+    EXPECT_TRUE(button->isHighlighted());
+    send(NSEventType::LeftMouseUp, {20, 20});
+    // The look the button had comes back before its action runs.
+    EXPECT_EQ(button->isHighlighted(), lookBefore);
+    EXPECT_EQ(log, std::vector<std::string>{lookBefore ? "lit" : "dark"});
+  }
+  send(NSEventType::LeftMouseDown, {20, 20});
+  send(NSEventType::LeftMouseUp, {200, 150});  // released outside: no click
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_TRUE(button->isHighlighted());
+}
+
 // A delegate that records and can refuse the end of editing.
 class FieldDelegate : public NSTextFieldDelegate {
  public:

@@ -65,7 +65,9 @@ TEST_F(WindowCoveringTest, KeyChangesAreAnnouncedAndASheetIsKeyWhileUp) {
   EXPECT_TRUE(window->isKeyWindow());
   auto other = NSWindow::make({0, 0, 100, 50});
   other->makeKeyAndOrderFront();
-  EXPECT_EQ(keyNews, (std::vector<std::string>{"resign window", "become other"}));
+  // The sheet's turn as key window is announced like any other.
+  EXPECT_EQ(keyNews, (std::vector<std::string>{"resign window", "become other", "resign other", "become window",
+                                               "resign window", "become other"}));
   // A sheet on a window that is not key leaves the key window alone.
   window->beginSheet(sheet);
   EXPECT_TRUE(other->isKeyWindow());

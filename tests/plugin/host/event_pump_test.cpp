@@ -1,5 +1,6 @@
 #include "tests/plugin/host/host_fixture.h"
 
+#include "platform/appkit/window.h"
 #include "plugin/entry/tp_sketch.h"
 #include "plugin/panel/panel_controller.h"
 
@@ -122,6 +123,20 @@ TEST_F(EventPumpTest, ArtboardAndSelectionChangesReachListeners) {
     c.act();
     EXPECT_EQ(listener->calls, c.calls) << c.what;
   }
+}
+
+TEST_F(EventPumpTest, ASheetTakesTheKeyAndItsEndRefreshesTheListenersOnce) {
+  auto window = document->window();
+  auto sheet = appkit::NSWindow::make({0, 0, 200, 100});
+  window->beginSheet(sheet);
+  EXPECT_TRUE(sheet->isKeyWindow());
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(listener->count("currentArtboardDidChange"), 0);
+  EXPECT_EQ(TPSketch::currentDocument(), document);  // still the window the user works in
+  window->endSheet(sheet);
+  EXPECT_TRUE(window->isKeyWindow());
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(listener->count("currentArtboardDidChange"), 1);
 }
 
 TEST_F(EventPumpTest, ExportFrameGoesOnlyToListenersThatAnswerIt) {

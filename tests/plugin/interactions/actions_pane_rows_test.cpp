@@ -140,6 +140,27 @@ TEST_F(ActionsPaneTest, ListsForAStateOrOneLayerOnly) {
   }
 }
 
+TEST_F(ActionsPaneTest, RowsFillTheOutlineWithoutIndentationTriangleOrHighlight) {
+  add("one", "two", "click");
+  add("one", "two", "timer");
+  selectState(0);
+  auto outline = pane->actionsOutlineView();
+  ASSERT_EQ(outline->numberOfRows(), 2);
+  outline->layout();
+  outline->selectRowIndexes(1);
+  EXPECT_EQ(outline->indentationPerLevel(), 0);
+  EXPECT_FALSE(outline->indentationMarkerFollowsCell());
+  for (long row = 0; row < outline->numberOfRows(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(outline->frameOfOutlineCellAtRow(row), gfx::Rect{});
+    auto rowView = outline->rowViewAtRow(row, true);
+    ASSERT_TRUE(rowView);
+    EXPECT_EQ(rowView->selectionHighlightStyle(), appkit::NSTableViewSelectionHighlightStyle::None);
+    EXPECT_EQ(cell(row)->frame().x, 0);
+    EXPECT_EQ(cell(row)->frame().width, rowView->bounds().width);
+  }
+}
+
 TEST_F(ActionsPaneTest, RowsSortByTargetNameWithTheFirstTimerOnTop) {
   (*component->states)[1]->name = "beta";
   (*component->states)[2]->name = "Alpha";

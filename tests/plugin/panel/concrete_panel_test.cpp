@@ -403,15 +403,22 @@ TEST_F(ConnectDomainTest, WithoutAProjectOrForAMissingOneThePreviewIsOffered) {
     if (c.action && c.project) ++requests;  // the preview looks the project up again
     // The server counts a request before its reply reaches the panel, which
     // turns the buttons back on.
+    // The alert's end gives the document window the key back, which the
+    // plug-in logs as a window switch; only the flow's own events count here.
+    auto flowEvents = [&] {
+      auto all = events();
+      std::erase(all, "Window switch while plugin installed");
+      return all;
+    };
     ns::RunLoop::main().runUntil(
         [&] {
-          return events().size() == expectedEvents && projectRequests == requests &&
+          return flowEvents().size() == expectedEvents && projectRequests == requests &&
                  panel->outlets().previewInBrowserButton->isEnabled();
         },
         5);
     ns::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(events().size(), expectedEvents);
-    if (c.action) EXPECT_EQ(events().back(), "Export.Draft.Preview-in-browser");
+    EXPECT_EQ(flowEvents().size(), expectedEvents);
+    if (c.action) EXPECT_EQ(flowEvents().back(), "Export.Draft.Preview-in-browser");
     EXPECT_TRUE(panel->outlets().previewInBrowserButton->isEnabled());
     EXPECT_FALSE(shownAlert());
   }

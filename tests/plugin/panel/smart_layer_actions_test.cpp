@@ -35,6 +35,9 @@ class SmartLayerActionsTest : public PanelTest {
   }
   // Whether the panel handed its sections the selection again 2 s on.
   static bool refreshedAfterTwoSeconds() {
+    // A sheet's end gives the document window the key back, which refreshes
+    // the panel at once; the delayed refresh is the one asked about.
+    ns::RunLoop::main().runUntilIdle();
     sectionCalls().clear();
     ns::RunLoop::main().advance(1.9);
     if (!sectionCalls().empty()) return false;

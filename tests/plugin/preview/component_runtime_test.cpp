@@ -7,6 +7,7 @@
 #include "platform/appkit/animation.h"
 #include "platform/appkit/color.h"
 #include "platform/appkit/cursor.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/layer.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
@@ -272,6 +273,32 @@ TEST_F(ComponentRuntimeTest, HoverBecomesALeaveThenAnEnterForEveryComponent) {
   EXPECT_EQ(root->componentHoveredView, live("this;b"));
   root->viewDidReceiveEventForInteraction(nullptr, kTDInteractionPointerMoved);
   EXPECT_EQ(root->componentHoveredView, nullptr);
+}
+
+TEST_F(ComponentRuntimeTest, TheLeaveOfAComponentStillFiresAfterItsStateChangedUnderThePointer) {
+  auto model = modelAt("k", {0, 0, 200, 150});
+  makeComponent(model, {"A", "B"});
+  addTransition(model, "A", "B", {listenerOf("mouseenter", "this")});
+  addTransition(model, "B", "A", {listenerOf("mouseleave", "this")});
+  run(model);
+  root->setShouldTrackMouse(true);  // as the state view that shows a run has it
+  window->makeKeyAndOrderFront();
+  auto move = [&](gfx::Point p) {
+    window->sendEvent(*appkit::NSEvent::mouseEvent(appkit::NSEventType::MouseMoved, p, 0, 0, window));
+    ns::RunLoop::main().advance(0.1);
+  };
+  move({300, 250});
+  EXPECT_EQ(state(root), "A");
+  // The enter changes the state, and the new state's listeners set up the
+  // component's tracking again while the pointer is over it.
+  move({50, 50});
+  EXPECT_EQ(state(root), "B");
+  move({60, 60});
+  EXPECT_EQ(state(root), "B");
+  move({300, 250});
+  EXPECT_EQ(state(root), "A");
+  move({50, 50});
+  EXPECT_EQ(state(root), "B");
 }
 
 // ---- heat map ----

@@ -10,6 +10,7 @@
 
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/image_cursor.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/run_loop.h"
 
@@ -55,6 +56,7 @@ using appkit::NSEventType;
 class DraggableViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    appkit::NSApplication::shared().reset();  // no pointer left over from an earlier test
     window = appkit::NSWindow::make({0, 0, 1000, 1000});
     content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 1000, 1000});
     window->setContentView(content);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/appkit/control.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/view_controller.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/nib.h"
 #include "platform/appkit/text_field.h"
 #include "platform/foundation/notification_center.h"
@@ -175,6 +178,23 @@ TEST_F(RecordingSettingsTest, CancelLeavesRecordAndDefaultsAndScaleIsBounded) {
     t->performClicked(nullptr);
     EXPECT_EQ(settings->scale, stored) << text;
   }
+}
+
+TEST_F(RecordingSettingsTest, TheSheetOpensWithTheKeyboardOnItsExportButton) {
+  // Presented as a sheet of an editor's view, the way its commands show it.
+  auto window = appkit::NSWindow::make({0, 0, 800, 600});
+  window->makeKeyAndOrderFront();
+  auto editor = std::make_shared<appkit::NSViewController>();
+  window->setContentViewController(editor);
+  auto settings = sheet({200, 100}, nullptr);
+  EXPECT_FALSE(settings->view()->window());  // loaded: no window yet
+  editor->presentViewControllerAsSheet(settings);
+  auto shown = settings->view()->window();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->firstResponder(), settings->performButton());
+  EXPECT_EQ(settings->performButton()->title(), "Export");
+  editor->dismissViewController(settings);
+  appkit::NSApplication::shared().reset();
 }
 
 }  // namespace
