@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "platform/runtime/exception.h"
+#include "platform/appkit/text_field.h"
 #include "platform/sketch/export_host.h"
+#include "platform/sketch/layer_inspector.h"
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/user_actions.h"
 #include "tests/platform/sketch/document_builder.h"
@@ -138,6 +140,39 @@ TEST_F(StructuralUndoTest, NothingRegistersWhileRegistrationIsOffOrOutsideADocum
   loose->layers().front()->removeFromParent();
   EXPECT_FALSE(doc->undoManager()->canUndo());
   EXPECT_THROW(doc->undoManager()->enableUndoRegistration(), rt::Exception);
+}
+
+// Undo and redo show the document as it then is: a selected layer the
+// step takes away or brings back is announced as a selection change (a
+// step that keeps the selection announces none), and the inspector's
+// fields show the restored frame.
+TEST_F(StructuralUndoTest, UndoAndRedoAnnounceTheSelectionTheyChangeAndRewriteTheFields) {
+  UserActions user(doc);
+  int announced = 0;
+  MSDocument::staticClass().hookSelector("layerSelectionDidChange", rt::HookPosition::After,
+                                         [&](rt::HookInfo&) { ++announced; });
+  auto x = [&] { return layerInspector(*doc)->field("X")->stringValue(); };
+
+  auto wrapper = user.groupLayers({one, two});
+  user.selectLayers({wrapper});
+  announced = 0;
+  user.undo();
+  EXPECT_TRUE(doc->selectedLayers().empty());
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(x(), "");
+  user.redo();
+  EXPECT_EQ(doc->selectedLayers(), Layers{wrapper});
+  EXPECT_EQ(announced, 2);
+  EXPECT_EQ(x(), "10");
+
+  user.selectLayers({three});
+  user.moveLayer(three, 5, 0);
+  announced = 0;
+  user.undo();
+  EXPECT_EQ(x(), "70");
+  user.redo();
+  EXPECT_EQ(x(), "75");
+  EXPECT_EQ(announced, 0);
 }
 
 // A removed layer lives only as long as the step that can put it back.

@@ -42,25 +42,29 @@ class StackGroupButtonTest : public PanelTest {
 
 // The panel hands the button the selection; without it the press would
 // find nothing selected and do nothing.
-TEST_F(StackGroupButtonTest, DISABLED_LooseLayersBecomeOneStackInOneUndoStepWithItsEditorShown) {
+TEST_F(StackGroupButtonTest, LooseLayersBecomeOneStackInOneUndoStepWithItsEditorShown) {
   Layers loose;
   for (int i = 0; i < 3; ++i) loose.push_back(add<sketch::MSRectangleShape>(board, "L", {0, i * 30.0, 40, 20}));
   const auto before = board->layers();
   select(loose);
   ASSERT_TRUE(button->isEnabled());
 
-  EXPECT_TRUE(oneUndoStep(document, [&] { press(); }));
+  std::shared_ptr<sketch::MSLayer> stack;
+  EXPECT_TRUE(oneUndoStep(document, [&] {
+    press();
+    // The editor the press opens; the undo closes it with its stack gone.
+    stack = board->layers().back();
+    ASSERT_TRUE(button->popover() && button->popover()->isShown());
+    EXPECT_EQ(button->popoverView()->selectedLayers(), Layers{stack});
+    EXPECT_TRUE(button->popoverView()->alignmentSegmented->isEnabled());
+  }));
   ASSERT_EQ(board->layers().size(), before.size() - 2);
-  auto stack = board->layers().back();
+  EXPECT_EQ(board->layers().back(), stack);
   EXPECT_TRUE(tp_isStackGroup(stack));
   EXPECT_EQ(stack->name(), "Stacked Group");
   EXPECT_EQ(tp_layers(stack)->size(), 3u);
   EXPECT_EQ(events(), std::vector<std::string>{"Pressed Create Stack from Layers"});
-  ASSERT_TRUE(button->popover() && button->popover()->isShown());
-  EXPECT_EQ(button->popoverView()->selectedLayers(), Layers{stack});
-  EXPECT_TRUE(button->popoverView()->alignmentSegmented->isEnabled());
   EXPECT_EQ(button->toolTip(), "Stacked Group Settings");
-
 }
 
 TEST_F(StackGroupButtonTest, AGroupBecomesAStackUnlessPaddedAndAStackOpensItsSettings) {
