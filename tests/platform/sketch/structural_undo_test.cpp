@@ -54,9 +54,9 @@ class StructuralUndoTest : public zelto::test::HostTest {
   std::shared_ptr<MSDocument> doc;
 };
 
-// Each change of the tree is taken back by one undo, to the very tree it
-// started from (order, frames, stored values, styles), and redone to the
-// tree it made.
+// Each change of the tree or of a layer's persisted fields is taken back
+// by one undo, to the very tree it started from (order, frames, names,
+// flags, stored values, styles), and redone to the tree it made.
 TEST_F(StructuralUndoTest, OneUndoRestoresTheTreeAndRedoRemakesIt) {
   struct Case {
     const char* name;
@@ -71,6 +71,13 @@ TEST_F(StructuralUndoTest, OneUndoRestoresTheTreeAndRedoRemakesIt) {
       {"group", [](auto& t, auto& user) { user.groupLayers({t.one, t.three}); }},
       {"ungroup", [](auto& t, auto& user) { user.ungroupLayers(t.group); }},
       {"delete", [](auto& t, auto& user) { user.deleteLayers({t.three, t.group}); }},
+      {"rename", [](auto& t, auto&) { t.three->setName("Third"); }},
+      {"lock", [](auto& t, auto&) { t.one->setIsLocked(true); }},
+      {"pin", [](auto& t, auto&) { t.two->setHasFixedWidth(true); }},
+      {"lock proportions", [](auto& t, auto&) { t.two->setConstrainProportions(true); }},
+      {"mask", [](auto& t, auto&) { t.inner->setHasClippingMask(true); }},
+      {"attributes", [](auto& t, auto&) { t.one->setAttributes(rt::Value::dictOf({{"rotation", 90}})); }},
+      {"override", [](auto& t, auto&) { t.instance->setOverrides(rt::Value::dictOf({{"Part", "hidden"}})); }},
       {"detach a symbol", [](auto& t, auto& user) { ASSERT_TRUE(user.detachSymbol(t.instance)); }},
       {"create a symbol",
        [](auto& t, auto& user) {
