@@ -83,13 +83,29 @@ TEST_F(StackGroupButtonTest, AGroupBecomesAStackUnlessPaddedAndAStackOpensItsSet
     if (c.padded) setTp_padding(group, TDModel::create<TDModelViewPadding>());
     if (c.alreadyStack) tp_setAsStackGroup(group);
     select({group});
-    press();
+    // A group made a stack, or wrapped in a new one, is one undo step; a
+    // stack only opens its settings.
+    auto pressAndShow = [&] {
+      press();
+      EXPECT_TRUE(button->popover()->isShown());
+    };
+    if (c.event) {
+      EXPECT_TRUE(oneUndoStep(document, pressAndShow));
+    } else {
+      const std::string before = storedTree(document);
+      pressAndShow();
+      EXPECT_EQ(storedTree(document), before);
+    }
     EXPECT_EQ(events(), c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
     auto parent = group->parentGroup();
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent != board, c.wrapped);
-    EXPECT_TRUE(tp_isStackGroup(c.wrapped ? std::shared_ptr<sketch::MSLayer>(parent) : group));
-    EXPECT_TRUE(button->popover()->isShown());
+    const auto stack = c.wrapped ? std::shared_ptr<sketch::MSLayer>(parent) : group;
+    EXPECT_TRUE(tp_isStackGroup(stack));
+    // The undo closed the editor; the stack selected again opens it.
+    select({stack});
+    press();
+    ASSERT_TRUE(button->popover()->isShown());
 
     // Something else selected: the open popover closes.
     select({});
