@@ -57,11 +57,7 @@ void MSLayer::registerUndo(const std::string& name, UndoBlock undo) const {
   if (auto doc = document()) doc->undoManager()->registerUndo(name, std::move(undo));
 }
 
-void MSLayer::setName(std::string name) {
-  if (name == name_) return;
-  name_ = std::move(name);
-  markChanged();
-}
+void MSLayer::setName(std::string name) { changeUndoably(&MSLayer::name_, std::move(name), "Rename Layer"); }
 
 void MSLayer::setFrame(const gfx::Rect& frame) {
   if (frame == frame_) return;
@@ -101,16 +97,11 @@ void MSLayer::setAbsoluteRect(const gfx::Rect& rect) {
 }
 
 void MSLayer::setConstrainProportions(bool on) {
-  if (on == constrainProportions_) return;
-  constrainProportions_ = on;
-  markChanged();
+  changeUndoably(&MSLayer::constrainProportions_, on, "Constrain Proportions");
 }
 
 void MSLayer::setHasFixed(Pin pin, bool on) {
-  unsigned pins = on ? (pins_ | pin) : (pins_ & ~pin);
-  if (pins == pins_) return;
-  pins_ = pins;
-  markChanged();
+  changeUndoably(&MSLayer::pins_, on ? (pins_ | pin) : (pins_ & ~pin), "Change Resizing");
 }
 
 bool MSLayer::isSelected() const {
@@ -134,11 +125,7 @@ void MSLayer::setIsVisible(bool visible) {
   });
 }
 
-void MSLayer::setIsLocked(bool locked) {
-  if (locked == locked_) return;
-  locked_ = locked;
-  markChanged();
-}
+void MSLayer::setIsLocked(bool locked) { changeUndoably(&MSLayer::locked_, locked, locked ? "Lock Layer" : "Unlock Layer"); }
 
 void MSLayer::layerDidResizeFromInspector() {
   dispatch("layerDidResizeFromInspector", {}, [] { return rt::Value(); });
@@ -166,16 +153,10 @@ void MSLayer::storeUserInfo(rt::PackedValue userInfo) {
   userInfoStamp_ = ++lastStamp;
 }
 
-void MSLayer::setHasClippingMask(bool mask) {
-  if (mask == hasClippingMask_) return;
-  hasClippingMask_ = mask;
-  markChanged();
-}
+void MSLayer::setHasClippingMask(bool mask) { changeUndoably(&MSLayer::hasClippingMask_, mask, "Mask"); }
 
 void MSLayer::setAttributes(rt::Value attributes) {
-  if (attributes == attributes_) return;
-  attributes_ = std::move(attributes);
-  markChanged();
+  changeUndoably(&MSLayer::attributes_, std::move(attributes), "Change Attributes");
 }
 
 const std::shared_ptr<MSStyle>& MSLayer::style() const {

@@ -9,10 +9,13 @@
 // - `frame` is relative to the parent group; `absoluteRect` adds the
 //   origins of the ancestors below the page.
 // - Every layer gets a new UUID as objectID when made; copies get new ones.
-// - Changes made through setters mark the document edited. `setFrame`,
-//   `setIsVisible` and `setUserInfo` (so every plug-in value write) of a
-//   layer in a document register an undo action on the document's undo
-//   manager (their own inverse, so redo works too).
+// - Changes made through setters mark the document edited. Every setter of
+//   a persisted field (name, frame, visibility, lock, proportion lock,
+//   pins, clipping mask, attributes, userInfo — so every plug-in value
+//   write —, a bitmap's image, symbol IDs and overrides, text), and adding
+//   or removing layers, register on a layer in a document an undo action
+//   on the document's undo manager (their own inverse, so redo works too).
+//   Fills are not undoable.
 // - Hookable methods (through rt::Object::dispatch, whoever calls them):
 //   "setIsVisible:", "layerDidResizeFromInspector",
 //   "layerDidResizeFromInspector:" (MSLayer); "setTextBehaviour:",
@@ -53,6 +56,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/color.h"
@@ -221,6 +225,11 @@ class MSLayer : public rt::Object {
   // Registers `undo` on the document's undo manager (which marks the
   // document edited); outside a document, nothing happens.
   void registerUndo(const std::string& name, UndoBlock undo) const;
+  // `value` into `field` of this layer (of class L) as an undoable change
+  // named `action`, whose undo writes the old value back the same way (so
+  // it is redoable); nothing when the value is already there.
+  template <class L, class T>
+  void changeUndoably(T L::*field, T value, const char* action);
   // The only way userInfo_ is written, so the stamp cannot be forgotten.
   void storeUserInfo(rt::PackedValue userInfo);
 
@@ -362,5 +371,15 @@ class MSLayerArray : public rt::Object {
  private:
   std::vector<std::shared_ptr<MSLayer>> layers_;
 };
+
+template <class L, class T>
+void MSLayer::changeUndoably(T L::*field, T value, const char* action) {
+  T& current = static_cast<L&>(*this).*field;
+  if (current == value) return;
+  T old = std::exchange(current, std::move(value));
+  registerUndo(action, [weak = weak_from_this(), field, old = std::move(old), action]() mutable {
+    if (auto layer = weak.lock()) static_cast<L&>(*layer).changeUndoably(field, std::move(old), action);
+  });
+}
 
 }  // namespace sketch

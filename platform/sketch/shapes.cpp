@@ -73,9 +73,7 @@ gfx::Bytes MSImageData::representationUsingType(FileType type, double compressio
 }
 
 void MSBitmapLayer::setImage(std::shared_ptr<MSImageData> image) {
-  if (image == image_) return;
-  image_ = std::move(image);
-  markChanged();
+  changeUndoably(&MSBitmapLayer::image_, std::move(image), "Replace Image");
 }
 
 rt::Value encodeImage(const std::shared_ptr<MSImageData>& image) {

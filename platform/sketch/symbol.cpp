@@ -16,9 +16,7 @@ RT_DEFINE_CLASS(MSSymbolMaster, MSArtboardGroup, "symbolID", "setSymbolID:", "im
 MSSymbolMaster::MSSymbolMaster() : symbolID_(ns::uuidString()) {}
 
 void MSSymbolMaster::setSymbolID(std::string symbolID) {
-  if (symbolID == symbolID_) return;
-  symbolID_ = std::move(symbolID);
-  markChanged();
+  changeUndoably(&MSSymbolMaster::symbolID_, std::move(symbolID), "Change Symbol");
 }
 
 std::shared_ptr<MSImmutableSymbolMaster> MSSymbolMaster::immutableModelObject() const {
@@ -45,9 +43,7 @@ RT_DEFINE_CLASS(MSSymbolInstance, MSLayer, "symbolID", "setSymbolID:", "symbolMa
                 "detachByReplacingWithGroup")
 
 void MSSymbolInstance::setSymbolID(std::string symbolID) {
-  if (symbolID == symbolID_) return;
-  symbolID_ = std::move(symbolID);
-  markChanged();
+  changeUndoably(&MSSymbolInstance::symbolID_, std::move(symbolID), "Change Symbol");
 }
 
 std::shared_ptr<MSSymbolMaster> MSSymbolInstance::symbolMaster() const {
@@ -56,9 +52,7 @@ std::shared_ptr<MSSymbolMaster> MSSymbolInstance::symbolMaster() const {
 }
 
 void MSSymbolInstance::setOverrides(rt::Value overrides) {
-  if (overrides == overrides_) return;
-  overrides_ = std::move(overrides);
-  markChanged();
+  changeUndoably(&MSSymbolInstance::overrides_, std::move(overrides), "Change Overrides");
 }
 
 std::vector<std::shared_ptr<MSOverrideRepresentation>> MSSymbolInstance::availableOverrides() const {

@@ -4,6 +4,7 @@
 
 #include "platform/appkit/event.h"
 #include "platform/sketch/hook_points.h"
+#include "platform/sketch/layer_inspector.h"
 
 namespace sketch {
 
@@ -61,11 +62,24 @@ void UserActions::setTextBehaviour(const std::shared_ptr<MSTextLayer>& text, Tex
 }
 
 void UserActions::undo() {
+  const auto selected = doc_->selectedLayers();
   doc_->undoManager()->undo();
   doc_->undoAction(rt::Value());
+  showUndoneState(selected);
 }
 
-void UserActions::redo() { doc_->undoManager()->redo(); }
+void UserActions::redo() {
+  const auto selected = doc_->selectedLayers();
+  doc_->undoManager()->redo();
+  showUndoneState(selected);
+}
+
+void UserActions::showUndoneState(const std::vector<std::shared_ptr<MSLayer>>& selectedBefore) {
+  // A selected layer the step took away or brought back changes the
+  // selection the host shows, so it is announced like any other.
+  if (doc_->selectedLayers() != selectedBefore) doc_->layerSelectionDidChange();
+  refreshLayerInspector(*doc_);
+}
 
 void UserActions::setLayerVisible(const std::shared_ptr<MSLayer>& layer, bool visible) {
   layer->setIsVisible(visible);

@@ -13,7 +13,10 @@
 //                         calls layerSelectionMightHaveChanged.
 //   finishEditingText     (stringValue) finishEditing
 //   setTextBehaviour      setTextBehaviour:
-//   undo                  (undo manager undo) undoAction:
+//   undo                  (undo manager undo) undoAction:, then as redo
+//   redo                  (undo manager redo) layerSelectionDidChange when
+//                         the step took a selected layer away or brought
+//                         it back; the inspector's frame fields rewritten
 //   setLayerVisible       setIsVisible:
 //   switchArtboard        setCurrentArtboard:
 //   toggleInspector       toggleInspectorVisibility:, then layout if shown
@@ -91,6 +94,8 @@ class UserActions {
   void deleteLayers(const std::vector<std::shared_ptr<MSLayer>>& layers);
 
  private:
+  // After an undo or redo the host shows the document as it now is.
+  void showUndoneState(const std::vector<std::shared_ptr<MSLayer>>& selectedBefore);
   std::shared_ptr<MSDocument> doc_;
 };
 

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "platform/runtime/exception.h"
+#include "platform/appkit/text_field.h"
 #include "platform/sketch/export_host.h"
+#include "platform/sketch/layer_inspector.h"
 #include "platform/sketch/plugin_context.h"
 #include "platform/sketch/user_actions.h"
 #include "tests/platform/sketch/document_builder.h"
@@ -52,9 +54,9 @@ class StructuralUndoTest : public zelto::test::HostTest {
   std::shared_ptr<MSDocument> doc;
 };
 
-// Each change of the tree is taken back by one undo, to the very tree it
-// started from (order, frames, stored values, styles), and redone to the
-// tree it made.
+// Each change of the tree or of a layer's persisted fields is taken back
+// by one undo, to the very tree it started from (order, frames, names,
+// flags, stored values, styles), and redone to the tree it made.
 TEST_F(StructuralUndoTest, OneUndoRestoresTheTreeAndRedoRemakesIt) {
   struct Case {
     const char* name;
@@ -69,6 +71,13 @@ TEST_F(StructuralUndoTest, OneUndoRestoresTheTreeAndRedoRemakesIt) {
       {"group", [](auto& t, auto& user) { user.groupLayers({t.one, t.three}); }},
       {"ungroup", [](auto& t, auto& user) { user.ungroupLayers(t.group); }},
       {"delete", [](auto& t, auto& user) { user.deleteLayers({t.three, t.group}); }},
+      {"rename", [](auto& t, auto&) { t.three->setName("Third"); }},
+      {"lock", [](auto& t, auto&) { t.one->setIsLocked(true); }},
+      {"pin", [](auto& t, auto&) { t.two->setHasFixedWidth(true); }},
+      {"lock proportions", [](auto& t, auto&) { t.two->setConstrainProportions(true); }},
+      {"mask", [](auto& t, auto&) { t.inner->setHasClippingMask(true); }},
+      {"attributes", [](auto& t, auto&) { t.one->setAttributes(rt::Value::dictOf({{"rotation", 90}})); }},
+      {"override", [](auto& t, auto&) { t.instance->setOverrides(rt::Value::dictOf({{"Part", "hidden"}})); }},
       {"detach a symbol", [](auto& t, auto& user) { ASSERT_TRUE(user.detachSymbol(t.instance)); }},
       {"create a symbol",
        [](auto& t, auto& user) {
@@ -138,6 +147,39 @@ TEST_F(StructuralUndoTest, NothingRegistersWhileRegistrationIsOffOrOutsideADocum
   loose->layers().front()->removeFromParent();
   EXPECT_FALSE(doc->undoManager()->canUndo());
   EXPECT_THROW(doc->undoManager()->enableUndoRegistration(), rt::Exception);
+}
+
+// Undo and redo show the document as it then is: a selected layer the
+// step takes away or brings back is announced as a selection change (a
+// step that keeps the selection announces none), and the inspector's
+// fields show the restored frame.
+TEST_F(StructuralUndoTest, UndoAndRedoAnnounceTheSelectionTheyChangeAndRewriteTheFields) {
+  UserActions user(doc);
+  int announced = 0;
+  MSDocument::staticClass().hookSelector("layerSelectionDidChange", rt::HookPosition::After,
+                                         [&](rt::HookInfo&) { ++announced; });
+  auto x = [&] { return layerInspector(*doc)->field("X")->stringValue(); };
+
+  auto wrapper = user.groupLayers({one, two});
+  user.selectLayers({wrapper});
+  announced = 0;
+  user.undo();
+  EXPECT_TRUE(doc->selectedLayers().empty());
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(x(), "");
+  user.redo();
+  EXPECT_EQ(doc->selectedLayers(), Layers{wrapper});
+  EXPECT_EQ(announced, 2);
+  EXPECT_EQ(x(), "10");
+
+  user.selectLayers({three});
+  user.moveLayer(three, 5, 0);
+  announced = 0;
+  user.undo();
+  EXPECT_EQ(x(), "70");
+  user.redo();
+  EXPECT_EQ(x(), "75");
+  EXPECT_EQ(announced, 0);
 }
 
 // A removed layer lives only as long as the step that can put it back.

@@ -63,6 +63,12 @@ class StoredValuesTest : public HostTest {
     const std::string before = storedTree(doc);
     action();
     ns::RunLoop::main().runUntilIdle();
+    return oneUndoBringsBack(doc, before);
+  }
+  // Succeeds when `doc` differs from `before`, one host undo brings `before`
+  // back exactly, and redo makes the changed document again.
+  static ::testing::AssertionResult oneUndoBringsBack(const std::shared_ptr<sketch::MSDocument>& doc,
+                                                      const std::string& before) {
     const std::string after = storedTree(doc);
     if (after == before) return ::testing::AssertionFailure() << "the action changed nothing";
     sketch::UserActions user(doc);

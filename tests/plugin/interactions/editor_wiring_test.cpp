@@ -13,6 +13,7 @@
 #include "plugin/panel/interactions_editor_entry.h"
 #include "plugin/preview/states_container.h"
 #include "tests/plugin/export/export_fixture.h"
+#include "tests/plugin/interactions/editor_undo.h"
 
 namespace zelto {
 namespace {
@@ -36,12 +37,6 @@ class WiringTest : public test::ExportTest {
   }
   TDWindowContext& context() { return *editor->context; }
   sketch::UndoManager& undo() { return *context().undoManager(); }
-  int undoSteps() {
-    int n = 0;
-    for (; undo().canUndo(); ++n) undo().undo();
-    for (int i = 0; i < n; ++i) undo().redo();
-    return n;
-  }
   std::size_t stateCount() { return context().model()->states ? context().model()->states->size() : 0; }
 
   std::shared_ptr<sketch::MSLayerGroup> card;
@@ -82,10 +77,11 @@ TEST_F(WiringTest, RotatingInTheSheetIsOneUndoStep) {
   auto sheet = std::dynamic_pointer_cast<TPRotateViewController>(sheetWindow->contentViewController());
   ASSERT_TRUE(sheet);
   sheet->textField()->setStringValue("30");
-  sheet->performPressed(nullptr);
-  ns::RunLoop::main().runUntilIdle();
-  EXPECT_EQ(button->representedModel()->rotation, 30);
-  EXPECT_EQ(undoSteps(), 1);
+  EXPECT_TRUE(test::oneEditorUndoStep(context(), [&] {
+    sheet->performPressed(nullptr);
+    ns::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(button->representedModel()->rotation, 30);
+  }));
   undo().undo();
   ns::RunLoop::main().runUntilIdle();
   auto rebuilt = editor->canvasController->statesContainer()->stateViews().at(1);

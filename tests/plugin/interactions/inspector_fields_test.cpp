@@ -155,13 +155,23 @@ TEST_F(InspectorFieldsTest, AlignPutsEachViewInItsOwnParent) {
   EXPECT_EQ(inner->representedModel()->x, 80);
 }
 
+// Each undo takes back one of them. (The fixture's state views are not
+// rebuilt from what an undo restores: only the model is compared.)
 TEST_F(InspectorFieldsTest, AnEditOrAnAlignIsOneUndoStep) {
   select({live(0, "a"), live(0, "b")});
   ns::RunLoop::main().runUntilIdle();
+  const rt::Value start = test::editorModel(*context);
   type(inspector->widthInput, "70");
   ns::RunLoop::main().runUntilIdle();
+  const rt::Value edited = test::editorModel(*context);
+  ASSERT_NE(edited, start);
   inspector->alignBottom->performClick(nullptr);
-  EXPECT_EQ(undoSteps(), 2);
+  ns::RunLoop::main().runUntilIdle();
+  ASSERT_NE(test::editorModel(*context), edited);
+  context->undoManager()->undo();
+  EXPECT_EQ(test::editorModel(*context), edited);
+  context->undoManager()->undo();
+  EXPECT_EQ(test::editorModel(*context), start);
 }
 
 TEST_F(InspectorFieldsTest, UpdatesDuringAnUndoRestoreChangeNothing) {

@@ -24,6 +24,7 @@
 #include "plugin/model/decoder.h"
 #include "plugin/preview/interactions_services.h"
 #include "plugin/ui/suffix_text_field.h"
+#include "tests/plugin/interactions/editor_undo.h"
 #include "plugin/ui/view_utils.h"
 #include "tests/plugin/interactions/hub_fixture.h"
 #include "tests/plugin/preview/live_tree_fixture.h"
@@ -88,14 +89,6 @@ class InspectorFixture : public ::testing::Test {
     else
       editor->insertText(text);
     window->makeFirstResponder(nullptr);
-  }
-  int undoSteps() {
-    ns::RunLoop::main().runUntilIdle();
-    auto& undo = *context->undoManager();
-    int n = 0;
-    for (; undo.canUndo(); ++n) undo.undo();
-    for (int i = 0; i < n; ++i) undo.redo();
-    return n;
   }
   static gfx::Rect frameOf(const TDUIViewPtr& view) { return frameIgnoringRotation(*view); }
 

@@ -147,14 +147,15 @@ TEST_F(InspectorTimingTest, PickingACurveAfterTheMarkRemovesIt) {
   pick({in, out});
   auto popup = inspector->animationCurvePopupButton;
   ASSERT_GE(popup->indexOfItemWithTitle("--"), 0);
-  Posts posts;
-  popup->selectItemAtIndexAndSendAction(popup->indexOfItemWithTitle("linear"));
-  EXPECT_LT(popup->indexOfItemWithTitle("--"), 0);
-  EXPECT_EQ(in->cubicBezier, "0;0;1;1");
-  EXPECT_EQ(out->cubicBezier, "0;0;1;1");
-  EXPECT_EQ(curveTitle(), "linear");
-  EXPECT_EQ(posts.count, 2);
-  EXPECT_EQ(undoSteps(), 1);
+  EXPECT_TRUE(test::oneEditorUndoStep(*context, [&] {
+    Posts posts;
+    popup->selectItemAtIndexAndSendAction(popup->indexOfItemWithTitle("linear"));
+    EXPECT_LT(popup->indexOfItemWithTitle("--"), 0);
+    EXPECT_EQ(in->cubicBezier, "0;0;1;1");
+    EXPECT_EQ(out->cubicBezier, "0;0;1;1");
+    EXPECT_EQ(curveTitle(), "linear");
+    EXPECT_EQ(posts.count, 2);
+  }));
 }
 
 TEST_F(InspectorTimingTest, DraggingUpdatesContinuouslyAndPostsOnceAtTheEnd) {
@@ -214,8 +215,7 @@ TEST_F(InspectorTimingTest, ACurveOfFewerThanFourPartsShowsItsNamedCurveAndTheRe
 
 TEST_F(InspectorTimingTest, ATimingEditIsOneUndoStep) {
   pick(ownKeyframes({keyframe(0, 1, "linear"), keyframe(0, 2, "linear")}));
-  type(inspector->animationDelayInput, "0.5");
-  EXPECT_EQ(undoSteps(), 1);
+  EXPECT_TRUE(test::oneEditorUndoStep(*context, [&] { type(inspector->animationDelayInput, "0.5"); }));
 }
 
 TEST_F(InspectorTimingTest, TheLoopBoxMakesSettingsWhenThereAreNone) {

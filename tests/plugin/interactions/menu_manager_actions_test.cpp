@@ -9,6 +9,7 @@
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/view_state.h"
 #include "plugin/timeline/script_animation_vc.h"
+#include "tests/plugin/interactions/editor_undo.h"
 #include "tests/plugin/interactions/menu_manager_fixture.h"
 
 namespace zelto {
@@ -90,19 +91,19 @@ TEST_F(MenuManagerActionsTest, ShowHideSwapsEachLayerOfAMixedSelectionInOneUndoS
   context().setSelectedViews({buttonIn(0)});
   ASSERT_TRUE(choose({"Layer", "Show/Hide"}));
   ASSERT_EQ(buttonIn(0)->representedModel()->alpha, 0);
-  const auto steps = undo().undoCount();
 
   context().setSelectedViews({buttonIn(0), buttonIn(1)});
-  press("h", kShiftCmd);
+  EXPECT_TRUE(test::oneEditorUndoStep(context(), [&] { press("h", kShiftCmd); }));
   EXPECT_EQ(buttonIn(0)->representedModel()->alpha, 1);
   EXPECT_EQ(buttonIn(0)->alphaValue(), 1);
   EXPECT_EQ(buttonIn(1)->representedModel()->alpha, 0);
   EXPECT_EQ(buttonIn(1)->alphaValue(), 0);
-  EXPECT_EQ(undo().undoCount(), steps + 1);
 
+  // Nothing selected: nothing changes.
   context().clearSelection();
+  const rt::Value model = test::editorModel(context());
   press("h", kShiftCmd);
-  EXPECT_EQ(undo().undoCount(), steps + 1);
+  EXPECT_EQ(test::editorModel(context()), model);
 }
 
 // (item, whether the new keyframe holds the last one's overrides)

@@ -2,7 +2,7 @@
 // menu's state and layer commands, reveal, hover and undo.
 #include "tests/plugin/interactions/states_list_fixture.h"
 
-#include "platform/sketch/undo_manager.h"
+#include "tests/plugin/interactions/editor_undo.h"
 
 namespace zelto {
 namespace {
@@ -161,12 +161,7 @@ TEST_F(StatesListTest, AHideIsOneUndoStep) {
   open(1, {"one"});
   context->takeUndoBaseline();
   outline().expandItem(TPStatesOutlineView::itemFor(stateView(0)));
-  ASSERT_TRUE(chooseFromMenu(rowOf(live(0, button)), "Hide"));
-  ns::RunLoop::main().runUntilIdle();
-  EXPECT_EQ(context->undoManager()->undoCount(), 1u);
-  context->undoManager()->undo();
-  ns::RunLoop::main().runUntilIdle();
-  EXPECT_FALSE(context->undoManager()->canUndo());
+  EXPECT_TRUE(test::oneEditorUndoStep(*context, [&] { ASSERT_TRUE(chooseFromMenu(rowOf(live(0, button)), "Hide")); }));
 }
 
 TEST_F(StatesListTest, AfterAnUndoTheListReloadsAtTheNextContainerUpdate) {

@@ -95,7 +95,9 @@ TEST_F(BreakpointsBarTest, LeavingABreakpointNoLayerHoldsDataForTurnsItsLightOff
   tp_screenAddBreakpoint(a, 1024);
   bar->updateForSelection();
   EXPECT_EQ(bar->selectedBreakpoint(), 1024u);
-  choose(bar, 768);
+  // The resize, the layout and the disabled breakpoint are one undo step.
+  EXPECT_TRUE(oneUndoStep(document, [&] { choose(bar, 768); }));
+  EXPECT_EQ(a->frame().width, 768);
   EXPECT_EQ(bar->segmentOfWidth(1024)->ledValue(), 0);
   EXPECT_TRUE(enabledList(a).isNull() || enabledList(a).array().empty());
 }

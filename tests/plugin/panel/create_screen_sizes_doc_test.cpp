@@ -118,6 +118,20 @@ TEST_F(OverviewTest, NothingIsArrangedWithoutArtboardsOrPresets) {
   EXPECT_EQ(placed(copy()->currentPage()), placed(page));
 }
 
+// The copy opens as the source was; one undo in the copy takes the whole
+// arrangement back, sizes and names included, and redo lays it out again.
+TEST_F(OverviewTest, OneUndoInTheCopyTakesTheArrangementBack) {
+  onlyArtboards({{0, 0, 375, 667}, {500, 0, 375, 667}});
+  const std::string source = storedTree(document);
+  chooseMenuCommand();
+  auto overview = copy();
+  ASSERT_TRUE(overview);
+  ASSERT_EQ(placed(overview->currentPage()).size(), 18u);
+  EXPECT_TRUE(oneUndoBringsBack(overview, source));
+  EXPECT_EQ(placed(overview->currentPage()).size(), 18u);
+  EXPECT_EQ(storedTree(document), source);
+}
+
 TEST_F(OverviewTest, TheGeneratorLivesUntilTheCopyIsMadeAndNeedsTheCopyToBeCurrent) {
   onlyArtboards({{0, 0, 375, 667}});
   auto generator = std::make_shared<TPCreateScreenSizesDoc>();

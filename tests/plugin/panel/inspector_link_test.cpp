@@ -55,7 +55,7 @@ TEST_F(InspectorLinkTest, ThePanelHandsOverTheInspectorAndTheLayerFieldsAreWatch
 
 // Typing X 40 for a rectangle pinned 16 from both sides of a 375 screen
 // keeps its width and moves both pins, as one undo step.
-TEST_F(InspectorLinkTest, DISABLED_AnXTypedInTheHostRewritesThePinsFromTheNewFrame) {
+TEST_F(InspectorLinkTest, AnXTypedInTheHostRewritesThePinsFromTheNewFrame) {
   select({rectangle});
   EXPECT_EQ(shown("left"), "16");
   EXPECT_EQ(shown("right"), "16");

@@ -196,7 +196,7 @@ class PaddingButtonTest : public PaddingPanelTest {
 
 // The side panel hands the button the selection, so a press acts on it
 // instead of opening an empty editor.
-TEST_F(PaddingButtonTest, LooseLayersInThePanelAreWrappedAndEdited) {
+TEST_F(PaddingButtonTest, LooseLayersInThePanelAreWrappedAndEditedInOneUndoStep) {
   add<sketch::MSLayerGroup>(screen, "Cards", {0, 300, 10, 10});
   add<sketch::MSLayerGroup>(screen, "Padding Group 4", {0, 400, 10, 10});
   auto title = add<sketch::MSTextLayer>(screen, "Title", {20, 20, 100, 20});
@@ -204,9 +204,19 @@ TEST_F(PaddingButtonTest, LooseLayersInThePanelAreWrappedAndEdited) {
   select({title, body});
   ASSERT_TRUE(button);
   EXPECT_TRUE(button->isEnabled());
-  press();
-  auto made = title->parentGroup();
+  std::shared_ptr<sketch::MSLayerGroup> made;
+  // One step: an undo puts the texts back and takes the group and its grey
+  // background away, and closes the editor whose group is gone.
+  EXPECT_TRUE(oneUndoStep(document, [&] {
+    press();
+    made = title->parentGroup();
+    ASSERT_TRUE(popoverShown());
+    EXPECT_EQ(button->popover()->contentViewController()->view(), button->popoverView());
+    // The new group became the selection, and the editor in the popover follows it.
+    EXPECT_EQ(button->popoverView()->currentLayers(), (SectionLayers{made}));
+  }));
   ASSERT_NE(made, screen);
+  EXPECT_EQ(made, title->parentGroup());
   EXPECT_EQ(made, body->parentGroup());
   EXPECT_EQ(made->name(), "Padding Group 5");
   ASSERT_EQ(made->layers().size(), 3u);
@@ -214,10 +224,6 @@ TEST_F(PaddingButtonTest, LooseLayersInThePanelAreWrappedAndEdited) {
   const Sides s = sidesOf(made);
   EXPECT_EQ(s.left, 0);
   EXPECT_EQ(s.bottom, 0);
-  ASSERT_TRUE(popoverShown());
-  EXPECT_EQ(button->popover()->contentViewController()->view(), button->popoverView());
-  // The new group became the selection, and the editor in the popover follows it.
-  EXPECT_EQ(button->popoverView()->currentLayers(), (SectionLayers{made}));
   select({made});
   EXPECT_EQ(button->toolTip(), "Edit Group Padding");
 }

@@ -42,25 +42,29 @@ class StackGroupButtonTest : public PanelTest {
 
 // The panel hands the button the selection; without it the press would
 // find nothing selected and do nothing.
-TEST_F(StackGroupButtonTest, DISABLED_LooseLayersBecomeOneStackInOneUndoStepWithItsEditorShown) {
+TEST_F(StackGroupButtonTest, LooseLayersBecomeOneStackInOneUndoStepWithItsEditorShown) {
   Layers loose;
   for (int i = 0; i < 3; ++i) loose.push_back(add<sketch::MSRectangleShape>(board, "L", {0, i * 30.0, 40, 20}));
   const auto before = board->layers();
   select(loose);
   ASSERT_TRUE(button->isEnabled());
 
-  EXPECT_TRUE(oneUndoStep(document, [&] { press(); }));
+  std::shared_ptr<sketch::MSLayer> stack;
+  EXPECT_TRUE(oneUndoStep(document, [&] {
+    press();
+    // The editor the press opens; the undo closes it with its stack gone.
+    stack = board->layers().back();
+    ASSERT_TRUE(button->popover() && button->popover()->isShown());
+    EXPECT_EQ(button->popoverView()->selectedLayers(), Layers{stack});
+    EXPECT_TRUE(button->popoverView()->alignmentSegmented->isEnabled());
+  }));
   ASSERT_EQ(board->layers().size(), before.size() - 2);
-  auto stack = board->layers().back();
+  EXPECT_EQ(board->layers().back(), stack);
   EXPECT_TRUE(tp_isStackGroup(stack));
   EXPECT_EQ(stack->name(), "Stacked Group");
   EXPECT_EQ(tp_layers(stack)->size(), 3u);
   EXPECT_EQ(events(), std::vector<std::string>{"Pressed Create Stack from Layers"});
-  ASSERT_TRUE(button->popover() && button->popover()->isShown());
-  EXPECT_EQ(button->popoverView()->selectedLayers(), Layers{stack});
-  EXPECT_TRUE(button->popoverView()->alignmentSegmented->isEnabled());
   EXPECT_EQ(button->toolTip(), "Stacked Group Settings");
-
 }
 
 TEST_F(StackGroupButtonTest, AGroupBecomesAStackUnlessPaddedAndAStackOpensItsSettings) {
@@ -79,13 +83,29 @@ TEST_F(StackGroupButtonTest, AGroupBecomesAStackUnlessPaddedAndAStackOpensItsSet
     if (c.padded) setTp_padding(group, TDModel::create<TDModelViewPadding>());
     if (c.alreadyStack) tp_setAsStackGroup(group);
     select({group});
-    press();
+    // A group made a stack, or wrapped in a new one, is one undo step; a
+    // stack only opens its settings.
+    auto pressAndShow = [&] {
+      press();
+      EXPECT_TRUE(button->popover()->isShown());
+    };
+    if (c.event) {
+      EXPECT_TRUE(oneUndoStep(document, pressAndShow));
+    } else {
+      const std::string before = storedTree(document);
+      pressAndShow();
+      EXPECT_EQ(storedTree(document), before);
+    }
     EXPECT_EQ(events(), c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
     auto parent = group->parentGroup();
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent != board, c.wrapped);
-    EXPECT_TRUE(tp_isStackGroup(c.wrapped ? std::shared_ptr<sketch::MSLayer>(parent) : group));
-    EXPECT_TRUE(button->popover()->isShown());
+    const auto stack = c.wrapped ? std::shared_ptr<sketch::MSLayer>(parent) : group;
+    EXPECT_TRUE(tp_isStackGroup(stack));
+    // The undo closed the editor; the stack selected again opens it.
+    select({stack});
+    press();
+    ASSERT_TRUE(button->popover()->isShown());
 
     // Something else selected: the open popover closes.
     select({});

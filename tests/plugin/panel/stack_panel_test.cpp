@@ -283,7 +283,7 @@ TEST_F(StackPanelTest, ShortcutsStackAndUnstackOnlyInTheCurrentWindowsPanel) {
 
   shortcut("com-zeltoapp-shortcut-other");
   EXPECT_EQ(board->layers().size(), countBefore);
-  shortcut("com-zeltoapp-shortcut-stack");
+  EXPECT_TRUE(oneUndoStep(document, [&] { shortcut("com-zeltoapp-shortcut-stack"); }));
   ASSERT_EQ(board->layers().size(), countBefore - 1);  // one group made, not two
   auto stack = board->layers().back();
   EXPECT_TRUE(tp_isStackGroup(stack));
