@@ -8,6 +8,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -246,6 +247,13 @@ int HttpFront::open(int port) {
 }
 
 void HttpFront::start() {
+  // Connections stop short of what the process may open: files, the
+  // database and the workers keep a reserve.
+  constexpr rlim_t kReserve = 256;
+  ceiling_ = std::max<std::size_t>(limits_.connectionCeiling, 1);
+  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    ceiling_ = std::min<std::size_t>(ceiling_, files.rlim_cur > 2 * kReserve ? files.rlim_cur - kReserve : files.rlim_cur / 2);
+  softCap_ = std::min(limits_.maxConnections, ceiling_);
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("epoll: " + std::string(std::strerror(errno)));
@@ -317,9 +325,11 @@ void HttpFront::wait(int fd) {
   getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length);
   const std::uint32_t peer = addr.sin_addr.s_addr;
   const std::uint64_t arrival = nextArrival_++;
-  waiting_[fd] = Waiting{Clock::now() + limits_.headTimeout, peer, arrival, false};
+  const auto now = Clock::now();
+  waiting_[fd] = Waiting{now, now + limits_.headTimeout, peer, arrival, false, false};
   arrivals_.emplace_back(fd, arrival);
-  peerArrivals_[peer].emplace_back(fd, arrival);
+  silent_.emplace_back(fd, arrival);
+  peerSilent_[peer].emplace_back(fd, arrival);
   ++peerWaiting_[peer];
 }
 
@@ -327,6 +337,7 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   ssize_t n = recv(fd, peek_.data(), peek_.size(), MSG_PEEK | MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Head::Incomplete;
   if (n <= 0) return Head::Closed;
+  if (auto it = waiting_.find(fd); it != waiting_.end()) it->second.sending = true;
   std::string_view seen(peek_.data(), static_cast<std::size_t>(n));
   std::size_t end = seen.substr(0, limits_.maxHead).find("\r\n\r\n");
   if (end == std::string_view::npos) {
@@ -369,33 +380,46 @@ void HttpFront::forget(int fd) {
   waiting_.erase(it);
   if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && --count->second == 0) {
     peerWaiting_.erase(count);
-    peerArrivals_.erase(peer);
+    peerSilent_.erase(peer);
+  }
+}
+
+bool HttpFront::live(const std::pair<int, std::uint64_t>& entry) const {
+  auto it = waiting_.find(entry.first);
+  return it != waiting_.end() && it->second.arrival == entry.second;
+}
+
+void HttpFront::trimSilent(Arrivals& silent) {
+  while (!silent.empty() && (!live(silent.front()) || waiting_[silent.front().first].sending)) silent.pop_front();
+}
+
+bool HttpFront::closeIdle(Arrivals& silent, bool anyAge) {
+  const auto now = Clock::now();
+  for (;;) {
+    trimSilent(silent);
+    if (silent.empty()) return false;
+    const int fd = silent.front().first;
+    Waiting& w = waiting_[fd];
+    // Bytes may have come that this thread has not looked at yet.
+    int pending = 0;
+    if (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+      w.sending = true;
+      continue;
+    }
+    if (!anyAge && now - w.since < limits_.idleGrace) return false;
+    forget(fd);  // may end `silent` itself: nothing of it is used after
+    drop(fd);
+    return true;
   }
 }
 
 bool HttpFront::closeOldest(Arrivals& arrivals) {
-  auto live = [this](const std::pair<int, std::uint64_t>& entry) {
-    auto it = waiting_.find(entry.first);
-    return it != waiting_.end() && it->second.arrival == entry.second;
-  };
   while (!arrivals.empty() && !live(arrivals.front())) arrivals.pop_front();
   if (arrivals.empty()) return false;
-  // The oldest of those that have sent nothing yet, among the first few:
-  // one whose request is arriving is not idle. Failing that, the oldest.
-  int victim = arrivals.front().first;
-  constexpr std::size_t kLooked = 64;
-  for (std::size_t i = 0, looked = 0; i < arrivals.size() && looked < kLooked; ++i) {
-    if (!live(arrivals[i])) continue;
-    ++looked;
-    int pending = 0;
-    if (ioctl(arrivals[i].first, FIONREAD, &pending) == 0 && pending == 0) {
-      victim = arrivals[i].first;
-      break;
-    }
-  }
   // Its entry stays behind, to be skipped like those of connections gone.
-  forget(victim);  // may end `arrivals` itself: nothing of it is used after
-  drop(victim);
+  const int fd = arrivals.front().first;
+  forget(fd);
+  drop(fd);
   return true;
 }
 
@@ -436,10 +460,16 @@ void HttpFront::accept() {
     if (client < 0) return;
     const std::uint32_t peer = addr.sin_addr.s_addr;
     if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && count->second >= limits_.idlePerPeer)
-      closeOldest(peerArrivals_[peer]);
-    if (connections_ >= limits_.maxConnections && !closeOldest(arrivals_)) {
-      close(client);
-      continue;
+      closeIdle(peerSilent_[peer], false);
+    // Past the limit an idle connection that had its grace makes room;
+    // at the ceiling any idle one does, else the oldest waiting one, and
+    // only when every connection is being served is the new one refused.
+    if (connections_ >= softCap_) {
+      const bool full = connections_ >= ceiling_;
+      if (!closeIdle(silent_, full) && full && !closeOldest(arrivals_)) {
+        close(client);
+        continue;
+      }
     }
     ++connections_;
     int yes = 1;
@@ -508,11 +538,10 @@ void HttpFront::receive() {
         forget(fd);
         drop(fd);
       }
-      auto gone = [this](const std::pair<int, std::uint64_t>& entry) {
-        auto it = waiting_.find(entry.first);
-        return it == waiting_.end() || it->second.arrival != entry.second;
-      };
-      while (!arrivals_.empty() && gone(arrivals_.front())) arrivals_.pop_front();
+      // Entries of connections gone (or no longer idle) leave from the front.
+      while (!arrivals_.empty() && !live(arrivals_.front())) arrivals_.pop_front();
+      trimSilent(silent_);
+      for (auto& [peer, silent] : peerSilent_) trimSilent(silent);
     }
   }
   for (const auto& [fd, w] : waiting_) drop(fd);
