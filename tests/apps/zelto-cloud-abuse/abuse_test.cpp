@@ -168,14 +168,18 @@ TEST(CloudAbuse, APrivateComponentsCodeGoesToItsOwnerAlone) {
   Answer release = api.post("/releases/", {{"original_app", {{"id", app.body["id"]}}}, {"platform", 1}}, ann);
   ASSERT_EQ(release.status, 201) << release.raw;
   std::string id = release.body["code_generation_id"];
-  auto code = [&](const std::string& token) {
-    return api.post("/public/generate_code/web", {{"code_generation_id", id}}, token).status;
+  const std::string forms[] = {"/public/generate_code/web", "/public/generate_code/email"};
+  auto code = [&](const std::string& form, const std::string& token) {
+    return api.post(form, {{"code_generation_id", id}}, token).status;
   };
-  EXPECT_EQ(code(""), 404);
-  EXPECT_EQ(code(bob), 404);
-  EXPECT_EQ(code(ann), 200);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(code(form, ""), 404);
+    EXPECT_EQ(code(form, bob), 404);
+    EXPECT_EQ(code(form, ann), 200);
+  }
   ASSERT_EQ(api.put("/components/" + id, {{"is_private", false}}, ann).status, 200);
-  EXPECT_EQ(code(""), 200) << "a public component's code is anyone's";
+  for (const auto& form : forms) EXPECT_EQ(code(form, ""), 200) << form << ": a public component's code is anyone's";
 }
 
 // The table of connections fills up. Connections are opened in order:
