@@ -364,7 +364,9 @@ HttpFront::Head HttpFront::peekHead(int fd) {
     declared = declared * 10 + static_cast<std::size_t>(c - '0');
   }
   if (!credentials && declared > limits_.smallBody) {
-    refuse(fd, "413 Payload Too Large");
+    // A body larger than what is drained would reset the connection all
+    // the same: reading some of it first only costs time.
+    refuse(fd, "413 Payload Too Large", declared <= kDrainBytes);
     return Head::Refused;
   }
   if (declared > limits_.bulkBody) return Head::ReadyBulk;
@@ -423,13 +425,17 @@ bool HttpFront::closeOldest(Arrivals& arrivals) {
   return true;
 }
 
-void HttpFront::refuse(int fd, const char* statusLine) {
+void HttpFront::refuse(int fd, const char* statusLine, bool drained) {
   std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   [[maybe_unused]] auto n = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   // Closing with unread bytes would reset the connection, and the client
   // could lose the answer: what it still sends is read and dropped for a
   // while first, here, without a worker.
   ::shutdown(fd, SHUT_WR);
+  if (!drained) {
+    forget(fd);
+    return drop(fd);
+  }
   auto it = waiting_.find(fd);
   if (it == waiting_.end()) return drop(fd);
   it->second.draining = true;

@@ -87,14 +87,15 @@ class HttpFront {
   // Receiving thread only: forgets a waiting connection (not closing it);
   // closes the idle one of `silent` that has waited longest (only past
   // the grace unless `anyAge`), or the oldest of `arrivals` whatever it
-  // sent; answers `statusLine` before dropping what the client still sends.
+  // sent; answers `statusLine` before dropping what the client still sends
+  // (unless not `drained`: then closes at once).
   void forget(int fd);
   bool closeIdle(Arrivals& silent, bool anyAge);
   bool closeOldest(Arrivals& arrivals);
   bool live(const std::pair<int, std::uint64_t>& entry) const;
   // Drops the entries at the front of connections gone or no longer idle.
   void trimSilent(Arrivals& silent);
-  void refuse(int fd, const char* statusLine);
+  void refuse(int fd, const char* statusLine, bool drained = true);
   void drain(int fd);
   void accept();
   void enqueue(int fd, Lane lane);
