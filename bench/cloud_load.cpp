@@ -15,14 +15,18 @@
 //      (a new connection each time) and an account's 20 MiB upload time,
 //      against the same without attack.
 //   bench_cloud_load [--seconds 60] [--stress-seconds 30] [--clients 50] [--crashes 100]
-//                    [--attack-seconds 10] [--only-attacks 1] [--attack idle]
+//                    [--attack-seconds 10] [--only-attacks 1] [--attack idle] [--attack-cpus 2,3]
+// --attack-cpus puts the attackers on processors of their own, as if they
+// came from elsewhere: the program and the probe stay where the bench was put.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +69,7 @@ struct Settings {
   int attackSeconds = 10;
   bool onlyAttacks = false;
   std::string attackFilter;  // only the attacks whose name holds it (and none, to compare)
+  std::string attackCPUs;    // processors for the attackers, "2,3"; empty: the bench's
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -557,6 +562,30 @@ Probe probe(int port, const std::string& token, int seconds, const std::string& 
   return out;
 }
 
+// Runs `start` on the processors listed in `cpus` ("2,3"; empty: where
+// it is), so the threads it starts stay there; this thread comes back.
+template <typename Start>
+auto startOn(const std::string& cpus, Start start) {
+  if (cpus.empty()) return start();
+  cpu_set_t before, set;
+  sched_getaffinity(0, sizeof before, &before);
+  CPU_ZERO(&set);
+  std::istringstream list(cpus);
+  for (std::string cpu; std::getline(list, cpu, ',');) CPU_SET(std::stoi(cpu), &set);
+  sched_setaffinity(0, sizeof set, &set);
+  auto started = start();
+  sched_setaffinity(0, sizeof before, &before);
+  return started;
+}
+
+// Processor time this process (the attackers and the probe) has used, in seconds.
+double ownCPUSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 bool runAttacks(const Settings& settings, const std::string& folder, std::atomic<int>& emails) {
   const std::string payload = randomBytes(20u << 20, 11);
   struct Attack {
@@ -644,7 +673,9 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
   double quietRead = 0, quietUpload = 0;
   std::printf("cheap attacks, %d s each (a read every 50 ms on a new connection, three 20 MiB uploads)\n",
               settings.attackSeconds);
-  std::printf("  %-72s %9s %7s %10s %7s %8s\n", "attack", "read max", "failed", "upload max", "failed", "cpu");
+  std::printf("cpu: percent of a core used with the attack alone, by the program and by the attackers\n");
+  std::printf("  %-72s %9s %7s %10s %7s %8s %8s\n", "attack", "read max", "failed", "upload max", "failed", "cpu",
+              "attack");
   for (const auto& attack : attacks) {
     if (&attack != attacks.data() && std::string(attack.name).find(settings.attackFilter) == std::string::npos) continue;
     const std::string data = folder + "/attack-" + std::to_string(&attack - attacks.data());
@@ -656,15 +687,16 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
       ++counts[what];
     };
     std::string token = signUp(process.port(), email("person"));
-    auto running = attack.start(process.port(), count);
+    auto running = startOn(settings.attackCPUs, [&] { return attack.start(process.port(), count); });
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the attack in full swing
     // What the attack alone costs the server, before anyone else asks.
-    const double cpuBefore = process.cpuSeconds();
+    const double cpuBefore = process.cpuSeconds(), attackerBefore = ownCPUSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double cpu = (process.cpuSeconds() - cpuBefore) / 2 * 100;
+    const double attackerCPU = (ownCPUSeconds() - attackerBefore) / 2 * 100;
     Probe p = probe(process.port(), token, settings.attackSeconds, payload);
-    std::printf("  %-72s %7.1f ms %7d %7.1f ms %7d %6.1f %%\n", attack.name, p.worstReadMs, p.failedReads,
-                p.worstUploadMs, p.failedUploads, cpu);
+    std::printf("  %-72s %7.1f ms %7d %7.1f ms %7d %6.1f %% %6.1f %%\n", attack.name, p.worstReadMs, p.failedReads,
+                p.worstUploadMs, p.failedUploads, cpu, attackerCPU);
     if (!p.firstFailure.empty()) std::printf("    first failure: %s\n", p.firstFailure.c_str());
     running.reset();
     for (const auto& [what, n] : counts) std::printf("    %s: %d\n", what.c_str(), n);
@@ -717,6 +749,7 @@ int main(int argc, char** argv) {
     else if (arg == "--attack-seconds") settings.attackSeconds = value;
     else if (arg == "--only-attacks") settings.onlyAttacks = value != 0;
     else if (arg == "--attack") settings.attackFilter = argv[i + 1];
+    else if (arg == "--attack-cpus") settings.attackCPUs = argv[i + 1];
   }
   std::string folder = (fs::temp_directory_path() / ("zelto-cloud-load-" + std::to_string(getpid()))).string();
   fs::create_directories(folder);
