@@ -43,9 +43,10 @@ struct ConnectionLimits {
   // An idle connection is closed to make room only once it has had this
   // long to send its request: a client may take a moment between
   // connecting and writing. Until then the table grows past the limits
-  // above, up to `connectionCeiling` (and what the process may open), so
-  // a crowd reopening its connections as fast as they are closed cannot
-  // close a newcomer before it has spoken.
+  // above, up to `connectionCeiling` (and what the process may open);
+  // there newcomers wait in the listener's queue for a place. So a crowd
+  // reopening its connections as fast as they are closed cannot close a
+  // newcomer before it has spoken.
   std::chrono::milliseconds idleGrace{2'000};
   std::size_t connectionCeiling = 8192;
 };

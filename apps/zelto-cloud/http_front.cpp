@@ -327,7 +327,6 @@ void HttpFront::wait(int fd) {
   const std::uint64_t arrival = nextArrival_++;
   const auto now = Clock::now();
   waiting_[fd] = Waiting{now, now + limits_.headTimeout, peer, arrival, false, false};
-  arrivals_.emplace_back(fd, arrival);
   silent_.emplace_back(fd, arrival);
   peerSilent_[peer].emplace_back(fd, arrival);
   ++peerWaiting_[peer];
@@ -395,7 +394,7 @@ void HttpFront::trimSilent(Arrivals& silent) {
   while (!silent.empty() && (!live(silent.front()) || waiting_[silent.front().first].sending)) silent.pop_front();
 }
 
-bool HttpFront::closeIdle(Arrivals& silent, bool anyAge) {
+bool HttpFront::closeIdle(Arrivals& silent) {
   const auto now = Clock::now();
   for (;;) {
     trimSilent(silent);
@@ -408,21 +407,11 @@ bool HttpFront::closeIdle(Arrivals& silent, bool anyAge) {
       w.sending = true;
       continue;
     }
-    if (!anyAge && now - w.since < limits_.idleGrace) return false;
+    if (now - w.since < limits_.idleGrace) return false;
     forget(fd);  // may end `silent` itself: nothing of it is used after
     drop(fd);
     return true;
   }
-}
-
-bool HttpFront::closeOldest(Arrivals& arrivals) {
-  while (!arrivals.empty() && !live(arrivals.front())) arrivals.pop_front();
-  if (arrivals.empty()) return false;
-  // Its entry stays behind, to be skipped like those of connections gone.
-  const int fd = arrivals.front().first;
-  forget(fd);
-  drop(fd);
-  return true;
 }
 
 void HttpFront::refuse(int fd, const char* statusLine, bool drained) {
@@ -460,28 +449,33 @@ void HttpFront::accept() {
   // A bounded number at a time, so the heads of those accepted are read
   // before many more arrive to push them out.
   for (int accepted = 0; accepted < 64; ++accepted) {
+    // At the ceiling, with no idle connection past its grace to close,
+    // newcomers wait in the listener's queue until a place frees: nobody
+    // is closed while sending a request or before having had the time to.
+    if (connections_ >= ceiling_ && !closeIdle(silent_)) return takeNewcomers(false);
     sockaddr_in addr{};
     socklen_t length = sizeof addr;
     int client = accept4(listener_, reinterpret_cast<sockaddr*>(&addr), &length, SOCK_CLOEXEC);
     if (client < 0) return;
     const std::uint32_t peer = addr.sin_addr.s_addr;
     if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && count->second >= limits_.idlePerPeer)
-      closeIdle(peerSilent_[peer], false);
-    // Past the limit an idle connection that had its grace makes room;
-    // at the ceiling any idle one does, else the oldest waiting one, and
-    // only when every connection is being served is the new one refused.
-    if (connections_ >= softCap_) {
-      const bool full = connections_ >= ceiling_;
-      if (!closeIdle(silent_, full) && full && !closeOldest(arrivals_)) {
-        close(client);
-        continue;
-      }
-    }
+      closeIdle(peerSilent_[peer]);
+    // Past the limit an idle connection that had its grace makes room.
+    if (connections_ >= softCap_) closeIdle(silent_);
     ++connections_;
     int yes = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     wait(client);
   }
+}
+
+void HttpFront::takeNewcomers(bool on) {
+  if (on == listening_) return;
+  epoll_event event{};
+  event.events = on ? EPOLLIN : 0;
+  event.data.fd = listener_;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+  listening_ = on;
 }
 
 void HttpFront::enqueue(int fd, Lane lane) {
@@ -537,6 +531,8 @@ void HttpFront::receive() {
     auto now = Clock::now();
     if (now - lastSweep >= std::chrono::milliseconds(50)) {
       lastSweep = now;
+      // Newcomers held back are looked at again: a place may have freed.
+      takeNewcomers(true);
       std::vector<int> late;
       for (const auto& [fd, w] : waiting_)
         if (w.deadline <= now) late.push_back(fd);
@@ -545,7 +541,6 @@ void HttpFront::receive() {
         drop(fd);
       }
       // Entries of connections gone (or no longer idle) leave from the front.
-      while (!arrivals_.empty() && !live(arrivals_.front())) arrivals_.pop_front();
       trimSilent(silent_);
       for (auto& [peer, silent] : peerSilent_) trimSilent(silent);
     }

@@ -85,13 +85,13 @@ class HttpFront {
   void wait(int fd);
   void drop(int fd);
   // Receiving thread only: forgets a waiting connection (not closing it);
-  // closes the idle one of `silent` that has waited longest (only past
-  // the grace unless `anyAge`), or the oldest of `arrivals` whatever it
-  // sent; answers `statusLine` before dropping what the client still sends
-  // (unless not `drained`: then closes at once).
+  // closes the idle one of `silent` that has waited longest, once past
+  // its grace; answers `statusLine` before dropping what
+  // the client still sends (unless not `drained`: then closes at once);
+  // takes new connections or leaves them queued.
   void forget(int fd);
-  bool closeIdle(Arrivals& silent, bool anyAge);
-  bool closeOldest(Arrivals& arrivals);
+  bool closeIdle(Arrivals& silent);
+  void takeNewcomers(bool on);
   bool live(const std::pair<int, std::uint64_t>& entry) const;
   // Drops the entries at the front of connections gone or no longer idle.
   void trimSilent(Arrivals& silent);
@@ -114,12 +114,13 @@ class HttpFront {
 
   // The receiving thread's own tables.
   std::unordered_map<int, Waiting> waiting_;
-  // Every waiting connection, and those that have sent nothing yet (in
-  // all and per address), each in order of arrival.
-  Arrivals arrivals_, silent_;
+  // The waiting connections that have sent nothing yet, in all and per
+  // address, in order of arrival.
+  Arrivals silent_;
   std::unordered_map<std::uint32_t, Arrivals> peerSilent_;
   // The table's limits, within what the process may open.
   std::size_t softCap_ = 0, ceiling_ = 0;
+  bool listening_ = true;
   std::unordered_map<std::uint32_t, std::size_t> peerWaiting_;
   std::uint64_t nextArrival_ = 0;
 

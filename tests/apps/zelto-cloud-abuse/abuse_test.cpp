@@ -187,7 +187,7 @@ TEST(CloudAbuse, APrivateComponentsCodeGoesToItsOwnerAlone) {
 // the `fresh` one (silent until every other is open), then `later` idle
 // ones. The fresh one is served, so is the oldest half-sent request, and
 // room is made by closing the idle one that waited longest, once its
-// grace is over or the ceiling is reached.
+// grace is over.
 TEST(CloudAbuse, IdleConnectionsMakeRoomForNewOnes) {
   using std::chrono::milliseconds;
   struct Case {
@@ -201,7 +201,6 @@ TEST(CloudAbuse, IdleConnectionsMakeRoomForNewOnes) {
       {"one address holds its share", 100, 8, 8192, milliseconds(0), 0, 8, 0, true},
       {"requests arriving are not idle, however many", 80, 100, 8192, milliseconds(0), 70, 10, 0, true},
       {"idle ones in their grace stay, and so does the new one", 12, 8, 8192, std::chrono::hours(1), 0, 12, 12, false},
-      {"at the ceiling the grace ends", 12, 8, 24, std::chrono::hours(1), 0, 12, 12, true},
   };
   const std::string head = "GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   for (const auto& c : cases) {
@@ -234,6 +233,26 @@ TEST(CloudAbuse, IdleConnectionsMakeRoomForNewOnes) {
     idle.back()->receive(milliseconds(100), &closed);
     EXPECT_FALSE(closed) << "the newest idle connection stays";
   }
+}
+
+// At the ceiling, with every idle connection still in its grace, a new
+// one waits to be taken until a place frees; nobody is closed for it.
+TEST(CloudAbuse, AtTheCeilingNewcomersWaitForAPlace) {
+  auto options = LocalCloud::testOptions();
+  options.connections.maxConnections = 12;
+  options.connections.idlePerPeer = 8;
+  options.connections.connectionCeiling = 24;
+  options.connections.idleGrace = std::chrono::hours(1);
+  LocalCloud cloud(options);
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 24; ++i) idle.push_back(std::make_unique<RawConnection>(cloud.port()));
+  RawConnection fresh(cloud.port());
+  ASSERT_TRUE(fresh.send("GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  idle.pop_back();  // a place frees
+  EXPECT_EQ(fresh.receive(std::chrono::seconds(10)).substr(0, 12), "HTTP/1.1 401");
+  bool closed = false;
+  idle.front()->receive(std::chrono::milliseconds(100), &closed);
+  EXPECT_FALSE(closed) << "the oldest idle connection, still in its grace, stays";
 }
 
 }  // namespace
