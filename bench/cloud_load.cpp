@@ -724,7 +724,8 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
       std::printf("    against none: read %.2fx, upload %.2fx\n", readRatio, uploadRatio);
       ok = ok && readRatio <= 2.0 && uploadRatio <= 2.0;
     }
-    std::string cpuGoal = attack.cpuGoal < 100 ? ", server cpu alone <= " + std::to_string(int(attack.cpuGoal)) + " %" : "";
+    std::string cpuGoal =
+        attack.cpuGoal < 100 ? ", server cpu alone <= " + std::to_string(int(attack.cpuGoal)) + " %" : "";
     std::printf("    goal (no failure, read <= %.0f ms, upload <= %.0f ms, both within 2x of none%s): %s\n",
                 attack.readGoalMs, attack.uploadGoalMs, cpuGoal.c_str(), ok ? "met" : "MISSED");
     pass = pass && ok;

@@ -113,8 +113,8 @@ void generateCode(Call& c, const CodeForm& form) {
   std::string releaseId, appId;
   std::optional<std::string> key;
   {
-    auto row = c.db.query("SELECT id, " + std::string(form.column) + ", app_id FROM releases WHERE code_generation_id = ?",
-                          codeId);
+    const std::string column = form.column;
+    auto row = c.db.query("SELECT id, " + column + ", app_id FROM releases WHERE code_generation_id = ?", codeId);
     if (!row.step()) throw HttpError{404, "Unknown code generation id"};
     releaseId = row.text(0);
     key = row.optionalText(1);

@@ -251,9 +251,12 @@ void HttpFront::start() {
   // database and the workers keep a reserve.
   constexpr rlim_t kReserve = 256;
   ceiling_ = std::max<std::size_t>(limits_.connectionCeiling, 1);
-  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-    ceiling_ = std::min<std::size_t>(ceiling_, files.rlim_cur > 2 * kReserve ? files.rlim_cur - kReserve : files.rlim_cur / 2);
+  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    rlim_t usable = files.rlim_cur > 2 * kReserve ? files.rlim_cur - kReserve : files.rlim_cur / 2;
+    ceiling_ = std::min<std::size_t>(ceiling_, usable);
+  }
   softCap_ = std::min(limits_.maxConnections, ceiling_);
+  listening_ = true;
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("epoll: " + std::string(std::strerror(errno)));
