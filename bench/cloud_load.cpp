@@ -8,19 +8,25 @@
 //      started again each time, then the folder checked: no partial file
 //      stored, no orphan left, the database intact;
 //   4. cheap attacks, one at a time on a fresh program: 200 slow bodies
-//      without a token, 1,100 idle connections held and reopened, 50
-//      trickled chunked uploads, and a flood of form entries. For each, a
-//      normal request's worst latency (a new connection each time) and an
-//      account's 20 MiB upload time, against the same without attack.
+//      without a token, 20 half-sent request heads, 1,100 idle connections
+//      held and reopened, 50 trickled chunked uploads, and a flood of form
+//      entries. For each, the server's processor use with the attack alone
+//      (percent of a core, over 2 s), then a normal request's worst latency
+//      (a new connection each time) and an account's 20 MiB upload time,
+//      against the same without attack.
 //   bench_cloud_load [--seconds 60] [--stress-seconds 30] [--clients 50] [--crashes 100]
-//                    [--attack-seconds 10] [--only-attacks 1] [--attack idle]
+//                    [--attack-seconds 10] [--only-attacks 1] [--attack idle] [--attack-cpus 2,3]
+// --attack-cpus puts the attackers on processors of their own, as if they
+// came from elsewhere: the program and the probe stay where the bench was put.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +69,7 @@ struct Settings {
   int attackSeconds = 10;
   bool onlyAttacks = false;
   std::string attackFilter;  // only the attacks whose name holds it (and none, to compare)
+  std::string attackCPUs;    // processors for the attackers, "2,3"; empty: the bench's
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -555,6 +562,30 @@ Probe probe(int port, const std::string& token, int seconds, const std::string& 
   return out;
 }
 
+// Runs `start` on the processors listed in `cpus` ("2,3"; empty: where
+// it is), so the threads it starts stay there; this thread comes back.
+template <typename Start>
+auto startOn(const std::string& cpus, Start start) {
+  if (cpus.empty()) return start();
+  cpu_set_t before, set;
+  sched_getaffinity(0, sizeof before, &before);
+  CPU_ZERO(&set);
+  std::istringstream list(cpus);
+  for (std::string cpu; std::getline(list, cpu, ',');) CPU_SET(std::stoi(cpu), &set);
+  sched_setaffinity(0, sizeof set, &set);
+  auto started = start();
+  sched_setaffinity(0, sizeof before, &before);
+  return started;
+}
+
+// Processor time this process (the attackers and the probe) has used, in seconds.
+double ownCPUSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 bool runAttacks(const Settings& settings, const std::string& folder, std::atomic<int>& emails) {
   const std::string payload = randomBytes(20u << 20, 11);
   struct Attack {
@@ -562,6 +593,8 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
     // Starts the attack on a program; what it left running, ended by its destruction.
     std::function<std::shared_ptr<void>(int port, std::function<void(const char*)> count)> start;
     double readGoalMs, uploadGoalMs;
+    // The most of a core the server may use with the attack alone (percent).
+    double cpuGoal = 100;
   };
   auto email = [&](const char* who) { return std::string(who) + std::to_string(emails++) + "@example.com"; };
   std::string floodOwner;
@@ -577,6 +610,13 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
              std::make_shared<Crowd>(port, 200, head, std::string(2458, 'a'), std::chrono::milliseconds(100), count));
        },
        1000, 3000},
+      {"20 half-sent request heads",
+       [](int port, auto count) {
+         auto head = [](std::size_t) { return std::string("GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\n"); };
+         return std::shared_ptr<void>(
+             std::make_shared<Crowd>(port, 20, head, std::string(), std::chrono::milliseconds(100), count));
+       },
+       1000, 3000, 5},
       {"1,100 idle connections, reopened when closed",
        [](int port, auto count) {
          return std::shared_ptr<void>(std::make_shared<Crowd>(port, 1100, [](std::size_t) { return std::string(); },
@@ -633,7 +673,9 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
   double quietRead = 0, quietUpload = 0;
   std::printf("cheap attacks, %d s each (a read every 50 ms on a new connection, three 20 MiB uploads)\n",
               settings.attackSeconds);
-  std::printf("  %-72s %9s %7s %10s %7s\n", "attack", "read max", "failed", "upload max", "failed");
+  std::printf("cpu: percent of a core used with the attack alone, by the program and by the attackers\n");
+  std::printf("  %-72s %9s %7s %10s %7s %8s %8s\n", "attack", "read max", "failed", "upload max", "failed", "cpu",
+              "attack");
   for (const auto& attack : attacks) {
     if (&attack != attacks.data() && std::string(attack.name).find(settings.attackFilter) == std::string::npos) continue;
     const std::string data = folder + "/attack-" + std::to_string(&attack - attacks.data());
@@ -645,11 +687,16 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
       ++counts[what];
     };
     std::string token = signUp(process.port(), email("person"));
-    auto running = attack.start(process.port(), count);
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // the attack in full swing
+    auto running = startOn(settings.attackCPUs, [&] { return attack.start(process.port(), count); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the attack in full swing
+    // What the attack alone costs the server, before anyone else asks.
+    const double cpuBefore = process.cpuSeconds(), attackerBefore = ownCPUSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double cpu = (process.cpuSeconds() - cpuBefore) / 2 * 100;
+    const double attackerCPU = (ownCPUSeconds() - attackerBefore) / 2 * 100;
     Probe p = probe(process.port(), token, settings.attackSeconds, payload);
-    std::printf("  %-72s %7.1f ms %7d %7.1f ms %7d\n", attack.name, p.worstReadMs, p.failedReads, p.worstUploadMs,
-                p.failedUploads);
+    std::printf("  %-72s %7.1f ms %7d %7.1f ms %7d %6.1f %% %6.1f %%\n", attack.name, p.worstReadMs, p.failedReads,
+                p.worstUploadMs, p.failedUploads, cpu, attackerCPU);
     if (!p.firstFailure.empty()) std::printf("    first failure: %s\n", p.firstFailure.c_str());
     running.reset();
     for (const auto& [what, n] : counts) std::printf("    %s: %d\n", what.c_str(), n);
@@ -665,7 +712,7 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
                   csv ? static_cast<double>(csv->body.size()) / 1024 : 0.0, ms(Clock::now() - start));
     }
     bool ok = p.failedReads == 0 && p.failedUploads == 0 && p.worstReadMs <= attack.readGoalMs &&
-              p.worstUploadMs <= attack.uploadGoalMs;
+              p.worstUploadMs <= attack.uploadGoalMs && cpu <= attack.cpuGoal;
     if (&attack == attacks.data()) {
       quietRead = p.worstReadMs;
       quietUpload = p.worstUploadMs;
@@ -677,8 +724,10 @@ bool runAttacks(const Settings& settings, const std::string& folder, std::atomic
       std::printf("    against none: read %.2fx, upload %.2fx\n", readRatio, uploadRatio);
       ok = ok && readRatio <= 2.0 && uploadRatio <= 2.0;
     }
-    std::printf("    goal (no failure, read <= %.0f ms, upload <= %.0f ms, both within 2x of none): %s\n",
-                attack.readGoalMs, attack.uploadGoalMs, ok ? "met" : "MISSED");
+    std::string cpuGoal =
+        attack.cpuGoal < 100 ? ", server cpu alone <= " + std::to_string(int(attack.cpuGoal)) + " %" : "";
+    std::printf("    goal (no failure, read <= %.0f ms, upload <= %.0f ms, both within 2x of none%s): %s\n",
+                attack.readGoalMs, attack.uploadGoalMs, cpuGoal.c_str(), ok ? "met" : "MISSED");
     pass = pass && ok;
   }
   return pass;
@@ -701,6 +750,7 @@ int main(int argc, char** argv) {
     else if (arg == "--attack-seconds") settings.attackSeconds = value;
     else if (arg == "--only-attacks") settings.onlyAttacks = value != 0;
     else if (arg == "--attack") settings.attackFilter = argv[i + 1];
+    else if (arg == "--attack-cpus") settings.attackCPUs = argv[i + 1];
   }
   std::string folder = (fs::temp_directory_path() / ("zelto-cloud-load-" + std::to_string(getpid()))).string();
   fs::create_directories(folder);

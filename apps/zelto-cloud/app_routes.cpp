@@ -1,6 +1,6 @@
 // First generation: app (site) records, their releases, the privacy of a
-// shared component, the code package of a release, GIF share links, and the
-// preview page a release's link opens.
+// shared component, the code package and e-mail page of a release, GIF
+// share links, and the preview page a release's link opens.
 #include <zip.h>
 
 #include <cstdio>
@@ -39,10 +39,42 @@ bool zipPackage(const std::string& path, const std::string& modelPath, const std
   return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
-// Made the first time it is asked for. The zip is written before the
+// The e-mail form of a release: one HTML file, laid out in a table with
+// inline styles as mail readers want, naming the design and linking to it.
+bool emailPage(const std::string& path, const std::string&, const json& release) {
+  std::string name = escapeHTML(jsonText(release["original_app"], "name").value_or(""));
+  std::ofstream out(path, std::ios::binary);
+  out << "<!doctype html>\n<html><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
+      << name << "</title></head>\n<body style=\"margin:0;padding:0\">"
+      << "<table role=\"presentation\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>"
+         "<td align=\"center\" style=\"padding:24px;font-family:Helvetica,Arial,sans-serif\">"
+      << "<h1 style=\"margin:0 0 12px;font-size:24px\">" << name << "</h1>"
+      << "<p style=\"margin:0 0 16px\">Release " << release.value("version", 0) << "</p>"
+      << "<a href=\"" << escapeHTML(release.value("web_url", "")) << "\" style=\"color:#0a66d8\">Open the design</a>"
+      << "</td></tr></table></body></html>\n";
+  return static_cast<bool>(out.flush());
+}
+
+bool webPackage(const std::string& path, const std::string& modelPath, const json& release) {
+  return zipPackage(path, modelPath, release.dump(2, ' ', false, json::error_handler_t::replace));
+}
+
+// The forms a release's code is generated in, and the column of the
+// release that keeps each one's stored file.
+struct CodeForm {
+  const char* column;
+  const char* contentType;
+  const char* extension;
+  bool (*write)(const std::string& path, const std::string& modelPath, const json& release);
+};
+constexpr CodeForm kWebCode{"code_package_key", "application/zip", ".zip", webPackage};
+constexpr CodeForm kEmailCode{"email_page_key", "text/html", ".html", emailPage};
+
+// Made the first time it is asked for. The file is written before the
 // transaction that records it; when two requests race, the first record
 // stands and the other's file goes.
-std::string codePackage(Call& c, const std::string& releaseId) {
+std::string generatedCode(Call& c, const std::string& releaseId, const CodeForm& form) {
   json release = releaseRecord(c, releaseId);
   std::string modelKey, ownerId;
   {
@@ -53,25 +85,50 @@ std::string codePackage(Call& c, const std::string& releaseId) {
     ownerId = row.text(1);
   }
   IncomingFile file(c.server.incomingFolder);
-  if (!zipPackage(file.path(), c.server.storagePath(modelKey),
-                  release.dump(2, ' ', false, json::error_handler_t::replace)))
-    throw std::runtime_error("cannot write the code package");
+  if (!form.write(file.path(), c.server.storagePath(modelKey), release))
+    throw std::runtime_error("cannot write the generated code");
   std::string key = randomId();
-  if (!file.keep(c.server.storagePath(key))) throw std::runtime_error("cannot store the code package");
+  if (!file.keep(c.server.storagePath(key))) throw std::runtime_error("cannot store the generated code");
+  const std::string column = form.column;
   Database::Transaction tx(c.db);
-  auto existing = c.db.query("SELECT code_package_key FROM releases WHERE id = ? AND code_package_key IS NOT NULL",
-                             releaseId);
+  auto existing =
+      c.db.query("SELECT " + column + " FROM releases WHERE id = ? AND " + column + " IS NOT NULL", releaseId);
   if (existing.step()) {
     std::remove(c.server.storagePath(key).c_str());
     return existing.text(0);
   }
   c.db.run(
       "INSERT INTO uploads (key, filename, content_type, is_public, owner_id, stored, created_at) "
-      "VALUES (?, ?, 'application/zip', 1, ?, 1, ?)",
-      key, "code-" + release["short_id"].get<std::string>() + ".zip", ownerId, isoNow());
-  c.db.run("UPDATE releases SET code_package_key = ? WHERE id = ?", key, releaseId);
+      "VALUES (?, ?, ?, 1, ?, 1, ?)",
+      key, "code-" + release["short_id"].get<std::string>() + form.extension, form.contentType, ownerId, isoNow());
+  c.db.run("UPDATE releases SET " + column + " = ? WHERE id = ?", key, releaseId);
   tx.commit();
   return key;
+}
+
+// Asked with a release's code-generation id; answers where to download
+// the code in `form`.
+void generateCode(Call& c, const CodeForm& form) {
+  std::string codeId = c.requireText("code_generation_id", "code_generation_id is required");
+  std::string releaseId, appId;
+  std::optional<std::string> key;
+  {
+    const std::string column = form.column;
+    auto row = c.db.query("SELECT id, " + column + ", app_id FROM releases WHERE code_generation_id = ?", codeId);
+    if (!row.step()) throw HttpError{404, "Unknown code generation id"};
+    releaseId = row.text(0);
+    key = row.optionalText(1);
+    appId = row.text(2);
+  }
+  // A private component's code is its owner's alone; to anyone else it
+  // is as unknown as an id that never was.
+  if (appRecord(c, appId).value("is_private", false)) {
+    auto account = c.account();
+    if (!account || !c.db.query("SELECT 1 FROM apps WHERE id = ? AND owner_id = ?", appId, account->id).step())
+      throw HttpError{404, "Unknown code generation id"};
+  }
+  if (!key) key = generatedCode(c, releaseId, form);
+  c.reply(200, {{"download_url", storageURL(c.server, *key)}});
 }
 
 }  // namespace
@@ -172,27 +229,9 @@ void addAppRoutes(CloudServer::Impl& s) {
     c.reply(200, {{"code_generation_id", c.match(1)}, {"is_private", *isPrivate}});
   });
 
-  s.on("POST", "/public/generate_code/web", [](Call& c) {
-    std::string codeId = c.requireText("code_generation_id", "code_generation_id is required");
-    std::string releaseId, appId;
-    std::optional<std::string> key;
-    {
-      auto row = c.db.query("SELECT id, code_package_key, app_id FROM releases WHERE code_generation_id = ?", codeId);
-      if (!row.step()) throw HttpError{404, "Unknown code generation id"};
-      releaseId = row.text(0);
-      key = row.optionalText(1);
-      appId = row.text(2);
-    }
-    // A private component's code is its owner's alone; to anyone else it
-    // is as unknown as an id that never was.
-    if (appRecord(c, appId).value("is_private", false)) {
-      auto account = c.account();
-      if (!account || !c.db.query("SELECT 1 FROM apps WHERE id = ? AND owner_id = ?", appId, account->id).step())
-        throw HttpError{404, "Unknown code generation id"};
-    }
-    if (!key) key = codePackage(c, releaseId);
-    c.reply(200, {{"download_url", storageURL(c.server, *key)}});
-  }, CloudServer::Impl::Mode::Own);
+  s.on("POST", "/public/generate_code/web", [](Call& c) { generateCode(c, kWebCode); }, CloudServer::Impl::Mode::Own);
+  s.on("POST", "/public/generate_code/email", [](Call& c) { generateCode(c, kEmailCode); },
+       CloudServer::Impl::Mode::Own);
 
   s.on("POST", "/gifs/?", [&s](Call& c) {
     Account account = c.requireAccount();

@@ -35,10 +35,20 @@ struct ConnectionLimits {
   std::size_t bulkWorkers = 96;
   // When the connections reach `maxConnections`, or one address holds
   // `idlePerPeer` that are waiting for a request, the one that has waited
-  // longest is closed to make room: a new connection is never the one
-  // turned away while an idle one is held.
+  // longest without sending a byte is closed to make room: a new
+  // connection is never the one turned away while an idle one is held,
+  // and one whose request is arriving is not idle.
   std::size_t maxConnections = 1024;
   std::size_t idlePerPeer = 512;
+  // An idle connection is closed to make room only once it has had this
+  // long to send its request: a client may take a moment between
+  // connecting and writing. Until then the table grows past the limits
+  // above, up to `connectionCeiling` (and what the process may open);
+  // there newcomers wait in the listener's queue for a place. So a crowd
+  // reopening its connections as fast as they are closed cannot close a
+  // newcomer before it has spoken.
+  std::chrono::milliseconds idleGrace{2'000};
+  std::size_t connectionCeiling = 8192;
 };
 
 }  // namespace zelto::cloud

@@ -80,6 +80,7 @@ CREATE TABLE IF NOT EXISTS releases (
   platform INTEGER,
   code_generation_id TEXT NOT NULL UNIQUE,
   code_package_key TEXT,
+  email_page_key TEXT,
   created_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS project_releases (
@@ -216,6 +217,7 @@ void Database::prepareSchema() {
   exec(kSchema);
   // Folders made before tokens expired: their tokens end now.
   if (!hasColumn("tokens", "expires_at")) exec("ALTER TABLE tokens ADD COLUMN expires_at INTEGER NOT NULL DEFAULT 0");
+  if (!hasColumn("releases", "email_page_key")) exec("ALTER TABLE releases ADD COLUMN email_page_key TEXT");
   tx.commit();
 }
 

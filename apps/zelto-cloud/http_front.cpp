@@ -8,6 +8,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -246,6 +247,16 @@ int HttpFront::open(int port) {
 }
 
 void HttpFront::start() {
+  // Connections stop short of what the process may open: files, the
+  // database and the workers keep a reserve.
+  constexpr rlim_t kReserve = 256;
+  ceiling_ = std::max<std::size_t>(limits_.connectionCeiling, 1);
+  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    rlim_t usable = files.rlim_cur > 2 * kReserve ? files.rlim_cur - kReserve : files.rlim_cur / 2;
+    ceiling_ = std::min<std::size_t>(ceiling_, usable);
+  }
+  softCap_ = std::min(limits_.maxConnections, ceiling_);
+  listening_ = true;
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("epoll: " + std::string(std::strerror(errno)));
@@ -317,9 +328,10 @@ void HttpFront::wait(int fd) {
   getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length);
   const std::uint32_t peer = addr.sin_addr.s_addr;
   const std::uint64_t arrival = nextArrival_++;
-  waiting_[fd] = Waiting{Clock::now() + limits_.headTimeout, peer, arrival, false};
-  arrivals_.emplace_back(fd, arrival);
-  peerArrivals_[peer].emplace_back(fd, arrival);
+  const auto now = Clock::now();
+  waiting_[fd] = Waiting{now, now + limits_.headTimeout, peer, arrival, false, false};
+  silent_.emplace_back(fd, arrival);
+  peerSilent_[peer].emplace_back(fd, arrival);
   ++peerWaiting_[peer];
 }
 
@@ -327,6 +339,7 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   ssize_t n = recv(fd, peek_.data(), peek_.size(), MSG_PEEK | MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Head::Incomplete;
   if (n <= 0) return Head::Closed;
+  if (auto it = waiting_.find(fd); it != waiting_.end()) it->second.sending = true;
   std::string_view seen(peek_.data(), static_cast<std::size_t>(n));
   std::size_t end = seen.substr(0, limits_.maxHead).find("\r\n\r\n");
   if (end == std::string_view::npos) {
@@ -353,7 +366,9 @@ HttpFront::Head HttpFront::peekHead(int fd) {
     declared = declared * 10 + static_cast<std::size_t>(c - '0');
   }
   if (!credentials && declared > limits_.smallBody) {
-    refuse(fd, "413 Payload Too Large");
+    // A body larger than what is drained would reset the connection all
+    // the same: reading some of it first only costs time.
+    refuse(fd, "413 Payload Too Large", declared <= kDrainBytes);
     return Head::Refused;
   }
   if (declared > limits_.bulkBody) return Head::ReadyBulk;
@@ -369,43 +384,50 @@ void HttpFront::forget(int fd) {
   waiting_.erase(it);
   if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && --count->second == 0) {
     peerWaiting_.erase(count);
-    peerArrivals_.erase(peer);
+    peerSilent_.erase(peer);
   }
 }
 
-bool HttpFront::closeOldest(Arrivals& arrivals) {
-  auto live = [this](const std::pair<int, std::uint64_t>& entry) {
-    auto it = waiting_.find(entry.first);
-    return it != waiting_.end() && it->second.arrival == entry.second;
-  };
-  while (!arrivals.empty() && !live(arrivals.front())) arrivals.pop_front();
-  if (arrivals.empty()) return false;
-  // The oldest of those that have sent nothing yet, among the first few:
-  // one whose request is arriving is not idle. Failing that, the oldest.
-  int victim = arrivals.front().first;
-  constexpr std::size_t kLooked = 64;
-  for (std::size_t i = 0, looked = 0; i < arrivals.size() && looked < kLooked; ++i) {
-    if (!live(arrivals[i])) continue;
-    ++looked;
+bool HttpFront::live(const std::pair<int, std::uint64_t>& entry) const {
+  auto it = waiting_.find(entry.first);
+  return it != waiting_.end() && it->second.arrival == entry.second;
+}
+
+void HttpFront::trimSilent(Arrivals& silent) {
+  while (!silent.empty() && (!live(silent.front()) || waiting_[silent.front().first].sending)) silent.pop_front();
+}
+
+bool HttpFront::closeIdle(Arrivals& silent) {
+  const auto now = Clock::now();
+  for (;;) {
+    trimSilent(silent);
+    if (silent.empty()) return false;
+    const int fd = silent.front().first;
+    Waiting& w = waiting_[fd];
+    // Bytes may have come that this thread has not looked at yet.
     int pending = 0;
-    if (ioctl(arrivals[i].first, FIONREAD, &pending) == 0 && pending == 0) {
-      victim = arrivals[i].first;
-      break;
+    if (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+      w.sending = true;
+      continue;
     }
+    if (now - w.since < limits_.idleGrace) return false;
+    forget(fd);  // may end `silent` itself: nothing of it is used after
+    drop(fd);
+    return true;
   }
-  // Its entry stays behind, to be skipped like those of connections gone.
-  forget(victim);  // may end `arrivals` itself: nothing of it is used after
-  drop(victim);
-  return true;
 }
 
-void HttpFront::refuse(int fd, const char* statusLine) {
+void HttpFront::refuse(int fd, const char* statusLine, bool drained) {
   std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   [[maybe_unused]] auto n = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   // Closing with unread bytes would reset the connection, and the client
   // could lose the answer: what it still sends is read and dropped for a
   // while first, here, without a worker.
   ::shutdown(fd, SHUT_WR);
+  if (!drained) {
+    forget(fd);
+    return drop(fd);
+  }
   auto it = waiting_.find(fd);
   if (it == waiting_.end()) return drop(fd);
   it->second.draining = true;
@@ -430,22 +452,33 @@ void HttpFront::accept() {
   // A bounded number at a time, so the heads of those accepted are read
   // before many more arrive to push them out.
   for (int accepted = 0; accepted < 64; ++accepted) {
+    // At the ceiling, with no idle connection past its grace to close,
+    // newcomers wait in the listener's queue until a place frees: nobody
+    // is closed while sending a request or before having had the time to.
+    if (connections_ >= ceiling_ && !closeIdle(silent_)) return takeNewcomers(false);
     sockaddr_in addr{};
     socklen_t length = sizeof addr;
     int client = accept4(listener_, reinterpret_cast<sockaddr*>(&addr), &length, SOCK_CLOEXEC);
     if (client < 0) return;
     const std::uint32_t peer = addr.sin_addr.s_addr;
     if (auto count = peerWaiting_.find(peer); count != peerWaiting_.end() && count->second >= limits_.idlePerPeer)
-      closeOldest(peerArrivals_[peer]);
-    if (connections_ >= limits_.maxConnections && !closeOldest(arrivals_)) {
-      close(client);
-      continue;
-    }
+      closeIdle(peerSilent_[peer]);
+    // Past the limit an idle connection that had its grace makes room.
+    if (connections_ >= softCap_) closeIdle(silent_);
     ++connections_;
     int yes = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     wait(client);
   }
+}
+
+void HttpFront::takeNewcomers(bool on) {
+  if (on == listening_) return;
+  epoll_event event{};
+  event.events = on ? EPOLLIN : 0;
+  event.data.fd = listener_;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+  listening_ = on;
 }
 
 void HttpFront::enqueue(int fd, Lane lane) {
@@ -501,6 +534,8 @@ void HttpFront::receive() {
     auto now = Clock::now();
     if (now - lastSweep >= std::chrono::milliseconds(50)) {
       lastSweep = now;
+      // Newcomers held back are looked at again: a place may have freed.
+      takeNewcomers(true);
       std::vector<int> late;
       for (const auto& [fd, w] : waiting_)
         if (w.deadline <= now) late.push_back(fd);
@@ -508,11 +543,9 @@ void HttpFront::receive() {
         forget(fd);
         drop(fd);
       }
-      auto gone = [this](const std::pair<int, std::uint64_t>& entry) {
-        auto it = waiting_.find(entry.first);
-        return it == waiting_.end() || it->second.arrival != entry.second;
-      };
-      while (!arrivals_.empty() && gone(arrivals_.front())) arrivals_.pop_front();
+      // Entries of connections gone (or no longer idle) leave from the front.
+      trimSilent(silent_);
+      for (auto& [peer, silent] : peerSilent_) trimSilent(silent);
     }
   }
   for (const auto& [fd, w] : waiting_) drop(fd);

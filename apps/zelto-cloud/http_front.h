@@ -57,9 +57,10 @@ class HttpFront {
  private:
   class Router;
   struct Waiting {
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point since, deadline;
     std::uint32_t peer;     // IPv4 address, network order
     std::uint64_t arrival;  // order of arrival among the waiting
+    bool sending;           // some of its request has come: it is not idle
     bool draining;          // answered and refused: its bytes are dropped until it closes
   };
   // Connections in order of arrival; entries of connections that left
@@ -83,12 +84,18 @@ class HttpFront {
   Head peekHead(int fd);
   void wait(int fd);
   void drop(int fd);
-  // Receiving thread only: forgets a waiting connection (not closing it),
-  // closes the one that has waited longest of `arrivals`, and answers
-  // `statusLine` before dropping what the client still sends.
+  // Receiving thread only: forgets a waiting connection (not closing it);
+  // closes the idle one of `silent` that has waited longest, once past
+  // its grace; answers `statusLine` before dropping what
+  // the client still sends (unless not `drained`: then closes at once);
+  // takes new connections or leaves them queued.
   void forget(int fd);
-  bool closeOldest(Arrivals& arrivals);
-  void refuse(int fd, const char* statusLine);
+  bool closeIdle(Arrivals& silent);
+  void takeNewcomers(bool on);
+  bool live(const std::pair<int, std::uint64_t>& entry) const;
+  // Drops the entries at the front of connections gone or no longer idle.
+  void trimSilent(Arrivals& silent);
+  void refuse(int fd, const char* statusLine, bool drained = true);
   void drain(int fd);
   void accept();
   void enqueue(int fd, Lane lane);
@@ -107,8 +114,13 @@ class HttpFront {
 
   // The receiving thread's own tables.
   std::unordered_map<int, Waiting> waiting_;
-  Arrivals arrivals_;
-  std::unordered_map<std::uint32_t, Arrivals> peerArrivals_;
+  // The waiting connections that have sent nothing yet, in all and per
+  // address, in order of arrival.
+  Arrivals silent_;
+  std::unordered_map<std::uint32_t, Arrivals> peerSilent_;
+  // The table's limits, within what the process may open.
+  std::size_t softCap_ = 0, ceiling_ = 0;
+  bool listening_ = true;
   std::unordered_map<std::uint32_t, std::size_t> peerWaiting_;
   std::uint64_t nextArrival_ = 0;
 

@@ -2,6 +2,8 @@
 //   zelto-cloud [--port N] [--data FOLDER] [--control] [--token-lifetime SECONDS]
 // Prints its address (and, with --control, the secret the control routes
 // want in "X-Control-Secret"), then answers until interrupted.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,15 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  // Idle connections cost a descriptor each: take all the system allows,
+  // so that a crowd of them is met by closing idle ones, not by failing
+  // to accept.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   zelto::cloud::CloudServer server(options);
   try {

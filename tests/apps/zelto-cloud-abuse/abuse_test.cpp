@@ -168,46 +168,91 @@ TEST(CloudAbuse, APrivateComponentsCodeGoesToItsOwnerAlone) {
   Answer release = api.post("/releases/", {{"original_app", {{"id", app.body["id"]}}}, {"platform", 1}}, ann);
   ASSERT_EQ(release.status, 201) << release.raw;
   std::string id = release.body["code_generation_id"];
-  auto code = [&](const std::string& token) {
-    return api.post("/public/generate_code/web", {{"code_generation_id", id}}, token).status;
+  const std::string forms[] = {"/public/generate_code/web", "/public/generate_code/email"};
+  auto code = [&](const std::string& form, const std::string& token) {
+    return api.post(form, {{"code_generation_id", id}}, token).status;
   };
-  EXPECT_EQ(code(""), 404);
-  EXPECT_EQ(code(bob), 404);
-  EXPECT_EQ(code(ann), 200);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(code(form, ""), 404);
+    EXPECT_EQ(code(form, bob), 404);
+    EXPECT_EQ(code(form, ann), 200);
+  }
   ASSERT_EQ(api.put("/components/" + id, {{"is_private", false}}, ann).status, 200);
-  EXPECT_EQ(code(""), 200) << "a public component's code is anyone's";
+  for (const auto& form : forms) EXPECT_EQ(code(form, ""), 200) << form << ": a public component's code is anyone's";
 }
 
-// The table of connections is full of idle ones (as many as one address
-// may hold, then as many as the server takes): a new connection is served,
-// and the idle one that waited longest made room for it.
+// The table of connections fills up. Connections are opened in order:
+// `sending` ones that have sent half a request head, `idle` ones, then
+// the `fresh` one (silent until every other is open), then `later` idle
+// ones. The fresh one is served, so is the oldest half-sent request, and
+// room is made by closing the idle one that waited longest, once its
+// grace is over.
 TEST(CloudAbuse, IdleConnectionsMakeRoomForNewOnes) {
+  using std::chrono::milliseconds;
   struct Case {
     const char* what;
-    std::size_t maxConnections, idlePerPeer, idle;
+    std::size_t maxConnections, idlePerPeer, ceiling;
+    milliseconds grace;
+    std::size_t sending, idle, later;
+    bool oldestIdleClosed;
   } cases[] = {
-      {"the table is full", 12, 100, 12},
-      {"one address holds its share", 100, 8, 8},
+      {"the table is full", 12, 100, 8192, milliseconds(0), 0, 12, 0, true},
+      {"one address holds its share", 100, 8, 8192, milliseconds(0), 0, 8, 0, true},
+      {"requests arriving are not idle, however many", 80, 100, 8192, milliseconds(0), 70, 10, 0, true},
+      {"idle ones in their grace stay, and so does the new one", 12, 8, 8192, std::chrono::hours(1), 0, 12, 12, false},
   };
+  const std::string head = "GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto options = LocalCloud::testOptions();
     options.connections.maxConnections = c.maxConnections;
     options.connections.idlePerPeer = c.idlePerPeer;
+    options.connections.connectionCeiling = c.ceiling;
+    options.connections.idleGrace = c.grace;
     LocalCloud cloud(options);
-    std::string token = cloud.signUp("ann@example.com");
-    std::vector<std::unique_ptr<RawConnection>> idle;
-    for (std::size_t i = 0; i < c.idle; ++i) idle.push_back(std::make_unique<RawConnection>(cloud.port()));
+    auto open = [&](std::size_t count) {
+      std::vector<std::unique_ptr<RawConnection>> out;
+      for (std::size_t i = 0; i < count; ++i) out.push_back(std::make_unique<RawConnection>(cloud.port()));
+      return out;
+    };
+    auto sending = open(c.sending);
+    for (auto& connection : sending) ASSERT_TRUE(connection->send(head));
+    auto idle = open(c.idle);
     RawConnection fresh(cloud.port());
-    ASSERT_TRUE(fresh.send("GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: JWT " +
-                           token + "\r\n\r\n"));
-    EXPECT_EQ(fresh.receive(std::chrono::seconds(10)).substr(0, 12), "HTTP/1.1 200");
+    auto later = open(c.later);
+    ASSERT_TRUE(fresh.send(head + "\r\n"));
+    EXPECT_EQ(fresh.receive(std::chrono::seconds(10)).substr(0, 12), "HTTP/1.1 401");
+    if (!sending.empty()) {
+      ASSERT_TRUE(sending.front()->send("\r\n"));
+      EXPECT_EQ(sending.front()->receive(std::chrono::seconds(10)).substr(0, 12), "HTTP/1.1 401");
+    }
     bool closed = false;
-    idle.front()->receive(std::chrono::seconds(10), &closed);
-    EXPECT_TRUE(closed) << "the oldest idle connection was closed";
-    idle.back()->receive(std::chrono::milliseconds(100), &closed);
+    idle.front()->receive(c.oldestIdleClosed ? milliseconds(10'000) : milliseconds(100), &closed);
+    EXPECT_EQ(closed, c.oldestIdleClosed) << "the oldest idle connection";
+    idle.back()->receive(milliseconds(100), &closed);
     EXPECT_FALSE(closed) << "the newest idle connection stays";
   }
+}
+
+// At the ceiling, with every idle connection still in its grace, a new
+// one waits to be taken until a place frees; nobody is closed for it.
+TEST(CloudAbuse, AtTheCeilingNewcomersWaitForAPlace) {
+  auto options = LocalCloud::testOptions();
+  options.connections.maxConnections = 12;
+  options.connections.idlePerPeer = 8;
+  options.connections.connectionCeiling = 24;
+  options.connections.idleGrace = std::chrono::hours(1);
+  LocalCloud cloud(options);
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 24; ++i) idle.push_back(std::make_unique<RawConnection>(cloud.port()));
+  RawConnection fresh(cloud.port());
+  ASSERT_TRUE(fresh.send("GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  idle.pop_back();  // a place frees
+  EXPECT_EQ(fresh.receive(std::chrono::seconds(10)).substr(0, 12), "HTTP/1.1 401");
+  bool closed = false;
+  idle.front()->receive(std::chrono::milliseconds(100), &closed);
+  EXPECT_FALSE(closed) << "the oldest idle connection, still in its grace, stays";
 }
 
 }  // namespace

@@ -56,6 +56,20 @@ TEST(CloudApps, AppRecordReleaseAndCodePackage) {
   EXPECT_EQ(package.raw.substr(0, 2), "PK");
   EXPECT_EQ(api.post("/public/generate_code/web", {{"code_generation_id", "nope"}}).status, 404);
 
+  // The e-mail form: one HTML page naming the design and linking to it,
+  // made once.
+  const json codeId = {{"code_generation_id", release.body["code_generation_id"]}};
+  Answer email = api.post("/public/generate_code/email", codeId, token);
+  ASSERT_EQ(email.status, 200) << email.raw;
+  EXPECT_NE(email.body["download_url"], code.body["download_url"]);
+  Answer page = api.get(email.body["download_url"]);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.raw.substr(0, 15), "<!doctype html>");
+  EXPECT_NE(page.raw.find("<h1 style=\"margin:0 0 12px;font-size:24px\">Card</h1>"), std::string::npos);
+  EXPECT_NE(page.raw.find("href=\"" + cloud.url("/preview/" + shortId) + "\""), std::string::npos);
+  EXPECT_EQ(api.post("/public/generate_code/email", codeId, token).body["download_url"], email.body["download_url"]);
+  EXPECT_EQ(api.post("/public/generate_code/email", {{"code_generation_id", "nope"}}).status, 404);
+
   Answer list = api.get("/apps/?page=0", token);
   ASSERT_EQ(list.body["results"].size(), 1u);
   EXPECT_EQ(list.body["results"][0]["id"], app);
