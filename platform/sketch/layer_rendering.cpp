@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <numbers>
@@ -503,6 +504,8 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
   gfx::Bitmap bitmap = page ? renderPageRect(*page, rect, scale) : gfx::Bitmap(width, height);
   if (extension == ".jpg" || extension == ".jpeg") {
     auto bytes = gfx::encodeJPEG(bitmap, 90);
+    // A new file: one overwritten in place is flushed to disk when closed.
+    std::remove(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bool(out);

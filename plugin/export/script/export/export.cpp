@@ -581,7 +581,9 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
       const RenderedImage& earlier = it->second;
       if (earlier.rect != rect || earlier.scale != scale || earlier.extension != extension || earlier.content != *content)
         continue;
+      // A new file: one overwritten in place is flushed to disk when closed.
       std::error_code error;
+      std::filesystem::remove(file, error);
       if (std::filesystem::copy_file(earlier.file, file, std::filesystem::copy_options::overwrite_existing, error))
         return true;
       break;
