@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -145,7 +146,10 @@ bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& 
   return true;
 }
 
-bool encodeJPEGInto(const Bitmap& bitmap, int quality, const std::vector<unsigned char>& rgb, unsigned char*& buffer,
+// Rows go to the encoder as the bitmap holds them (the pixel words' bytes
+// are blue, green, red, alpha in memory); a row with any pixel not opaque
+// is first laid over white into `row`.
+bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t>& row, unsigned char*& buffer,
                     unsigned long& size) {
   jpeg_compress_struct info;
   JpegError error;
@@ -160,15 +164,27 @@ bool encodeJPEGInto(const Bitmap& bitmap, int quality, const std::vector<unsigne
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = static_cast<JDIMENSION>(bitmap.width());
   info.image_height = static_cast<JDIMENSION>(bitmap.height());
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = 4;
+  info.in_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
+  const auto width = static_cast<std::size_t>(bitmap.width());
   while (info.next_scanline < info.image_height) {
-    auto* row = const_cast<unsigned char*>(rgb.data() + static_cast<std::size_t>(info.next_scanline) * 3 *
-                                                            bitmap.width());
-    jpeg_write_scanlines(&info, &row, 1);
+    const std::uint32_t* pixels = bitmap.data() + info.next_scanline * width;
+    std::uint32_t common = 0xff000000u;  // the alpha bits every pixel of the row has
+    for (std::size_t x = 0; x < width; ++x) common &= pixels[x];
+    if (common != 0xff000000u) {
+      // Premultiplied components over white are c + (255 − alpha).
+      std::transform(pixels, pixels + width, row.begin(), [](std::uint32_t p) {
+        std::uint32_t cover = 255 - (p >> 24);
+        auto over = [&](int shift) { return std::min<std::uint32_t>(255, ((p >> shift) & 0xff) + cover) << shift; };
+        return 0xff000000u | over(16) | over(8) | over(0);
+      });
+      pixels = row.data();
+    }
+    auto* rows = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(pixels));
+    jpeg_write_scanlines(&info, &rows, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
@@ -361,19 +377,11 @@ bool writePNG(const Bitmap& bitmap, const std::string& path) {
 
 Bytes encodeJPEG(const Bitmap& bitmap, int quality) {
   if (bitmap.isEmpty()) return {};
-  // Premultiplied components over white are c + (255 − alpha).
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 3);
-  for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
-    std::uint32_t p = bitmap.data()[i];
-    std::uint32_t cover = 255 - (p >> 24);
-    rgb[3 * i] = static_cast<unsigned char>(std::min<std::uint32_t>(255, ((p >> 16) & 0xff) + cover));
-    rgb[3 * i + 1] = static_cast<unsigned char>(std::min<std::uint32_t>(255, ((p >> 8) & 0xff) + cover));
-    rgb[3 * i + 2] = static_cast<unsigned char>(std::min<std::uint32_t>(255, (p & 0xff) + cover));
-  }
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(bitmap.width()));
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   Bytes out;
-  if (encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), rgb, buffer, size)) out.assign(buffer, buffer + size);
+  if (encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), row, buffer, size)) out.assign(buffer, buffer + size);
   std::free(buffer);
   return out;
 }

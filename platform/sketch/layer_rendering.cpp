@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <numbers>
@@ -470,15 +471,37 @@ void drawPage(gfx::Context& context, const MSPage& page, const Rect& rect) {
     if (layer->isVisible() && paintedBounds(*layer).intersects(rect)) drawLayer(context, *layer);
 }
 
-gfx::Bitmap renderPageRect(const MSPage& page, const Rect& rect, double scale) {
-  int width = static_cast<int>(std::lround(rect.width * scale));
-  int height = static_cast<int>(std::lround(rect.height * scale));
-  gfx::Bitmap bitmap(width, height);
-  if (bitmap.isEmpty()) return bitmap;
+namespace {
+
+// Draws the page's rectangle over the whole of a transparent bitmap.
+void drawPageRectInto(gfx::Bitmap& bitmap, const MSPage& page, const Rect& rect) {
+  if (bitmap.isEmpty()) return;
   gfx::Context context(bitmap);
-  context.scale(width / rect.width, height / rect.height);
+  context.scale(bitmap.width() / rect.width, bitmap.height() / rect.height);
   context.translate(-rect.x, -rect.y);
   drawPage(context, page, rect);
+}
+
+// A transparent bitmap for a render that is encoded and dropped, kept by
+// the thread for the next one of the same size: a new bitmap of a few
+// megabytes costs more to map and clear than the drawing in it. A larger
+// one is made in `own` and not kept.
+gfx::Bitmap& scratchBitmap(int width, int height, gfx::Bitmap& own) {
+  constexpr std::int64_t kMostKeptPixels = 4 << 20;
+  if (std::int64_t(width) * height > kMostKeptPixels) return own = gfx::Bitmap(width, height);
+  thread_local gfx::Bitmap kept;
+  if (kept.width() == width && kept.height() == height)
+    std::fill_n(kept.data(), std::size_t(width) * height, 0u);
+  else
+    kept = gfx::Bitmap(width, height);
+  return kept;
+}
+
+}  // namespace
+
+gfx::Bitmap renderPageRect(const MSPage& page, const Rect& rect, double scale) {
+  gfx::Bitmap bitmap(static_cast<int>(std::lround(rect.width * scale)), static_cast<int>(std::lround(rect.height * scale)));
+  drawPageRectInto(bitmap, page, rect);
   return bitmap;
 }
 
@@ -500,9 +523,13 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
     }
     return valid && std::ifstream(path).good();
   }
-  gfx::Bitmap bitmap = page ? renderPageRect(*page, rect, scale) : gfx::Bitmap(width, height);
+  gfx::Bitmap own;
+  gfx::Bitmap& bitmap = scratchBitmap(width, height, own);
+  if (page) drawPageRectInto(bitmap, *page, rect);
   if (extension == ".jpg" || extension == ".jpeg") {
     auto bytes = gfx::encodeJPEG(bitmap, 90);
+    // A new file: one overwritten in place is flushed to disk when closed.
+    std::remove(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bool(out);

@@ -75,7 +75,7 @@ struct ExportScriptState {
   bool current_screen_has_status = false;
   bool current_screen_has_white_status = false;
 
-  std::map<std::string, Dict> cachedMetadata;
+  std::unordered_map<std::string, Dict> cachedMetadata;
   // The images rendered in this run, by the digest of what their copy drew.
   std::unordered_multimap<std::uint64_t, RenderedImage> renderedImages;
   // The walk is inside a copy the run made: the groups it meets are copies.

@@ -2,6 +2,8 @@
 
 #include <regex>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/digest.h"
@@ -69,6 +71,26 @@ TEST(UUIDTest, RandomVersion4UpperCase) {
     seen.insert(u);
   }
   EXPECT_EQ(seen.size(), 50u);
+}
+
+// A forked child must not hand out the UUIDs its parent is about to.
+TEST(UUIDTest, ForkedChildDrawsItsOwn) {
+  ns::uuidString();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string u = ns::uuidString();
+    _exit(write(fds[1], u.data(), u.size()) == static_cast<ssize_t>(u.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string parent = ns::uuidString(), fromChild(36, ' ');
+  ASSERT_EQ(read(fds[0], fromChild.data(), fromChild.size()), 36);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(parent, fromChild);
 }
 
 TEST(DateTest, DescriptionsInUTC) {

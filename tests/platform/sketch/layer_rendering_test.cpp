@@ -328,4 +328,22 @@ TEST_F(LayerRenderingTest, FilesTakeTheirFormatFromTheExtension) {
   EXPECT_TRUE(near(soft->pixel(10, 10), kRed));
 }
 
+// Renders of one size follow each other: none shows what an earlier drew.
+TEST_F(LayerRenderingTest, EachRenderStartsFromNothing) {
+  auto oval = doc.add<MSOvalShape>("o", {0, 0, 200, 100});
+  fill(*oval, kRed);
+  std::string dir = zelto::test::makeTempDir("again");
+  for (const char* extension : {".png", ".jpg"}) {
+    ASSERT_TRUE(saveArtboardOrSlice({0, 0, 200, 100}, 1, dir + "/drawn" + extension));
+    ASSERT_TRUE(saveArtboardOrSlice({500, 0, 200, 100}, 1, dir + "/empty" + extension));
+    auto drawn = gfx::readImageFile(dir + "/drawn" + extension);
+    auto empty = gfx::readImageFile(dir + "/empty" + extension);
+    ASSERT_TRUE(drawn && empty) << extension;
+    EXPECT_TRUE(near(drawn->pixel(100, 50), kRed, 0.05)) << extension;
+    // Nothing there: transparent, or white in a JPEG.
+    const gfx::Color none = std::string(extension) == ".png" ? kClear : gfx::Color::white();
+    EXPECT_TRUE(near(empty->pixel(100, 50), none, 0.05)) << extension;
+  }
+}
+
 }  // namespace

@@ -147,8 +147,20 @@ rt::Value statusBarType(const ExportScriptState& s) {
   return 1;
 }
 
+// The child's own keys are copied (the run keeps its dictionary for later
+// asks), but its subviews move into the list with it: copying them at every
+// level of the walk would copy each subtree once per ancestor.
 void addSubview(rt::Value& list, const Dict& child) {
-  if (child) list.mutableArray().push_back(*child);
+  if (!child) return;
+  if (!child->isDictionary() || !child->contains("subviews")) {
+    list.mutableArray().push_back(*child);
+    return;
+  }
+  rt::Value subviews = std::move(child->mutableDict()["subviews"]);
+  child->erase("subviews");
+  rt::Value view = *child;
+  view.set("subviews", std::move(subviews));
+  list.mutableArray().push_back(std::move(view));
 }
 
 rt::Value backgroundColorOf(const std::shared_ptr<MSLayer>& artboard) {
@@ -244,7 +256,7 @@ Dict processGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, c
   if (zeltoTimelineType(layer))
     if (auto thumb = generate_group_thumb(s, layer)) dict->set("thumbLocalPath", *thumb);
   dict->set("sketch_id", layer->objectID());
-  dict->set("subviews", children);
+  dict->set("subviews", std::move(children));
   return dict;
 }
 
@@ -282,7 +294,7 @@ Dict processArtboard(ExportScriptState& s, const std::shared_ptr<MSLayer>& artbo
   rt::Value subviews = rt::Value::Array{};
   for (const auto& layer : std::vector<std::shared_ptr<MSLayer>>(sublayers(artboard)))
     addSubview(subviews, process_layer(s, layer, artboard, screen));
-  screen->set("subviews", subviews);
+  screen->set("subviews", std::move(subviews));
   screen->set("imageFilenames", rt::Value::Array(s.artboard_taken_image_names.begin(), s.artboard_taken_image_names.end()));
   rt::Value background = backgroundColorOf(artboard);
   screen->set("color", background.isNull() ? whiteColor() : background);
@@ -309,7 +321,7 @@ Dict processSingleGroup(ExportScriptState& s, const std::shared_ptr<MSLayer>& la
   rt::Value subviews = rt::Value::Array{};
   for (const auto& sublayer : std::vector<std::shared_ptr<MSLayer>>(sublayers(layer)))
     addSubview(subviews, process_layer(s, sublayer, layer, dict));
-  dict->set("subviews", subviews);
+  dict->set("subviews", std::move(subviews));
   rt::Value background = isArtboardExactly(layer) ? backgroundColorOf(layer) : rt::Value();
   dict->set("color", background.isNull() ? clearColor() : background);
   dict->set("statusBarType", 1);
@@ -581,7 +593,9 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
       const RenderedImage& earlier = it->second;
       if (earlier.rect != rect || earlier.scale != scale || earlier.extension != extension || earlier.content != *content)
         continue;
+      // A new file: one overwritten in place is flushed to disk when closed.
       std::error_code error;
+      std::filesystem::remove(file, error);
       if (std::filesystem::copy_file(earlier.file, file, std::filesystem::copy_options::overwrite_existing, error))
         return true;
       break;
