@@ -19,10 +19,9 @@ NSImage::NSImage(std::string path, rt::Value::Bytes bytes) : path_(std::move(pat
     setBitmap(std::move(*bitmap));
   } else if (auto svgSize = gfx::svgIntrinsicSize(raw)) {
     size_ = *svgSize;
-    renderer_ = [raw](gfx::Size points, int scale) {
-      auto rendered = gfx::renderSVG(raw, points, scale);
-      return rendered ? *rendered : gfx::Bitmap::withPointSize(points, scale);
-    };
+    vector_ = true;
+    // Nothing when the pixels asked for are beyond what a picture may take.
+    renderer_ = [raw](gfx::Size points, int scale) { return gfx::renderSVG(raw, points, scale).value_or(gfx::Bitmap()); };
   }
 }
 
@@ -92,6 +91,17 @@ void NSImage::drawInRect(gfx::Context& context, const gfx::Rect& dest, gfx::Comp
 void NSImage::drawInRect(gfx::Context& context, const gfx::Rect& dest, const gfx::Rect& source, gfx::CompositeOp op,
                          double fraction) const {
   if (dest.isEmpty() || size_.isEmpty()) return;
+  if (vector_) {
+    // Drawn at the destination's resolution, whatever size the document
+    // declares: scaled evenly so the part drawn covers the destination on
+    // both axes, then fitted to it.
+    gfx::Rect part = source.isEmpty() ? gfx::Rect{0, 0, size_.width, size_.height} : source;
+    double zoom = std::max(std::abs(dest.width) / part.width, std::abs(dest.height) / part.height);
+    gfx::Bitmap pixels = renderer_({size_.width * zoom, size_.height * zoom}, context.bitmap().scale());
+    context.drawImage(pixels, dest, {part.x * zoom, part.y * zoom, part.width * zoom, part.height * zoom}, op,
+                      fraction);
+    return;
+  }
   if (renderer_) {
     double zoom = std::max(std::abs(dest.width) / size_.width, std::abs(dest.height) / size_.height);
     int scale = std::max(1, int(std::ceil(context.bitmap().scale() * zoom)));

@@ -76,6 +76,7 @@ class NSImage : public rt::Object {
   gfx::Size size_;
   std::string name_;
   bool template_ = false;
+  bool vector_ = false;  // an SVG: its renderer draws at any size
   std::optional<gfx::Bitmap> bitmap_;
   Renderer renderer_;
 };

@@ -329,15 +329,19 @@ std::optional<Size> svgIntrinsicSize(const Bytes& bytes) {
     if (hasViewBox && box.width > 0 && box.height > 0) size = Size{box.width, box.height};
   }
   g_object_unref(handle);
-  // Drawn at its own size, it must fit the budget of a read picture.
-  if (size && !(size->width < Bitmap::kMaxSide && size->height < Bitmap::kMaxSide &&
-                withinPixelBudget(static_cast<std::uint64_t>(std::ceil(size->width)),
-                                  static_cast<std::uint64_t>(std::ceil(size->height)))))
-    return std::nullopt;
+  // Only a size: the pixels are made when it is drawn, at the size drawn.
+  if (size && !(std::isfinite(size->width) && std::isfinite(size->height))) return std::nullopt;
   return size;
 }
 
 std::optional<Bitmap> renderSVG(const Bytes& bytes, Size size, int scale) {
+  // The size may come from the document: it must fit the budget of a read
+  // picture before the pixels are made.
+  scale = std::max(1, scale);
+  double width = std::ceil(size.width * scale), height = std::ceil(size.height * scale);
+  if (!(width > 0 && height > 0 && width <= Bitmap::kMaxSide && height <= Bitmap::kMaxSide &&
+        withinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))))
+    return std::nullopt;
   Bitmap bitmap = Bitmap::withPointSize(size, scale);
   if (bitmap.isEmpty()) return std::nullopt;
   RsvgHandle* handle = openSVG(bytes);

@@ -27,10 +27,10 @@ std::optional<Bitmap> readImageData(const Bytes& bytes);
 std::optional<Bitmap> readImageFile(const std::string& path);
 
 // The document scaled to fill `size` points (at `scale` pixels per point);
-// nothing when the data is no SVG.
+// nothing when the data is no SVG or the pixels exceed the readers' budget.
 std::optional<Bitmap> renderSVG(const Bytes& bytes, Size size, int scale = 1);
-// The document's own size in points (its width/height, else its view box);
-// nothing for a size above the readers' pixel budget.
+// The document's own size in points (its width/height, else its view box),
+// however large: drawing it costs the pixels drawn, not this size.
 std::optional<Size> svgIntrinsicSize(const Bytes& bytes);
 
 Bytes encodePNG(const Bitmap& bitmap);

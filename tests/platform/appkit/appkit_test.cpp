@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
@@ -11,6 +13,7 @@
 #include "platform/appkit/register_classes.h"
 #include "platform/appkit/view.h"
 #include "platform/foundation/bundle.h"
+#include "platform/graphics/context.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/exception.h"
 #include "tests/support/test_env.h"
@@ -195,6 +198,46 @@ TEST_F(AppKitTest, ImagesFromFilesAndBundles) {
   EXPECT_EQ(NSImage::fromBundle(bundle, "missing"), nullptr);
   EXPECT_EQ(NSImage::imageWithContentsOfFile(dir + "/nothing.png"), nullptr);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(AppKitTest, SVGDrawsAtTheDestinationsResolutionWhateverSizeItDeclares) {
+  // Left half red, top right quarter blue, declared far larger than drawn.
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20000" height="20000" viewBox="0 0 2 2">)"
+                    R"(<rect width="1" height="2" fill="#f00"/><rect x="1" width="1" height="1" fill="#00f"/></svg>)";
+  NSImage image("big.svg", rt::Value::Bytes(svg.begin(), svg.end()));
+  EXPECT_EQ(image.size(), (gfx::Size{20000, 20000}));
+  enum Expected { Red, Blue, Clear };
+  struct Probe {
+    int x, y;
+    Expected colour;
+  };
+  struct Case {
+    const char* name;
+    int scale;  // of a 64 x 64 point bitmap
+    gfx::Rect dest, source;
+    std::vector<Probe> probes;  // in pixels
+  } cases[] = {
+      {"whole", 1, {0, 0, 64, 64}, {}, {{16, 32, Red}, {48, 16, Blue}, {48, 48, Clear}}},
+      {"stretched", 1, {0, 0, 64, 32}, {}, {{16, 16, Red}, {48, 8, Blue}, {48, 24, Clear}, {16, 48, Clear}}},
+      {"2x", 2, {0, 0, 64, 64}, {}, {{32, 64, Red}, {96, 32, Blue}, {96, 96, Clear}, {40, 120, Red}}},
+      {"a part", 1, {0, 0, 64, 64}, {5000, 0, 10000, 10000}, {{8, 32, Red}, {56, 32, Blue}}},
+  };
+  for (const Case& c : cases) {
+    gfx::Bitmap bitmap(64 * c.scale, 64 * c.scale, c.scale);
+    gfx::Context context(bitmap);
+    image.drawInRect(context, c.dest, c.source, gfx::CompositeOp::SourceOver, 1);
+    for (const Probe& p : c.probes) {
+      gfx::Color got = bitmap.pixel(p.x, p.y);
+      gfx::Color want = p.colour == Red ? gfx::Color{1, 0, 0, 1} : p.colour == Blue ? gfx::Color{0, 0, 1, 1} : gfx::Color{0, 0, 0, 0};
+      EXPECT_NEAR(got.alpha, want.alpha, 0.02) << c.name << " at " << p.x << "," << p.y;
+      if (want.alpha > 0) {
+        EXPECT_NEAR(got.red, want.red, 0.02) << c.name << " at " << p.x << "," << p.y;
+        EXPECT_NEAR(got.blue, want.blue, 0.02) << c.name << " at " << p.x << "," << p.y;
+      }
+    }
+  }
+  // Its own size is beyond what a picture may take: nothing, not gigabytes.
+  EXPECT_TRUE(image.bitmapRepresentation().isEmpty());
 }
 
 TEST(Geometry, RectBasics) {

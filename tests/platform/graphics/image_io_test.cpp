@@ -139,8 +139,13 @@ TEST(ImageIOTest, RefusesPicturesAboveThePixelBudget) {
     EXPECT_FALSE(readImageData(declaringSize(source, 30000, 30000))) << int(sniffImageFormat(source));
     EXPECT_FALSE(readImageData(declaringSize(source, 9000, 8000))) << int(sniffImageFormat(source));
   }
-  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30000" height="30000"/>)";
-  EXPECT_FALSE(svgIntrinsicSize(Bytes(svg.begin(), svg.end())));
+  // An SVG may declare any size; only its rendering is held to the budget.
+  std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30000" height="30000"/>)";
+  Bytes svg(text.begin(), text.end());
+  EXPECT_EQ(svgIntrinsicSize(svg), (Size{30000, 30000}));
+  EXPECT_FALSE(renderSVG(svg, {30000, 30000}));
+  EXPECT_FALSE(renderSVG(svg, {5000, 5000}, 2));
+  EXPECT_TRUE(renderSVG(svg, {64, 64}));
 }
 
 TEST(ImageIOTest, RefusesWhatIsNoWholeImage) {
