@@ -1,7 +1,9 @@
-// Arbitrary bytes as what a client sends the local cloud: the request line
-// and headers, then the body as the routes read it (by length or in chunks,
-// as a form, multipart or JSON) and the address's query. In process: the
-// bytes reach the server's router through a stream over memory.
+// Arbitrary bytes as what a client sends the local cloud: first as the
+// connection's first bytes are looked at before a worker takes them (is
+// the head whole, which lane, refused?), then the request line and headers,
+// the body as the routes read it (by length or in chunks, as a form,
+// multipart or JSON) and the address's query. In process: the bytes reach
+// the server's router through a stream over memory.
 #include <httplib.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/zelto-cloud/http_front.h"
 #include "apps/zelto-cloud/request_parsing.h"
 
 namespace {
@@ -102,10 +105,31 @@ class Router : public httplib::Server {
   }
 };
 
+// The receiving thread's look at what has arrived, as much as its buffer
+// holds, under the server's limits and under small ones the inputs reach.
+void sniff(std::string_view bytes) {
+  ConnectionLimits small;
+  small.maxHead = 512;
+  small.smallBody = 256;
+  small.bulkBody = 2048;
+  for (const ConnectionLimits& limits : {ConnectionLimits{}, small}) {
+    std::string_view seen = bytes.substr(0, limits.maxHead + limits.smallBody);
+    auto sniffed = HttpFront::sniffHead(seen, limits);
+    // A full buffer that is still not enough would hold the connection
+    // until its deadline, however fast the client sends.
+    if (sniffed.head == HttpFront::Head::Incomplete && seen.size() >= limits.maxHead + limits.smallBody)
+      __builtin_trap();
+    if ((sniffed.head == HttpFront::Head::Refused) != (sniffed.refusal != nullptr) ||
+        sniffed.head == HttpFront::Head::Closed)
+      __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Router* router = new Router;
+  sniff(std::string_view(reinterpret_cast<const char*>(data), size));
   MemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
   // Requests on one connection follow each other, as a kept-alive one's do.
   for (int i = 0; i < 8 && !stream.atEnd(); ++i) {

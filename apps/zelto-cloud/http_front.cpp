@@ -340,12 +340,16 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Head::Incomplete;
   if (n <= 0) return Head::Closed;
   if (auto it = waiting_.find(fd); it != waiting_.end()) it->second.sending = true;
-  std::string_view seen(peek_.data(), static_cast<std::size_t>(n));
-  std::size_t end = seen.substr(0, limits_.maxHead).find("\r\n\r\n");
+  Sniffed sniffed = sniffHead(std::string_view(peek_.data(), static_cast<std::size_t>(n)), limits_);
+  if (sniffed.head == Head::Refused) refuse(fd, sniffed.refusal, sniffed.drain);
+  return sniffed.head;
+}
+
+HttpFront::Sniffed HttpFront::sniffHead(std::string_view seen, const ConnectionLimits& limits) {
+  std::size_t end = seen.substr(0, limits.maxHead).find("\r\n\r\n");
   if (end == std::string_view::npos) {
-    if (seen.size() < limits_.maxHead) return Head::Incomplete;
-    refuse(fd, "431 Request Header Fields Too Large");
-    return Head::Refused;
+    if (seen.size() < limits.maxHead) return {Head::Incomplete};
+    return {Head::Refused, "431 Request Header Fields Too Large"};
   }
   std::string_view head = seen.substr(0, end + 2);
   const bool credentials = carriesCredentials(head);
@@ -353,27 +357,26 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   // to go on or sends it in chunks. Without credentials only such a body
   // is taken.
   if (headerIn(head, "Transfer-Encoding")) {
-    if (credentials) return Head::ReadyBulk;
-    refuse(fd, "413 Payload Too Large");
-    return Head::Refused;
+    if (credentials) return {Head::ReadyBulk};
+    return {Head::Refused, "413 Payload Too Large"};
   }
   auto length = headerIn(head, "Content-Length");
-  if (!length) return Head::Ready;
+  if (!length) return {Head::Ready};
   std::size_t declared = 0;
   for (char c : *length) {
-    if (c < '0' || c > '9') return Head::Ready;
-    if (declared > limits_.bulkBody) break;
+    if (c < '0' || c > '9') return {Head::Ready};
+    if (declared > limits.bulkBody) break;
     declared = declared * 10 + static_cast<std::size_t>(c - '0');
   }
-  if (!credentials && declared > limits_.smallBody) {
+  if (!credentials && declared > limits.smallBody) {
     // A body larger than what is drained would reset the connection all
     // the same: reading some of it first only costs time.
-    refuse(fd, "413 Payload Too Large", declared <= kDrainBytes);
-    return Head::Refused;
+    return {Head::Refused, "413 Payload Too Large", declared <= kDrainBytes};
   }
-  if (declared > limits_.bulkBody) return Head::ReadyBulk;
-  if (declared > limits_.smallBody || headerIn(head, "Expect") || seen.size() >= end + 4 + declared) return Head::Ready;
-  return Head::Incomplete;
+  if (declared > limits.bulkBody) return {Head::ReadyBulk};
+  if (declared > limits.smallBody || headerIn(head, "Expect") || seen.size() >= end + 4 + declared)
+    return {Head::Ready};
+  return {Head::Incomplete};
 }
 
 void HttpFront::forget(int fd) {

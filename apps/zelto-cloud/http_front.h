@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,6 +55,19 @@ class HttpFront {
   // The connection ends with this answer (a body was left unread).
   static void closeAfterAnswer();
 
+  // What the first bytes of a connection (`seen`, at most maxHead +
+  // smallBody of them) say: the head, and a small declared body, is not all
+  // there yet; it is, for the usual or the bulk lane; or it is refused with
+  // `refusal`'s status line, what the client still sends read and dropped
+  // first if `drain`. Closed is for the connection alone.
+  enum class Head { Incomplete, Ready, ReadyBulk, Closed, Refused };
+  struct Sniffed {
+    Head head;
+    const char* refusal = nullptr;
+    bool drain = true;
+  };
+  static Sniffed sniffHead(std::string_view seen, const ConnectionLimits& limits);
+
  private:
   class Router;
   struct Waiting {
@@ -80,7 +94,6 @@ class HttpFront {
   // Whether the head (and a small declared body) is all buffered in `fd`;
   // false with `fd` closed when the client gave up or sent too much head.
   // Refused: an error was answered and the connection drains.
-  enum class Head { Incomplete, Ready, ReadyBulk, Closed, Refused };
   Head peekHead(int fd);
   void wait(int fd);
   void drop(int fd);
