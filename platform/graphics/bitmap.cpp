@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/graphics/context.h"
 
@@ -16,7 +19,40 @@ std::uint32_t channel(double component) {
 Bitmap::Bitmap(int pixelWidth, int pixelHeight, int scale)
     : width_(pixelWidth), height_(pixelHeight), scale_(std::max(1, scale)) {
   if (width_ <= 0 || height_ <= 0 || width_ > kMaxSide || height_ > kMaxSide) width_ = height_ = 0;
-  pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  if (count() == 0) return;
+  pixels_.reset(static_cast<std::uint32_t*>(std::calloc(count(), sizeof(std::uint32_t))));
+  if (!pixels_) throw std::bad_alloc();
+}
+
+Bitmap::Bitmap(const Bitmap& other) : width_(other.width_), height_(other.height_), scale_(other.scale_) {
+  if (count() == 0) return;
+  pixels_.reset(static_cast<std::uint32_t*>(std::malloc(count() * sizeof(std::uint32_t))));
+  if (!pixels_) throw std::bad_alloc();
+  std::memcpy(pixels_.get(), other.pixels_.get(), count() * sizeof(std::uint32_t));
+}
+
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+  if (this != &other) *this = Bitmap(other);
+  return *this;
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      scale_(other.scale_),
+      pixels_(std::move(other.pixels_)) {}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  scale_ = other.scale_;
+  pixels_ = std::move(other.pixels_);
+  return *this;
+}
+
+bool Bitmap::operator==(const Bitmap& other) const {
+  return width_ == other.width_ && height_ == other.height_ && scale_ == other.scale_ &&
+         (count() == 0 || std::memcmp(pixels_.get(), other.pixels_.get(), count() * sizeof(std::uint32_t)) == 0);
 }
 
 Bitmap Bitmap::withPointSize(Size points, int scale) {
@@ -52,7 +88,7 @@ void Bitmap::setPixel(int x, int y, const Color& color) {
 void Bitmap::fill(const Color& color) {
   if (isEmpty()) return;
   setPixel(0, 0, color);
-  std::fill(pixels_.begin(), pixels_.end(), pixels_.front());
+  std::fill(pixels_.get(), pixels_.get() + count(), pixels_[0]);
 }
 
 Bitmap tinted(const Bitmap& bitmap, const Color& color) {

@@ -6,7 +6,10 @@
 // fully transparent. `pixel` answers unpremultiplied components from 0 to 1
 // and transparent black outside the bitmap. Rows are top-down and tightly
 // packed (stride = width × 4 bytes).
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/graphics/color.h"
@@ -26,6 +29,10 @@ class Bitmap {
   Bitmap(int pixelWidth, int pixelHeight, int scale = 1);
   // Enough pixels for `points` at `scale` (each side rounded up).
   static Bitmap withPointSize(Size points, int scale = 1);
+  Bitmap(const Bitmap& other);
+  Bitmap& operator=(const Bitmap& other);
+  Bitmap(Bitmap&& other) noexcept;
+  Bitmap& operator=(Bitmap&& other) noexcept;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -35,21 +42,29 @@ class Bitmap {
   bool isEmpty() const { return width_ == 0 || height_ == 0; }
   int stride() const { return width_ * 4; }
 
-  std::uint32_t* data() { return pixels_.data(); }
-  const std::uint32_t* data() const { return pixels_.data(); }
+  std::uint32_t* data() { return pixels_.get(); }
+  const std::uint32_t* data() const { return pixels_.get(); }
   std::uint32_t rawPixel(int x, int y) const;  // premultiplied ARGB; 0 outside
 
   Color pixel(int x, int y) const;
   void setPixel(int x, int y, const Color& color);  // ignored outside
   void fill(const Color& color);
 
-  bool operator==(const Bitmap&) const = default;
+  bool operator==(const Bitmap& other) const;
 
  private:
+  struct Free {
+    void operator()(std::uint32_t* pixels) const { std::free(pixels); }
+  };
+  std::size_t count() const { return static_cast<std::size_t>(width_) * height_; }
+
   int width_ = 0;
   int height_ = 0;
   int scale_ = 1;
-  std::vector<std::uint32_t> pixels_;
+  // Zeroed by the allocator: a large picture that is mostly empty (a GIF's
+  // screen around a small frame) costs the pages drawn on, not a pass over
+  // every pixel.
+  std::unique_ptr<std::uint32_t[], Free> pixels_;
 };
 
 // The colour wherever the bitmap has alpha, keeping that alpha (the colour

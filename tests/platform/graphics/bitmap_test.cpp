@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/graphics/bitmap.h"
 #include "pixels.h"
@@ -34,6 +35,26 @@ TEST(BitmapTest, SizesScaleAndPixels) {
   EXPECT_TRUE(Bitmap::withPointSize({std::nan(""), 1}).isEmpty());
   EXPECT_TRUE(Bitmap::withPointSize({5, 0}).isEmpty());
   EXPECT_EQ(Bitmap(1, 1, 0).scale(), 1);
+}
+
+TEST(BitmapTest, IsAValue) {
+  Bitmap b(3, 2, 2);
+  b.setPixel(2, 1, kRed);
+  Bitmap copy = b;
+  EXPECT_EQ(copy, b);
+  copy.setPixel(0, 0, kBlue);  // the copy has pixels of its own
+  EXPECT_NE(copy, b);
+  EXPECT_TRUE(near(b.pixel(0, 0), kClear));
+  copy = b;
+  EXPECT_EQ(copy, b);
+  EXPECT_NE(Bitmap(3, 2, 1), Bitmap(3, 2, 2));
+  EXPECT_EQ(Bitmap(), Bitmap(0, 5));
+
+  Bitmap moved = std::move(copy);
+  EXPECT_EQ(moved, b);
+  EXPECT_TRUE(copy.isEmpty());  // NOLINT(bugprone-use-after-move): what a move leaves
+  copy = moved;
+  EXPECT_EQ(copy, b);
 }
 
 TEST(BitmapTest, TintKeepsAlphaAndTakesTheColour) {
