@@ -105,8 +105,11 @@ void jpegWarning(j_common_ptr info, int level) {
 }
 
 // Everything that outlives a jump is made before setjmp, so the jump skips
-// no destructor.
-bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& row) {
+// no destructor. Rows are kept as they are decoded and the picture is made
+// once all have come: what a truncated file costs is what its data held,
+// not what its header declared.
+bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& row,
+                std::vector<std::uint32_t>& pixels) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -132,17 +135,26 @@ bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& 
     jpeg_destroy_decompress(&info);
     return false;
   }
-  bitmap = Bitmap(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-  row.resize(static_cast<std::size_t>(info.output_width) * 3);
+  const std::size_t width = info.output_width, total = width * info.output_height;
+  row.resize(width * 3);
   while (info.output_scanline < info.output_height) {
     unsigned char* rows[] = {row.data()};
-    std::uint32_t* out = bitmap.data() + static_cast<std::size_t>(info.output_scanline) * bitmap.width();
-    jpeg_read_scanlines(&info, rows, 1);
-    for (std::size_t x = 0; x < info.output_width; ++x)
-      out[x] = 0xff000000u | std::uint32_t(row[3 * x]) << 16 | std::uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+      jpeg_destroy_decompress(&info);
+      return false;
+    }
+    const std::size_t at = pixels.size();
+    if (pixels.capacity() < at + width) pixels.reserve(std::min(total, std::max(at + width, 2 * pixels.capacity())));
+    pixels.resize(at + width);
+    for (std::size_t x = 0; x < width; ++x)
+      pixels[at + x] =
+          0xff000000u | std::uint32_t(row[3 * x]) << 16 | std::uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  bitmap = Bitmap(static_cast<int>(width), static_cast<int>(total / std::max<std::size_t>(width, 1)));
+  if (bitmap.isEmpty() || pixels.size() != total) return false;
+  std::copy(pixels.begin(), pixels.end(), bitmap.data());
   return true;
 }
 
@@ -194,7 +206,8 @@ bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t
 std::optional<Bitmap> readJPEG(const Bytes& bytes) {
   Bitmap bitmap;
   std::vector<unsigned char> row;
-  if (!decodeJPEG(bytes, bitmap, row) || bitmap.isEmpty()) return std::nullopt;
+  std::vector<std::uint32_t> pixels;
+  if (!decodeJPEG(bytes, bitmap, row, pixels) || bitmap.isEmpty()) return std::nullopt;
   return bitmap;
 }
 
