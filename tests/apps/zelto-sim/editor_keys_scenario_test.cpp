@@ -26,6 +26,9 @@ TEST(EditorKeysScenarioTest, ArrowsNudgeAndTheActionsPaneTurnsAClickIntoATimer) 
                                    key("right", true),
                                    key("up"),
                                    step({{"do", "editor-state"}}),
+                                   step({{"do", "editor-undo"}}),
+                                   step({{"do", "editor-state"}}),
+                                   step({{"do", "editor-redo"}}),
                                    step({{"do", "editor-focus"}, {"part", "canvas"}}),
                                    step({{"do", "editor-focus"}, {"part", "inspector"}}),
                                    key("left"),
@@ -52,12 +55,14 @@ TEST(EditorKeysScenarioTest, ArrowsNudgeAndTheActionsPaneTurnsAClickIntoATimer) 
   EXPECT_EQ(panes[2]["rows"].array().at(0)["timerMS"], rt::Value(400));
 
   auto states = linesOf(trace, "editor-state");
-  ASSERT_EQ(states.size(), 3u);
+  ASSERT_EQ(states.size(), 4u);
   auto button = [&](std::size_t line) { return states[line]["frames"]["state1"]["button"].array(); };
   EXPECT_EQ(button(1).at(0).doubleValue() - button(0).at(0).doubleValue(), 11);
   EXPECT_EQ(button(1).at(1).doubleValue() - button(0).at(1).doubleValue(), 1) << "Up raises the layer";
-  EXPECT_EQ(states[1]["undoSteps"].intValue(), states[0]["undoSteps"].intValue() + 3) << "one step per press";
-  EXPECT_EQ(button(2), button(1)) << "Left went to the focused field";
+  // One undo takes back the last press alone.
+  EXPECT_EQ(button(2).at(0).doubleValue(), button(1).at(0).doubleValue());
+  EXPECT_EQ(button(2).at(1).doubleValue(), button(0).at(1).doubleValue());
+  EXPECT_EQ(button(3), button(1)) << "redone; Left went to the focused field";
 
   auto focus = linesOf(trace, "editor-focus");
   ASSERT_EQ(focus.size(), 3u);

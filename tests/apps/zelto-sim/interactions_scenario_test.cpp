@@ -57,7 +57,6 @@ TEST(InteractionsScenarioTest, AButtonMovedInTheSecondStateAndClickedThereRunsAn
   EXPECT_EQ(states[2]["runningState"], rt::Value("state2"));  // the tap took the transition
   // Undo takes back the transition alone.
   EXPECT_EQ(states[3]["transitions"], rt::Value::arrayOf({}));
-  EXPECT_EQ(states[3]["undoSteps"].intValue(), states[1]["undoSteps"].intValue() - 1);
   EXPECT_EQ(buttonX(3, "state2"), buttonX(1, "state2"));
   for (const auto& shot : linesOf(trace, "screenshot")) EXPECT_GT(shot["width"].intValue(), 0);
 

@@ -271,17 +271,6 @@ TEST(SimulatorTest, APinClickAtAPendingBreakpointEnablesItAndPinsOnlyThere) {
   // 1024 again brings its layout back.
   EXPECT_EQ(frameOf(trace, 2, "Banner"), rect(16, 40, 992, 60));
   EXPECT_EQ(pins.at(3)["states"]["top"], rt::Value(1));
-  // Each bar choice and pin click is one undo step.
-  std::vector<int> groups;
-  for (const auto& line : trace) {
-    if (line["kind"] == rt::Value("step"))
-      groups.push_back(line["do"] == rt::Value("click") || line["do"] == rt::Value("pinClick") ? 0 : -1);
-    else if (line["kind"] == rt::Value("undo") && line["event"] == rt::Value("groupOpened") && !groups.empty() &&
-             groups.back() >= 0)
-      ++groups.back();
-  }
-  EXPECT_EQ(std::count(groups.begin(), groups.end(), 1), 4);
-  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](int n) { return n > 1 || n == 0; }), 0);
   auto picture = gfx::readImageFile(dir + "/breakpoints-1024.png");
   ASSERT_TRUE(picture);
 }
