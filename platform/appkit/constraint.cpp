@@ -66,6 +66,11 @@ std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::constraintWithItem(
   return c;
 }
 
+void NSLayoutConstraint::setConstant(double constant) {
+  constant_ = constant;
+  if (auto view = installedOn_.lock()) view->setNeedsLayout(true);
+}
+
 void NSLayoutConstraint::setActive(bool active) {
   if (active == isActive()) return;
   auto self = std::static_pointer_cast<NSLayoutConstraint>(shared_from_this());

@@ -1,7 +1,9 @@
 #pragma once
 // Layout constraints, recorded as data: item.attribute relation
 // secondItem.attribute × multiplier + constant, at a priority. Nothing
-// solves them; views keep the frames they are given.
+// solves them; views keep the frames they are given, unless a view's own
+// layout reads the constraints installed on it (a changed constant marks
+// that view as needing layout).
 //
 // Contract: `constraintWithItem` refuses, as the host does, with an
 // NSInvalidArgumentException: a location attribute (edges, centres,
@@ -62,7 +64,8 @@ class NSLayoutConstraint : public rt::Object {
   NSLayoutRelation relation() const { return relation_; }
   double multiplier() const { return multiplier_; }
   double constant() const { return constant_; }
-  void setConstant(double constant) { constant_ = constant; }
+  // The view it is installed on lays out again before it next draws.
+  void setConstant(double constant);
   NSLayoutPriority priority() const { return priority_; }
   void setPriority(NSLayoutPriority priority) { priority_ = priority; }
   const std::string& identifier() const { return identifier_; }

@@ -7,6 +7,7 @@
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/hook_points.h"
 #include "platform/sketch/layer_inspector.h"
+#include "platform/sketch/layer_list.h"
 #include "platform/sketch/symbol.h"
 #include "platform/sketch/window_views.h"
 
@@ -140,6 +141,7 @@ std::shared_ptr<MSDocument> MSDocument::make(std::shared_ptr<MSDocumentData> dat
   doc->window_->setDelegate(doc);
   doc->exportStackView_ = installDocumentWindowViews(*doc->window_);
   installLayerInspector(doc);
+  MSLayerList::inWindowOf(doc);
   doc->changeCount_ = 0;
   return doc;
 }

@@ -1,11 +1,18 @@
 #include "platform/sketch/layer_list.h"
 
 #include "platform/appkit/image.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/text.h"
 #include "platform/appkit/image_view.h"
 #include "platform/sketch/document.h"
 #include "platform/sketch/user_actions.h"
 
 namespace sketch {
+
+namespace {
+constexpr double kListIndent = 14;
+constexpr double kListIconSize = 14;
+}  // namespace
 
 RT_DEFINE_CLASS(MSLayerListCellView, BCTableCellView, "previewView", "rowView")
 RT_DEFINE_CLASS(MSLayerListRowView, BCTableRowView, "isNodeExpanded", "isNodeSelected")
@@ -45,6 +52,41 @@ bool MSLayerListRowView::isNodeSelected() const {
   return layer && layer->isSelected();
 }
 
+int MSLayerListRowView::indentLevel() const {
+  auto layer = node();
+  int level = 0;
+  for (auto* group = layer ? layer->parentGroupPointer() : nullptr; group && !dynamic_cast<MSPage*>(group);
+       group = group->parentGroupPointer())
+    ++level;
+  return level;
+}
+
+void MSLayerListRowView::drawRect(gfx::Context& context, const gfx::Rect&) {
+  auto layer = node();
+  if (!layer) return;
+  const gfx::Rect b = bounds();
+  const bool selected = isNodeSelected();
+  if (selected) {
+    context.setFillColor({0.22, 0.5, 0.95, 1});
+    context.fillRect(b);
+  }
+  const gfx::Color ink = selected ? gfx::Color::white() : gfx::Color{0.2, 0.2, 0.2, 1};
+  const double x = 8 + kListIndent * indentLevel();
+  // The host's icon: a small outline, rounded for groups.
+  const gfx::Rect icon{x, b.midY() - kListIconSize / 2, kListIconSize, kListIconSize};
+  if (std::dynamic_pointer_cast<MSLayerGroup>(layer))
+    context.strokeRoundedRect(icon.insetBy(1.5, 1.5), 2, 1, ink);
+  else
+    context.strokeRoundedRect(icon.insetBy(2.5, 2.5), 0, 1, ink);
+  gfx::TextAttributes text;
+  text.size = 12;
+  text.color = ink;
+  text.lineBreak = gfx::LineBreakMode::TruncateTail;
+  const double h = gfx::lineHeight(text.size);
+  const double left = icon.maxX() + 6;
+  context.drawText(layer->name(), text, {left, b.midY() - h / 2, std::max(0.0, b.maxX() - 6 - left), h});
+}
+
 void MSLayerListRowView::mouseDown(appkit::NSEvent&) {
   auto list = std::dynamic_pointer_cast<MSLayerList>(superview());
   auto document = list ? list->document() : nullptr;
@@ -59,6 +101,8 @@ std::shared_ptr<MSLayerList> MSLayerList::inWindowOf(const std::shared_ptr<MSDoc
     if (auto list = std::dynamic_pointer_cast<MSLayerList>(view)) return list;
   auto list = std::make_shared<MSLayerList>(document);
   list->setFrame({0, 0, column->frame().width, 0});
+  list->automatic_ = true;
+  list->setNeedsLayout(true);
   column->addSubview(list);
   return list;
 }
@@ -70,7 +114,25 @@ std::shared_ptr<appkit::NSImage> MSLayerList::hostIconForClass(const std::string
   return icon;
 }
 
+std::vector<MSLayerList::Shown> MSLayerList::shownLayers() const {
+  std::vector<Shown> out;
+  auto document = document_.lock();
+  auto page = document ? document->currentPage() : nullptr;
+  if (!page) return out;
+  for (const auto& layer : page->allDescendants())
+    out.push_back({layer.get(), layer->name(), layer->parentGroupPointer()});
+  return out;
+}
+
+void MSLayerList::layout() {
+  if (!automatic_) return;
+  if (shownLayers() != shown_) reload();
+  // The host notices document changes at every pass.
+  setNeedsLayout(true);
+}
+
 void MSLayerList::reload() {
+  shown_ = shownLayers();
   auto reusable = std::move(rows_);
   rows_.clear();
   for (const auto& row : reusable) row->removeFromSuperview();
@@ -86,7 +148,11 @@ void MSLayerList::reload() {
       break;
     }
   const double width = frame().width;
-  setFrame({frame().x, frame().y, width, kLayerListRowHeight * static_cast<double>(layers.size())});
+  const double height = kLayerListRowHeight * static_cast<double>(layers.size());
+  // In the window the list starts at the top of its column.
+  auto column = superview();
+  const double y = automatic_ && column && !column->isFlipped() ? column->bounds().height - height : frame().y;
+  setFrame({frame().x, y, width, height});
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const auto& layer = layers[i];
     auto row = i < reusable.size() ? reusable[i] : std::make_shared<MSLayerListRowView>();

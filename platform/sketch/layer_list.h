@@ -23,6 +23,13 @@
 //   after a reload. The host sets a reused cell's node, frame and icon
 //   again before anybody asks for the cell. Views others laid over the
 //   list (not its rows) stay above the rows across reloads.
+// - A row draws its layer's name after its icon, indented one step per
+//   group it sits in, on the selection colour while its layer is selected.
+// - The list in a document window (`inWindowOf`, made with the window)
+//   reloads itself, as the host's does after document changes, whenever
+//   the window lays out (before it handles an event or draws) and the
+//   current page's layers, their names or their nesting changed since its
+//   last reload.
 // - A mouse-down on a row (or its cell) selects the row's layer alone, as
 //   the user's selecting it (UserActions::selectLayers).
 // - Rows and cells here are subclasses of the host's BCTableRowView /
@@ -71,6 +78,10 @@ class MSLayerListRowView : public BCTableRowView {
   bool isNodeExpanded() const { return expanded_; }
   bool isNodeSelected() const;
   void mouseDown(appkit::NSEvent& event) override;
+  bool isFlipped() const override { return true; }
+  void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
+  // How many groups (artboards included) hold the row's layer.
+  int indentLevel() const;
 
  private:
   friend class MSLayerList;
@@ -89,6 +100,8 @@ class MSLayerList : public appkit::NSView {
   // Rows run top down, as in the host's outline view.
   bool isFlipped() const override { return true; }
   void reload();
+  // The window's layout pass: reloads when the page's layers changed.
+  void layout() override;
   const std::vector<std::shared_ptr<MSLayerListRowView>>& rows() const { return rows_; }
   // The row showing `layer` after the last reload, or null.
   std::shared_ptr<MSLayerListRowView> rowForLayer(const std::shared_ptr<MSLayer>& layer) const;
@@ -96,8 +109,9 @@ class MSLayerList : public appkit::NSView {
   // reloads.
   void setNodeExpanded(const std::shared_ptr<MSLayer>& layer, bool expanded);
 
-  // The list shown in the document window's layer-list column, made (empty:
-  // reload it for rows) and put there on first use; null without a column.
+  // The list shown in the document window's layer-list column (the host
+  // makes it with the window, see MSDocument::make); made and put there if
+  // missing; null without a column.
   static std::shared_ptr<MSLayerList> inWindowOf(const std::shared_ptr<MSDocument>& document);
 
   // The host's own icon for layers of `className`.
@@ -107,6 +121,16 @@ class MSLayerList : public appkit::NSView {
  private:
   std::weak_ptr<MSDocument> document_;
   std::vector<std::shared_ptr<MSLayerListRowView>> rows_;
+  // What the last reload showed: each layer with its name and parent.
+  struct Shown {
+    const MSLayer* layer;
+    std::string name;
+    const void* parent;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shownLayers() const;
+  std::vector<Shown> shown_;
+  bool automatic_ = false;
   std::map<std::string, bool> expanded_;
 };
 

@@ -15,6 +15,8 @@ namespace sketch {
 RT_DEFINE_CLASS(MSSplitView, appkit::NSView)
 RT_DEFINE_CLASS(MSContentDrawView, appkit::NSView)
 RT_DEFINE_CLASS(MSInspectorStackView, appkit::NSView, "sectionViewControllers")
+RT_DEFINE_CLASS(MSInspectorContentStackView, appkit::NSStackView)
+RT_DEFINE_CLASS(MSSidebarColumnView, appkit::NSView)
 RT_DEFINE_CLASS(MSAlignmentBackgroundView, appkit::NSView)
 RT_DEFINE_CLASS(MSStackViewScrollView, appkit::NSView)
 
@@ -85,15 +87,62 @@ void MSContentDrawView::drawRect(gfx::Context& context, const gfx::Rect&) {
   }
 }
 
+void MSInspectorContentStackView::layout() {
+  NSStackView::layout();
+  const gfx::Rect b = bounds();
+  for (const auto& constraint : constraints()) {
+    if (constraint->firstAttribute() != appkit::NSLayoutAttribute::Bottom ||
+        constraint->secondAttribute() != appkit::NSLayoutAttribute::Bottom || constraint->firstItem().get() != this)
+      continue;
+    auto content = constraint->secondItem();
+    if (!content || content->superview().get() != this) continue;
+    const double bottom = std::clamp(constraint->constant(), 0.0, b.height);
+    const gfx::Rect frame{content->frame().x, isFlipped() ? b.y : b.y + bottom, content->frame().width,
+                          b.height - bottom};
+    if (frame == content->frame()) continue;
+    content->setFrame(frame);
+    // The content's parts, from scratch: the alignment bar at the top, the
+    // export stack at the bottom, the sections' scroll view between.
+    const double h = frame.height, w = frame.width;
+    for (const auto& part : content->subviews()) {
+      if (part->isKindOfClass("MSAlignmentBackgroundView"))
+        part->setFrame({0, std::max(0.0, h - kAlignmentBarHeight), w, std::min(h, kAlignmentBarHeight)});
+      else if (part->isKindOfClass("MSExportStackView"))
+        part->setFrame({0, 0, w, std::min(h, kExportStackHeight)});
+      else if (part->isKindOfClass("MSStackViewScrollView"))
+        part->setFrame({0, kExportStackHeight, w, std::max(0.0, h - kAlignmentBarHeight - kExportStackHeight)});
+      else
+        continue;
+      for (const auto& inner : part->subviews())
+        if (auto sections = std::dynamic_pointer_cast<MSInspectorStackView>(inner)) {
+          sections->setFrame(part->bounds());
+          sections->placeSections();
+        }
+    }
+  }
+}
+
+void MSSidebarColumnView::drawRect(gfx::Context& context, const gfx::Rect&) {
+  const gfx::Rect b = bounds();
+  context.setFillColor({0.975, 0.975, 0.975, 1});
+  context.fillRect(b);
+  context.setFillColor({0.82, 0.82, 0.82, 1});
+  context.fillRect({separatorOnLeft_ ? b.x : b.maxX() - 1, b.y, 1, b.height});
+}
+
 void MSInspectorStackView::setSectionViewControllers(std::vector<std::shared_ptr<appkit::NSViewController>> sections) {
   for (const auto& old : sections_) old->view()->removeFromSuperview();
   sections_ = std::move(sections);
+  for (const auto& section : sections_) addSubview(section->view());
+  placeSections();
+}
+
+void MSInspectorStackView::placeSections() {
   double top = bounds().height;
   for (const auto& section : sections_) {
     const auto& view = section->view();
     top -= view->frame().height;
     view->setFrameOrigin({0, top});
-    addSubview(view);
   }
 }
 
@@ -106,7 +155,7 @@ std::shared_ptr<MSExportStackView> installDocumentWindowViews(appkit::NSWindow& 
   split->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
   content->addSubview(split);
 
-  auto layerList = NSView::make(gfx::Rect{0, 0, kLayerListWidth, whole.height});
+  auto layerList = NSView::make<MSSidebarColumnView>(gfx::Rect{0, 0, kLayerListWidth, whole.height}, false);
   layerList->setIdentifier("layerListColumn");
   split->addSubview(layerList);
 
@@ -124,11 +173,13 @@ std::shared_ptr<MSExportStackView> installDocumentWindowViews(appkit::NSWindow& 
   drawView->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
   canvas->addSubview(drawView);
 
-  auto column = NSView::make(gfx::Rect{whole.width - kInspectorColumnWidth, 0, kInspectorColumnWidth, whole.height});
+  auto column = NSView::make<MSSidebarColumnView>(
+      gfx::Rect{whole.width - kInspectorColumnWidth, 0, kInspectorColumnWidth, whole.height}, true);
   column->setIdentifier("inspectorColumn");
   column->setAutoresizingMask(appkit::NSViewMinXMargin | appkit::NSViewHeightSizable);
   split->addSubview(column);
-  auto stack = NSView::make<appkit::NSStackView>(gfx::Rect{0, 0, kInspectorColumnWidth, whole.height});
+  auto stack = NSView::make<MSInspectorContentStackView>(gfx::Rect{0, 0, kInspectorColumnWidth, whole.height});
+  stack->setAutoresizingMask(appkit::NSViewHeightSizable);
   stack->setIdentifier("inspectorContentStack");
   stack->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
   column->addSubview(stack);
@@ -136,8 +187,8 @@ std::shared_ptr<MSExportStackView> installDocumentWindowViews(appkit::NSWindow& 
   auto container = NSView::make(gfx::Rect{0, 0, kInspectorColumnWidth, whole.height});
   container->setIdentifier("inspectorContainer");
   stack->addSubview(container);
-  appkit::NSLayoutConstraint::constraintWithItem(container, appkit::NSLayoutAttribute::Bottom,
-                                                 appkit::NSLayoutRelation::Equal, stack,
+  appkit::NSLayoutConstraint::constraintWithItem(stack, appkit::NSLayoutAttribute::Bottom,
+                                                 appkit::NSLayoutRelation::Equal, container,
                                                  appkit::NSLayoutAttribute::Bottom, 1, 0)
       ->setActive(true);
 

@@ -3,12 +3,13 @@
 //
 //   content view
 //   └ MSSplitView (the whole window)
-//     ├ layer list column (from x 0)
+//     ├ layer list column (from x 0) └ MSLayerList
 //     ├ canvas holder └ canvas container └ MSContentDrawView
 //     └ inspector column (the right-most 240 points)
 //       └ NSStackView, the inspector content stack (fills the column)
 //         └ inspector container, its bottom held to the stack's bottom by
-//           a layout constraint installed on the stack (constant 0)
+//           a layout constraint installed on the stack (constant 0; a
+//           larger one ends the container that much higher)
 //           ├ MSAlignmentBackgroundView (the top 30 points)
 //           ├ MSStackViewScrollView └ MSInspectorStackView
 //           │                         └ MSLayerInspectorViewController's view
@@ -20,13 +21,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/appkit/stack_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/sketch/hook_points.h"
-
-namespace appkit {
-class NSStackView;
-}
 
 namespace sketch {
 
@@ -64,9 +62,31 @@ class MSInspectorStackView : public appkit::NSView {
   // the old sections' views out of the window.
   const std::vector<std::shared_ptr<appkit::NSViewController>>& sectionViewControllers() const { return sections_; }
   void setSectionViewControllers(std::vector<std::shared_ptr<appkit::NSViewController>> sections);
+  // Puts the sections one under the other from the top.
+  void placeSections();
 
  private:
   std::vector<std::shared_ptr<appkit::NSViewController>> sections_;
+};
+// The inspector content stack: its content ends where a bottom constraint
+// installed on it says (stack.bottom = content.bottom + constant), so a
+// docked plug-in panel below it leaves the content whole above it.
+class MSInspectorContentStackView : public appkit::NSStackView {
+  RT_CLASS(MSInspectorContentStackView)
+ public:
+  using NSStackView::NSStackView;
+  void layout() override;
+};
+// The host's side columns (layer list, inspector): their own background,
+// with a separator line on the edge toward the canvas.
+class MSSidebarColumnView : public appkit::NSView {
+  RT_CLASS(MSSidebarColumnView)
+ public:
+  MSSidebarColumnView(gfx::Rect frame, bool separatorOnLeft) : NSView(frame), separatorOnLeft_(separatorOnLeft) {}
+  void drawRect(gfx::Context& context, const gfx::Rect& dirtyRect) override;
+
+ private:
+  bool separatorOnLeft_;
 };
 class MSAlignmentBackgroundView : public appkit::NSView {
   RT_CLASS(MSAlignmentBackgroundView)

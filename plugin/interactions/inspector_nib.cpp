@@ -1,5 +1,6 @@
 #include "plugin/interactions/inspector_nib.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,11 @@ constexpr double kWidth = 240;
 constexpr double kMargin = 12;
 constexpr double kRow = 22;
 constexpr double kGap = 8;
+// The narrowest label before a field; a longer text takes what it needs.
 constexpr double kLabelWidth = 14;
+constexpr double kButtonGap = 2;
+
+double labelWidth(const appkit::NSTextField& label) { return std::max(kLabelWidth, label.intrinsicContentSize().width); }
 
 // Lays out top-down in the inspector (a flipped view).
 class InspectorLayout {
@@ -45,9 +50,10 @@ class InspectorLayout {
     double x = kMargin;
     for (const auto& text : labels) {
       auto label = appkit::NSTextField::labelWithString(text);
-      label->setFrame({x, y + 3, kLabelWidth, kRow - 6});
+      const double w = labelWidth(*label);
+      label->setFrame({x, y + 3, w, kRow - 6});
       inspector_.addSubview(label);
-      auto field = std::make_shared<TDSuffixTextField>(gfx::Rect{x + kLabelWidth + 2, y, cell - kLabelWidth - 8, kRow});
+      auto field = std::make_shared<TDSuffixTextField>(gfx::Rect{x + w + 2, y, cell - w - 8, kRow});
       field->setEditable(true);
       field->setBezeled(true);
       field->setSuffix(suffix);
@@ -60,11 +66,24 @@ class InspectorLayout {
     y += kRow + kGap;
     return out;
   }
-  std::shared_ptr<appkit::NSButton> button(const std::string& title, const char* action, double x, double width) {
+  // Buttons in rows, each as wide as its title needs, at least a quarter
+  // of the row: a button that does not fit starts the next row.
+  std::shared_ptr<appkit::NSButton> flowButton(const std::string& title, const char* action) {
     auto b = appkit::NSButton::buttonWithTitle(title, inspector_.shared_from_this(), action);
-    b->setFrame({x, y, width, kRow});
+    const double room = kWidth - 2 * kMargin;
+    const double width = std::max(room / 4 - kButtonGap, b->intrinsicContentSize().width);
+    if (flowX_ > kMargin && flowX_ + width > kWidth - kMargin) {
+      flowX_ = kMargin;
+      y += kRow + 4;
+    }
+    b->setFrame({flowX_, y, width, kRow});
+    flowX_ += width + kButtonGap;
     inspector_.addSubview(b);
     return b;
+  }
+  void endFlow() {
+    flowX_ = kMargin;
+    y += kRow + kGap;
   }
   template <class V>
   std::shared_ptr<V> place(std::shared_ptr<V> view, double height) {
@@ -76,6 +95,7 @@ class InspectorLayout {
 
  private:
   TPInteractionsProperties& inspector_;
+  double flowX_ = kMargin;
 };
 
 void buildGeometry(TPInteractionsProperties& inspector, InspectorLayout& layout) {
@@ -95,7 +115,7 @@ void buildGeometry(TPInteractionsProperties& inspector, InspectorLayout& layout)
   opacity[0]->setIdentifier("Opacity");
   opacity[0]->setMaxValue(100);
   opacity[0]->setForbidNegativeValues(true);
-  opacity[0]->setFrame({kMargin + kLabelWidth + 2, layout.y - kRow - kGap, 60, kRow});
+  opacity[0]->setFrame({opacity[0]->frame().x, layout.y - kRow - kGap, 60, kRow});
   inspector.opacityInput = opacity[0];
   auto slider = std::make_shared<appkit::NSSlider>(gfx::Rect{kMargin + 90, layout.y - kRow - kGap, kWidth - 90 - 2 * kMargin, kRow});
   slider->setMinValue(0);
@@ -123,14 +143,12 @@ void buildGeometry(TPInteractionsProperties& inspector, InspectorLayout& layout)
       {"Spread H", "distributeHorizontally:", &TPInteractionsProperties::distributeHorizontally},
       {"Spread V", "distributeVertically:", &TPInteractionsProperties::distributeVertically},
   };
-  double cell = (kWidth - 2 * kMargin) / 4;
-  for (std::size_t i = 0; i < std::size(row); ++i) {
-    if (i == 4) layout.y += kRow + 4;
-    auto b = layout.button(row[i].title, row[i].action, kMargin + cell * static_cast<double>(i % 4), cell - 2);
-    b->setIdentifier(row[i].action);
-    inspector.*(row[i].outlet) = b;
+  for (const auto& align : row) {
+    auto b = layout.flowButton(align.title, align.action);
+    b->setIdentifier(align.action);
+    inspector.*(align.outlet) = b;
   }
-  layout.y += kRow + kGap;
+  layout.endFlow();
 }
 
 void buildTiming(TPInteractionsProperties& inspector, InspectorLayout& layout) {

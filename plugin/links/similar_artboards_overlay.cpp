@@ -183,10 +183,17 @@ std::shared_ptr<TPSimilarArtboardsContentOverlayView> TPSimilarArtboardsContentO
 }
 
 std::string TPSimilarArtboardsContentOverlayView::buttonTitle(bool member, bool memberOfDifferentGroup,
-                                                              double artboardWidth) {
-  if (memberOfDifferentGroup)
-    return artboardWidth > kOneLineNoteWidth ? "Connect\n\n( Connected to Another )"
-                                             : "Connect\n\n( Connected\nto Another )";
+                                                              double artboardWidth, double zoom) {
+  if (memberOfDifferentGroup) {
+    const std::string oneLine = "Connect\n\n( Connected to Another )";
+    // The note's size on screen is the same at every zoom: at a small zoom
+    // a wide artboard is still too narrow for it on one line.
+    auto probe = appkit::NSButton::buttonWithTitle(oneLine);
+    probe->setBordered(false);
+    probe->setFont(titleFont(1));
+    const bool fits = probe->intrinsicContentSize().width <= artboardWidth * usable(zoom);
+    return artboardWidth > kOneLineNoteWidth && fits ? oneLine : "Connect\n\n( Connected\nto Another )";
+  }
   return member ? "Connected" : "Connect";
 }
 
@@ -232,7 +239,7 @@ void TPSimilarArtboardsContentOverlayView::setupArtboardsButtons() {
     button->setRepresentedArtboard(artboard);
     button->setBordered(false);
     button->setFont(titleFont(z));
-    button->setTitle(buttonTitle(member, otherGroup, artboard->frame().width));
+    button->setTitle(buttonTitle(member, otherGroup, artboard->frame().width, z));
     button->updateNotHovered();
     button->setTarget(self);
     button->setAction(member ? "removeScreenLinkPressed:" : "addScreenLinkPressed:");

@@ -80,7 +80,9 @@ class TPSimilarArtboardsContentOverlayView : public TPCanvasOverlayView {
   static std::shared_ptr<TPSimilarArtboardsContentOverlayView> overlayOfWindow(
       const std::shared_ptr<appkit::NSWindow>& window);
   // The title of the button over `artboard` for these flags.
-  static std::string buttonTitle(bool member, bool memberOfDifferentGroup, double artboardWidth);
+  // The note goes on one line only where it also fits the artboard as
+  // shown at `zoom`.
+  static std::string buttonTitle(bool member, bool memberOfDifferentGroup, double artboardWidth, double zoom = 1);
 
   // Set-up: the selected artboard, the canvas, the buttons, the line, the
   // observation and Esc. False (and nothing shown) without a single

@@ -192,12 +192,13 @@ void TDConstraintsPropertiesCell::buildControls() {
     if (r.checkbox) {
       row.checkbox = appkit::NSButton::checkboxWithTitle(name);
       row.checkbox->setIdentifier(name + "Checkbox");
-      row.checkbox->setFrame({4, 2, 120, 20});
+      row.checkbox->setFrame({4, 2, std::max(120.0, row.checkbox->intrinsicContentSize().width), 20});
       line->addSubview(row.checkbox);
     }
     const bool centre = name.rfind("center", 0) == 0;
     row.constantField = numberField(name + (centre ? "TextField" : "ConstantTextField"));
-    row.constantField->setFrameOrigin({128, 2});
+    // The value field follows a checkbox title longer than the column.
+    row.constantField->setFrameOrigin({row.checkbox ? std::max(128.0, row.checkbox->frame().maxX() + 4) : 128, 2});
     if (!r.checkbox) {
       auto label = appkit::NSTextField::labelWithString(name);
       label->setFrameOrigin({24, 4});

@@ -111,7 +111,7 @@ std::shared_ptr<TPPaddingPanel> TPPaddingPanel::make(gfx::Rect frame) {
   auto panel = std::make_shared<TPPaddingPanel>(frame);
   panel->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
   panel->setSpacing(0);
-  constexpr double kHeader = 24, kRow = 24, kField = 44, kLabel = 16;
+  constexpr double kHeader = 24, kRow = 24, kField = 44, kLabel = 12, kMargin = 12, kRightMargin = 8, kGap = 6;
   auto header = std::make_shared<TPPaddingPanelHeader>(gfx::Rect{0, 0, frame.width, kHeader});
   header->setIdentifier("paddingPanelHeader");
   auto title = appkit::NSTextField::labelWithString("Padding");
@@ -167,11 +167,30 @@ std::shared_ptr<TPPaddingPanel> TPPaddingPanel::make(gfx::Rect frame) {
   for (const auto& mode : modes) {
     auto container = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, frame.width, kRow});
     container->setIdentifier(mode.identifier);
-    double x = 12;
+    // Each label as wide as its text; the fields share what is left of
+    // the row, none wider than kField.
+    std::vector<std::shared_ptr<TPPropertyLabel>> rowLabels;
+    double room = frame.width - kMargin - kRightMargin - kGap * static_cast<double>(mode.inputs.size() - 1);
     for (const auto& input : mode.inputs) {
-      auto label = std::make_shared<TPPropertyLabel>(gfx::Rect{x, 4, kLabel, 16});
+      auto label = std::make_shared<TPPropertyLabel>();
       label->setStringValue(input.label);
-      auto field = std::make_shared<TDSuffixTextField>(gfx::Rect{x + kLabel, 2, kField, 20});
+      label->setEditable(false);
+      label->setSelectable(false);
+      label->setBezeled(false);
+      label->setBordered(false);
+      label->setDrawsBackground(false);
+      label->setFrameSize({std::max(kLabel, label->intrinsicContentSize().width), 16});
+      room -= label->frame().width;
+      rowLabels.push_back(label);
+    }
+    const double fieldWidth = std::min(kField, room / static_cast<double>(mode.inputs.size()));
+    double x = kMargin;
+    for (std::size_t i = 0; i < mode.inputs.size(); ++i) {
+      const auto& input = mode.inputs[i];
+      const auto& label = rowLabels[i];
+      label->setFrameOrigin({x, 4});
+      x += label->frame().width;
+      auto field = std::make_shared<TDSuffixTextField>(gfx::Rect{x, 2, fieldWidth, 20});
       field->setIdentifier(input.identifier);
       field->setAllowUpDownArrows(true);
       label->setRelatedTextField(field);
@@ -181,7 +200,7 @@ std::shared_ptr<TPPaddingPanel> TPPaddingPanel::make(gfx::Rect frame) {
       container->addSubview(field);
       (*panel).*input.outlet = field;
       panel->labels.push_back(label);
-      x += kLabel + kField + 6;
+      x += fieldWidth + kGap;
     }
     body->addSubview(container);
     (*panel).*mode.container = container;

@@ -126,8 +126,11 @@ std::shared_ptr<TPStackPanel> TPStackPanel::make(gfx::Rect frame) {
   content->setIdentifier("stackPanelContent");
   expand->setExpantionView(content);
   panel->typeSegmented = segmented(2, panel, kTypePressed, "typeSegmented", {12, 56, 64, 22});
-  panel->alignmentSegmented = segmented(4, panel, kAlignPressed, "alignmentSegmented", {84, 56, 120, 22});
-  panel->spacingTextField = appkit::NSView::make<TDSuffixTextField>(gfx::Rect{212, 56, 48, 22});
+  // The spacing field ends at the panel's right margin; the alignment
+  // segments take what is left between it and the type segments.
+  const double spacingX = w - 12 - 48;
+  panel->alignmentSegmented = segmented(4, panel, kAlignPressed, "alignmentSegmented", {84, 56, spacingX - 8 - 84, 22});
+  panel->spacingTextField = appkit::NSView::make<TDSuffixTextField>(gfx::Rect{spacingX, 56, 48, 22});
   panel->spacingTextField->setIdentifier("spacingTextField");
   panel->collapsingCheckbox = appkit::NSButton::checkboxWithTitle("Collapse hidden layers", panel, kCollapsingPressed);
   // As wide as its title needs: the panel has the room, so nothing is cut.

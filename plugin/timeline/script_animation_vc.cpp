@@ -90,13 +90,6 @@ void buildScene(TPScriptAnimationVC& editor) {
   background->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewMinYMargin);
   root->addSubview(background);
 
-  auto name = appkit::NSTextField::labelWithString("");
-  name->setFrame({10, body + 7, kNamesWidth - 20, 16});
-  name->setAutoresizingMask(appkit::NSViewMinYMargin);
-  name->setIdentifier("actionNameLabel");
-  root->addSubview(name);
-  editor.actionNameLabel = name;
-
   struct Row {
     const char* title;
     const char* action;
@@ -117,6 +110,14 @@ void buildScene(TPScriptAnimationVC& editor) {
     root->addSubview(button);
     if (it->outlet) *it->outlet = button;
   }
+  // The action's name has the header up to the buttons, growing with it.
+  auto name = appkit::NSTextField::labelWithString("");
+  name->setFrame({10, body + 7, right - 8 - 10, 16});
+  name->setLineBreakMode(appkit::NSLineBreakMode::TruncatingTail);
+  name->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewMinYMargin);
+  name->setIdentifier("actionNameLabel");
+  root->addSubview(name);
+  editor.actionNameLabel = name;
 
   auto names = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, kNamesWidth, body - kTimeBarHeight});
   names->setAutoresizingMask(appkit::NSViewHeightSizable);

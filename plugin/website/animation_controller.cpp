@@ -210,7 +210,8 @@ std::shared_ptr<appkit::NSView> TPWebEditorController::makeRootView() {
 std::shared_ptr<appkit::NSTextField> TPWebEditorController::addLabel(appkit::NSView& root, const std::string& text,
                                                                      const gfx::Rect& frame) {
   auto field = appkit::NSTextField::labelWithString(text);
-  field->setFrame(frame);
+  // Never narrower than its text.
+  field->setFrame({frame.x, frame.y, std::max(frame.width, field->intrinsicContentSize().width), frame.height});
   root.addSubview(field);
   return field;
 }

@@ -43,7 +43,8 @@ TEST(SamePageScenarioTest, JoinsAndDetachesArtboardsOnTheCanvas) {
 
   // Desktop's overlay once Tablet and Mobile joined: both members, then
   // Landing (1024 wide) and Promo (600 wide) of another group, the note on
-  // one line and on two.
+  // two lines for both: Landing is wide enough for one line, but not as the
+  // zoomed-out canvas shows it.
   auto opened = linesOf(trace, "samePage");
   const rt::Value* joined = nullptr;
   for (const auto& line : opened)
@@ -54,7 +55,7 @@ TEST(SamePageScenarioTest, JoinsAndDetachesArtboardsOnTheCanvas) {
   const rt::Value& buttons = (*joined)["buttons"];
   EXPECT_EQ(buttons.at(0)["title"], rt::Value("Connected"));
   EXPECT_EQ(buttons.at(2)["artboard"], rt::Value("Landing"));
-  EXPECT_EQ(buttons.at(2)["title"], rt::Value("Connect\n\n( Connected to Another )"));
+  EXPECT_EQ(buttons.at(2)["title"], rt::Value("Connect\n\n( Connected\nto Another )"));
   EXPECT_EQ(buttons.at(3)["artboard"], rt::Value("Promo"));
   EXPECT_EQ(buttons.at(3)["title"], rt::Value("Connect\n\n( Connected\nto Another )"));
 

@@ -244,3 +244,34 @@ TEST_F(InspectorFieldsTest, AnArrowStepWidensEverySelectedViewAtOnce) {
 
 }  // namespace
 }  // namespace zelto
+
+namespace zelto {
+namespace {
+
+// Every label and button of the inspector is at least as wide as its text
+// needs, and no two of them overlap.
+TEST_F(InspectorFieldsTest, LabelsAndButtonsHaveTheRoomTheirTextNeeds) {
+  std::vector<std::shared_ptr<appkit::NSControl>> texts;
+  for (const auto& view : inspector->subviews()) {
+    auto control = std::dynamic_pointer_cast<appkit::NSControl>(view);
+    const bool label = std::dynamic_pointer_cast<appkit::NSTextField>(view) &&
+                       !std::dynamic_pointer_cast<appkit::NSTextField>(view)->isEditable();
+    if (control && (label || std::dynamic_pointer_cast<appkit::NSButton>(view))) texts.push_back(control);
+  }
+  ASSERT_GT(texts.size(), 20u);
+  for (const auto& control : texts) {
+    const std::string name = control->identifier() + " \"" + control->stringValue() + "\"";
+    EXPECT_GE(control->frame().width, control->intrinsicContentSize().width) << name;
+    EXPECT_LE(control->frame().maxX(), inspector->bounds().maxX()) << name;
+  }
+  for (const auto& view : inspector->subviews())
+    for (const auto& other : inspector->subviews())
+      if (view != other && !view->isHidden() && !other->isHidden()) {
+        const gfx::Rect a = view->frame(), b = other->frame();
+        const bool overlap = a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+        EXPECT_FALSE(overlap) << view->identifier() << " and " << other->identifier();
+      }
+}
+
+}  // namespace
+}  // namespace zelto

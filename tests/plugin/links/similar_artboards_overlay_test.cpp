@@ -235,7 +235,7 @@ TEST_F(SimilarArtboardsOverlay, ButtonsCoverEveryOtherArtboardInPageOrder) {
   EXPECT_EQ(overlay->cancelButton()->nonHoveredColored()->CGColor(), similarArtboardsRGB(255, 200, 89, 1.0));
 }
 
-TEST_F(SimilarArtboardsOverlay, TheNoteTakesOneLineAbove600Points) {
+TEST_F(SimilarArtboardsOverlay, TheNoteTakesOneLineAbove600PointsWhereItFits) {
   tp_screenAddSimilarArtboard(landing, promo);
   struct Case {
     double width;
@@ -250,6 +250,11 @@ TEST_F(SimilarArtboardsOverlay, TheNoteTakesOneLineAbove600Points) {
     EXPECT_EQ(buttonOver(*overlay, promo)->title(), c.title);
     overlay->cancel();
   }
+  // Zoomed out so far that the one-line note would be cut on screen.
+  EXPECT_EQ(TPSimilarArtboardsContentOverlayView::buttonTitle(false, true, 700, 0.3),
+            "Connect\n\n( Connected\nto Another )");
+  EXPECT_EQ(TPSimilarArtboardsContentOverlayView::buttonTitle(false, true, 700, 1),
+            "Connect\n\n( Connected to Another )");
   EXPECT_EQ(TPSimilarArtboardsContentOverlayView::buttonTitle(true, false, 601), "Connected");
   EXPECT_EQ(TPSimilarArtboardsContentOverlayView::buttonTitle(false, false, 601), "Connect");
 }

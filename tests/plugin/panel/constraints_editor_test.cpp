@@ -136,3 +136,20 @@ TEST_F(ConstraintsEditorTest, GroupSizesAreRecordedByIdentityNotAddress) {
 
 }  // namespace
 }  // namespace zelto::test
+
+namespace zelto::test {
+namespace {
+
+// A checkbox's title is never cut: the value field follows a long one, and
+// the row still fits the panel.
+TEST_F(ConstraintsEditorTest, EveryCheckboxHasTheWidthOfItsTitle) {
+  for (const char* name : {"top", "width", "centerHorizontally", "centerVertically"}) {
+    const auto& row = editor->row(name);
+    EXPECT_GE(row.checkbox->frame().width, row.checkbox->intrinsicContentSize().width) << name;
+    EXPECT_GE(row.constantField->frame().x, row.checkbox->frame().maxX()) << name;
+    EXPECT_LE(row.constantField->frame().maxX(), 240) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::test

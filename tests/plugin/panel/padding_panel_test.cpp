@@ -278,3 +278,26 @@ TEST_F(PaddingButtonTest, LayersOfDifferentParentsDoNothingAndNoSelectionDisable
 
 }  // namespace
 }  // namespace zelto::test
+
+namespace zelto::test {
+namespace {
+
+// In each mode the side labels read as labels (no field box) as wide as
+// their text, and every field fits the panel beside them.
+TEST_F(PaddingPanelTest, TheSideLabelsAreLabelsAndTheRowFitsThePanel) {
+  ASSERT_EQ(editor->labels.size(), 7u);
+  for (const auto& weak : editor->labels) {
+    auto label = weak.lock();
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isBezeled() || label->isEditable() || label->drawsBackground()) << label->stringValue();
+    EXPECT_GE(label->frame().width, label->intrinsicContentSize().width) << label->stringValue();
+    const auto row = label->superview();
+    for (const auto& view : row->subviews()) {
+      EXPECT_LE(view->frame().maxX(), row->bounds().maxX()) << view->identifier();
+      if (view != label) EXPECT_TRUE(view->frame().x >= label->frame().maxX() || view->frame().maxX() <= label->frame().x);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelto::test

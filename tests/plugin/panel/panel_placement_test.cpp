@@ -75,6 +75,26 @@ TEST_F(PanelPlacementTest, TheHostMovingItsColumnWhileThePanelFloatsDocksIt) {
   EXPECT_FALSE(panel->showOutsideInspector());
 }
 
+// As the window draws it: the host's own inspector content (its sections
+// and export stack) sits whole above the docked panel, from the top of the
+// column.
+TEST_F(PanelPlacementTest, TheHostsInspectorContentSitsAboveTheDockedPanel) {
+  auto panel = shownPanel();
+  document->window()->snapshot();
+  const auto views = hostViews();
+  const auto& column = *views.inspectorColumn;
+  const auto window = [](const appkit::NSView& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  const gfx::Rect panelFrame = window(*panel->view());
+  const gfx::Rect content = window(*views.inspectorContainer);
+  EXPECT_DOUBLE_EQ(content.maxY(), window(column).maxY());
+  // It ends where the bottom constraint says, at the panel's top edge
+  // (which overlaps it by a few points from host 52).
+  EXPECT_DOUBLE_EQ(content.y, window(column).y + bottomConstants().front());
+  EXPECT_NEAR(content.y, panelFrame.maxY(), 3);
+  for (const appkit::NSView* part : {static_cast<appkit::NSView*>(views.exportStackView.get()), static_cast<appkit::NSView*>(views.inspectorStackView.get())})
+    EXPECT_GE(window(*part).y, content.y);
+}
+
 TEST_F(PanelPlacementTest, BeforeHost44TheInspectorScrollViewEndsAboveThePanel) {
   setHostVersion(43);
   auto panel = shownPanel();

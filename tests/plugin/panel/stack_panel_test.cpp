@@ -66,6 +66,8 @@ TEST_F(StackPanelTest, ControlsTakeTheWidthTheirTitlesNeed) {
     EXPECT_GE(button->frame().width, button->intrinsicContentSize().width) << button->title();
     EXPECT_LE(button->frame().maxX(), content->bounds().width) << button->title();
   }
+  // The segments and the spacing field stay inside the panel too.
+  for (const auto& view : content->subviews()) EXPECT_LE(view->frame().maxX(), content->bounds().width) << view->identifier();
 }
 
 TEST_F(StackPanelTest, AlignmentSegmentsShowAndStoreTheCodesOfTheStacksDirection) {

@@ -477,3 +477,28 @@ TEST_F(WebEditorTest, HoverCSSThatPassesIsStoredAsTypedAndRemoveClearsIt) {
 
 }  // namespace
 }  // namespace zelto::test
+
+namespace zelto::test {
+namespace {
+
+// The sheets' labels are as wide as their text and clear of the controls
+// beside them.
+TEST_F(WebEditorTest, LabelsHaveTheRoomTheirTextNeeds) {
+  auto check = [](const appkit::NSView& root) {
+    for (const auto& view : root.subviews()) {
+      auto label = std::dynamic_pointer_cast<appkit::NSTextField>(view);
+      if (!label || label->isEditable()) continue;
+      EXPECT_GE(label->frame().width, label->intrinsicContentSize().width) << label->stringValue();
+      for (const auto& other : root.subviews()) {
+        if (other == view || other->isHidden()) continue;
+        const gfx::Rect a = label->frame(), b = other->frame();
+        EXPECT_FALSE(a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY()) << label->stringValue();
+      }
+    }
+  };
+  check(*open<TPHoverController>({box})->view());
+  check(*open<TPAnimationController>({box})->view());
+}
+
+}  // namespace
+}  // namespace zelto::test
