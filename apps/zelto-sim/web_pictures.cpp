@@ -21,24 +21,29 @@ void collectWebViews(appkit::NSView& view, std::vector<std::shared_ptr<appkit::W
   for (const auto& sub : view.subviews()) collectWebViews(*sub, out);
 }
 
-// The page `view` was last asked to show, loaded into `real`; false when
-// it was asked for none.
-bool loadSamePage(const appkit::WKWebView& view, appkit::WKWebView& real) {
-  if (!view.loadedHTML().empty()) {
-    const auto& page = view.loadedHTML().back();
-    real.loadHTMLString(page.html, page.baseURL);
-  } else if (!view.loadedFiles().empty()) {
-    const std::string& file = view.loadedFiles().back();
-    real.loadFileURL(file, file.substr(0, file.find_last_of('/') + 1));
-  } else if (!view.requests().empty()) {
-    real.loadRequest(view.requests().back());
-  } else {
-    return false;
-  }
-  return true;
+// The pages `view` was asked to show, newest first, each as a load into
+// the real engine's view.
+std::vector<std::function<void(appkit::WKWebView&)>> pagesOf(const appkit::WKWebView& view) {
+  std::vector<std::function<void(appkit::WKWebView&)>> pages;
+  for (auto it = view.loadedHTML().rbegin(); it != view.loadedHTML().rend(); ++it)
+    pages.push_back([page = *it](appkit::WKWebView& real) { real.loadHTMLString(page.html, page.baseURL); });
+  for (auto it = view.loadedFiles().rbegin(); it != view.loadedFiles().rend(); ++it)
+    pages.push_back([file = *it](appkit::WKWebView& real) {
+      real.loadFileURL(file, file.substr(0, file.find_last_of('/') + 1));
+    });
+  for (auto it = view.requests().rbegin(); it != view.requests().rend(); ++it)
+    pages.push_back([request = *it](appkit::WKWebView& real) { real.loadRequest(request); });
+  return pages;
 }
 
-// The real engine's picture of the page `view` shows, at its size.
+// Hears whether a load failed before it showed anything.
+struct LoadWatch : appkit::WKNavigationDelegate {
+  bool failed = false;
+  void didFailProvisionalNavigation(appkit::WKWebView&, const ns::Error&) override { failed = true; }
+};
+
+// The real engine's picture of the page `view` shows, at its size. A load
+// that fails leaves the page before it on screen, as the engine does.
 std::optional<gfx::Bitmap> photographPage(const appkit::WKWebView& view) {
   std::string why;
   // Pages fetch only from this machine: the local cloud directly, the rest
@@ -48,9 +53,18 @@ std::optional<gfx::Bitmap> photographPage(const appkit::WKWebView& view) {
   auto real = std::make_shared<appkit::WKWebView>(gfx::Rect{{0, 0}, view.frame().size()});
   webkit::uninstallWebKitEngine();  // later views of the scenario keep recording
   real->setFrame({{0, 0}, view.frame().size()});  // the engine's page takes the size
-  if (!real->hasRealEngine() || !loadSamePage(view, *real)) return std::nullopt;
+  if (!real->hasRealEngine()) return std::nullopt;
+  auto watch = std::make_shared<LoadWatch>();
+  real->setNavigationDelegate(watch);
   auto& loop = ns::RunLoop::main();
-  loop.runUntil([&] { return !real->isLoading(); }, kPageSeconds);
+  bool shown = false;
+  for (const auto& load : pagesOf(view)) {
+    watch->failed = false;
+    load(*real);
+    loop.runUntil([&] { return !real->isLoading(); }, kPageSeconds);
+    if ((shown = !watch->failed)) break;
+  }
+  if (!shown) return std::nullopt;
   std::optional<gfx::Bitmap> picture;
   bool answered = false;
   real->takeSnapshot([&](std::optional<gfx::Bitmap> bitmap) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
@@ -80,8 +81,13 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 }
 
 // The path as a file address, every byte outside the unreserved set and
-// "/" escaped.
-std::string fileURLWithPath(const std::string& path) { return "file://" + percentEncoded(path, "/"); }
+// "/" escaped. A relative path is taken from the working folder, as the
+// platform's file addresses take it: "file://" + "build/…" would name a host.
+std::string fileURLWithPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return "file://" + percentEncoded(ec ? path : absolute.lexically_normal().string(), "/");
+}
 
 }  // namespace
 

@@ -1,6 +1,10 @@
-// The widget scenario: a rectangle's widget (a gradient and a text) is
-// rendered on the real web engine into its fill and shows on the canvas.
+// The scenarios that need the real web engine: a rectangle's widget (a
+// gradient and a text) rendered into its fill and shown on the canvas, and
+// the pictures of the sheets whose pages the engine draws.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
 
 #include "platform/graphics/image_io.h"
 #include "tests/apps/zelto-sim/play_scenario.h"
@@ -49,6 +53,38 @@ TEST(WidgetScenarioTest, TheBannerShowsItsWidgetRenderedByTheWebEngine) {
   ASSERT_TRUE(canvas);
   EXPECT_TRUE(near(canvas->pixel(285, 122), 0xff, 0x5f, 0x6d));
   EXPECT_TRUE(near(canvas->pixel(285, 100), 0xff, 0xff, 0xff));  // the artboard above it
+}
+
+// How many distinct colours a region of a picture holds: a page drawn into
+// it has many, a blank one a single colour.
+std::size_t coloursIn(const gfx::Bitmap& picture, int x0, int y0, int width, int height) {
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = y0; y < y0 + height; y += 2)
+    for (int x = x0; x < x0 + width; x += 2) {
+      const gfx::Color c = picture.pixel(x, y);
+      colours.insert({int(c.red * 255), int(c.green * 255), int(c.blue * 255)});
+    }
+  return colours.size();
+}
+
+TEST(WidgetScenarioTest, TheWebSheetsPicturesShowTheirPages) {
+  struct Case {
+    const char* scenario;
+    const char* picture;
+    int x, y, width, height;  // the web view's area, rows from the top
+  };
+  for (const Case& c : {Case{"web-editor", "web-editor-animation.png", 0, 0, 680, 337},
+                        Case{"web-editor", "web-editor-hover.png", 0, 0, 680, 360},
+                        Case{"widget-market", "widget-market-page.png", 20, 60, 500, 420}}) {
+    SCOPED_TRACE(c.picture);
+    int status = -1;
+    const std::string out = ::testing::TempDir() + c.scenario;
+    playScenario(std::string(ZELTO_SOURCE_DIR "/examples/") + c.scenario + ".json", &status, out);
+    ASSERT_EQ(status, 0);
+    auto picture = gfx::readImageFile(out + "/" + c.picture);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(coloursIn(*picture, c.x, c.y, c.width, c.height), 4u);
+  }
 }
 
 }  // namespace widget_scenario

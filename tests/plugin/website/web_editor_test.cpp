@@ -3,12 +3,15 @@
 // layer picture they hand the page, and what Save and Remove store.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/appkit/alert.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/text_view.h"
 #include "platform/appkit/window.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/graphics/image_io.h"
 #include "platform/sketch/shapes.h"
@@ -144,6 +147,18 @@ TEST(WebEditorCatalogue, PathsReachThePageAsEscapedStringLiterals) {
 }
 
 // ---- the page and its navigations ----
+
+TEST_F(WebEditorTest, APluginFolderGivenRelativelyStillLoadsItsPageByAWholeAddress) {
+  const std::string relative = std::filesystem::relative(ZELTO_BUNDLE_PATH).string();
+  ASSERT_NE(relative.front(), '/');
+  ns::Bundle::setPluginBundlePath(relative);
+  auto editor = open<TPAnimationController>({box});
+  ns::Bundle::setPluginBundlePath(ZELTO_BUNDLE_PATH);
+  ASSERT_TRUE(editor->webview());
+  ASSERT_EQ(editor->webview()->loadedFiles().size(), 1u);
+  EXPECT_EQ(editor->webview()->loadedFiles().front(),
+            "file://" + std::string(ZELTO_BUNDLE_PATH) + "/Contents/Resources/animation-enter.html");
+}
 
 TEST_F(WebEditorTest, OnlyTheSheetsOwnPageLoadsAndLinksArePicks) {
   auto editor = open<TPAnimationController>({box});
