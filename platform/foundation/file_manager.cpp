@@ -42,6 +42,24 @@ std::optional<std::string> readTextFile(const std::string& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
+bool fileHolds(const std::string& path, const rt::Value::Bytes& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
+  rt::Value::Bytes held(same ? bytes.size() + 1 : 0);
+  std::size_t got = 0;
+  // One byte more than expected is asked for, so a file grown since fstat shows.
+  while (same && got < held.size()) {
+    ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return same && got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+}
+
 namespace {
 
 bool writeAllBytes(int fd, const unsigned char* data, std::size_t size) {

@@ -45,6 +45,26 @@ TEST(FileManagerTest, WritesReadsListsCopiesMovesAndRemoves) {
   EXPECT_TRUE(ns::removeItem(dir));
 }
 
+TEST(FileManagerTest, AFileHoldsExactlyItsBytes) {
+  std::string dir = zelto::test::makeTempDir("holds");
+  ASSERT_TRUE(ns::writeFileAtomically(dir + "/f", rt::Value::Bytes{1, 2, 3}));
+  ASSERT_EQ(::symlink((dir + "/f").c_str(), (dir + "/link").c_str()), 0);
+  struct Case {
+    std::string path;
+    rt::Value::Bytes bytes;
+    bool holds;
+  };
+  for (const Case& c : std::vector<Case>{{dir + "/f", {1, 2, 3}, true},
+                                         {dir + "/f", {1, 2, 4}, false},
+                                         {dir + "/f", {1, 2}, false},
+                                         {dir + "/f", {1, 2, 3, 4}, false},
+                                         {dir + "/link", {1, 2, 3}, false},
+                                         {dir + "/missing", {}, false},
+                                         {dir, {}, false}})
+    EXPECT_EQ(ns::fileHolds(c.path, c.bytes), c.holds) << c.path << " " << c.bytes.size();
+  EXPECT_TRUE(ns::removeItem(dir));
+}
+
 TEST(FileManagerTest, ExpandsTilde) {
   std::string home = ns::ProcessInfo::homeDirectory();
   EXPECT_EQ(ns::expandTilde("~"), home);

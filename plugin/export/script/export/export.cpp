@@ -593,7 +593,9 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
       const RenderedImage& earlier = it->second;
       if (earlier.rect != rect || earlier.scale != scale || earlier.extension != extension || earlier.content != *content)
         continue;
-      // A new file: one overwritten in place is flushed to disk when closed.
+      // A file that holds it already stays; otherwise a new file: one
+      // overwritten in place is flushed to disk when closed.
+      if (auto bytes = ns::readFile(earlier.file); bytes && ns::fileHolds(file, *bytes)) return true;
       std::error_code error;
       std::filesystem::remove(file, error);
       if (std::filesystem::copy_file(earlier.file, file, std::filesystem::copy_options::overwrite_existing, error))
