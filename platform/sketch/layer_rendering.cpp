@@ -533,12 +533,9 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
   // An export made again mostly draws what it drew before: a file already
   // holding these bytes is left alone rather than written again.
   if (ns::fileHolds(path, bytes)) return true;
-  if (!jpeg) return ns::writeFileAtomically(path, bytes);
-  // A new file: one overwritten in place is flushed to disk when closed.
+  // A new file: one replaced in place is flushed to disk.
   std::remove(path.c_str());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bool(out);
+  return ns::writeFileAtomically(path, bytes);
 }
 
 gfx::Rect paintedBounds(const MSLayer& layer) {

@@ -43,6 +43,8 @@ struct RenderedImage {
   double scale = 1;
   std::string extension;
   std::string file;
+  // The file's bytes, read when the image is first given again.
+  std::optional<rt::Value::Bytes> bytes;
 };
 
 struct ExportScriptState {

@@ -26,6 +26,13 @@ TEST(FileManagerTest, WritesReadsListsCopiesMovesAndRemoves) {
   EXPECT_EQ(ns::contentsOfDirectory(dir + "/a/b"), std::vector<std::string>{"c.txt"});  // no temporary left
   EXPECT_FALSE(ns::readFile(dir + "/missing"));
   EXPECT_FALSE(ns::readFile(dir + "/a"));
+  ASSERT_TRUE(ns::writeFileAtomically(dir + "/empty", std::string()));
+  EXPECT_EQ(ns::readFile(dir + "/empty"), rt::Value::Bytes{});
+  EXPECT_TRUE(ns::removeItem(dir + "/empty"));
+  // A file that tells no size is read to its end.
+  auto status = ns::readTextFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
 
   EXPECT_FALSE(ns::createDirectory(dir + "/x/y", false));
   EXPECT_TRUE(ns::createDirectory(dir + "/x/y", true));
