@@ -166,7 +166,7 @@ void PageRun(benchmark::State& state) {
         items.push_back(*script::processItem(s, *it));
         if (it == p.artboards.rbegin()) script::generate_thumb(s, *it);
       }
-      json.time([&] { benchmark::DoNotOptimize(script::writeJson(s, items, {})); });
+      json.time([&] { benchmark::DoNotOptimize(script::writeJson(s, std::move(items), {})); });
     });
     script::removeAllClones(s);
   }

@@ -71,19 +71,21 @@ void updatePaths(ExportScriptState& s, const std::optional<std::string>& layerNa
   TPExport::createDirectoryAtURL(s.exportDirectory + "/thumbs/");
 }
 
-std::optional<std::string> writeJson(ExportScriptState& s, const rt::Value::Array& items, const rt::Value::Array& fonts) {
+std::optional<std::string> writeJson(ExportScriptState& s, rt::Value::Array items, const rt::Value::Array& fonts) {
   rt::Value json = rt::Value::dictOf({{"name", documentName(s)},
                                       {"model_class", "TDModelApp"},
                                       {"sketchPageID", zeltoPageID(s)},
-                                      {"screens", items},
                                       {"sketch_plugin_version", s.scriptVersion},
                                       {"model_version", 0.1},
                                       {"uniqueVarsPerScreen", false},
                                       {"theme", rt::Value::dictOf({{"model_class", "TDModelTheme"}, {"fonts", fonts}})}});
+  // The items are moved in, never copied: they are the whole model.
   if (s.isExportSingleLayer) {
     json.set("screens", rt::Value::Array{});
     json.set("theme", rt::Value::Dictionary{});
-    json.set("components", items);
+    json.set("components", std::move(items));
+  } else {
+    json.set("screens", std::move(items));
   }
   rt::Value pageProperties = TPExport::propertiesCopyFor(TPExport::sharedInstance()->exportedPage());
   for (const auto& [key, value] : pageProperties.dict()) json.set(key, value);
@@ -175,7 +177,7 @@ void sendToZelto(ExportScriptState& s) {
     TPExport::exportCancelled();
     return;
   }
-  if (writeJson(s, items, {})) reportCompleted(s);
+  if (writeJson(s, std::move(items), {})) reportCompleted(s);
 }
 
 void sendComponentToZelto(ExportScriptState& s) {
