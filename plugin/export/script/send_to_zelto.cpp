@@ -146,13 +146,15 @@ void sendToZelto(ExportScriptState& s) {
     const auto& artboard = artboards[static_cast<std::size_t>(index)];
     Dict screen = processItem(s, artboard);
     if (!cancelled) {
-      items.push_back(*screen);
+      Dict fidelityScreen = fidelity ? createFidelityArtboard(s, artboard, screen) : nullptr;
+      // The screen's dictionary is the run's alone: it moves into the model.
+      items.push_back(std::move(*screen));
       ++processed;
       progressBar->setDoubleValue(progressBar->doubleValue() + 1.0 / double(n));
       progress->setInformativeText("Completed " + std::to_string(processed) + " out of " + std::to_string(n) +
                                    " Artboards.");
       if (processed == 1) generate_thumb(s, artboard);
-      if (fidelity) items.push_back(*createFidelityArtboard(s, artboard, screen));
+      if (fidelityScreen) items.push_back(std::move(*fidelityScreen));
     }
     --index;
     bool done = index < 0;
