@@ -163,10 +163,10 @@ void PageRun(benchmark::State& state) {
     rt::Value::Array items;
     work.time([&] {
       for (auto it = p.artboards.rbegin(); it != p.artboards.rend(); ++it) {
-        items.push_back(*script::processItem(s, *it));
+        items.push_back(std::move(*script::processItem(s, *it)));
         if (it == p.artboards.rbegin()) script::generate_thumb(s, *it);
       }
-      json.time([&] { benchmark::DoNotOptimize(script::writeJson(s, items, {})); });
+      json.time([&] { benchmark::DoNotOptimize(script::writeJson(s, std::move(items), {})); });
     });
     script::removeAllClones(s);
   }

@@ -26,13 +26,35 @@ bool fileExists(const std::string& path, bool* isDirectory) {
   return exists;
 }
 
+namespace {
+
+// Everything left to read from `fd`, in reads sized by what fstat tells (a
+// file that has no size to tell, or grew, is read on to its end).
+bool readAll(int fd, std::size_t expected, rt::Value::Bytes& bytes) {
+  bytes.resize(expected + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+}  // namespace
+
 std::optional<rt::Value::Bytes> readFile(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  rt::Value::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  rt::Value::Bytes bytes;
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && readAll(fd, static_cast<std::size_t>(st.st_size), bytes);
+  ::close(fd);
+  if (!ok) return std::nullopt;
   return bytes;
 }
 
@@ -40,6 +62,17 @@ std::optional<std::string> readTextFile(const std::string& path) {
   auto bytes = readFile(path);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
+}
+
+bool fileHolds(const std::string& path, const rt::Value::Bytes& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  rt::Value::Bytes held;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size() &&
+              readAll(fd, bytes.size(), held) && held == bytes;
+  ::close(fd);
+  return same;
 }
 
 namespace {

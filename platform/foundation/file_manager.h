@@ -15,6 +15,9 @@ bool fileExists(const std::string& path, bool* isDirectory = nullptr);
 
 std::optional<rt::Value::Bytes> readFile(const std::string& path);
 std::optional<std::string> readTextFile(const std::string& path);
+// Whether `path` is a regular file (not reached through a symbolic link)
+// holding exactly `bytes`: a writer may then leave it as it is.
+bool fileHolds(const std::string& path, const rt::Value::Bytes& bytes);
 
 // Writes beside the destination, then renames over it, so readers see the
 // old file or the new one, never a partial one. Creates missing parent

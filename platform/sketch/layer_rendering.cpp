@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/foundation/file_manager.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image_io.h"
 #include "platform/sketch/document.h"
@@ -526,15 +527,15 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
   gfx::Bitmap own;
   gfx::Bitmap& bitmap = scratchBitmap(width, height, own);
   if (page) drawPageRectInto(bitmap, *page, rect);
-  if (extension == ".jpg" || extension == ".jpeg") {
-    auto bytes = gfx::encodeJPEG(bitmap, 90);
-    // A new file: one overwritten in place is flushed to disk when closed.
-    std::remove(path.c_str());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bool(out);
-  }
-  return gfx::writePNG(bitmap, path);
+  const bool jpeg = extension == ".jpg" || extension == ".jpeg";
+  auto bytes = jpeg ? gfx::encodeJPEG(bitmap, 90) : gfx::encodePNG(bitmap);
+  if (bytes.empty()) return false;
+  // An export made again mostly draws what it drew before: a file already
+  // holding these bytes is left alone rather than written again.
+  if (ns::fileHolds(path, bytes)) return true;
+  // A new file: one replaced in place is flushed to disk.
+  std::remove(path.c_str());
+  return ns::writeFileAtomically(path, bytes);
 }
 
 gfx::Rect paintedBounds(const MSLayer& layer) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -260,12 +261,19 @@ std::shared_ptr<MSLayer> TPExport::layerForExport() {
 
 std::optional<std::string> TPExport::dataWithJSONObject(const rt::Value& dictionary) const {
   return tpProtect("-[TPExport dataWithJSONObject:]", [&]() -> std::optional<std::string> {
-    rt::Value copy = dictionary;
-    if (copy.isDictionary())
+    // Only a bridged object describes itself as "<MO...": those are left
+    // out of a copy; a model without any is written as it is.
+    const rt::Value* written = &dictionary;
+    rt::Value copy;
+    auto bridged = [](const auto& entry) { return entry.second.isObject(); };
+    if (dictionary.isDictionary() && std::any_of(dictionary.dict().begin(), dictionary.dict().end(), bridged)) {
+      copy = dictionary;
       for (const auto& [key, value] : dictionary.dict())
-        if (value.isObject()) copy.erase(key);  // only a bridged object describes itself as "<MO..."
+        if (value.isObject()) copy.erase(key);
+      written = &copy;
+    }
     ns::JSONError error;
-    if (auto json = ns::toJSON(copy, true, &error)) return json;
+    if (auto json = ns::toJSON(*written, true, &error)) return json;
 
     std::string lines;
     if (dictionary.isDictionary())

@@ -71,19 +71,21 @@ void updatePaths(ExportScriptState& s, const std::optional<std::string>& layerNa
   TPExport::createDirectoryAtURL(s.exportDirectory + "/thumbs/");
 }
 
-std::optional<std::string> writeJson(ExportScriptState& s, const rt::Value::Array& items, const rt::Value::Array& fonts) {
+std::optional<std::string> writeJson(ExportScriptState& s, rt::Value::Array items, const rt::Value::Array& fonts) {
   rt::Value json = rt::Value::dictOf({{"name", documentName(s)},
                                       {"model_class", "TDModelApp"},
                                       {"sketchPageID", zeltoPageID(s)},
-                                      {"screens", items},
                                       {"sketch_plugin_version", s.scriptVersion},
                                       {"model_version", 0.1},
                                       {"uniqueVarsPerScreen", false},
                                       {"theme", rt::Value::dictOf({{"model_class", "TDModelTheme"}, {"fonts", fonts}})}});
+  // The items are moved in, never copied: they are the whole model.
   if (s.isExportSingleLayer) {
     json.set("screens", rt::Value::Array{});
     json.set("theme", rt::Value::Dictionary{});
-    json.set("components", items);
+    json.set("components", std::move(items));
+  } else {
+    json.set("screens", std::move(items));
   }
   rt::Value pageProperties = TPExport::propertiesCopyFor(TPExport::sharedInstance()->exportedPage());
   for (const auto& [key, value] : pageProperties.dict()) json.set(key, value);
@@ -144,13 +146,15 @@ void sendToZelto(ExportScriptState& s) {
     const auto& artboard = artboards[static_cast<std::size_t>(index)];
     Dict screen = processItem(s, artboard);
     if (!cancelled) {
-      items.push_back(*screen);
+      Dict fidelityScreen = fidelity ? createFidelityArtboard(s, artboard, screen) : nullptr;
+      // The screen's dictionary is the run's alone: it moves into the model.
+      items.push_back(std::move(*screen));
       ++processed;
       progressBar->setDoubleValue(progressBar->doubleValue() + 1.0 / double(n));
       progress->setInformativeText("Completed " + std::to_string(processed) + " out of " + std::to_string(n) +
                                    " Artboards.");
       if (processed == 1) generate_thumb(s, artboard);
-      if (fidelity) items.push_back(*createFidelityArtboard(s, artboard, screen));
+      if (fidelityScreen) items.push_back(std::move(*fidelityScreen));
     }
     --index;
     bool done = index < 0;
@@ -175,7 +179,7 @@ void sendToZelto(ExportScriptState& s) {
     TPExport::exportCancelled();
     return;
   }
-  if (writeJson(s, items, {})) reportCompleted(s);
+  if (writeJson(s, std::move(items), {})) reportCompleted(s);
 }
 
 void sendComponentToZelto(ExportScriptState& s) {

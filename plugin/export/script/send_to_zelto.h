@@ -43,6 +43,8 @@ struct RenderedImage {
   double scale = 1;
   std::string extension;
   std::string file;
+  // The file's bytes, read when the image is first given again.
+  std::optional<rt::Value::Bytes> bytes;
 };
 
 struct ExportScriptState {
@@ -89,7 +91,7 @@ struct ExportScriptState {
 void updatePaths(ExportScriptState& s, const std::optional<std::string>& layerName = std::nullopt);
 // Writes the model file; its path, or nothing when the model could not be
 // serialised (the user has been told).
-std::optional<std::string> writeJson(ExportScriptState& s, const rt::Value::Array& items, const rt::Value::Array& fonts);
+std::optional<std::string> writeJson(ExportScriptState& s, rt::Value::Array items, const rt::Value::Array& fonts);
 
 void sendToZelto(ExportScriptState& s);
 void sendComponentToZelto(ExportScriptState& s);

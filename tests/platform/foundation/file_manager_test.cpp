@@ -26,6 +26,13 @@ TEST(FileManagerTest, WritesReadsListsCopiesMovesAndRemoves) {
   EXPECT_EQ(ns::contentsOfDirectory(dir + "/a/b"), std::vector<std::string>{"c.txt"});  // no temporary left
   EXPECT_FALSE(ns::readFile(dir + "/missing"));
   EXPECT_FALSE(ns::readFile(dir + "/a"));
+  ASSERT_TRUE(ns::writeFileAtomically(dir + "/empty", std::string()));
+  EXPECT_EQ(ns::readFile(dir + "/empty"), rt::Value::Bytes{});
+  EXPECT_TRUE(ns::removeItem(dir + "/empty"));
+  // A file that tells no size is read to its end.
+  auto status = ns::readTextFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
 
   EXPECT_FALSE(ns::createDirectory(dir + "/x/y", false));
   EXPECT_TRUE(ns::createDirectory(dir + "/x/y", true));
@@ -42,6 +49,26 @@ TEST(FileManagerTest, WritesReadsListsCopiesMovesAndRemoves) {
   EXPECT_TRUE(ns::removeItem(dir + "/moved"));
   EXPECT_FALSE(ns::removeItem(dir + "/moved"));
   EXPECT_TRUE(ns::contentsOfDirectory(dir + "/nope").empty());
+  EXPECT_TRUE(ns::removeItem(dir));
+}
+
+TEST(FileManagerTest, AFileHoldsExactlyItsBytes) {
+  std::string dir = zelto::test::makeTempDir("holds");
+  ASSERT_TRUE(ns::writeFileAtomically(dir + "/f", rt::Value::Bytes{1, 2, 3}));
+  ASSERT_EQ(::symlink((dir + "/f").c_str(), (dir + "/link").c_str()), 0);
+  struct Case {
+    std::string path;
+    rt::Value::Bytes bytes;
+    bool holds;
+  };
+  for (const Case& c : std::vector<Case>{{dir + "/f", {1, 2, 3}, true},
+                                         {dir + "/f", {1, 2, 4}, false},
+                                         {dir + "/f", {1, 2}, false},
+                                         {dir + "/f", {1, 2, 3, 4}, false},
+                                         {dir + "/link", {1, 2, 3}, false},
+                                         {dir + "/missing", {}, false},
+                                         {dir, {}, false}})
+    EXPECT_EQ(ns::fileHolds(c.path, c.bytes), c.holds) << c.path << " " << c.bytes.size();
   EXPECT_TRUE(ns::removeItem(dir));
 }
 

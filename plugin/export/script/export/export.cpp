@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -590,19 +591,22 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
   if (content) {
     auto [from, to] = s.renderedImages.equal_range(digest);
     for (auto it = from; it != to; ++it) {
-      const RenderedImage& earlier = it->second;
+      RenderedImage& earlier = it->second;
       if (earlier.rect != rect || earlier.scale != scale || earlier.extension != extension || earlier.content != *content)
         continue;
-      // A new file: one overwritten in place is flushed to disk when closed.
-      std::error_code error;
-      std::filesystem::remove(file, error);
-      if (std::filesystem::copy_file(earlier.file, file, std::filesystem::copy_options::overwrite_existing, error))
-        return true;
+      if (!earlier.bytes) earlier.bytes = ns::readFile(earlier.file);
+      if (!earlier.bytes) break;
+      // A file that holds it already stays; otherwise a new file: one
+      // overwritten in place is flushed to disk when closed.
+      if (ns::fileHolds(file, *earlier.bytes)) return true;
+      std::remove(file.c_str());
+      if (ns::writeFileAtomically(file, *earlier.bytes)) return true;
       break;
     }
   }
   if (!saveRect(s, rect, scale, file)) return false;
-  if (content) s.renderedImages.emplace(digest, RenderedImage{std::move(*content), rect, scale, extension, file});
+  if (content)
+    s.renderedImages.emplace(digest, RenderedImage{std::move(*content), rect, scale, extension, file, std::nullopt});
   return true;
 }
 
