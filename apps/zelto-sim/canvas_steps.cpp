@@ -41,7 +41,7 @@ void canvasZoom(Scene& scene, const rt::Value& step) {
                                                       {"scroll", rt::Value::arrayOf({origin.x, origin.y})}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"canvas-zoom", canvasZoom}});
+[[maybe_unused]] const bool kCanvasRows = addSteps({{"canvas-zoom", canvasZoom}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -145,7 +145,7 @@ void editorInspector(Scene& scene, const rt::Value& step) {
   scene.trace().emit("editor-inspector", inspectorLine(*inspector));
 }
 
-const bool kRows = addSteps({{"editor-inspector", editorInspector}});
+const bool kEditorInspectorRows = addSteps({{"editor-inspector", editorInspector}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -184,7 +184,7 @@ void editorActions(Scene& scene, const rt::Value& step) {
                                                           {"rows", rows}}));
 }
 
-[[maybe_unused]] const bool kRows =
+[[maybe_unused]] const bool kEditorKeysRows =
     addSteps({{"editor-key", editorKey}, {"editor-focus", editorFocus}, {"editor-actions", editorActions}});
 
 }  // namespace

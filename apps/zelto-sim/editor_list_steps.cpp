@@ -82,7 +82,7 @@ void editorListMenu(Scene& scene, const rt::Value& args) {
   outline->layout();
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"editor-list", editorList},
+[[maybe_unused]] const bool kEditorListRows = addSteps({{"editor-list", editorList},
                                               {"editor-list-click", editorListClick},
                                               {"editor-list-menu", editorListMenu}});
 

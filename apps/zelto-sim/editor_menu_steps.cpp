@@ -82,7 +82,7 @@ void editorMenu(Scene& scene, const rt::Value& step) {
   scene.trace().emit("editor-menu", rt::Value::dictOf({{"path", path}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"editor-menu", editorMenu}});
+[[maybe_unused]] const bool kEditorMenuRows = addSteps({{"editor-menu", editorMenu}});
 
 }  // namespace
 }  // namespace zelto::sim

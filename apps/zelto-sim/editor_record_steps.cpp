@@ -85,7 +85,7 @@ void editorRecord(Scene& scene, const rt::Value& step) {
                                         {"dialog", sheet ? sheet->objcClass().name() : std::string()}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"editor-record", editorRecord}});
+[[maybe_unused]] const bool kEditorRecordRows = addSteps({{"editor-record", editorRecord}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -73,10 +73,6 @@ void editorClick(Scene& scene, const rt::Value& step) {
   scene.trace().emit("editorClick", rt::Value::dictOf({{"outlet", outlet}, {"shift", shift}}));
 }
 
-std::string stateName(int state) {
-  return state == appkit::NSControlStateValueOn ? "on" : state == appkit::NSControlStateValueMixed ? "mixed" : "off";
-}
-
 rt::Value fieldState(const appkit::NSTextField& field) {
   return rt::Value::dictOf(
       {{"text", field.stringValue()}, {"placeholder", field.placeholderString()}, {"enabled", field.isEnabled()}});
@@ -117,7 +113,7 @@ void printEditor(Scene& scene, const rt::Value&) {
                                                                                                   editor->observedArtboardTextFields().size())}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"editorType", editorType},
+[[maybe_unused]] const bool kEditorRows = addSteps({{"editorType", editorType},
                                               {"hostType", hostType},
                                               {"editorClick", editorClick},
                                               {"editorToggle", editorToggle},

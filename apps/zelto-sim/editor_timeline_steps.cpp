@@ -29,7 +29,7 @@ namespace zelto::sim {
 namespace {
 
 // Longer than the panel's fade.
-constexpr double kFadeSeconds = 0.3;
+constexpr double kPanelFadeSeconds = 0.3;
 
 using Keyframes = std::vector<std::shared_ptr<TDModelAnimation>>;
 using Timelines = std::vector<std::shared_ptr<TDModelAnimationTimeline>>;
@@ -79,7 +79,7 @@ void editorTimelineSelect(Scene& scene, const rt::Value& step) {
       context.setActiveAnimation(nullptr, nullptr);
     else
       context.setActiveAnimation(transitionNamed(context.model(), name.string()), context.model());
-    ns::RunLoop::main().advance(kFadeSeconds);
+    ns::RunLoop::main().advance(kPanelFadeSeconds);
   }
   auto panel = editor->animationVC;
   if (step["keyframes"].isArray()) {
@@ -101,7 +101,7 @@ void editorTimelineSelect(Scene& scene, const rt::Value& step) {
            {"inspectorBar", inspector && inspector->selectedAnimationDraggables.has_value()}}));
 }
 
-const bool kRows = addSteps({{"editor-timeline-select", editorTimelineSelect}});
+const bool kEditorTimelineRows = addSteps({{"editor-timeline-select", editorTimelineSelect}});
 
 }  // namespace
 }  // namespace zelto::sim

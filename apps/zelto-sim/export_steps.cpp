@@ -153,7 +153,7 @@ void hasLayout(Scene& scene, const rt::Value&) {
                      rt::Value::dictOf({{"hasLayout", ZeltoAPI::doesDocumentHaveZeltoProperties(scene.document())}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"export", runExport},
+[[maybe_unused]] const bool kExportRows = addSteps({{"export", runExport},
                                               {"package", package},
                                               {"clear-export-cache", clearExportCache},
                                               {"prepare-for-other-tools", prepareForOtherTools},

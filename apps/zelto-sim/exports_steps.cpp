@@ -37,7 +37,7 @@ void myExports(Scene& scene, const rt::Value&) {
   scene.trace().emit("my-exports", rt::Value::dictOf({{"rows", rows}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"my-exports", myExports}});
+[[maybe_unused]] const bool kExportsRows = addSteps({{"my-exports", myExports}});
 
 }  // namespace
 }  // namespace zelto::sim

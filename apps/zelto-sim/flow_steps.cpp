@@ -65,11 +65,6 @@ void setOverlay(TPLinksPanel& section, bool on) {
   throw rt::Exception("the overlay check box never turned " + std::string(on ? "on" : "off"));
 }
 
-const char* stateName(int state) {
-  if (state == appkit::NSControlStateValueMixed) return "mixed";
-  return state == appkit::NSControlStateValueOn ? "on" : "off";
-}
-
 rt::Value describe(const TPLinksPanel& section) {
   rt::Value::Array items;
   auto dropDown = section.artboardsDropDown();
@@ -110,7 +105,7 @@ void flow(Scene& scene, const rt::Value& step) {
   scene.trace().emit("flow", describe(*section));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"flow", flow}});
+[[maybe_unused]] const bool kFlowRows = addSteps({{"flow", flow}});
 
 }  // namespace
 }  // namespace zelto::sim

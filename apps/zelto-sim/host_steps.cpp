@@ -111,7 +111,7 @@ void screenshot(Scene& scene, const rt::Value& step) {
   scene.trace().emit("screenshot", rt::Value::dictOf({{"path", step["path"]}, {"width", pixels.width()}, {"height", pixels.height()}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({
+[[maybe_unused]] const bool kHostRows = addSteps({
     {"open", open},
     {"new", newDocument},
     {"makeKey", [](Scene& s, const rt::Value&) { actions(s).makeWindowKey(); }},

@@ -51,6 +51,12 @@
 
 namespace zelto::sim {
 
+void sendPointer(appkit::NSWindow& window, appkit::NSEventType type, gfx::Point at, appkit::NSEventModifierFlags flags,
+                 long clicks) {
+  window.sendEvent(*appkit::NSEvent::mouseEvent(type, at, flags, clicks,
+                                                std::static_pointer_cast<appkit::NSWindow>(window.shared_from_this())));
+}
+
 std::shared_ptr<TPInteractionsController> openEditor(Scene& scene) {
   auto editor = TPInteractionsController::controllerOfWindow(scene.document()->window());
   if (!editor || !editor->context) throw rt::Exception("no interactions editor is open");
@@ -105,14 +111,6 @@ gfx::Point centreInWindow(const std::shared_ptr<appkit::NSView>& view) {
   return {r.midX(), r.midY()};
 }
 
-// Pointer events go through the window at a point, as a user's do: the view
-// drawn there (through the canvas's zoom) gets them.
-void sendPointer(appkit::NSWindow& window, appkit::NSEventType type, gfx::Point at,
-                 appkit::NSEventModifierFlags flags = 0, long clicks = 1) {
-  window.sendEvent(*appkit::NSEvent::mouseEvent(type, at, flags, clicks,
-                                                std::static_pointer_cast<appkit::NSWindow>(window.shared_from_this())));
-}
-
 // The window point `by` design points (x right, y up) away from the view's
 // centre, so a drag moves the design by the same amount at any zoom.
 gfx::Point offsetInWindow(const appkit::NSView& view, double dx, double dy) {
@@ -122,11 +120,6 @@ gfx::Point offsetInWindow(const appkit::NSView& view, double dx, double dy) {
   gfx::Point target{f.midX() + dx, f.midY() + (parent->isFlipped() ? -dy : dy)};
   return parent->convertPointToView(target, nullptr);
 }
-
-// A second press within this is a double click.
-constexpr double kApartSeconds = 1;
-// Held this long, a press becomes a drag.
-constexpr double kHoldSeconds = 0.2;
 
 void editorOpen(Scene& scene, const rt::Value& step) {
   auto layer = scene.layer(step["layer"]);
@@ -349,7 +342,7 @@ void editorUndo(Scene& scene, bool redo) {
   scene.trace().emit(redo ? "editor-redo" : "editor-undo");
 }
 
-[[maybe_unused]] const bool kRows =
+[[maybe_unused]] const bool kInteractionsRows =
     addSteps({{"editor-open", editorOpen},
               {"editor-done", editorDone},
               {"editor-state", editorState},

@@ -70,7 +70,7 @@ void layerListPointer(Scene& scene, const rt::Value& step) {
   throw rt::Exception("layer-list needs \"hover\" or \"click\" with a layer name");
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"layer-list", layerListPointer}});
+[[maybe_unused]] const bool kLayerListOverlayRows = addSteps({{"layer-list", layerListPointer}});
 
 }  // namespace
 }  // namespace zelto::sim

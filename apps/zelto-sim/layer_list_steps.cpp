@@ -80,7 +80,7 @@ void printTimelineHeader(Scene& scene, const rt::Value&) {
                                                           {"mode", header->mode()}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"layerList", layerList},
+[[maybe_unused]] const bool kLayerListRows = addSteps({{"layerList", layerList},
                                               {"layerListMenu", layerListMenu},
                                               {"printTimelineHeader", printTimelineHeader}});
 

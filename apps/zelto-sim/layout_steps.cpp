@@ -96,7 +96,7 @@ std::shared_ptr<sketch::MSLayer> artboard(Scene& scene, const rt::Value& step) {
   return layer;
 }
 
-[[maybe_unused]] const bool kRows = addSteps({
+[[maybe_unused]] const bool kLayoutRows = addSteps({
     {"frames", [](Scene& s, const rt::Value& step) { traceFrames(s.layer(step["layer"]), s.trace()); }},
     {"pin", edit([](Scene& s, const rt::Value& step) { pin(s.layer(step["layer"]), step); })},
     {"stack", edit([](Scene& s, const rt::Value& step) { stack(s.layer(step["layer"]), step); })},

@@ -83,7 +83,7 @@ void linkButtonStep(Scene& scene, const rt::Value& step) {
                                                           {"sheet", sheetOnPanel(scene)}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"link-button", linkButtonStep}});
+[[maybe_unused]] const bool kLinkButtonRows = addSteps({{"link-button", linkButtonStep}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -37,7 +37,6 @@
 namespace zelto::sim {
 namespace {
 
-rt::Value rectValue(const gfx::Rect& r) { return rt::Value::arrayOf({r.x, r.y, r.width, r.height}); }
 
 std::shared_ptr<TPLinkLayerButton> buttonFor(const TPLinksContentOverlayView& overlay, const std::string& name) {
   for (const auto& candidate : overlay.artboardButtons()) {
@@ -179,7 +178,7 @@ void linkPress(Scene& scene, const rt::Value& step) {
                                                      {"open", overlay->superview() != nullptr}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"link", link}, {"link-press", linkPress}});
+[[maybe_unused]] const bool kLinkRows = addSteps({{"link", link}, {"link-press", linkPress}});
 
 }  // namespace
 }  // namespace zelto::sim

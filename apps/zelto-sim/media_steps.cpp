@@ -234,7 +234,7 @@ void screenRecord(Scene& scene, const rt::Value& step) {
                          {"clickMarker", screenRecordShowsClickMarker(movie)}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({
+[[maybe_unused]] const bool kMediaRows = addSteps({
     {"display", display},
     {"record", record},
     {"screen-record", screenRecord},

@@ -120,7 +120,7 @@ void browserHint(Scene& scene, const rt::Value& step) {
   scene.trace().emit("browserHint", line);
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"more-menu", moreMenu}, {"browser-hint", browserHint}});
+[[maybe_unused]] const bool kMoreMenuRows = addSteps({{"more-menu", moreMenu}, {"browser-hint", browserHint}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -112,7 +112,7 @@ void pageText(Scene& scene, const rt::Value& step) {
                                         {"stored", TPHostAccess::getZeltoModelProperty(field, TPHostAccess::currentPage())}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"page-text", pageText}});
+[[maybe_unused]] const bool kPageTextRows = addSteps({{"page-text", pageText}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "apps/zelto-sim/steps.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/view_controller.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/runtime/exception.h"
@@ -19,6 +20,12 @@ inline std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
   auto panel = TPPanelController::panelOfWindow(scene.document()->window());
   if (!panel) throw rt::Exception("the current window has no panel");
   return panel;
+}
+
+// A check box's state as a trace writes it: "on", "off" or "mixed".
+inline const char* stateName(int state) {
+  if (state == appkit::NSControlStateValueMixed) return "mixed";
+  return state == appkit::NSControlStateValueOn ? "on" : "off";
 }
 
 // The class name of the sheet the panel showed last, or null when none is up.

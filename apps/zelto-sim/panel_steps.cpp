@@ -41,7 +41,7 @@
 namespace zelto::sim {
 namespace {
 
-std::shared_ptr<TPPanelController> panelOf(Scene& scene) {
+std::shared_ptr<TPPanelController> panelMadeFor(Scene& scene) {
   auto panel = TPPanelController::panelForWindow(scene.document()->window());
   if (!panel) throw rt::Exception("the current window has no panel");
   return panel;
@@ -57,7 +57,7 @@ void hostVersion(Scene& scene, const rt::Value& step) {
 
 void panel(Scene& scene, const rt::Value& step) {
   const std::string action = step["action"].string();
-  auto p = panelOf(scene);
+  auto p = panelMadeFor(scene);
   static const std::map<std::string, std::function<void(TPPanelController&)>, std::less<>> kActions = {
       {"show", [](TPPanelController& c) { c.show(); }},
       {"hide", [](TPPanelController& c) { c.view()->setHidden(true); }},
@@ -100,7 +100,7 @@ void click(Scene& scene, const rt::Value& step) {
 }
 
 void printPanel(Scene& scene, const rt::Value&) {
-  auto p = panelOf(scene);
+  auto p = panelMadeFor(scene);
   const auto& view = *p->view();
   auto where = view.superview();
   scene.trace().emit(
@@ -145,7 +145,7 @@ void clickThroughWindow(appkit::NSView& control, appkit::NSEventModifierFlags fl
 
 void pinClick(Scene& scene, const rt::Value& step) {
   const std::string outlet = step["outlet"].string();
-  auto p = panelOf(scene);
+  auto p = panelMadeFor(scene);
   // A click reaches only what is on screen: the user opens the pins' tab first.
   if (auto concrete = std::dynamic_pointer_cast<TPAutoLayoutPanelController>(p)) concrete->selectTabWithIndex(0);
   auto pins = p->outlets().pinPanel;
@@ -157,7 +157,7 @@ void pinClick(Scene& scene, const rt::Value& step) {
 }
 
 void printPins(Scene& scene, const rt::Value&) {
-  auto pins = panelOf(scene)->outlets().pinPanel;
+  auto pins = panelMadeFor(scene)->outlets().pinPanel;
   if (!pins) throw rt::Exception("the panel has no pin panel");
   rt::Value::Dictionary states;
   bool enabled = false;
@@ -173,7 +173,7 @@ void printPins(Scene& scene, const rt::Value&) {
 }
 
 void samePageClick(Scene& scene, const rt::Value& step) {
-  auto header = panelOf(scene)->outlets().breakpointsHeader;
+  auto header = panelMadeFor(scene)->outlets().breakpointsHeader;
   if (!header) throw rt::Exception("the panel has no same-page section");
   std::shared_ptr<appkit::NSControl> control;
   if (step.contains("row")) {
@@ -190,7 +190,7 @@ void samePageClick(Scene& scene, const rt::Value& step) {
 }
 
 void printSamePage(Scene& scene, const rt::Value&) {
-  auto header = panelOf(scene)->outlets().breakpointsHeader;
+  auto header = panelMadeFor(scene)->outlets().breakpointsHeader;
   if (!header) throw rt::Exception("the panel has no same-page section");
   const auto highlight = TPUITheme::sharedInstance()->panelSelectedIconTint();
   rt::Value::Array rows;
@@ -212,7 +212,7 @@ void printStored(Scene& scene, const rt::Value& step) {
   scene.trace().emit("stored", rt::Value::dictOf({{"layer", step["layer"]}, {"values", rt::Value(values)}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"hostVersion", hostVersion},
+[[maybe_unused]] const bool kPanelRows = addSteps({{"hostVersion", hostVersion},
                                               {"panel", panel},
                                               {"bar", bar},
                                               {"click", click},

@@ -221,7 +221,7 @@ void printTools(Scene& scene, const rt::Value&) {
                                                  {"tab", tab}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"press", press},
+[[maybe_unused]] const bool kPanelToolRows = addSteps({{"press", press},
                                               {"type", type},
                                               {"segment", segment},
                                               {"choose", choose},

@@ -55,7 +55,7 @@ void advance(Scene& scene, const rt::Value& step) {
   emitComponent(scene);
 }
 
-[[maybe_unused]] const bool kRows = addSteps({
+[[maybe_unused]] const bool kPreviewInteractionRows = addSteps({
     {"preview-run", run},
     {"preview-advance", advance},
 });

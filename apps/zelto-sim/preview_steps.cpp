@@ -71,7 +71,7 @@ TDModelViewPtr loadModel(Scene& scene, const rt::Value& step) {
   return model;
 }
 
-void open(Scene& scene, const rt::Value& step) {
+void previewOpen(Scene& scene, const rt::Value& step) {
   auto model = loadModel(scene, step);
   auto& p = preview();
   p = {};
@@ -156,8 +156,8 @@ void play(Scene& scene, const rt::Value& step) {
   emitPreviewTree(scene, p.root);
 }
 
-[[maybe_unused]] const bool kRows = addSteps({
-    {"preview-open", open},
+[[maybe_unused]] const bool kPreviewRows = addSteps({
+    {"preview-open", previewOpen},
     {"preview-set", set},
     {"preview-mouse", mouse},
     {"preview-play", play},

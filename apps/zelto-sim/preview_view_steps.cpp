@@ -76,7 +76,6 @@ std::string pathOf(const std::shared_ptr<appkit::NSView>& view) {
   return live ? live->path() : std::string();
 }
 
-rt::Value rectValue(const gfx::Rect& r) { return rt::Value::Array{r.x, r.y, r.width, r.height}; }
 
 void tap(Scene& scene, const rt::Value& step) {
   auto& p = openPreview();
@@ -109,7 +108,7 @@ void hover(Scene& scene, const rt::Value& step) {
   if (p.root->componentRun) emitComponent(scene);
 }
 
-void select(Scene& scene, const rt::Value& step) {
+void previewSelect(Scene& scene, const rt::Value& step) {
   auto& p = openPreview();
   auto& canvas = canvasFor(p);
   std::vector<TDUIViewPtr> views;
@@ -134,7 +133,7 @@ void select(Scene& scene, const rt::Value& step) {
   }
 }
 
-void type(Scene& scene, const rt::Value& step) {
+void previewType(Scene& scene, const rt::Value& step) {
   auto& p = openPreview();
   auto view = std::dynamic_pointer_cast<TDUITextLiveView>(viewAt(p, step["view"].string()));
   if (!view) throw rt::Exception("no label or text input at \"" + step["view"].string() + "\"");
@@ -155,11 +154,11 @@ void type(Scene& scene, const rt::Value& step) {
                                                          {"text", model && model->text() ? *model->text() : ""}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({
+[[maybe_unused]] const bool kPreviewViewRows = addSteps({
     {"preview-tap", tap},
     {"preview-hover", hover},
-    {"preview-select", select},
-    {"preview-type", type},
+    {"preview-select", previewSelect},
+    {"preview-type", previewType},
 });
 
 }  // namespace

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kCommandTitle = "Add Breakpoint Artboard";
 
-rt::Value frameOf(const gfx::Rect& r) { return rt::Value::arrayOf({r.x, r.y, r.width, r.height}); }
 
 std::shared_ptr<TPSimilarArtboardButton> buttonOver(const TPSimilarArtboardsContentOverlayView& overlay,
                                                     const std::string& name) {
@@ -91,7 +90,7 @@ void samePage(Scene& scene, const rt::Value& step) {
     auto under = button->representedArtboard();
     buttons.push_back(rt::Value::dictOf({{"artboard", under ? rt::Value(under->name()) : rt::Value()},
                                          {"title", button->title()},
-                                         {"frame", frameOf(button->frame())}}));
+                                         {"frame", rectValue(button->frame())}}));
   }
   scene.trace().emit(
       "samePage",
@@ -117,7 +116,7 @@ void samePage(Scene& scene, const rt::Value& step) {
   }
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"same-page", samePage}});
+[[maybe_unused]] const bool kSamePageRows = addSteps({{"same-page", samePage}});
 
 }  // namespace
 }  // namespace zelto::sim

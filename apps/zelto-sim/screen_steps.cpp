@@ -47,7 +47,7 @@ void printArtboards(Scene& scene, const rt::Value&) {
                      rt::Value::dictOf({{"document", document->displayName()}, {"artboards", artboards}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"more", more}, {"printArtboards", printArtboards}});
+[[maybe_unused]] const bool kScreenRows = addSteps({{"more", more}, {"printArtboards", printArtboards}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -25,7 +25,7 @@ void answer(Scene&, const rt::Value& step) {
     responder.pushAnswer(step["button"].string(), alert.string(), ticks.isNull() ? 0 : int(ticks.intValue()));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"answer", answer}});
+[[maybe_unused]] const bool kScriptRows = addSteps({{"answer", answer}});
 
 }  // namespace
 }  // namespace zelto::sim

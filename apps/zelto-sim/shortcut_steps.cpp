@@ -94,7 +94,7 @@ void pressKey(Scene& scene, const rt::Value& step) {
                                                {"window", delivered}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"theme", theme}, {"activeApp", activeApp}, {"pressKey", pressKey}});
+[[maybe_unused]] const bool kShortcutRows = addSteps({{"theme", theme}, {"activeApp", activeApp}, {"pressKey", pressKey}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/graphics/geometry.h"
+
 namespace zelto::sim {
 namespace {
 
@@ -28,5 +30,7 @@ const Step* stepFor(const std::string& verb) {
   auto found = table().find(verb);
   return found != table().end() ? &found->second : nullptr;
 }
+
+rt::Value rectValue(const gfx::Rect& r) { return rt::Value::arrayOf({r.x, r.y, r.width, r.height}); }
 
 }  // namespace zelto::sim

@@ -2,7 +2,11 @@
 // The scenario's verbs: one table of rows (verb → step), each file adding
 // the rows of its own verbs beside their code:
 //
-//   namespace { const bool kRows = addSteps({{"pin", pin}, {"stack", stack}}); }
+//   namespace { const bool kLayoutRows = addSteps({{"pin", pin}, {"stack", stack}}); }
+//
+// The files compile together, a few per unit, so a name at file scope
+// (anonymous namespace included) must be unique among them: the table
+// is named after its file.
 //
 // The simulator runs a step by looking its verb up here; the verbs of each
 // file are listed at the top of that file.
@@ -15,6 +19,10 @@
 
 #include "apps/zelto-sim/trace.h"
 #include "platform/runtime/value.h"
+
+namespace gfx {
+struct Rect;
+}  // namespace gfx
 
 namespace sketch {
 class MSDocument;
@@ -49,5 +57,8 @@ using Step = std::function<void(Scene& scene, const rt::Value& step)>;
 bool addSteps(std::initializer_list<std::pair<std::string_view, Step>> rows);
 // The step of `verb`; null for a verb no file added.
 const Step* stepFor(const std::string& verb);
+
+// A frame as a trace writes it: [x, y, width, height].
+rt::Value rectValue(const gfx::Rect& r);
 
 }  // namespace zelto::sim

@@ -36,10 +36,7 @@ namespace zelto::sim {
 namespace {
 
 // Longer than the editor's fade.
-constexpr double kFadeSeconds = 0.3;
-// Apart from earlier presses, and held long enough to become a drag.
-constexpr double kApartSeconds = 1;
-constexpr double kHoldSeconds = 0.2;
+constexpr double kEditorFadeSeconds = 0.3;
 
 std::shared_ptr<TPScriptAnimationVC> shownEditor(Scene& scene) {
   auto editor = openEditor(scene)->animationVC;
@@ -78,7 +75,7 @@ void timelineOpen(Scene& scene, const rt::Value& step) {
     }
   if (!transition) throw rt::Exception("the component has no such transition");
   context.setActiveAnimation(transition, model);
-  ns::RunLoop::main().advance(kFadeSeconds);
+  ns::RunLoop::main().advance(kEditorFadeSeconds);
   auto editor = shownEditor(scene);
   rt::Value::Array rows;
   for (long i = 0; i < static_cast<long>(transition->timelines.size()); ++i) {
@@ -112,11 +109,6 @@ void timelineOpen(Scene& scene, const rt::Value& step) {
                                            : rt::Value()},
                          {"width", area ? area->frame().width : 0.0},
                          {"titles", titlesOf(*editor)}}));
-}
-
-void sendPointer(appkit::NSWindow& window, appkit::NSEventType type, gfx::Point at) {
-  window.sendEvent(*appkit::NSEvent::mouseEvent(type, at, 0, 1,
-                                                std::static_pointer_cast<appkit::NSWindow>(window.shared_from_this())));
 }
 
 // Presses `bar` at `at` (bar coordinates) and drags it `dx` points sideways.
@@ -184,7 +176,7 @@ void timelinePreview(Scene& scene, const rt::Value& step) {
                                                             {"playFactor", static_cast<double>(editor->playFactor())}}));
 }
 
-const bool kRows = addSteps({{"timeline-open", timelineOpen},
+const bool kTimelineRows = addSteps({{"timeline-open", timelineOpen},
                              {"timeline-drag", timelineDrag},
                              {"timeline-preview", timelinePreview}});
 

@@ -103,7 +103,7 @@ void controls(Scene& scene, const rt::Value& step) {
                                             {"theme", TPUITheme::sharedInstance()->type()}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"controls", controls}});
+[[maybe_unused]] const bool kUiRows = addSteps({{"controls", controls}});
 
 }  // namespace
 

@@ -333,7 +333,7 @@ void cloudRelease(Scene& scene, const rt::Value& step) {
                                                                                 "com.zeltoapp.last-preview-url")}}));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"sheet", sheet},
+[[maybe_unused]] const bool kUploadRows = addSteps({{"sheet", sheet},
                                               {"cancel-upload", cancelUpload},
                                               {"progress-bar", printProgressBar},
                                               {"wait-bar", waitBar},

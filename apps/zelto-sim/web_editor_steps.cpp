@@ -173,7 +173,7 @@ void webEditor(Scene& scene, const rt::Value& step) {
   scene.trace().emit("webEditor", rt::Value(line));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"web-editor", webEditor}});
+[[maybe_unused]] const bool kWebEditorRows = addSteps({{"web-editor", webEditor}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -191,7 +191,7 @@ void websiteTool(Scene& scene, const rt::Value& step) {
   scene.trace().emit("websiteTool", line);
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"website-tool", websiteTool}});
+[[maybe_unused]] const bool kWebsiteToolRows = addSteps({{"website-tool", websiteTool}});
 
 }  // namespace
 }  // namespace zelto::sim

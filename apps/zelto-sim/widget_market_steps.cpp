@@ -113,7 +113,7 @@ void widgetMarket(Scene& scene, const rt::Value& step) {
   scene.trace().emit("widgetMarket", line);
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"widget-market", widgetMarket}});
+[[maybe_unused]] const bool kWidgetMarketRows = addSteps({{"widget-market", widgetMarket}});
 
 }  // namespace
 }  // namespace zelto::sim

@@ -114,7 +114,7 @@ void widgetRender(Scene& scene, const rt::Value& step) {
   if (out && *last) gfx::writePNG(**last, scene.outputPath(rt::Value::dictOf({{"path", step["out"]}})));
 }
 
-[[maybe_unused]] const bool kRows = addSteps({{"widget-render", widgetRender}});
+[[maybe_unused]] const bool kWidgetRows = addSteps({{"widget-render", widgetRender}});
 
 }  // namespace
 }  // namespace zelto::sim

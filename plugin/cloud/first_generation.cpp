@@ -18,18 +18,18 @@ namespace {
 
 constexpr double kGenerateCodeTimeout = 6000;
 
-std::optional<std::string> stringOrNone(const rt::Value& value) {
+std::optional<std::string> releaseText(const rt::Value& value) {
   if (value.isString()) return value.string();
   return std::nullopt;
 }
 
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string leafName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-TPRequestOptions jsonBody() { return TPRequestOptions{TPBodyEncoding::JSON, false}; }
+TPRequestOptions firstJsonBody() { return TPRequestOptions{TPBodyEncoding::JSON, false}; }
 
 // Completions of this road reach the caller on the main run loop, whichever
 // queue the failing or final step ran on.
-void onMain(std::function<void()> block) {
+void onMainNow(std::function<void()> block) {
   if (ns::isMainThread())
     block();
   else
@@ -60,7 +60,7 @@ struct SharePublishing : std::enable_shared_from_this<SharePublishing> {
 // Why a success answer to the release request is no release, or nullopt
 // when it is one: it holds the "short_id" the share link is made of, and
 // its "original_app", when it has one, is a record.
-std::optional<std::string> unusableRelease(const rt::Value& answer) {
+std::optional<std::string> unusableFirstRelease(const rt::Value& answer) {
   if (!answer.isDictionary()) return "the release answer is not an object";
   if (!answer["short_id"].isString() || answer["short_id"].string().empty())
     return "the release answer has no short id";
@@ -72,7 +72,7 @@ std::optional<std::string> unusableRelease(const rt::Value& answer) {
 void SharePublishing::finish(const ns::Error& error) {
   // A package that never went up is not left behind.
   if (packagePath) ns::removeItem(*packagePath);
-  onMain([self = shared_from_this(), error] {
+  onMainNow([self = shared_from_this(), error] {
     if (auto done = std::move(self->completion)) done(std::nullopt, rt::Value(), rt::Value(), error);
   });
 }
@@ -102,7 +102,7 @@ void SharePublishing::uploadModel() {
                            const TDModelApp& copy = *self->copy;
                            rt::Value record = rt::Value::dictOf({{"version", copy.appVersion},
                                                                  {"name", copy.name},
-                                                                 {"model_file_name", lastComponent(path)},
+                                                                 {"model_file_name", leafName(path)},
                                                                  {"is_mirroring", false}});
                            if (copy.githubRepoOwner && copy.githubRepoName) {
                              record.set("github_repo_owner", *copy.githubRepoOwner);
@@ -125,7 +125,7 @@ void SharePublishing::uploadAssets(rt::Value record) {
                            ns::removeItem(package);
                            self->packagePath.reset();
                            if (error) return self->finish(*error);
-                           record.set("assets_file_name", lastComponent(package));
+                           record.set("assets_file_name", leafName(package));
                            if (self->app->isComponent) record.set("is_component", true);
                            record.set("is_private", self->app->isPrivate);
                            self->saveRecord(record);
@@ -157,16 +157,16 @@ void SharePublishing::requestRelease() {
                                        const std::optional<ns::Error>& error) {
         // A success status with a body that is no release is the
         // server's failure: no link is written or marked valid.
-        self->releaseAnswered(answer, answerOutcome(error, error ? std::nullopt : unusableRelease(answer), response, url));
+        self->releaseAnswered(answer, answerOutcome(error, error ? std::nullopt : unusableFirstRelease(answer), response, url));
       },
-      jsonBody());
+      firstJsonBody());
 }
 
 void SharePublishing::releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error) {
   if (error) return finish(*error);
   postUploadStep(kUploadStepFinished);
   const rt::Value& codeGenerationId = answer["code_generation_id"];
-  auto shortId = stringOrNone(answer["short_id"]);
+  auto shortId = releaseText(answer["short_id"]);
   std::string shareLink = config::value(config::kMakerSiteURL) + "/r/" + shortId.value_or("");
   auto& links = *app->links;
   links.lastReleaseShortID = shortId;
@@ -175,13 +175,13 @@ void SharePublishing::releaseAnswered(const rt::Value& answer, const std::option
   app->fillMetadata(answer["original_app"]);
   const bool codeLinks = enableCodeGeneration || platform == static_cast<unsigned>(TPReleasePlatform::HandOff);
   if (codeLinks) {
-    links.lastCodeStarlaneReleaseLink = stringOrNone(answer["web_url"]);
+    links.lastCodeStarlaneReleaseLink = releaseText(answer["web_url"]);
     links.lastCodeStarlaneSlugLink =
         app->slug ? std::optional(config::value(config::kHostedSitesURL) + "/" + *app->slug) : std::nullopt;
     links.lastCodeExportID = objectIdText(codeGenerationId);
     links.lastCodeExportLinkValid = true;
   }
-  std::optional<std::string> link = enableCodeGeneration ? stringOrNone(answer["web_url"]) : std::optional(shareLink);
+  std::optional<std::string> link = enableCodeGeneration ? releaseText(answer["web_url"]) : std::optional(shareLink);
   if (auto done = std::move(completion)) done(link, codeGenerationId, answer, std::nullopt);
 }
 
@@ -220,7 +220,7 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
                  }
                  if (completion) completion(error);
                },
-               jsonBody());
+               firstJsonBody());
     return;
   }
   const std::string url = TPAPIClient::apiURL("/apps/");
@@ -244,7 +244,7 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
         app->appID = id;
         if (completion) completion(std::nullopt);
       },
-      jsonBody());
+      firstJsonBody());
 }
 
 void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, bool email,
@@ -258,7 +258,7 @@ void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, b
                 if (error)
                   completion(std::nullopt, errorWithResponse(*error, answer));
                 else
-                  completion(stringOrNone(answer["download_url"]), std::nullopt);
+                  completion(releaseText(answer["download_url"]), std::nullopt);
               },
               TPRequestOptions{TPBodyEncoding::JSON, false, kGenerateCodeTimeout});
 }
@@ -270,7 +270,7 @@ void generateShareGIFURLWithLocalGIFURL(
   std::string path = localGIFURL.starts_with(prefix) ? localGIFURL.substr(prefix.size()) : localGIFURL;
   auto owner = std::static_pointer_cast<TPAPIClient>(client.shared_from_this());
   auto done = [completion = std::move(completion)](std::optional<std::string> url, std::optional<ns::Error> error) {
-    onMain([completion, url, error] {
+    onMainNow([completion, url, error] {
       if (completion) completion(url, error);
     });
   };
@@ -281,9 +281,9 @@ void generateShareGIFURLWithLocalGIFURL(
                                        [done](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
                                               const std::optional<ns::Error>& postError) {
                                          if (postError) return done(std::nullopt, postError);
-                                         done(stringOrNone(answer["url"]), std::nullopt);
+                                         done(releaseText(answer["url"]), std::nullopt);
                                        },
-                                       jsonBody());
+                                       firstJsonBody());
                          });
 }
 

@@ -28,7 +28,7 @@ std::string newUploadKey() {
   return "upload-" + std::to_string(++counter);
 }
 
-std::optional<std::string> stringOrNone(const rt::Value& value) {
+std::optional<std::string> textOrNone(const rt::Value& value) {
   if (value.isString()) return value.string();
   return std::nullopt;
 }
@@ -90,7 +90,7 @@ void uploadToS3WithFilePath(TPAPIClient& client, const std::optional<std::string
                   return;
                 }
                 uploadToS3WithData(*owner, std::move(*shared), answer["signed_url"].string(),
-                                   stringOrNone(answer["public_url"]), filename, disableProgressNotification, completion);
+                                   textOrNone(answer["public_url"]), filename, disableProgressNotification, completion);
               });
 }
 

@@ -43,6 +43,8 @@ class TPPopupView : public appkit::NSView {
 
 // Seconds a popup stays when no positive delay is given.
 inline constexpr double kPopupDefaultDelay = 10;
+// Seconds a short notice (nothing selected, a setting changed) stays.
+inline constexpr double kPopupShortDelay = 3;
 
 // `showPopupWithText(text, delay)` with the default delay.
 void showPopupWithText(const std::string& text);

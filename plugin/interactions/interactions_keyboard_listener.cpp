@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kDeleteStateRequestedNotification = "DeleteStateRequested";
 // Shift held: a nudge of ten points instead of one.
 constexpr appkit::NSEventModifierFlags kShiftFlag = 0x20000;
-constexpr unsigned kTransitionRemovedType = 8;
+constexpr unsigned kRemovedTransitionType = 8;
 
 void breadcrumb(const std::string& text) {
   auto log = TDActionLogger::shared();
@@ -274,7 +274,7 @@ void TPInteractionsKeyboardListener::removeActiveTransition() {
     if (action != transition) actions.push_back(action);
   model->actions = std::move(actions);
   model->postUpdateNotification();
-  transition->postUpdateNotificationType(kTransitionRemovedType);
+  transition->postUpdateNotificationType(kRemovedTransitionType);
   context->setActiveAnimation(nullptr, nullptr);
   context->lastSelectionWasAnimation = false;
 }

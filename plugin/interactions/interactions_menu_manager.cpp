@@ -155,7 +155,7 @@ std::string configuredOrSite(const config::Setting& setting, std::string_view si
   return value.empty() ? config::makerSiteAddress(sitePath) : value;
 }
 
-std::shared_ptr<TPInteractionsActions> hubOf(const std::shared_ptr<TDWindowContext>& context) {
+std::shared_ptr<TPInteractionsActions> actionsHubOf(const std::shared_ptr<TDWindowContext>& context) {
   return context ? TPInteractionsActions::of(*context) : nullptr;
 }
 
@@ -229,25 +229,25 @@ void TPInteractionsMenuManager::redo() {
 
 void TPInteractionsMenuManager::zoomIn() {
   tpProtect("-[TPInteractionsMenuManager zoomIn]", [&] {
-    if (auto hub = hubOf(context())) hub->zoomIn();
+    if (auto hub = actionsHubOf(context())) hub->zoomIn();
   });
 }
 
 void TPInteractionsMenuManager::zoomOut() {
   tpProtect("-[TPInteractionsMenuManager zoomOut]", [&] {
-    if (auto hub = hubOf(context())) hub->zoomOut();
+    if (auto hub = actionsHubOf(context())) hub->zoomOut();
   });
 }
 
 void TPInteractionsMenuManager::zoomToActual() {
   tpProtect("-[TPInteractionsMenuManager zoomToActual]", [&] {
-    if (auto hub = hubOf(context())) hub->zoomOriginalSize(true);
+    if (auto hub = actionsHubOf(context())) hub->zoomOriginalSize(true);
   });
 }
 
 void TPInteractionsMenuManager::zoomToFit() {
   tpProtect("-[TPInteractionsMenuManager zoomToFit]", [&] {
-    if (auto hub = hubOf(context())) hub->zoomFitToScreenOr1(true);
+    if (auto hub = actionsHubOf(context())) hub->zoomFitToScreenOr1(true);
   });
 }
 
@@ -270,13 +270,13 @@ void TPInteractionsMenuManager::showHideSelectedLayer() {
 
 void TPInteractionsMenuManager::rotateSelectedLayers() {
   tpProtect("-[TPInteractionsMenuManager rotateSelectedLayers]", [&] {
-    if (auto hub = hubOf(context())) hub->rotate();
+    if (auto hub = actionsHubOf(context())) hub->rotate();
   });
 }
 
 void TPInteractionsMenuManager::scaleSelectedLayer() {
   tpProtect("-[TPInteractionsMenuManager scaleSelectedLayer]", [&] {
-    if (auto hub = hubOf(context())) hub->scale();
+    if (auto hub = actionsHubOf(context())) hub->scale();
   });
 }
 
@@ -334,13 +334,13 @@ void TPInteractionsMenuManager::animationKeyframeDelete() {
 
 void TPInteractionsMenuManager::animationChangeDuration() {
   tpProtect("-[TPInteractionsMenuManager animationChangeDuration]", [&] {
-    if (auto hub = hubOf(context())) hub->changeDuration();
+    if (auto hub = actionsHubOf(context())) hub->changeDuration();
   });
 }
 
 void TPInteractionsMenuManager::animationChangeDelay() {
   tpProtect("-[TPInteractionsMenuManager animationChangeDelay]", [&] {
-    if (auto hub = hubOf(context())) hub->changeDelay();
+    if (auto hub = actionsHubOf(context())) hub->changeDelay();
   });
 }
 
@@ -360,7 +360,7 @@ void TPInteractionsMenuManager::timelineExportVideo() {
 
 void TPInteractionsMenuManager::timelineShareLink() {
   tpProtect("-[TPInteractionsMenuManager timelineShareLink]", [&] {
-    if (auto hub = hubOf(context())) hub->shareGIF([] {});
+    if (auto hub = actionsHubOf(context())) hub->shareGIF([] {});
   });
 }
 

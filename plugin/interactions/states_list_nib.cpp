@@ -10,14 +10,14 @@
 namespace zelto {
 namespace {
 
-constexpr double kWidth = 240;
+constexpr double kStatesListWidth = 240;
 constexpr double kHeight = 600;
 constexpr double kHeaderHeight = 30;
 
 // The cell prototype: type icon, name, and the hide / lock / home button
 // at the trailing edge.
 std::shared_ptr<appkit::NSView> makeCell() {
-  constexpr double w = kWidth, h = TPStatesListViewController::kRowHeight;
+  constexpr double w = kStatesListWidth, h = TPStatesListViewController::kRowHeight;
   auto cell = std::make_shared<TPLayerCellView>(gfx::Rect{0, 0, w, h});
   cell->setIdentifier(TPStatesListViewController::kCellIdentifier);
   cell->setAutoresizingMask(appkit::NSViewWidthSizable);
@@ -56,10 +56,10 @@ std::shared_ptr<appkit::NSView> makeCell() {
 
 std::vector<rt::ObjectPtr> buildStatesList(const rt::ObjectPtr& owner) {
   auto list = std::dynamic_pointer_cast<TPStatesListViewController>(owner);
-  auto root = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, kWidth, kHeight});
+  auto root = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, kStatesListWidth, kHeight});
   root->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
 
-  auto header = std::make_shared<appkit::NSView>(gfx::Rect{0, kHeight - kHeaderHeight, kWidth, kHeaderHeight});
+  auto header = std::make_shared<appkit::NSView>(gfx::Rect{0, kHeight - kHeaderHeight, kStatesListWidth, kHeaderHeight});
   header->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewMinYMargin);
   header->setIdentifier("headerView");
   root->addSubview(header);
@@ -67,14 +67,14 @@ std::vector<rt::ObjectPtr> buildStatesList(const rt::ObjectPtr& owner) {
   title->setFrame({10, 7, 120, 16});
   title->setIdentifier("headerText");
   header->addSubview(title);
-  auto modes = std::make_shared<appkit::NSSegmentedControl>(gfx::Rect{kWidth - 90, 4, 80, 22});
+  auto modes = std::make_shared<appkit::NSSegmentedControl>(gfx::Rect{kStatesListWidth - 90, 4, 80, 22});
   modes->setAutoresizingMask(appkit::NSViewMinXMargin);
   modes->setSegmentCount(2);
   modes->setIdentifier("modeSelector");
   header->addSubview(modes);
 
   // The header stays hidden: the outline takes the whole pane.
-  auto outline = std::make_shared<TPStatesOutlineView>(gfx::Rect{0, 0, kWidth, kHeight});
+  auto outline = std::make_shared<TPStatesOutlineView>(gfx::Rect{0, 0, kStatesListWidth, kHeight});
   outline->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
   outline->setIdentifier("outlineView");
   outline->setTableColumns({TPStatesListViewController::kCellIdentifier});

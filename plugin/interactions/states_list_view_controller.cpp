@@ -28,7 +28,7 @@ RT_DEFINE_CLASS(TPStatesListViewController, appkit::NSViewController, "setContex
 namespace {
 using ViewPtr = std::shared_ptr<appkit::NSView>;
 
-bool isStateView(const ViewPtr& view) { return std::dynamic_pointer_cast<TPStateView>(view) != nullptr; }
+bool viewIsState(const ViewPtr& view) { return std::dynamic_pointer_cast<TPStateView>(view) != nullptr; }
 
 // The state's index by identity among the model's states.
 std::optional<std::size_t> indexOfState(const TDModelView& model, const TDModelViewStatePtr& state) {
@@ -295,7 +295,7 @@ void TPStatesListViewController::hideHoverSelectionIndicator() {
 std::vector<ViewPtr> TPStatesListViewController::ancestorChain(const ViewPtr& view) const {
   std::vector<ViewPtr> chain;
   for (auto current = view; current; current = current->superview()) {
-    if (isStateView(current)) chain.insert(chain.begin(), current);
+    if (viewIsState(current)) chain.insert(chain.begin(), current);
     else if (std::dynamic_pointer_cast<TDUIView>(current)) {
       if (isSelectable(current)) chain.insert(chain.begin(), current);
     } else {
@@ -544,7 +544,7 @@ void TPStatesListViewController::addStateButtonPressed(const rt::ObjectPtr&) {
 bool TPStatesListViewController::canvasControllerShouldAllowSelectionOf(TPInteractionsCanvasController&,
                                                                           const ViewPtr& view) {
   return tpProtect("-[TPStatesListViewController canvasController:shouldAllowSelectionOf:]", [&]() -> bool {
-    return isStateView(view) || isSelectable(view);
+    return viewIsState(view) || isSelectable(view);
   });
 }
 

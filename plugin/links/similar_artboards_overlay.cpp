@@ -33,10 +33,10 @@ RT_DEFINE_CLASS(TPSimilarArtboardsContentOverlayView, TPCanvasOverlayView, "setu
 namespace {
 
 // The window's same-page overlay is kept under this key's address.
-constexpr char kWindowKey = 0;
+constexpr char kSimilarWindowKey = 0;
 
 // Sizes on screen, whatever the zoom.
-constexpr double kTitleSize = 20;
+constexpr double kSimilarTitleSize = 20;
 constexpr double kBorder = 2;
 // The system font's weight on the host's scale (semibold).
 constexpr double kTitleWeight = 0.3;
@@ -56,7 +56,7 @@ double currentZoom() {
   return usable(page ? page->zoomValue() : 1);
 }
 
-appkit::NSFont titleFont(double zoom) { return appkit::NSFont::systemFontOfSize(kTitleSize / zoom, kTitleWeight); }
+appkit::NSFont titleFont(double zoom) { return appkit::NSFont::systemFontOfSize(kSimilarTitleSize / zoom, kTitleWeight); }
 
 void styleFilled(TPSimilarArtboardButton& button, const std::shared_ptr<appkit::NSColor>& fill,
                  const std::shared_ptr<appkit::NSColor>& border, double width) {
@@ -69,7 +69,7 @@ void styleFilled(TPSimilarArtboardButton& button, const std::shared_ptr<appkit::
 
 // The nib: the dimmed container and the line over the whole overlay, the
 // bar with its title and cancel button along the top.
-std::vector<rt::ObjectPtr> buildOverlayNib(const rt::ObjectPtr&) {
+std::vector<rt::ObjectPtr> buildSimilarOverlayNib(const rt::ObjectPtr&) {
   const gfx::Rect whole{0, 0, 1000, 700};
   constexpr double kBarHeight = 44;
   auto overlay = std::make_shared<TPSimilarArtboardsContentOverlayView>(whole);
@@ -158,7 +158,7 @@ void TPSimilarArtboardButton::updateForScale(float scale) {
 // ---- the overlay: opening ----
 
 void TPSimilarArtboardsContentOverlayView::load() {
-  if (!appkit::NSNib::nibNamed(kNibName)) appkit::NSNib::registerNib(kNibName, buildOverlayNib);
+  if (!appkit::NSNib::nibNamed(kNibName)) appkit::NSNib::registerNib(kNibName, buildSimilarOverlayNib);
   setSimilarArtboardsOverlayOpener([](const std::shared_ptr<sketch::MSArtboardGroup>&) {
     // The overlay reads the selection itself when it sets up.
     createOverlayForCurrentDocument();
@@ -168,7 +168,7 @@ void TPSimilarArtboardsContentOverlayView::load() {
 std::shared_ptr<TPSimilarArtboardsContentOverlayView>
 TPSimilarArtboardsContentOverlayView::createOverlayForCurrentDocument() {
   return tpProtect("+[TPSimilarArtboardsContentOverlayView createOverlayForCurrentDocument]", [] {
-    auto opened = openForCurrentDocument(&kWindowKey, kNibName, [](TPCanvasOverlayView& overlay, const auto& document) {
+    auto opened = openForCurrentDocument(&kSimilarWindowKey, kNibName, [](TPCanvasOverlayView& overlay, const auto& document) {
       auto* similar = dynamic_cast<TPSimilarArtboardsContentOverlayView*>(&overlay);
       return similar && similar->setupWithDocument(document);
     });
@@ -179,7 +179,7 @@ TPSimilarArtboardsContentOverlayView::createOverlayForCurrentDocument() {
 std::shared_ptr<TPSimilarArtboardsContentOverlayView> TPSimilarArtboardsContentOverlayView::overlayOfWindow(
     const std::shared_ptr<appkit::NSWindow>& window) {
   return std::dynamic_pointer_cast<TPSimilarArtboardsContentOverlayView>(
-      TPCanvasOverlayView::overlayOfWindow(window, &kWindowKey));
+      TPCanvasOverlayView::overlayOfWindow(window, &kSimilarWindowKey));
 }
 
 std::string TPSimilarArtboardsContentOverlayView::buttonTitle(bool member, bool memberOfDifferentGroup,

@@ -2,15 +2,15 @@
 
 namespace zelto {
 
-using S = TDModelSpan;
+using Sp = TDModelSpan;
 using P = TDModelWithTextProperties;
 
-ZELTO_DEFINE_MODEL(TDModelSpan, TDModel, (ModelOptions{}), field("isEqualToParent", &S::isEqualToParent),
-                   textField<S>(), textPropertyField<S>("font", &P::font),
-                   textPropertyField<S>("textSize", &P::textSize), textPropertyField<S>("textColor", &P::textColor),
-                   textPropertyField<S>("linebreak", &P::linebreak), textPropertyField<S>("alignment", &P::alignment),
-                   textPropertyField<S>("kern", &P::kern), textPropertyField<S>("lineHeight", &P::lineHeight),
-                   textPropertyField<S>("pSpacing", &P::pSpacing), field("hasUnderline", &S::hasUnderline),
-                   field("hasStrike", &S::hasStrike))
+ZELTO_DEFINE_MODEL(TDModelSpan, TDModel, (ModelOptions{}), field("isEqualToParent", &Sp::isEqualToParent),
+                   textField<Sp>(), textPropertyField<Sp>("font", &P::font),
+                   textPropertyField<Sp>("textSize", &P::textSize), textPropertyField<Sp>("textColor", &P::textColor),
+                   textPropertyField<Sp>("linebreak", &P::linebreak), textPropertyField<Sp>("alignment", &P::alignment),
+                   textPropertyField<Sp>("kern", &P::kern), textPropertyField<Sp>("lineHeight", &P::lineHeight),
+                   textPropertyField<Sp>("pSpacing", &P::pSpacing), field("hasUnderline", &Sp::hasUnderline),
+                   field("hasStrike", &Sp::hasStrike))
 
 }  // namespace zelto

@@ -2,14 +2,14 @@
 
 namespace zelto {
 
-using S = TDModelStackView;
+using St = TDModelStackView;
 
 ZELTO_DEFINE_MODEL(TDModelStackView, TDModelView, (ModelOptions{.prefix = "stackView"}),
-                   field<S>(
-                       "type", [](const S& s) { return rt::Value(s.type()); },
-                       [](S& s, const rt::Value& v) { return model_detail::fromValue(v, s.stackType); }),
-                   field("stackType", &S::stackType), field("align", &S::align), field("spacing", &S::spacing),
-                   field("resizesContainer", &S::resizesContainer))
+                   field<St>(
+                       "type", [](const St& s) { return rt::Value(s.type()); },
+                       [](St& s, const rt::Value& v) { return model_detail::fromValue(v, s.stackType); }),
+                   field("stackType", &St::stackType), field("align", &St::align), field("spacing", &St::spacing),
+                   field("resizesContainer", &St::resizesContainer))
 
 void TDModelStackView::fillDefaultValues() {
   TDModelView::fillDefaultValues();

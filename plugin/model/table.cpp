@@ -15,20 +15,20 @@ void TDModelCellView::subviewDidUpdate() { postUpdateNotification(); }
 
 // ---- table ----
 
-using T = TDModelTableView;
+using Tb = TDModelTableView;
 
 ZELTO_DEFINE_MODEL(TDModelTableView, TDModelView, (ModelOptions{.prefix = "Table"}),
                    // Derived: coded for the readers of the exported model,
                    // never taken back.
-                   field<T>(
-                       "subviews", [](const T& t) { return model_detail::toValue(t.currentSubviews()); },
-                       [](T&, const rt::Value&) { return true; }),
-                   field("cells", &T::cells), field("dataList", &T::dataList), field("header", &T::header),
-                   field("footer", &T::footer), field("sectionHeader", &T::sectionHeader),
-                   field("hasHeader", &T::hasHeader), field("hasFooter", &T::hasFooter),
-                   field("hasSectionHeader", &T::hasSectionHeader), field("isStatic", &T::isStatic),
-                   field("hasSeperator", &T::hasSeperator), field("seperatorOffset", &T::seperatorOffset),
-                   field("seperatorColor", &T::seperatorColor), field("pagingEnabled", &T::pagingEnabled))
+                   field<Tb>(
+                       "subviews", [](const Tb& t) { return model_detail::toValue(t.currentSubviews()); },
+                       [](Tb&, const rt::Value&) { return true; }),
+                   field("cells", &Tb::cells), field("dataList", &Tb::dataList), field("header", &Tb::header),
+                   field("footer", &Tb::footer), field("sectionHeader", &Tb::sectionHeader),
+                   field("hasHeader", &Tb::hasHeader), field("hasFooter", &Tb::hasFooter),
+                   field("hasSectionHeader", &Tb::hasSectionHeader), field("isStatic", &Tb::isStatic),
+                   field("hasSeperator", &Tb::hasSeperator), field("seperatorOffset", &Tb::seperatorOffset),
+                   field("seperatorColor", &Tb::seperatorColor), field("pagingEnabled", &Tb::pagingEnabled))
 
 void TDModelTableView::fillDefaultValues() {
   TDModelView::fillDefaultValues();

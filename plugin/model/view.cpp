@@ -27,7 +27,7 @@ ModelField copiedOnSet(std::string name, std::shared_ptr<T> V::*member) {
       });
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& s) {
+bool listHas(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
@@ -175,7 +175,7 @@ std::string TDModelView::uniqueNameForVariable(const TDModelView& view,
                                                const std::optional<std::string>& suggestedName,
                                                const std::vector<std::string>& forbiddenNamesLower) const {
   auto isFree = [&](const std::string& name) {
-    return isLegalVariableOrActionName(name) && !contains(forbiddenNamesLower, asciiLowercase(name));
+    return isLegalVariableOrActionName(name) && !listHas(forbiddenNamesLower, asciiLowercase(name));
   };
   const std::string legal = toLegalVarName(suggestedName.value_or(""));
   if (!legal.empty() && isFree(legal)) return legal;
@@ -223,7 +223,7 @@ void TDModelView::enforceChildrenNamesDistinctFromParents() {
         for (const auto& child : view.currentSubviews()) {
           if (!child || !hasVariableID(*child)) continue;
           const std::string oldID = *child->variableID;
-          if (contains(forbidden, asciiLowercase(oldID))) {
+          if (listHas(forbidden, asciiLowercase(oldID))) {
             const std::string newID = view.uniqueNameForVariable(*child, oldID, forbidden);
             child->setVariableID(newID);
             for (auto member = hierarchy.begin(); member != hierarchy.end(); ++member)

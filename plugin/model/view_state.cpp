@@ -11,7 +11,7 @@
 namespace zelto {
 namespace {
 
-using S = TDModelViewState;
+using VS = TDModelViewState;
 
 // Older data joined paths with "."; data never mixes the two delimiters.
 rt::Value withCurrentDelimiter(const rt::Value& overrides) {
@@ -22,10 +22,10 @@ rt::Value withCurrentDelimiter(const rt::Value& overrides) {
 
 }  // namespace
 
-ZELTO_DEFINE_MODEL(TDModelViewState, TDModel, (ModelOptions{}), field("name", &S::name),
-                   field<S>(
-                       "overrides", [](const S& s) { return s.overrides; },
-                       [](S& s, const rt::Value& v) {
+ZELTO_DEFINE_MODEL(TDModelViewState, TDModel, (ModelOptions{}), field("name", &VS::name),
+                   field<VS>(
+                       "overrides", [](const VS& s) { return s.overrides; },
+                       [](VS& s, const rt::Value& v) {
                          if (!v.isDictionary()) return false;
                          s.overrides = withCurrentDelimiter(v);
                          return true;

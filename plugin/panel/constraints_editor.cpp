@@ -41,7 +41,7 @@ RT_DEFINE_CLASS(TDConstraintsCenterView, appkit::NSCollectionViewItem)
 
 namespace {
 
-constexpr double kRowHeight = 24;
+constexpr double kConstraintRowHeight = 24;
 constexpr const char* kResizeToFitTitle = "Resize to Fit";
 
 std::string format(const char* pattern, double value) {
@@ -172,7 +172,7 @@ void TDConstraintsPropertiesCell::buildControls() {
       {"maxHeight", &S::maxHeight, false, false},
   };
   auto container = [&](const char* identifier) {
-    auto view = appkit::NSView::make<appkit::NSStackView>(gfx::Rect{0, 0, frame.width, kRowHeight});
+    auto view = appkit::NSView::make<appkit::NSStackView>(gfx::Rect{0, 0, frame.width, kConstraintRowHeight});
     view->setIdentifier(identifier);
     view->setOrientation(appkit::NSUserInterfaceLayoutOrientation::Vertical);
     view->setSpacing(0);
@@ -188,7 +188,7 @@ void TDConstraintsPropertiesCell::buildControls() {
   for (const auto& r : kRows) {
     const std::string name = r.name;
     Row row{r.name, r.slot, nullptr, nullptr, nullptr, nullptr};
-    auto line = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, frame.width, kRowHeight});
+    auto line = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, frame.width, kConstraintRowHeight});
     if (r.checkbox) {
       row.checkbox = appkit::NSButton::checkboxWithTitle(name);
       row.checkbox->setIdentifier(name + "Checkbox");

@@ -23,29 +23,29 @@ RT_DEFINE_CLASS(TPPaddingButton, appkit::NSButton, "pressed:", "setSelectedLayer
 
 namespace {
 
-constexpr const char* kPressed = "pressed:";
+constexpr const char* kPaddingPressed = "pressed:";
 constexpr const char* kDarkImage = "dark_panel_tab_auto_layout_padding";
 constexpr const char* kBrightImage = "panel_tab_auto_layout_padding";
 
-struct Images {
+struct PaddingImages {
   std::shared_ptr<appkit::NSImage> normal, selected;
 };
-Images& images() {
-  static Images shared;
+PaddingImages& paddingImages() {
+  static PaddingImages shared;
   return shared;
 }
-void resetImages() { images() = {}; }
-[[maybe_unused]] const bool kResetImages = registerTestReset(&resetImages);
+void resetPaddingImages() { paddingImages() = {}; }
+[[maybe_unused]] const bool kResetImages = registerTestReset(&resetPaddingImages);
 
-bool isPlainGroup(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_isGroup(layer) && !tp_isStackGroup(layer); }
+bool isPlainGroupLayer(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_isGroup(layer) && !tp_isStackGroup(layer); }
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
+void logButtonEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 }  // namespace
 
 void TPPaddingButton::loadImages() {
   tpProtect("+[TPPaddingButton loadImages]", [] {
-    auto& shared = images();
+    auto& shared = paddingImages();
     if (shared.normal) return;
     auto theme = TPUITheme::sharedInstance();
     shared.normal = TPHostAccess::imageWithName(theme->type() == TPUITheme::Dark ? kDarkImage : kBrightImage);
@@ -54,19 +54,19 @@ void TPPaddingButton::loadImages() {
   });
 }
 
-std::shared_ptr<appkit::NSImage> TPPaddingButton::defaultImage() { return images().normal; }
-std::shared_ptr<appkit::NSImage> TPPaddingButton::selectedImage() { return images().selected; }
+std::shared_ptr<appkit::NSImage> TPPaddingButton::defaultImage() { return paddingImages().normal; }
+std::shared_ptr<appkit::NSImage> TPPaddingButton::selectedImage() { return paddingImages().selected; }
 
 void TPPaddingButton::awakeFromNib() {
   NSButton::awakeFromNib();
   loadImages();
   setImage(defaultImage());
   setTarget(shared_from_this());
-  setAction(kPressed);
+  setAction(kPaddingPressed);
 }
 
 bool TPPaddingButton::performAction(std::string_view action, const rt::ObjectPtr& sender) {
-  if (action == kPressed) {
+  if (action == kPaddingPressed) {
     pressed(sender);
     return true;
   }
@@ -98,10 +98,10 @@ void TPPaddingButton::updateForLayers() {
   }
 }
 
-bool TPPaddingButton::selectedMultipleGroups() const { return std::all_of(layers_.begin(), layers_.end(), isPlainGroup); }
+bool TPPaddingButton::selectedMultipleGroups() const { return std::all_of(layers_.begin(), layers_.end(), isPlainGroupLayer); }
 
 bool TPPaddingButton::shouldGroup() const {
-  return selectionSharesParent(layers_) && !std::all_of(layers_.begin(), layers_.end(), isPlainGroup);
+  return selectionSharesParent(layers_) && !std::all_of(layers_.begin(), layers_.end(), isPlainGroupLayer);
 }
 
 bool TPPaddingButton::groupHasBackground(const std::shared_ptr<sketch::MSLayer>& group) {
@@ -119,21 +119,21 @@ void TPPaddingButton::pressed(const rt::ObjectPtr&) {
     if (selectionIsSinglePlainGroup(layers_)) {
       autofillPaddingIfRequired(layers_[0]);
       showPaddingPopup();
-      logEvent("Pressed Padding for Group with Autofill");
+      logButtonEvent("Pressed Padding for Group with Autofill");
     } else if (selectedMultipleGroups()) {
       showPaddingPopup();
-      logEvent("Pressed Padding for Multiple Groups");
+      logButtonEvent("Pressed Padding for Multiple Groups");
     } else if (auto parent = layers_.size() == 1 ? layers_[0]->parentGroup() : nullptr; parent && tp_padding(parent)) {
       sketch::selectLayer(parent, true, false);
       showPaddingPopup();
-      logEvent("Pressed Padding for Group Content");
+      logButtonEvent("Pressed Padding for Group Content");
     } else if (!layers_.empty() && shouldGroup()) {
       auto group = groupSelectionForPadding();
       if (!group) return;
       if (!groupHasBackground(group)) tp_addBackgroundRect(group);
       autofillPaddingIfRequired(group);
       showPaddingPopup();
-      logEvent("Pressed Padding for Layers");
+      logButtonEvent("Pressed Padding for Layers");
     }
   });
 }

@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* kToggleInputFields = "toggleInputFieldsPressed:";
 constexpr const char* kRemovePressed = "removePressed:";
-constexpr double kMessageDelay = 3.0;
 
 // One end-of-editing apply at a time, across every panel.
 bool applyingFromEndEditing = false;
@@ -41,7 +40,7 @@ bool isPlainGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
   return layer && tp_isGroup(layer) && !tp_isStackGroup(layer);
 }
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
+void logPaddingEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 }  // namespace
 
@@ -307,7 +306,7 @@ void TPPaddingPanel::setUserInput(int mode) {
 }
 
 void TPPaddingPanel::toggleInputMode() {
-  logEvent("Layout.Padding.Toggle-input-fields");
+  logPaddingEvent("Layout.Padding.Toggle-input-fields");
   switch (userInput_) {
     case 1: setUserInput(2); break;
     case 2: setUserInput(4); break;
@@ -377,13 +376,13 @@ void TPPaddingPanel::headerAddPressed(TPPanelHeader&) {
   if (canAddPadding())
     addPadding();
   else
-    showPopupWithText("Select a layer to add Padding", kMessageDelay);
+    showPopupWithText("Select a layer to add Padding", kPopupShortDelay);
 }
 
 void TPPaddingPanel::headerTrashPressed(TPPanelHeader&) { removePadding(); }
 
 void TPPaddingPanel::removePressed(const rt::ObjectPtr&) {
-  logEvent("Layout.Padding.Remove");
+  logPaddingEvent("Layout.Padding.Remove");
   removePadding();
 }
 
@@ -397,10 +396,10 @@ void TPPaddingPanel::addPadding() {
     TPHostAccess::undoGroupBegin();
     if (selectionIsSinglePlainGroup(layers_)) {
       if (tp_padding(layers_[0])) return;
-      logEvent("Layout.Padding.Create.From-group");
+      logPaddingEvent("Layout.Padding.Create.From-group");
       autofillPaddingIfRequired(layers_[0]);
     } else if (!layers_.empty() && selectionSharesParent(layers_)) {
-      logEvent("Layout.Padding.Create.From-layers");
+      logPaddingEvent("Layout.Padding.Create.From-layers");
       auto group = groupSelectionForPadding();
       if (!group) return;
       if (!groupHasBackground(group)) tp_addBackgroundRect(group);

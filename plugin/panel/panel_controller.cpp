@@ -44,7 +44,7 @@ std::shared_ptr<sketch::MSDocument> currentHostDocument() {
   return sketch::DocumentController::shared().currentDocument();
 }
 
-std::shared_ptr<appkit::NSWindow> currentWindow() {
+std::shared_ptr<appkit::NSWindow> hostDocumentWindow() {
   auto document = currentHostDocument();
   return document ? document->window() : nullptr;
 }
@@ -137,12 +137,12 @@ std::shared_ptr<TPPanelController> TPPanelController::panelForWindow(const std::
 
 std::shared_ptr<TPPanelController> TPPanelController::panelForCurrentWindow() {
   return tpProtect("+[TPPanelController panelForCurrentWindow]",
-                   []() -> std::shared_ptr<TPPanelController> { return panelForWindow(currentWindow()); });
+                   []() -> std::shared_ptr<TPPanelController> { return panelForWindow(hostDocumentWindow()); });
 }
 
 bool TPPanelController::currentWindowHasPanel() {
   return tpProtect("+[TPPanelController currentWindowHasPanel]",
-                   [] { return panelOfWindow(currentWindow()) != nullptr; });
+                   [] { return panelOfWindow(hostDocumentWindow()) != nullptr; });
 }
 
 void TPPanelController::showPanelForCurrentWindow() {

@@ -32,7 +32,7 @@ constexpr gfx::Size kTimelineHelpSize{480, 294};
 constexpr const char* kShareSubject = "Zelto";
 constexpr const char* kTutorialName = "TimelineTutorial2.0";
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
+void logMenuEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 void openAddress(const std::string& address) { ns::Workspace::shared().openURL(address); }
 
@@ -116,42 +116,42 @@ void TPPanelController::showMenu(const rt::ObjectPtr&) {
 
 void TPPanelController::openWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController openWebsite:]", [] {
-    logEvent("Settings.Open-website.Pressed");
+    logMenuEvent("Settings.Open-website.Pressed");
     openAddress(config::makerSiteAddress("/code-export/"));
   });
 }
 
 void TPPanelController::openCommunity(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController openCommunity:]", [] {
-    logEvent("Settings.Community.Pressed");
+    logMenuEvent("Settings.Community.Pressed");
     openAddress(config::makerSiteAddress("/community/"));
   });
 }
 
 void TPAutoLayoutPanelController::openZeltoWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openZeltoWebsite:]", [] {
-    logEvent("Settings.Community.Pressed");
+    logMenuEvent("Settings.Community.Pressed");
     openAddress(config::makerSiteAddress("/community/"));
   });
 }
 
 void TPAutoLayoutPanelController::openAutoLayoutWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openAutoLayoutWebsite:]", [] {
-    logEvent("Settings.Website.Pressed");
+    logMenuEvent("Settings.Website.Pressed");
     openAddress(config::makerSiteAddress("/docs/layout/"));
   });
 }
 
 void TPAutoLayoutPanelController::openTimelineDocsWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openTimelineDocsWebsite:]", [] {
-    logEvent("Settings.Docs.Pressed");
+    logMenuEvent("Settings.Docs.Pressed");
     openAddress(config::makerSiteAddress("/docs/timeline/"));
   });
 }
 
 void TPPanelController::shareViaEmail(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController shareViaEmail:]", [] {
-    logEvent("Settings.Share.Pressed");
+    logMenuEvent("Settings.Share.Pressed");
     const std::string subject = "SUBJECT=" + encodedForHost(kShareSubject);
     const std::string body = "BODY=" + encodedForHost(config::makerSiteAddress(""));
     openAddress("mailto:" + encodedForHost("") + "?" + subject + "&" + body);
@@ -162,14 +162,14 @@ void TPPanelController::shareViaEmail(const rt::ObjectPtr&) {
 
 void TPPanelController::checkForUpdate(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController checkForUpdate:]", [] {
-    logEvent("Settings.Check-for-update.Pressed");
+    logMenuEvent("Settings.Check-for-update.Pressed");
     TPPluginUpdater::checkForUpdateAndShowIfNone();
   });
 }
 
 void TPPanelController::showChangeLog(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController showChangeLog:]", [] {
-    logEvent("Settings.Whats-new.Pressed");
+    logMenuEvent("Settings.Whats-new.Pressed");
     TPChangeLogPanel::sharedInstance()->showWindow();
   });
 }
@@ -180,13 +180,13 @@ void TPPanelController::loginPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController loginPressed:]", [&] {
     auto client = TPAPIClient::sharedClient();
     if (client->isLoggedInNotAnonymous()) {
-      logEvent("Settings.Logout.Pressed");
+      logMenuEvent("Settings.Logout.Pressed");
       client->logout();
       for (const auto& item : {outlets_.loginMenuItemLogo, outlets_.loginMenuItemCog})
         if (item) item->setTitle("Signup or Login");
       return;
     }
-    logEvent("Settings.Login.Pressed");
+    logMenuEvent("Settings.Login.Pressed");
     auto login = std::dynamic_pointer_cast<TPLoginController>(TPLoginController::instantiateScene("TPLoginController"));
     if (!login) return;
     login->setSignupMode(true);
@@ -212,7 +212,7 @@ void TPPanelController::myAccountPressed(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::sendBugReport(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController sendBugReport:]", [&] {
-    logEvent("Settings.Report-bug.Pressed");
+    logMenuEvent("Settings.Report-bug.Pressed");
     presentSheet(instantiateShareScene("TPFeedbackController"));
   });
 }
@@ -221,7 +221,7 @@ void TPAutoLayoutPanelController::sendBugReport(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::openProjectPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openProjectPressed:]", [] {
-    logEvent("Settings.Open-project.Pressed");
+    logMenuEvent("Settings.Open-project.Pressed");
     const auto projectId = tp_pageProjectId(TPHostAccess::currentPage());
     TPAPIClient::sharedClient()->openLinkWithToken(projectId ? webAppBase() + "/#/p/" + *projectId : webAppBase());
   });
@@ -229,7 +229,7 @@ void TPAutoLayoutPanelController::openProjectPressed(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::openLastDraftPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openLastDraftPressed:]", [] {
-    logEvent("Settings.Open-last-draft.Pressed");
+    logMenuEvent("Settings.Open-last-draft.Pressed");
     const auto draft = tp_pageProjectLastDraft(TPHostAccess::currentPage());
     // A draft link is read from the document: the token goes only to the
     // web app, and one that is no web page opens the web app instead.

@@ -27,10 +27,10 @@
 namespace zelto {
 namespace {
 
-constexpr double kRowHeight = 28;
+constexpr double kPanelRowHeight = 28;
 
 template <class T>
-std::shared_ptr<T> named(const char* identifier, double height = kRowHeight) {
+std::shared_ptr<T> named(const char* identifier, double height = kPanelRowHeight) {
   auto view = std::make_shared<T>(gfx::Rect{0, 0, kPanelWidth, height});
   view->setIdentifier(identifier);
   return view;

@@ -27,7 +27,7 @@ RT_DEFINE_CLASS(TPScreenSizeButton, appkit::NSButton, "showMenu", "userSelectedP
 
 namespace {
 
-constexpr const char* kShowMenu = "showMenu";
+constexpr const char* kShowScreenMenu = "showMenu";
 constexpr const char* kUserSelectedPreset = "userSelectedPreset:";
 constexpr const char* kUserSelectedPlatform = "userSelectedPlatform:";
 constexpr const char* kCreateAllSizesDoc = "createAllSizesDoc:";
@@ -73,7 +73,7 @@ void TPScreenSizeButton::setup() {
                                               if (auto tool = weak.lock()) tool->notificationKeyboardShortCutPressed(n);
                                             }));
     setTarget(shared_from_this());
-    setAction(kShowMenu);
+    setAction(kShowScreenMenu);
     setImage(TPHostAccess::imageWithName("panel_tab_auto_layout_resize"));
     platformsPresets_ = TPPresetsEditor::storedPresets();
     loadSelectedPlatform();
@@ -81,7 +81,7 @@ void TPScreenSizeButton::setup() {
 }
 
 bool TPScreenSizeButton::performAction(std::string_view action, const rt::ObjectPtr& sender) {
-  if (action == kShowMenu) showMenu();
+  if (action == kShowScreenMenu) showMenu();
   else if (action == kUserSelectedPreset) userSelectedPreset(sender);
   else if (action == kUserSelectedPlatform) userSelectedPlatform(sender);
   else if (action == kCreateAllSizesDoc) createAllSizesDoc(sender);

@@ -13,9 +13,9 @@
 namespace zelto {
 namespace {
 
-constexpr double kWidth = 420;
-constexpr double kRowHeight = 28;
-constexpr double kMargin = 20;
+constexpr double kShortcutsWidth = 420;
+constexpr double kShortcutRowHeight = 28;
+constexpr double kShortcutsMargin = 20;
 
 // "com-zeltoapp-shortcut-pin_to_top" → "Pin to top".
 std::string shortcutTitle(std::string_view defaultsKey) {
@@ -30,19 +30,19 @@ std::vector<rt::ObjectPtr> buildSettingsPanel(const rt::ObjectPtr& owner) {
   auto panel = std::dynamic_pointer_cast<TPSettingsPanel>(owner);
   if (!panel) return {};
   auto& o = panel->mutableOutlets();
-  const double listHeight = kRowHeight * kShortcutCount;
-  const double height = listHeight + 3 * kMargin + kRowHeight;
-  o.window = appkit::NSWindow::make({0, 0, kWidth, height}, "Keyboard Shortcuts");
+  const double listHeight = kShortcutRowHeight * kShortcutCount;
+  const double height = listHeight + 3 * kShortcutsMargin + kShortcutRowHeight;
+  o.window = appkit::NSWindow::make({0, 0, kShortcutsWidth, height}, "Keyboard Shortcuts");
   const auto& content = o.window->contentView();
 
   o.shortcutsContainer = std::make_shared<appkit::NSView>(
-      gfx::Rect{kMargin, 2 * kMargin + kRowHeight, kWidth - 2 * kMargin, listHeight});
+      gfx::Rect{kShortcutsMargin, 2 * kShortcutsMargin + kShortcutRowHeight, kShortcutsWidth - 2 * kShortcutsMargin, listHeight});
   o.shortcutsContainer->setIdentifier("shortcutsContainer");
   content->addSubview(o.shortcutsContainer);
   const auto& table = shortcutTable();
-  const double innerWidth = kWidth - 2 * kMargin;
+  const double innerWidth = kShortcutsWidth - 2 * kShortcutsMargin;
   for (std::size_t i = 0; i < kShortcutCount; ++i) {
-    const double y = listHeight - kRowHeight * static_cast<double>(i + 1);
+    const double y = listHeight - kShortcutRowHeight * static_cast<double>(i + 1);
     auto label = appkit::NSTextField::labelWithString(shortcutTitle(table[i].defaultsKey));
     label->setFrame({8, y + 4, innerWidth / 2 - 8, 20});
     label->setTextColor(appkit::NSColor::colorWithWhite(0.15));  // on the white list, whatever the theme
@@ -55,7 +55,7 @@ std::vector<rt::ObjectPtr> buildSettingsPanel(const rt::ObjectPtr& owner) {
   // The lines between the groups of rows: screens, pins, page tools.
   int n = 0;
   for (auto* border : {&o.firstBorder, &o.secondBorder, &o.thirdBorder}) {
-    const double y = listHeight - kRowHeight * (n == 0 ? 4 : n == 1 ? 11 : 13);
+    const double y = listHeight - kShortcutRowHeight * (n == 0 ? 4 : n == 1 ? 11 : 13);
     *border = std::make_shared<appkit::NSView>(gfx::Rect{0, y, innerWidth, 1});
     (*border)->setIdentifier(n == 0 ? "firstBorder" : n == 1 ? "secondBorder" : "thirdBorder");
     o.shortcutsContainer->addSubview(*border);
@@ -64,10 +64,10 @@ std::vector<rt::ObjectPtr> buildSettingsPanel(const rt::ObjectPtr& owner) {
 
   auto restore = appkit::NSButton::buttonWithTitle("Restore Defaults", owner, "restoreDefaults:");
   restore->setIdentifier("restoreDefaultsButton");
-  restore->setFrame({kMargin, kMargin, 140, kRowHeight});
+  restore->setFrame({kShortcutsMargin, kShortcutsMargin, 140, kShortcutRowHeight});
   auto close = appkit::NSButton::buttonWithTitle("Close", owner, "closePressed:");
   close->setIdentifier("closeButton");
-  close->setFrame({kWidth - kMargin - 90, kMargin, 90, kRowHeight});
+  close->setFrame({kShortcutsWidth - kShortcutsMargin - 90, kShortcutsMargin, 90, kShortcutRowHeight});
   content->addSubview(restore);
   content->addSubview(close);
   return {o.window};

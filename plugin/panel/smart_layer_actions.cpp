@@ -22,11 +22,10 @@
 namespace zelto {
 namespace {
 
-constexpr double kMessageDelay = 3.0;
 constexpr const char* kFixedPositionMessage = "Please select layers to set fixed position";
 
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
+void logActionEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 }  // namespace
 
@@ -34,8 +33,8 @@ void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event);
 
 void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController addAnimation:]", [&] {
-    logEvent("Prototype.Smart-layers.Entrance-animation");
-    if (selectedLayers().empty()) return showPopupWithText("Please select layers to add an entrance animation", kMessageDelay);
+    logActionEvent("Prototype.Smart-layers.Entrance-animation");
+    if (selectedLayers().empty()) return showPopupWithText("Please select layers to add an entrance animation", kPopupShortDelay);
     presentStarlaneSheet(kAnimationScene);
     updateForSelectionWithDelay();
   });
@@ -43,8 +42,8 @@ void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::showHoverEffectController(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController showHoverEffectController:]", [&] {
-    logEvent("Prototype.Smart-layers.Hover-effect");
-    if (selectedLayers().empty()) return showPopupWithText("Please select layers to add hover effect", kMessageDelay);
+    logActionEvent("Prototype.Smart-layers.Hover-effect");
+    if (selectedLayers().empty()) return showPopupWithText("Please select layers to add hover effect", kPopupShortDelay);
     presentStarlaneSheet(kHoverScene);
     updateForSelectionWithDelay();
   });
@@ -71,8 +70,8 @@ void TPAutoLayoutPanelController::editOverlay(const rt::ObjectPtr&) {
 void TPAutoLayoutPanelController::showFixedPositionMenu(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController showFixedPositionMenu:]", [&] {
     auto menu = appkit::NSMenu::make("Fixed Position");
-    if (selectedLayers().empty()) return showPopupWithText(kFixedPositionMessage, kMessageDelay);
-    logEvent("Prototype.Smart-layers.Fixed-position.Pressed");
+    if (selectedLayers().empty()) return showPopupWithText(kFixedPositionMessage, kPopupShortDelay);
+    logActionEvent("Prototype.Smart-layers.Fixed-position.Pressed");
     const bool fixed = selectionHasFixedPosition();
     auto item = addItemWithTitle(*menu, fixed ? "Remove Fixed Position (Sticky)" : "Set Fixed Position (Sticky)", "",
                                  std::string("starlane_fixed_popup_menu"), fixed ? "unfixPosition:" : "fixPosition:",
@@ -90,9 +89,9 @@ namespace {
 // selected there is nothing to confirm, so they ask for a selection.
 void setFixedPosition(TPAutoLayoutPanelController& panel, bool fixed) {
   const auto layers = panel.selectedLayers();
-  if (layers.empty()) return showPopupWithText(kFixedPositionMessage, kMessageDelay);
+  if (layers.empty()) return showPopupWithText(kFixedPositionMessage, kPopupShortDelay);
   for (const auto& layer : layers) setTp_isFixedPosition(layer, fixed);
-  showPopupWithText(fixed ? "Selection now has a fixed position" : "Removed fixed position", kMessageDelay);
+  showPopupWithText(fixed ? "Selection now has a fixed position" : "Removed fixed position", kPopupShortDelay);
   panel.updateForSelectionWithDelay();
 }
 
@@ -100,14 +99,14 @@ void setFixedPosition(TPAutoLayoutPanelController& panel, bool fixed) {
 
 void TPAutoLayoutPanelController::fixPosition(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController fixPosition:]", [&] {
-    logEvent("Prototype.Smart-layers.Fixed-position.enable");
+    logActionEvent("Prototype.Smart-layers.Fixed-position.enable");
     setFixedPosition(*this, true);
   });
 }
 
 void TPAutoLayoutPanelController::unfixPosition(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController unfixPosition:]", [&] {
-    logEvent("Prototype.Smart-layers.Fixed-position.disable");
+    logActionEvent("Prototype.Smart-layers.Fixed-position.disable");
     setFixedPosition(*this, false);
   });
 }
@@ -116,8 +115,8 @@ void TPAutoLayoutPanelController::unfixPosition(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::clickedVideo(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController clickedVideo:]", [&] {
-    logEvent("Prototype.Smart-layers.Video.Pressed");
-    if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a video", kMessageDelay);
+    logActionEvent("Prototype.Smart-layers.Video.Pressed");
+    if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a video", kPopupShortDelay);
     if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
       button->isSelectedAnObject() ? button->showMenuForRemove() : button->createVideo();
     updateForSelectionWithDelay();
@@ -126,8 +125,8 @@ void TPAutoLayoutPanelController::clickedVideo(const rt::ObjectPtr& sender) {
 
 void TPAutoLayoutPanelController::clickedForms(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController clickedForms:]", [&] {
-    logEvent("Prototype.Smart-layers.Forms.Pressed");
-    if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a form", kMessageDelay);
+    logActionEvent("Prototype.Smart-layers.Forms.Pressed");
+    if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a form", kPopupShortDelay);
     if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
       button->isSelectedAnObject() ? button->showMenuForRemove() : button->showMenuForCreateFormElement();
     updateForSelectionWithDelay();
@@ -137,7 +136,7 @@ void TPAutoLayoutPanelController::clickedForms(const rt::ObjectPtr& sender) {
 void TPAutoLayoutPanelController::clickedWidgets(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController clickedWidgets:]", [&] {
     // No selection check: a widget may be made for the whole page.
-    logEvent("Prototype.Smart-layers.Widgets.Pressed");
+    logActionEvent("Prototype.Smart-layers.Widgets.Pressed");
     if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
       button->isSelectedAnObject() ? button->showMenuForRemove() : button->createWidget();
     updateForSelectionWithDelay();
@@ -154,12 +153,12 @@ void TPAutoLayoutPanelController::refreshWidget(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::setAsHome(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController setAsHome:]", [&] {
-    logEvent("Prototype.Flow.Set-as-home");
+    logActionEvent("Prototype.Flow.Set-as-home");
     const auto layers = selectedLayers();
     auto artboard = layers.empty() ? nullptr : std::dynamic_pointer_cast<sketch::MSArtboardGroup>(layers[0]);
     if (!artboard || !tp_isArtboard(artboard)) return;
     tp_makePageHome(artboard);
-    showPopupWithText(artboard->name() + " is now set as the Home page", kMessageDelay);
+    showPopupWithText(artboard->name() + " is now set as the Home page", kPopupShortDelay);
     updateForSelectionWithDelay();
   });
 }

@@ -19,26 +19,26 @@ RT_DEFINE_CLASS(TPStackGroupButton, appkit::NSButton, "pressed:", "setSelectedLa
 
 namespace {
 
-constexpr const char* kPressed = "pressed:";
+constexpr const char* kStackPressed = "pressed:";
 
-struct Images {
+struct StackImages {
   bool loaded = false;
   std::shared_ptr<appkit::NSImage> standard, horizontal, vertical;
 };
 
-Images& images() {
-  static Images shared;
+StackImages& stackImages() {
+  static StackImages shared;
   return shared;
 }
 
-void resetImages() { images() = {}; }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetImages);
+void resetStackImages() { stackImages() = {}; }
+[[maybe_unused]] const bool kResetStackImages = registerTestReset(&resetStackImages);
 
 }  // namespace
 
 void TPStackGroupButton::loadImages() {
   tpProtect("+[TPStackGroupButton loadImages]", [] {
-    auto& i = images();
+    auto& i = stackImages();
     if (i.loaded) return;
     auto theme = TPUITheme::sharedInstance();
     const auto tint = theme->panelSelectedIconTint();
@@ -53,13 +53,13 @@ void TPStackGroupButton::loadImages() {
 void TPStackGroupButton::awakeFromNib() {
   NSButton::awakeFromNib();
   loadImages();
-  setImage(images().standard);
+  setImage(stackImages().standard);
   setTarget(shared_from_this());
-  setAction(kPressed);
+  setAction(kStackPressed);
 }
 
 bool TPStackGroupButton::performAction(std::string_view action, const rt::ObjectPtr& sender) {
-  if (action != kPressed) return NSButton::performAction(action, sender);
+  if (action != kStackPressed) return NSButton::performAction(action, sender);
   pressed(sender);
   return true;
 }
@@ -81,7 +81,7 @@ void TPStackGroupButton::updateForLayers() {
     if (!selectedSingleStackGroup()) popover_->close();
   }
   setToolTip("Create a Stacked Group");
-  const auto& i = images();
+  const auto& i = stackImages();
   setEnabled(!layers_.empty());
   if (selectedSingleStackGroup()) {
     setImage(tp_stackGroupType(currentSelectedStackGroup()) == 1 ? i.horizontal : i.vertical);

@@ -52,7 +52,7 @@ const char* const kVerticalAlignImages[] = {"stack_v_left", "stack_v_center", "s
 const char* const kHorizontalAlignImages[] = {"stack_h_top", "stack_h_center", "stack_h_spread", "stack_h_bottom"};
 const char* const kTypeImages[] = {"panel_layout_stack_vertical", "panel_layout_stack_horizontal"};
 
-void logEvent(const std::string& event) { TPLogging::shared()->logMixpanelEvent(event); }
+void logStackEvent(const std::string& event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 bool checkboxIsOn(const appkit::NSButton& box) { return box.state() == appkit::NSControlStateValueOn; }
 
@@ -422,7 +422,7 @@ void TPStackPanel::restoreSizes() {
 
 void TPStackPanel::typeSegmentedPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel typeSegmentedPressed:]", [&] {
-    logEvent("Layout.Stack.Type-selected");
+    logStackEvent("Layout.Stack.Type-selected");
     if (typeSegmented) typeSegmented->setSelectNone(false);
     storeSettings();
     const auto layers = selectedLayers();
@@ -434,7 +434,7 @@ void TPStackPanel::typeSegmentedPressed(const rt::ObjectPtr&) {
 
 void TPStackPanel::alignSegmentedPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel alignSegmentedPressed:]", [&] {
-    logEvent("Layout.Stack.Align-selected");
+    logStackEvent("Layout.Stack.Align-selected");
     if (alignmentSegmented) alignmentSegmented->setSelectNone(false);
     storeSettings();
     const auto layers = selectedLayers();
@@ -444,7 +444,7 @@ void TPStackPanel::alignSegmentedPressed(const rt::ObjectPtr&) {
 
 void TPStackPanel::collapsingPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel collapsingPressed:]", [&] {
-    logEvent("Layout.Stack.Collapse-pressed");
+    logStackEvent("Layout.Stack.Collapse-pressed");
     const bool on = collapsingCheckbox && checkboxIsOn(*collapsingCheckbox);
     for (const auto& layer : selectedLayers()) setTp_stackGroupIsCollapsing(layer, on);
     storeSettings();
@@ -453,7 +453,7 @@ void TPStackPanel::collapsingPressed(const rt::ObjectPtr&) {
 
 void TPStackPanel::resizeSymbolPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel resizeSymbolPressed:]", [&] {
-    logEvent("Layout.Stack.Resizes-symbol-pressed");
+    logStackEvent("Layout.Stack.Resizes-symbol-pressed");
     const bool on = resizeSymbolCheckbox && checkboxIsOn(*resizeSymbolCheckbox);
     for (const auto& layer : selectedLayers()) setTp_stackGroupResizesContainer(layer, on);
     storeSettings();
@@ -489,11 +489,11 @@ void TPStackPanel::createStackFromSelection() {
     for (const auto& layer : layers)
       if (tp_isTextLayer(layer)) tp_storeTextAutoWidth(layer);
     if (selectionIsSingleGroupThatCanTurnToStack()) {
-      logEvent("Layout.Stack.Create-Stack.From-group");
+      logStackEvent("Layout.Stack.Create-Stack.From-group");
       turnGroupToStack(layers[0]);
     } else {
       if (layers.empty()) return;
-      logEvent("Layout.Stack.Create-Stack.From-layers");
+      logStackEvent("Layout.Stack.Create-Stack.From-layers");
       turnGroupToStack(groupSelection());
     }
     updateForLayers();
@@ -536,7 +536,7 @@ void TPStackPanel::setInputFirstResporder() {
 
 void TPStackPanel::unstackSelection() {
   tpProtect("-[TPStackPanel unstackSelection]", [&] {
-    logEvent("Layout.Stack.Remove");
+    logStackEvent("Layout.Stack.Remove");
     for (const auto& layer : selectedLayers()) {
       if (!tp_isStackGroup(layer)) continue;
       tp_unsetAsStackGroup(layer);

@@ -27,7 +27,6 @@ RT_DEFINE_CLASS(TPStarlaneMoreButton, TPSelectionButton, "clicked:", "showMenu",
 
 namespace {
 
-constexpr double kMessageDelay = 3.0;
 
 using Action = void (TPStarlaneMoreButton::*)(const rt::ObjectPtr&);
 
@@ -185,13 +184,13 @@ void TPStarlaneMoreButton::setAsHome(const rt::ObjectPtr&) {
     if (layers.empty() || !tp_isArtboard(layers[0])) return;
     const auto& artboard = layers[0];
     tp_makePageHome(artboard);
-    showPopupWithText(artboard->name() + " is now set as the Home page", kMessageDelay);
+    showPopupWithText(artboard->name() + " is now set as the Home page", kPopupShortDelay);
   });
 }
 
 void TPStarlaneMoreButton::setFixedPosition(bool fixed) {
   for (const auto& layer : selectedLayers()) setTp_isFixedPosition(layer, fixed);
-  showPopupWithText(fixed ? "Selection now has a fixed position" : "Removed fixed position", kMessageDelay);
+  showPopupWithText(fixed ? "Selection now has a fixed position" : "Removed fixed position", kPopupShortDelay);
 }
 
 void TPStarlaneMoreButton::fixPosition(const rt::ObjectPtr&) {

@@ -33,7 +33,6 @@ RT_DEFINE_CLASS(TPStarlaneObjectButton, TPSelectionButton, "setSelectedLayers:",
 
 namespace {
 
-constexpr double kMessageDelay = 3.0;
 constexpr const char* kVideoViewType = "TDModelVideoView";
 constexpr const char* kTextViewType = "TDModelTextView";
 // What "Remove … Settings" takes out of the property dictionary: the video,
@@ -70,7 +69,7 @@ void reselect(const std::shared_ptr<sketch::MSLayer>& layer) {
   sketch::selectLayer(layer, true, true);
 }
 
-void message(const std::string& text) { showPopupWithText(text, kMessageDelay); }
+void message(const std::string& text) { showPopupWithText(text, kPopupShortDelay); }
 
 }  // namespace
 

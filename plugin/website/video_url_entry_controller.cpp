@@ -47,7 +47,7 @@ void setBox(const std::shared_ptr<appkit::NSButton>& box, bool enabled, std::opt
   if (on) box->setState(*on ? NSControlStateValueOn : NSControlStateValueOff);
 }
 
-bool isOn(const std::shared_ptr<appkit::NSButton>& box) { return box && box->state() == NSControlStateValueOn; }
+bool isChecked(const std::shared_ptr<appkit::NSButton>& box) { return box && box->state() == NSControlStateValueOn; }
 
 }  // namespace
 
@@ -187,8 +187,8 @@ void TPVideoURLEntryController::performPressed(const rt::ObjectPtr&) {
     }
     auto self = std::static_pointer_cast<TPVideoURLEntryController>(shared_from_this());
     if (auto receiver = delegate())
-      receiver->controllerDidEnterURLAsString(*self, url, isOn(checkboxAutoPlay()), isOn(checkboxLoop()),
-                                              isOn(checkboxNoControls()), isOn(checkboxCover()));
+      receiver->controllerDidEnterURLAsString(*self, url, isChecked(checkboxAutoPlay()), isChecked(checkboxLoop()),
+                                              isChecked(checkboxNoControls()), isChecked(checkboxCover()));
     dismissController(self);
   });
 }

@@ -35,8 +35,8 @@ std::shared_ptr<TPWebToImage>& sharedSlot() {
   static auto* renderer = new std::shared_ptr<TPWebToImage>();
   return *renderer;
 }
-void resetShared() { sharedSlot().reset(); }
-[[maybe_unused]] const bool kReset = registerTestReset(&resetShared);
+void resetWebToImage() { sharedSlot().reset(); }
+[[maybe_unused]] const bool kReset = registerTestReset(&resetWebToImage);
 
 ns::Error previewError(int code) {
   return ns::Error::withDescription(kWebToImageErrorDomain, code, "Failed to load preview");

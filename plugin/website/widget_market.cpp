@@ -43,7 +43,7 @@ RT_DEFINE_CLASS(TPWidgetMarket, appkit::NSViewController, "backPressed:", "saveP
 
 namespace {
 
-constexpr const char* kAlertIcon = "osx_icon_forApp";
+constexpr const char* kMarketAlertIcon = "osx_icon_forApp";
 constexpr const char* kIframeFormat =
     "<iframe style='width: 100%; height: 100%; margin:0; padding:0; border: none;' src='%@' ></iframe>";
 constexpr double kLoadingImageTimeout = 5;
@@ -373,7 +373,7 @@ void TPWidgetMarket::alertMultipleArtboardsIfDifferentCode() {
     }
 
     auto alert = std::make_shared<appkit::NSAlert>();
-    alert->setIcon(kAlertIcon);
+    alert->setIcon(kMarketAlertIcon);
     alert->setMessageText("Multiple artboards");
     if (differ) {
       alert->setInformativeText("Selected artboards has different snippets. Would you like them all to have same code?");
@@ -432,7 +432,7 @@ void TPWidgetMarket::segmentedSelectionChanged(const rt::ObjectPtr&) {
 void TPWidgetMarket::showSaveForSegmentChange() {
   tpProtect("-[TPWidgetMarket showSaveForSegmentChange]", [&] {
     auto alert = std::make_shared<appkit::NSAlert>();
-    alert->setIcon(kAlertIcon);
+    alert->setIcon(kMarketAlertIcon);
     alert->setMessageText("You've made changes");
     alert->setInformativeText("Would you like to save them?");
     alert->addButtonWithTitle("Save");
