@@ -96,6 +96,10 @@ void sheet(Scene& scene, const rt::Value& step) {
     scene.trace().emit("sheet", rt::Value::dictOf({{"shown", false}}));
     return;
   }
+  // The strip reads its pictures off the main thread: what it shows is
+  // what it has once they are in.
+  if (auto strip = sheet->thumbsPreviewView())
+    ns::RunLoop::main().runUntil([&] { return !strip->isLoading(); }, 10);
   rt::Value buttons = rt::Value::Dictionary{};
   for (const auto& button : {sheet->shareButton(), sheet->syncAndShareButton(), sheet->manageButton(),
                              sheet->exportCodeButton(), sheet->pushToGitButton(), sheet->emailPreviewButton(),

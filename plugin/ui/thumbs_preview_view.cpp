@@ -34,16 +34,20 @@ void TPThumbsPreviewView::loadImagesInPath(const std::string& folder,
   // The work holds the strip weakly: a strip that goes away is never touched.
   std::weak_ptr<TPThumbsPreviewView> weakSelf = std::static_pointer_cast<TPThumbsPreviewView>(shared_from_this());
   std::vector<std::string> wanted = filterNames.value_or(std::vector<std::string>{});
+  ++loadsPending_;
   ns::dispatchGlobal([weakSelf, folder, wanted] {
     std::vector<std::shared_ptr<appkit::NSImage>> images;
     for (const auto& name : folderEntryNames(folder)) {
-      if (weakSelf.expired()) return;
+      if (weakSelf.expired()) return;  // nobody left to wait for it
       if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) continue;
       auto image = appkit::NSImage::imageWithContentsOfFile((std::filesystem::path(folder) / name).string());
       if (image && image->isValid()) images.push_back(std::move(image));
     }
     ns::RunLoop::main().async([weakSelf, images] {
-      if (auto self = weakSelf.lock()) self->layoutImages(images);
+      if (auto self = weakSelf.lock()) {
+        --self->loadsPending_;
+        self->layoutImages(images);
+      }
     });
   });
 }

@@ -38,11 +38,14 @@ class TPThumbsPreviewView : public appkit::NSView {
   std::shared_ptr<appkit::NSScrollView> containingScrollView() const { return containingScrollView_.lock(); }
   void setContainingScrollView(const std::shared_ptr<appkit::NSScrollView>& view) { containingScrollView_ = view; }
   const std::vector<std::shared_ptr<appkit::NSImageView>>& imageViews() const { return imageViews_; }
+  // Whether pictures asked for are still being read off the main thread.
+  bool isLoading() const { return loadsPending_ > 0; }
   void setImageViews(std::vector<std::shared_ptr<appkit::NSImageView>> views) { imageViews_ = std::move(views); }
 
  private:
   std::weak_ptr<appkit::NSScrollView> containingScrollView_;
   std::vector<std::shared_ptr<appkit::NSImageView>> imageViews_;
+  int loadsPending_ = 0;  // main thread only
 };
 
 }  // namespace zelto
