@@ -476,12 +476,6 @@ TEST_F(ShellEditorTest, TheApplicationIdStaysWithASavedDocumentAndItsPath) {
 namespace zelto {
 namespace {
 
-bool isDescendant(const std::shared_ptr<appkit::NSView>& view, const std::shared_ptr<appkit::NSView>& ancestor) {
-  for (auto at = view; at; at = at->superview())
-    if (at == ancestor) return true;
-  return false;
-}
-
 // The inspector is taller than the right bar: it scrolls inside the bar,
 // and its actions pane can be brought into view.
 TEST_F(ShellEditorTest, TheInspectorScrollsInsideTheRightBarAndShowsItsActionsPaneWhenAsked) {
@@ -497,7 +491,7 @@ TEST_F(ShellEditorTest, TheInspectorScrollsInsideTheRightBarAndShowsItsActionsPa
     EXPECT_EQ(bar->convertRect(scroll->bounds(), scroll.get()), bar->bounds());
     EXPECT_GT(scroll->documentView()->frame().height, scroll->contentSize().height) << "the content scrolls";
   }
-  EXPECT_TRUE(isDescendant(pane, scroll->documentView()));
+  EXPECT_TRUE(pane->isDescendantOf(*scroll->documentView()));
   EXPECT_FALSE(pane->isHidden());
   EXPECT_EQ(scroll->documentVisibleRect().y, 0) << "the top of the inspector shows first";
   EXPECT_NE(pane->visibleRect(), pane->bounds());
