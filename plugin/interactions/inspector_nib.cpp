@@ -198,7 +198,9 @@ void buildModePanes(TPInteractionsProperties& inspector, InspectorLayout& layout
   // The component's actions pane shares the loop box's place.
   layout.y = top;
   if (auto pane = TPComponentActionsProperties::create()) {
+    // Its rows keep their own margins: it takes the inspector's width.
     inspector.actionsProperties = layout.place(pane, pane->frame().height);
+    pane->setFrame({0, pane->frame().y, kWidth, pane->frame().height});
     inspector.actionsProperties->setHidden(true);
   }
 }
