@@ -14,7 +14,10 @@
 //                                  with a row index: picks that row's target
 //                                  state (by name), its event (by title,
 //                                  "Click"), types its timer (ms) or presses
-//                                  its delete button; then prints the rows
+//                                  its delete button; then scrolls the
+//                                  inspector to show the pane, as a user
+//                                  does to look at it, and prints the rows
+//                                  and whether the whole pane is in view
 #include <functional>
 
 #include "apps/zelto-sim/control_driving.h"
@@ -179,7 +182,13 @@ void editorActions(Scene& scene, const rt::Value& step) {
     rows.mutableArray().push_back(row);
   }
   auto add = pane->addActionButton();
+  pane->scrollRectToVisible(pane->bounds());
+  // In view: nothing of it clipped, and inside the right bar it was put in.
+  auto bar = editor->rightBar.lock();
+  const bool inView = pane->visibleRect() == pane->bounds() && bar &&
+                      bar->bounds().contains(bar->convertRect(pane->bounds(), pane.get()));
   scene.trace().emit("editor-actions", rt::Value::dictOf({{"visible", !pane->isHiddenOrHasHiddenAncestor()},
+                                                          {"inView", inView},
                                                           {"addEnabled", add && add->isEnabled()},
                                                           {"rows", rows}}));
 }

@@ -62,6 +62,29 @@ void NSClipView::frameDidChange(gfx::Size oldSize) {
   if (documentView()) scrollToPoint(bounds().origin());
 }
 
+// Defined here as it needs the clip view.
+bool NSView::scrollRectToVisible(const gfx::Rect& rect) {
+  for (auto a = superview(); a; a = a->superview()) {
+    auto clip = std::dynamic_pointer_cast<NSClipView>(a);
+    if (!clip) continue;
+    gfx::Rect target = clip->convertRect(rect, this);
+    gfx::Rect visible = clip->bounds();
+    // Per axis: bring the far edge in, then the near edge wins when the
+    // rectangle is larger than the visible area.
+    auto shift = [](double origin, double size, double min, double max) {
+      if (max > origin + size) origin = max - size;
+      if (min < origin) origin = min;
+      return origin;
+    };
+    gfx::Point origin = clip->constrainScrollPoint({shift(visible.x, visible.width, target.minX(), target.maxX()),
+                                                    shift(visible.y, visible.height, target.minY(), target.maxY())});
+    if (origin == visible.origin()) return false;
+    clip->scrollToPoint(origin);
+    return true;
+  }
+  return false;
+}
+
 // ---- NSScrollView ----
 
 std::shared_ptr<NSClipView> NSScrollView::contentView() {

@@ -33,7 +33,7 @@ RT_DEFINE_CLASS(NSView, NSResponder, "frame", "setFrame:", "bounds", "setBoundsO
                 "setWantsLayer:", "layer", "appearance", "setAppearance:", "effectiveAppearance", "trackingAreas",
                 "addTrackingArea:", "removeTrackingArea:", "updateTrackingAreas", "addCursorRect:cursor:",
                 "discardCursorRects", "resetCursorRects", "drawRect:", "display", "setNeedsDisplay:",
-                "visibleRect", "acceptsFirstMouse:", "viewDidChangeEffectiveAppearance")
+                "visibleRect", "scrollRectToVisible:", "acceptsFirstMouse:", "viewDidChangeEffectiveAppearance")
 
 NSView::NSView(gfx::Rect frame) : frame_(frame) {}
 

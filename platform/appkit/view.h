@@ -109,6 +109,10 @@ class NSView : public NSResponder {
   void setFlipped(bool flipped) { flipped_ = flipped; }
   // The part of the bounds not clipped by enclosing scroll views' clip views.
   gfx::Rect visibleRect() const;
+  // Scrolls the nearest enclosing clip view the least distance that shows
+  // `rect` (this view's coordinates), as far as the document allows; true
+  // when it scrolled.
+  bool scrollRectToVisible(const gfx::Rect& rect);
 
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);

@@ -60,17 +60,23 @@ bool isTimer(const std::shared_ptr<TDModelEventListener>& listener) {
 // ---- layout resources ----
 
 std::vector<rt::ObjectPtr> buildCellNib(const rt::ObjectPtr&) {
+  // Laid out for a timer row, three 28-point lines; the target and event
+  // lines keep to the top, so a shorter row drops the timer line.
+  const double width = 240, line = 28;
   auto cell = std::make_shared<TPComponentActionCell>();
-  cell->setFrame({0, 0, 240, TPComponentActionsProperties::kTimerRowHeight});
-  auto target = std::make_shared<appkit::NSPopUpButton>(gfx::Rect{10, 50, 180, 26});
+  cell->setFrame({0, 0, width, TPComponentActionsProperties::kTimerRowHeight});
   auto remove = appkit::NSButton::buttonWithTitle("Delete");
-  remove->setFrame({200, 50, 30, 26});
   remove->setBordered(false);
-  auto eventContainer = std::make_shared<appkit::NSView>(gfx::Rect{0, 20, 240, 28});
+  const double removeWidth = remove->intrinsicContentSize().width;
+  remove->setFrame({width - 10 - removeWidth, 2 * line, removeWidth, 26});
+  auto target = std::make_shared<appkit::NSPopUpButton>(gfx::Rect{10, 2 * line, width - 26 - removeWidth, 26});
+  auto eventContainer = std::make_shared<appkit::NSView>(gfx::Rect{0, line, width, line});
   auto event = std::make_shared<appkit::NSPopUpButton>(gfx::Rect{10, 0, 180, 26});
   eventContainer->addSubview(event);
-  auto timerContainer = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, 240, 28});
-  auto time = std::make_shared<TDSuffixTextField>(gfx::Rect{10, 0, 100, 24});
+  for (const auto& view : std::vector<std::shared_ptr<appkit::NSView>>{target, remove, eventContainer})
+    view->setAutoresizingMask(appkit::NSViewMinYMargin);
+  auto timerContainer = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, width, line});
+  auto time = std::make_shared<TDSuffixTextField>(gfx::Rect{10, 2, 100, 24});
   time->setSuffix(" ms");
   time->setForbidNegativeValues(true);
   time->setAllowUpDownArrows(true);

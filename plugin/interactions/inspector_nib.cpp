@@ -7,6 +7,7 @@
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/nib.h"
+#include "platform/appkit/scroll_view.h"
 #include "platform/appkit/slider.h"
 #include "platform/appkit/text_field.h"
 #include "plugin/interactions/component_actions_pane.h"
@@ -29,17 +30,19 @@ constexpr double kButtonGap = 2;
 
 double labelWidth(const appkit::NSTextField& label) { return std::max(kLabelWidth, label.intrinsicContentSize().width); }
 
-// Lays out top-down in the inspector (a flipped view).
+// Lays out top-down in the inspector's content (a flipped view); the
+// controls target the inspector.
 class InspectorLayout {
  public:
-  explicit InspectorLayout(TPInteractionsProperties& inspector) : inspector_(inspector) {}
+  InspectorLayout(TPInteractionsProperties& inspector, appkit::NSView& content)
+      : inspector_(inspector), content_(content) {}
 
   double y = kMargin;
 
   void title(const std::string& text) {
     auto label = appkit::NSTextField::labelWithString(text);
     label->setFrame({kMargin, y, kWidth - 2 * kMargin, kRow - 4});
-    inspector_.addSubview(label);
+    content_.addSubview(label);
     y += kRow;
   }
   // Fields side by side, each after a short label.
@@ -52,14 +55,14 @@ class InspectorLayout {
       auto label = appkit::NSTextField::labelWithString(text);
       const double w = labelWidth(*label);
       label->setFrame({x, y + 3, w, kRow - 6});
-      inspector_.addSubview(label);
+      content_.addSubview(label);
       auto field = std::make_shared<TDSuffixTextField>(gfx::Rect{x + w + 2, y, cell - w - 8, kRow});
       field->setEditable(true);
       field->setBezeled(true);
       field->setSuffix(suffix);
       field->setAllowUpDownArrows(true);
       field->setIdentifier(text);
-      inspector_.addSubview(field);
+      content_.addSubview(field);
       out.push_back(field);
       x += cell;
     }
@@ -78,7 +81,7 @@ class InspectorLayout {
     }
     b->setFrame({flowX_, y, width, kRow});
     flowX_ += width + kButtonGap;
-    inspector_.addSubview(b);
+    content_.addSubview(b);
     return b;
   }
   void endFlow() {
@@ -88,17 +91,18 @@ class InspectorLayout {
   template <class V>
   std::shared_ptr<V> place(std::shared_ptr<V> view, double height) {
     view->setFrame({kMargin, y, kWidth - 2 * kMargin, height});
-    inspector_.addSubview(view);
+    content_.addSubview(view);
     y += height + kGap;
     return view;
   }
 
  private:
   TPInteractionsProperties& inspector_;
+  appkit::NSView& content_;
   double flowX_ = kMargin;
 };
 
-void buildGeometry(TPInteractionsProperties& inspector, InspectorLayout& layout) {
+void buildGeometry(TPInteractionsProperties& inspector, appkit::NSView& content, InspectorLayout& layout) {
   layout.title("Position and size");
   auto xy = layout.fields({"X", "Y"}, "");
   auto wh = layout.fields({"W", "H"}, "");
@@ -124,7 +128,7 @@ void buildGeometry(TPInteractionsProperties& inspector, InspectorLayout& layout)
   slider->setContinuous(true);
   slider->setTarget(inspector.shared_from_this());
   slider->setAction("opacitySliderChanged:");
-  inspector.addSubview(slider);
+  content.addSubview(slider);
   inspector.opacitySlider = slider;
 
   layout.title("Align");
@@ -194,19 +198,38 @@ void buildModePanes(TPInteractionsProperties& inspector, InspectorLayout& layout
   // The component's actions pane shares the loop box's place.
   layout.y = top;
   if (auto pane = TPComponentActionsProperties::create()) {
+    // Its rows keep their own margins: it takes the inspector's width.
     inspector.actionsProperties = layout.place(pane, pane->frame().height);
+    pane->setFrame({0, pane->frame().y, kWidth, pane->frame().height});
     inspector.actionsProperties->setHidden(true);
   }
 }
 
+// The controls are taller than the editor's right bar: they sit in a
+// vertical scroll view that fills the inspector, the inspector being as
+// tall as its content until its owner sizes it.
 std::vector<rt::ObjectPtr> buildInspector(const rt::ObjectPtr&) {
-  auto inspector = std::make_shared<TPInteractionsProperties>(gfx::Rect{0, 0, kWidth, 800});
-  inspector->setFlipped(true);
+  auto inspector = std::make_shared<TPInteractionsProperties>();
   inspector->setIdentifier(TPInteractionsProperties::kNibName);
-  InspectorLayout layout(*inspector);
-  buildGeometry(*inspector, layout);
+  auto content = std::make_shared<appkit::NSView>(gfx::Rect{0, 0, kWidth, 0});
+  content->setFlipped(true);
+  content->setAutoresizingMask(appkit::NSViewWidthSizable);
+  InspectorLayout layout(*inspector, *content);
+  buildGeometry(*inspector, *content, layout);
   buildTiming(*inspector, layout);
   buildModePanes(*inspector, layout);
+  content->setFrameSize({kWidth, layout.y + kMargin});
+  inspector->setFrame({0, 0, kWidth, layout.y + kMargin});
+
+  auto scroll = std::make_shared<appkit::NSScrollView>(inspector->bounds());
+  scroll->setAutoresizingMask(appkit::NSViewWidthSizable | appkit::NSViewHeightSizable);
+  scroll->setHasVerticalScroller(true);
+  scroll->setDrawsBackground(false);
+  scroll->contentView()->drawsBackground = false;
+  scroll->setDocumentView(content);
+  scroll->setIdentifier("Inspector scroll view");
+  inspector->addSubview(scroll);
+  inspector->scrollView = scroll;
   return {inspector};
 }
 

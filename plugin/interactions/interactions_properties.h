@@ -31,6 +31,7 @@
 namespace appkit {
 class NSButton;
 class NSPopUpButton;
+class NSScrollView;
 class NSSlider;
 }  // namespace appkit
 
@@ -75,6 +76,8 @@ class TPInteractionsProperties : public appkit::NSView,
   }
 
   // ---- outlets (the view resource sets them) ----
+  // Fills the inspector; every control below sits in its document view.
+  std::shared_ptr<appkit::NSScrollView> scrollView;
   std::shared_ptr<TDSuffixTextField> positionXInput, positionYInput, widthInput, heightInput;
   std::shared_ptr<TDSuffixTextField> rotateInput, rotateXInput, rotateYInput, opacityInput;
   std::shared_ptr<appkit::NSSlider> opacitySlider;

@@ -40,6 +40,7 @@ TEST(EditorKeysScenarioTest, ArrowsNudgeAndTheActionsPaneTurnsAClickIntoATimer) 
   auto panes = linesOf(trace, "editor-actions");
   ASSERT_EQ(panes.size(), 3u);
   EXPECT_EQ(panes[0]["visible"], rt::Value(true));
+  for (const auto& pane : panes) EXPECT_EQ(pane["inView"], rt::Value(true)) << "scrolled into the right bar";
   EXPECT_EQ(panes[0]["addEnabled"], rt::Value(true));
   ASSERT_EQ(panes[0]["rows"].array().size(), 1u);
   const rt::Value& click = panes[0]["rows"].array().at(0);

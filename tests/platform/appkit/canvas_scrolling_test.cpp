@@ -84,6 +84,31 @@ TEST_F(CanvasScrollingTest, ClipViewPostsBoundsChangesOnlyWhenAskedAndOnlyOnChan
   EXPECT_EQ(posts, 1);
 }
 
+TEST_F(CanvasScrollingTest, ScrollingARectToVisibleMovesTheLeastAndStaysInTheDocument) {
+  struct Case {
+    gfx::Point start;
+    gfx::Rect child;
+    gfx::Point origin;
+    bool scrolled;
+  };
+  const Case cases[] = {
+      {{0, 0}, {50, 50, 100, 100}, {0, 0}, false},            // already shown
+      {{0, 0}, {500, 600, 100, 100}, {200, 400}, true},       // far edges brought in
+      {{0, 500}, {0, 100, 50, 50}, {0, 100}, true},           // near edge brought in
+      {{0, 0}, {950, 950, 100, 100}, {600, 700}, true},       // kept within the document
+      {{0, 0}, {0, 100, 50, 500}, {0, 100}, true},            // taller than the view: its near edge shows
+  };
+  for (const auto& c : cases) {
+    auto child = std::make_shared<NSView>(c.child);
+    document->addSubview(child);
+    scroll->contentView()->setBoundsOrigin(c.start);
+    EXPECT_EQ(child->scrollRectToVisible(child->bounds()), c.scrolled) << c.child.x << "," << c.child.y;
+    EXPECT_EQ(scroll->documentVisibleRect().origin(), c.origin) << c.child.x << "," << c.child.y;
+    child->removeFromSuperview();
+  }
+  EXPECT_FALSE(NSView(gfx::Rect{0, 0, 10, 10}).scrollRectToVisible({0, 0, 10, 10})) << "no clip view above";
+}
+
 TEST_F(CanvasScrollingTest, EachMagnificationPostsOneBoundsChangeOfTheClipView) {
   int posts = 0;
   ns::NotificationCenter::defaultCenter().addObserver(NSViewBoundsDidChangeNotification, scroll->contentView(),

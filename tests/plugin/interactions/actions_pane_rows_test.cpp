@@ -158,6 +158,24 @@ TEST_F(ActionsPaneTest, RowsFillTheOutlineWithoutIndentationTriangleOrHighlight)
     EXPECT_EQ(rowView->selectionHighlightStyle(), appkit::NSTableViewSelectionHighlightStyle::None);
     EXPECT_EQ(cell(row)->frame().x, 0);
     EXPECT_EQ(cell(row)->frame().width, rowView->bounds().width);
+    // What the row shows lies inside it, one control beside another, and
+    // the delete button is as wide as its title.
+    std::vector<std::shared_ptr<appkit::NSView>> shown{cell(row)->targetPopup(), cell(row)->eventPopup(),
+                                                       cell(row)->deleteButton()};
+    if (cell(row)->frame().height == TPComponentActionsProperties::kTimerRowHeight)
+      shown.push_back(cell(row)->timeTextField());
+    for (const auto& view : shown) {
+      ASSERT_TRUE(view && !view->isHiddenOrHasHiddenAncestor());
+      EXPECT_TRUE(cell(row)->bounds().contains(cell(row)->convertRect(view->bounds(), view.get())));
+      for (const auto& other : shown) {
+        const gfx::Rect a = cell(row)->convertRect(view->bounds(), view.get()),
+                        b = cell(row)->convertRect(other->bounds(), other.get());
+        const bool overlap = a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+        EXPECT_TRUE(view == other || !overlap);
+      }
+    }
+    auto remove = cell(row)->deleteButton();
+    EXPECT_GE(remove->frame().width, remove->intrinsicContentSize().width);
   }
 }
 

@@ -190,7 +190,7 @@ TEST_F(InspectorFieldsTest, TheModesPaneShows) {
   auto pane = inspector->actionsProperties;
   ASSERT_TRUE(pane);
   EXPECT_EQ(pane->context(), context);
-  EXPECT_EQ(pane->superview(), inspector);
+  EXPECT_EQ(pane->superview(), inspector->scrollView->documentView()) << "it scrolls with the rest";
   EXPECT_FALSE(pane->isHidden());
   EXPECT_TRUE(inspector->generalAnimationProperties->isHidden());
 
@@ -251,8 +251,11 @@ namespace {
 // Every label and button of the inspector is at least as wide as its text
 // needs, and no two of them overlap.
 TEST_F(InspectorFieldsTest, LabelsAndButtonsHaveTheRoomTheirTextNeeds) {
+  ASSERT_TRUE(inspector->scrollView);
+  auto content = inspector->scrollView->documentView();
+  ASSERT_TRUE(content);
   std::vector<std::shared_ptr<appkit::NSControl>> texts;
-  for (const auto& view : inspector->subviews()) {
+  for (const auto& view : content->subviews()) {
     auto control = std::dynamic_pointer_cast<appkit::NSControl>(view);
     const bool label = std::dynamic_pointer_cast<appkit::NSTextField>(view) &&
                        !std::dynamic_pointer_cast<appkit::NSTextField>(view)->isEditable();
@@ -262,10 +265,10 @@ TEST_F(InspectorFieldsTest, LabelsAndButtonsHaveTheRoomTheirTextNeeds) {
   for (const auto& control : texts) {
     const std::string name = control->identifier() + " \"" + control->stringValue() + "\"";
     EXPECT_GE(control->frame().width, control->intrinsicContentSize().width) << name;
-    EXPECT_LE(control->frame().maxX(), inspector->bounds().maxX()) << name;
+    EXPECT_LE(control->frame().maxX(), content->bounds().maxX()) << name;
   }
-  for (const auto& view : inspector->subviews())
-    for (const auto& other : inspector->subviews())
+  for (const auto& view : content->subviews())
+    for (const auto& other : content->subviews())
       if (view != other && !view->isHidden() && !other->isHidden()) {
         const gfx::Rect a = view->frame(), b = other->frame();
         const bool overlap = a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();

@@ -11,7 +11,9 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/sketch/document.h"
 #include "plugin/host/layer_timeline.h"
+#include "plugin/interactions/component_actions_pane.h"
 #include "plugin/interactions/interactions_menu_manager.h"
+#include "plugin/interactions/interactions_properties.h"
 #include "plugin/interactions/interactions_toolbar.h"
 #include "plugin/interactions/states_list_view_controller.h"
 #include "plugin/model/event_listener.h"
@@ -466,6 +468,38 @@ TEST_F(ShellEditorTest, TheApplicationIdStaysWithASavedDocumentAndItsPath) {
   EXPECT_EQ(tp_getProperty(card, "timelineUniqueAppID"), rt::Value(id));
   ASSERT_TRUE(document->saveToPath(folder + "/two.sketch"));
   EXPECT_NE(controller->windowContextAppUniqueID(context), id);
+}
+
+}  // namespace
+}  // namespace zelto
+
+namespace zelto {
+namespace {
+
+// The inspector is taller than the right bar: it scrolls inside the bar,
+// and its actions pane can be brought into view.
+TEST_F(ShellEditorTest, TheInspectorScrollsInsideTheRightBarAndShowsItsActionsPaneWhenAsked) {
+  auto controller = open(card, 1);
+  ASSERT_TRUE(controller && controller->context);
+  auto bar = controller->rightBar.lock();
+  auto inspector = controller->propertiesBar;
+  ASSERT_TRUE(bar && inspector && inspector->scrollView && inspector->actionsProperties);
+  auto scroll = inspector->scrollView;
+  auto pane = inspector->actionsProperties;
+  for (gfx::Size size : {gfx::Size{1200, 800}, gfx::Size{900, 600}}) {
+    window->contentView()->setFrameSize(size);
+    EXPECT_EQ(bar->convertRect(scroll->bounds(), scroll.get()), bar->bounds());
+    EXPECT_GT(scroll->documentView()->frame().height, scroll->contentSize().height) << "the content scrolls";
+  }
+  EXPECT_TRUE(pane->isDescendantOf(*scroll->documentView()));
+  EXPECT_FALSE(pane->isHidden());
+  EXPECT_EQ(scroll->documentVisibleRect().y, 0) << "the top of the inspector shows first";
+  EXPECT_NE(pane->visibleRect(), pane->bounds());
+
+  EXPECT_TRUE(pane->scrollRectToVisible(pane->bounds()));
+  EXPECT_EQ(pane->visibleRect(), pane->bounds());
+  EXPECT_TRUE(bar->bounds().contains(bar->convertRect(pane->bounds(), pane.get())));
+  controller->close();
 }
 
 }  // namespace
