@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -110,33 +111,57 @@ std::map<fs::path, fs::file_time_type> filesBelow(const fs::path& folder, std::v
 
 // Tells a person watching the terminal that a step taking more than a
 // second is still at work; the trace on standard output stays JSON alone.
+// One watcher serves the whole run, following the step at work.
 class StepProgress {
  public:
-  StepProgress(std::string scenario, std::string verb) : scenario_(std::move(scenario)), verb_(std::move(verb)) {
-    thread_ = std::thread([this] { watch(); });
-  }
+  StepProgress() : thread_([this] { watch(); }) {}
   ~StepProgress() {
     {
       std::lock_guard lock(mutex_);
-      done_ = true;
+      stopped_ = true;
     }
     wake_.notify_one();
     thread_.join();
+  }
+
+  void begin(std::string scenario, std::string verb) {
+    {
+      std::lock_guard lock(mutex_);
+      scenario_ = std::move(scenario);
+      verb_ = std::move(verb);
+      seconds_ = 0;
+      ++step_;
+      active_ = true;
+    }
+    wake_.notify_one();
+  }
+  void end() {
+    std::lock_guard lock(mutex_);
+    active_ = false;
     if (seconds_ > 0) std::cerr << scenario_ << ": " << verb_ << " done after " << seconds_ << " s" << std::endl;
+    wake_.notify_one();
   }
 
  private:
   void watch() {
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }))
-      std::cerr << scenario_ << ": " << verb_ << " (" << ++seconds_ << " s)" << std::endl;
+    while (!stopped_) {
+      if (!active_) {
+        wake_.wait(lock, [this] { return stopped_ || active_; });
+        continue;
+      }
+      const std::uint64_t step = step_;
+      if (!wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopped_ || !active_ || step_ != step; }))
+        std::cerr << scenario_ << ": " << verb_ << " (" << ++seconds_ << " s)" << std::endl;
+    }
   }
-  std::string scenario_, verb_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool done_ = false;
+  std::string scenario_, verb_;
+  std::uint64_t step_ = 0;
   int seconds_ = 0;
-  std::thread thread_;
+  bool active_ = false, stopped_ = false;
+  std::thread thread_;  // last: starts once the state above is made
 };
 
 }  // namespace
@@ -155,6 +180,7 @@ struct Simulator::Impl final : Scene {
   std::shared_ptr<TraceListener> listener;
   std::string tempFolder;
   ns::NotificationCenter::Token notificationToken{};
+  StepProgress progress;
 
   Impl(Options o, std::ostream& out) : options(std::move(o)), trace_(out) {}
 
@@ -277,7 +303,11 @@ struct Simulator::Impl final : Scene {
     trace_.emit("step", step);
     const Step* run = stepFor(verb);
     if (!run) throw rt::Exception("unknown step \"" + verb + "\"");
-    StepProgress progress(name, verb);
+    progress.begin(name, verb);
+    struct Ended {
+      StepProgress& progress;
+      ~Ended() { progress.end(); }
+    } ended{progress};
     (*run)(*this, step);
   }
 

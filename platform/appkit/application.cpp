@@ -91,6 +91,18 @@ bool NSApplication::sendAction(std::string_view action, const rt::ObjectPtr& tar
   return tryToPerform(action, sender);
 }
 
+rt::ObjectPtr NSApplication::targetForAction(std::string_view action, const rt::ObjectPtr& target) const {
+  auto answers = [&](const rt::Object& object) {
+    if (auto* responder = dynamic_cast<const NSResponder*>(&object)) return responder->respondsToAction(action);
+    return object.respondsToSelector(action);
+  };
+  if (target) return answers(*target) ? target : nullptr;
+  if (auto key = keyWindow())
+    for (auto r = key->firstResponder(); r; r = r->nextResponder())
+      if (r->respondsToAction(action)) return r;
+  return respondsToAction(action) ? std::const_pointer_cast<rt::Object>(shared_from_this()) : nullptr;
+}
+
 void NSApplication::addWindow(const std::shared_ptr<NSWindow>& window) {
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
 }

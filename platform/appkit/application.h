@@ -67,6 +67,10 @@ class NSApplication : public NSResponder {
   void removeEffectiveAppearanceObserver(std::uint64_t token);
 
   bool sendAction(std::string_view action, const rt::ObjectPtr& target, const rt::ObjectPtr& sender);
+  // Who would take the action now: the target when it answers it; with no
+  // target the first of the key window's responder chain, then the
+  // application, that answers it; null when nobody does.
+  rt::ObjectPtr targetForAction(std::string_view action, const rt::ObjectPtr& target) const;
 
   // The event a window is delivering, or the last one delivered.
   std::shared_ptr<NSEvent> currentEvent() const { return currentEvent_; }

@@ -5,7 +5,6 @@
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
-#include "platform/appkit/window.h"
 
 namespace appkit {
 
@@ -105,26 +104,6 @@ long NSMenu::indexOfItemWithTitle(std::string_view title) const {
   return -1;
 }
 
-namespace {
-
-bool answers(const rt::Object& object, std::string_view action) {
-  if (auto* responder = dynamic_cast<const NSResponder*>(&object)) return responder->respondsToAction(action);
-  return object.respondsToSelector(action);
-}
-
-// Who would perform the item's selector now: its target, else the first of
-// the key window's responder chain, then the application, that answers it.
-rt::ObjectPtr targetForAction(const NSMenuItem& item) {
-  const std::string& action = item.actionSelector();
-  if (auto target = item.target()) return answers(*target, action) ? target : nullptr;
-  if (auto key = NSApplication::shared().keyWindow())
-    for (auto r = key->firstResponder(); r; r = r->nextResponder())
-      if (r->respondsToAction(action)) return r;
-  auto& app = NSApplication::shared();
-  return app.respondsToAction(action) ? app.shared_from_this() : nullptr;
-}
-
-}  // namespace
 
 void NSMenu::update() {
   if (!autoenablesItems_) return;
@@ -134,7 +113,9 @@ void NSMenu::update() {
       item->setEnabled(item->hasSubmenu());
       continue;
     }
-    rt::ObjectPtr target = item->actionSelector().empty() ? item->target() : targetForAction(*item);
+    rt::ObjectPtr target = item->actionSelector().empty()
+                               ? item->target()
+                               : NSApplication::shared().targetForAction(item->actionSelector(), item->target());
     bool enabled = target || item->actionSelector().empty();
     if (auto* validator = dynamic_cast<NSMenuItemValidation*>(target.get())) enabled = validator->validateMenuItem(*item);
     item->setEnabled(enabled);
