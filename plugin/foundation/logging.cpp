@@ -200,6 +200,8 @@ void tpLogException(const char* method, const std::string& description, SourceLi
   TPLogging::shared()->logError(lineText(method, where) + " Exception: " + description);
 }
 
+void tpLogEvent(const std::string& event) { TPLogging::shared()->logMixpanelEvent(event); }
+
 void tpLogWarning(const char* method, const std::string& message, SourceLine where) {
   TPRaven::captureMessage(message, ns::kCrashReportLevelWarning, method, where);
   TPLogging::shared()->logError("Warning " + lineText(method, where) + " - " + message);

@@ -102,6 +102,8 @@ void tpLogException(const char* method, const std::string& description,
 // reporter at level 2.
 void tpLogWarning(const char* method, const std::string& message,
                   SourceLine where = SourceLine::current());
+// An analytics event without properties, as the panels' controls send them.
+void tpLogEvent(const std::string& event);
 // "Error %s [Line %d] - <message>".
 void tpLogErrorLine(const char* method, const std::string& message,
                     SourceLine where = SourceLine::current());

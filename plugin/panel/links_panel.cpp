@@ -39,8 +39,6 @@ constexpr const char* kDropDownItemSelected = "dropDownItemSelected:";
 
 using Layer = std::shared_ptr<sketch::MSLayer>;
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 std::shared_ptr<TDModelActionPresentScreen> asOpenScreen(const ModelPtr& action) {
   return std::dynamic_pointer_cast<TDModelActionPresentScreen>(action);
 }
@@ -322,16 +320,16 @@ void TPLinksPanel::dropDownItemSelected(const rt::ObjectPtr& sender) {
     if (!item || !item->representedObject().isString()) return;
     const std::string& chosen = item->representedObject().string();
     if (chosen == kExternalLinkID) {
-      logEvent("Prototype.Flow.Link.Dropdown.external-link");
+      tpLogEvent("Prototype.Flow.Link.Dropdown.external-link");
       editExternalLink();
     } else if (chosen == kDismissOverlayID) {
-      logEvent("Prototype.Flow.Link.Dropdown.dismiss-overlay");
+      tpLogEvent("Prototype.Flow.Link.Dropdown.dismiss-overlay");
       addDismissOverlayLink();
     } else if (chosen == kBackLinkID) {
-      logEvent("Prototype.Flow.Link.Dropdown.back-link");
+      tpLogEvent("Prototype.Flow.Link.Dropdown.back-link");
       addBackLink();
     } else {
-      logEvent("Prototype.Flow.Link.Dropdown.artboard");
+      tpLogEvent("Prototype.Flow.Link.Dropdown.artboard");
       addLinkToArtboardWithID(chosen);
     }
     updateForLayers();
@@ -366,7 +364,7 @@ void TPLinksPanel::editExternalLink() {
 void TPLinksPanel::controllerDidEnterURLAsString(TPCustomLinkController&, const std::string& url,
                                                  const std::optional<std::string>& target) {
   tpProtect("-[TPLinksPanel controller:didEnterURLAsString:target:]", [&] {
-    logEvent("Prototype.Flow.Link.Custo-Url-entered");
+    tpLogEvent("Prototype.Flow.Link.Custo-Url-entered");
     storeLinkOnSelectedLayers([&] {
       auto link = tpURLLink(url, false);
       link->customURLOpenIn = target;
@@ -383,7 +381,7 @@ void TPLinksPanel::controllerDidEnterURLAsString(TPCustomLinkController&, const 
 
 void TPLinksPanel::overlayCheckboxPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPLinksPanel overlayCheckboxPressed:]", [&] {
-    logEvent("Prototype.Flow.Link.Overlay-checkbox-pressed");
+    tpLogEvent("Prototype.Flow.Link.Overlay-checkbox-pressed");
     auto checkbox = overlayCheckbox();
     if (!checkbox) return;
     if (checkbox->state() == appkit::NSControlStateValueMixed) checkbox->setState(appkit::NSControlStateValueOn);
@@ -409,14 +407,14 @@ void TPLinksPanel::overlayCheckboxPressed(const rt::ObjectPtr&) {
 
 void TPLinksPanel::editTransitionPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPLinksPanel editTransitionPressed:]", [&] {
-    logEvent("Prototype.Flow.Link.Edit-Transition-pressed");
+    tpLogEvent("Prototype.Flow.Link.Edit-Transition-pressed");
     presentOverlayAnimationEditor();
   });
 }
 
 void TPLinksPanel::openTargetPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPLinksPanel openTargetPressed:]", [&] {
-    logEvent("Prototype.Flow.Link.Open-target-pressed");
+    tpLogEvent("Prototype.Flow.Link.Open-target-pressed");
     if (selectedLayers_.empty()) return;
     auto link = asOpenScreen(firstActionOfClass(selectedLayers_.front(), TDModelActionPresentScreen::modelClass()));
     if (!link) return;
@@ -440,7 +438,7 @@ void TPLinksPanel::openTargetPressed(const rt::ObjectPtr&) {
 void TPLinksPanel::headerAddPressed(TPPanelHeader&) {
   tpProtect("-[TPLinksPanel headerAddPressed:]", [&] {
     if (selectedLayers_.empty()) return showPopupWithText("Select a layer to add link", kPopupDelay);
-    logEvent("Prototype.Flow.Link.Add-link-pressed");
+    tpLogEvent("Prototype.Flow.Link.Add-link-pressed");
     createLink();
   });
 }
@@ -451,7 +449,7 @@ void TPLinksPanel::createLink() {
 
 void TPLinksPanel::headerTrashPressed(TPPanelHeader&) {
   tpProtect("-[TPLinksPanel headerTrashPressed:]", [&] {
-    logEvent("Prototype.Flow.Link.Remove-link-pressed");
+    tpLogEvent("Prototype.Flow.Link.Remove-link-pressed");
     removeLink();
   });
 }

@@ -39,8 +39,6 @@ void resetPaddingImages() { paddingImages() = {}; }
 
 bool isPlainGroupLayer(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_isGroup(layer) && !tp_isStackGroup(layer); }
 
-void logButtonEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 }  // namespace
 
 void TPPaddingButton::loadImages() {
@@ -119,21 +117,21 @@ void TPPaddingButton::pressed(const rt::ObjectPtr&) {
     if (selectionIsSinglePlainGroup(layers_)) {
       autofillPaddingIfRequired(layers_[0]);
       showPaddingPopup();
-      logButtonEvent("Pressed Padding for Group with Autofill");
+      tpLogEvent("Pressed Padding for Group with Autofill");
     } else if (selectedMultipleGroups()) {
       showPaddingPopup();
-      logButtonEvent("Pressed Padding for Multiple Groups");
+      tpLogEvent("Pressed Padding for Multiple Groups");
     } else if (auto parent = layers_.size() == 1 ? layers_[0]->parentGroup() : nullptr; parent && tp_padding(parent)) {
       sketch::selectLayer(parent, true, false);
       showPaddingPopup();
-      logButtonEvent("Pressed Padding for Group Content");
+      tpLogEvent("Pressed Padding for Group Content");
     } else if (!layers_.empty() && shouldGroup()) {
       auto group = groupSelectionForPadding();
       if (!group) return;
       if (!groupHasBackground(group)) tp_addBackgroundRect(group);
       autofillPaddingIfRequired(group);
       showPaddingPopup();
-      logButtonEvent("Pressed Padding for Layers");
+      tpLogEvent("Pressed Padding for Layers");
     }
   });
 }

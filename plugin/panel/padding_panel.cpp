@@ -40,8 +40,6 @@ bool isPlainGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
   return layer && tp_isGroup(layer) && !tp_isStackGroup(layer);
 }
 
-void logPaddingEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 }  // namespace
 
 bool selectionIsSinglePlainGroup(const SectionLayers& layers) {
@@ -306,7 +304,7 @@ void TPPaddingPanel::setUserInput(int mode) {
 }
 
 void TPPaddingPanel::toggleInputMode() {
-  logPaddingEvent("Layout.Padding.Toggle-input-fields");
+  tpLogEvent("Layout.Padding.Toggle-input-fields");
   switch (userInput_) {
     case 1: setUserInput(2); break;
     case 2: setUserInput(4); break;
@@ -382,7 +380,7 @@ void TPPaddingPanel::headerAddPressed(TPPanelHeader&) {
 void TPPaddingPanel::headerTrashPressed(TPPanelHeader&) { removePadding(); }
 
 void TPPaddingPanel::removePressed(const rt::ObjectPtr&) {
-  logPaddingEvent("Layout.Padding.Remove");
+  tpLogEvent("Layout.Padding.Remove");
   removePadding();
 }
 
@@ -396,10 +394,10 @@ void TPPaddingPanel::addPadding() {
     TPHostAccess::undoGroupBegin();
     if (selectionIsSinglePlainGroup(layers_)) {
       if (tp_padding(layers_[0])) return;
-      logPaddingEvent("Layout.Padding.Create.From-group");
+      tpLogEvent("Layout.Padding.Create.From-group");
       autofillPaddingIfRequired(layers_[0]);
     } else if (!layers_.empty() && selectionSharesParent(layers_)) {
-      logPaddingEvent("Layout.Padding.Create.From-layers");
+      tpLogEvent("Layout.Padding.Create.From-layers");
       auto group = groupSelectionForPadding();
       if (!group) return;
       if (!groupHasBackground(group)) tp_addBackgroundRect(group);

@@ -32,8 +32,6 @@ constexpr gfx::Size kTimelineHelpSize{480, 294};
 constexpr const char* kShareSubject = "Zelto";
 constexpr const char* kTutorialName = "TimelineTutorial2.0";
 
-void logMenuEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 void openAddress(const std::string& address) { ns::Workspace::shared().openURL(address); }
 
 // Percent-encodes all but the characters allowed in a URL's host.
@@ -116,42 +114,42 @@ void TPPanelController::showMenu(const rt::ObjectPtr&) {
 
 void TPPanelController::openWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController openWebsite:]", [] {
-    logMenuEvent("Settings.Open-website.Pressed");
+    tpLogEvent("Settings.Open-website.Pressed");
     openAddress(config::makerSiteAddress("/code-export/"));
   });
 }
 
 void TPPanelController::openCommunity(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController openCommunity:]", [] {
-    logMenuEvent("Settings.Community.Pressed");
+    tpLogEvent("Settings.Community.Pressed");
     openAddress(config::makerSiteAddress("/community/"));
   });
 }
 
 void TPAutoLayoutPanelController::openZeltoWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openZeltoWebsite:]", [] {
-    logMenuEvent("Settings.Community.Pressed");
+    tpLogEvent("Settings.Community.Pressed");
     openAddress(config::makerSiteAddress("/community/"));
   });
 }
 
 void TPAutoLayoutPanelController::openAutoLayoutWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openAutoLayoutWebsite:]", [] {
-    logMenuEvent("Settings.Website.Pressed");
+    tpLogEvent("Settings.Website.Pressed");
     openAddress(config::makerSiteAddress("/docs/layout/"));
   });
 }
 
 void TPAutoLayoutPanelController::openTimelineDocsWebsite(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openTimelineDocsWebsite:]", [] {
-    logMenuEvent("Settings.Docs.Pressed");
+    tpLogEvent("Settings.Docs.Pressed");
     openAddress(config::makerSiteAddress("/docs/timeline/"));
   });
 }
 
 void TPPanelController::shareViaEmail(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController shareViaEmail:]", [] {
-    logMenuEvent("Settings.Share.Pressed");
+    tpLogEvent("Settings.Share.Pressed");
     const std::string subject = "SUBJECT=" + encodedForHost(kShareSubject);
     const std::string body = "BODY=" + encodedForHost(config::makerSiteAddress(""));
     openAddress("mailto:" + encodedForHost("") + "?" + subject + "&" + body);
@@ -162,14 +160,14 @@ void TPPanelController::shareViaEmail(const rt::ObjectPtr&) {
 
 void TPPanelController::checkForUpdate(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController checkForUpdate:]", [] {
-    logMenuEvent("Settings.Check-for-update.Pressed");
+    tpLogEvent("Settings.Check-for-update.Pressed");
     TPPluginUpdater::checkForUpdateAndShowIfNone();
   });
 }
 
 void TPPanelController::showChangeLog(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController showChangeLog:]", [] {
-    logMenuEvent("Settings.Whats-new.Pressed");
+    tpLogEvent("Settings.Whats-new.Pressed");
     TPChangeLogPanel::sharedInstance()->showWindow();
   });
 }
@@ -180,13 +178,13 @@ void TPPanelController::loginPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPPanelController loginPressed:]", [&] {
     auto client = TPAPIClient::sharedClient();
     if (client->isLoggedInNotAnonymous()) {
-      logMenuEvent("Settings.Logout.Pressed");
+      tpLogEvent("Settings.Logout.Pressed");
       client->logout();
       for (const auto& item : {outlets_.loginMenuItemLogo, outlets_.loginMenuItemCog})
         if (item) item->setTitle("Signup or Login");
       return;
     }
-    logMenuEvent("Settings.Login.Pressed");
+    tpLogEvent("Settings.Login.Pressed");
     auto login = std::dynamic_pointer_cast<TPLoginController>(TPLoginController::instantiateScene("TPLoginController"));
     if (!login) return;
     login->setSignupMode(true);
@@ -212,7 +210,7 @@ void TPPanelController::myAccountPressed(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::sendBugReport(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController sendBugReport:]", [&] {
-    logMenuEvent("Settings.Report-bug.Pressed");
+    tpLogEvent("Settings.Report-bug.Pressed");
     presentSheet(instantiateShareScene("TPFeedbackController"));
   });
 }
@@ -221,7 +219,7 @@ void TPAutoLayoutPanelController::sendBugReport(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::openProjectPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openProjectPressed:]", [] {
-    logMenuEvent("Settings.Open-project.Pressed");
+    tpLogEvent("Settings.Open-project.Pressed");
     const auto projectId = tp_pageProjectId(TPHostAccess::currentPage());
     TPAPIClient::sharedClient()->openLinkWithToken(projectId ? webAppBase() + "/#/p/" + *projectId : webAppBase());
   });
@@ -229,7 +227,7 @@ void TPAutoLayoutPanelController::openProjectPressed(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::openLastDraftPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController openLastDraftPressed:]", [] {
-    logMenuEvent("Settings.Open-last-draft.Pressed");
+    tpLogEvent("Settings.Open-last-draft.Pressed");
     const auto draft = tp_pageProjectLastDraft(TPHostAccess::currentPage());
     // A draft link is read from the document: the token goes only to the
     // web app, and one that is no web page opens the web app instead.

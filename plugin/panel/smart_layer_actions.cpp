@@ -24,16 +24,13 @@ namespace {
 
 constexpr const char* kFixedPositionMessage = "Please select layers to set fixed position";
 
-
-void logActionEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 }  // namespace
 
 // ---- sheets ----
 
 void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController addAnimation:]", [&] {
-    logActionEvent("Prototype.Smart-layers.Entrance-animation");
+    tpLogEvent("Prototype.Smart-layers.Entrance-animation");
     if (selectedLayers().empty()) return showPopupWithText("Please select layers to add an entrance animation", kPopupShortDelay);
     presentStarlaneSheet(kAnimationScene);
     updateForSelectionWithDelay();
@@ -42,7 +39,7 @@ void TPAutoLayoutPanelController::addAnimation(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::showHoverEffectController(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController showHoverEffectController:]", [&] {
-    logActionEvent("Prototype.Smart-layers.Hover-effect");
+    tpLogEvent("Prototype.Smart-layers.Hover-effect");
     if (selectedLayers().empty()) return showPopupWithText("Please select layers to add hover effect", kPopupShortDelay);
     presentStarlaneSheet(kHoverScene);
     updateForSelectionWithDelay();
@@ -71,7 +68,7 @@ void TPAutoLayoutPanelController::showFixedPositionMenu(const rt::ObjectPtr& sen
   tpProtect("-[TPAutoLayoutPanelController showFixedPositionMenu:]", [&] {
     auto menu = appkit::NSMenu::make("Fixed Position");
     if (selectedLayers().empty()) return showPopupWithText(kFixedPositionMessage, kPopupShortDelay);
-    logActionEvent("Prototype.Smart-layers.Fixed-position.Pressed");
+    tpLogEvent("Prototype.Smart-layers.Fixed-position.Pressed");
     const bool fixed = selectionHasFixedPosition();
     auto item = addItemWithTitle(*menu, fixed ? "Remove Fixed Position (Sticky)" : "Set Fixed Position (Sticky)", "",
                                  std::string("starlane_fixed_popup_menu"), fixed ? "unfixPosition:" : "fixPosition:",
@@ -99,14 +96,14 @@ void setFixedPosition(TPAutoLayoutPanelController& panel, bool fixed) {
 
 void TPAutoLayoutPanelController::fixPosition(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController fixPosition:]", [&] {
-    logActionEvent("Prototype.Smart-layers.Fixed-position.enable");
+    tpLogEvent("Prototype.Smart-layers.Fixed-position.enable");
     setFixedPosition(*this, true);
   });
 }
 
 void TPAutoLayoutPanelController::unfixPosition(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController unfixPosition:]", [&] {
-    logActionEvent("Prototype.Smart-layers.Fixed-position.disable");
+    tpLogEvent("Prototype.Smart-layers.Fixed-position.disable");
     setFixedPosition(*this, false);
   });
 }
@@ -115,7 +112,7 @@ void TPAutoLayoutPanelController::unfixPosition(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::clickedVideo(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController clickedVideo:]", [&] {
-    logActionEvent("Prototype.Smart-layers.Video.Pressed");
+    tpLogEvent("Prototype.Smart-layers.Video.Pressed");
     if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a video", kPopupShortDelay);
     if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
       button->isSelectedAnObject() ? button->showMenuForRemove() : button->createVideo();
@@ -125,7 +122,7 @@ void TPAutoLayoutPanelController::clickedVideo(const rt::ObjectPtr& sender) {
 
 void TPAutoLayoutPanelController::clickedForms(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController clickedForms:]", [&] {
-    logActionEvent("Prototype.Smart-layers.Forms.Pressed");
+    tpLogEvent("Prototype.Smart-layers.Forms.Pressed");
     if (selectedLayers().empty()) return showPopupWithText("Please select a layer to create a form", kPopupShortDelay);
     if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
       button->isSelectedAnObject() ? button->showMenuForRemove() : button->showMenuForCreateFormElement();
@@ -136,7 +133,7 @@ void TPAutoLayoutPanelController::clickedForms(const rt::ObjectPtr& sender) {
 void TPAutoLayoutPanelController::clickedWidgets(const rt::ObjectPtr& sender) {
   tpProtect("-[TPAutoLayoutPanelController clickedWidgets:]", [&] {
     // No selection check: a widget may be made for the whole page.
-    logActionEvent("Prototype.Smart-layers.Widgets.Pressed");
+    tpLogEvent("Prototype.Smart-layers.Widgets.Pressed");
     if (auto button = std::dynamic_pointer_cast<TPStarlaneObjectButton>(sender))
       button->isSelectedAnObject() ? button->showMenuForRemove() : button->createWidget();
     updateForSelectionWithDelay();
@@ -153,7 +150,7 @@ void TPAutoLayoutPanelController::refreshWidget(const rt::ObjectPtr&) {
 
 void TPAutoLayoutPanelController::setAsHome(const rt::ObjectPtr&) {
   tpProtect("-[TPAutoLayoutPanelController setAsHome:]", [&] {
-    logActionEvent("Prototype.Flow.Set-as-home");
+    tpLogEvent("Prototype.Flow.Set-as-home");
     const auto layers = selectedLayers();
     auto artboard = layers.empty() ? nullptr : std::dynamic_pointer_cast<sketch::MSArtboardGroup>(layers[0]);
     if (!artboard || !tp_isArtboard(artboard)) return;

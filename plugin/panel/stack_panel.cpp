@@ -52,8 +52,6 @@ const char* const kVerticalAlignImages[] = {"stack_v_left", "stack_v_center", "s
 const char* const kHorizontalAlignImages[] = {"stack_h_top", "stack_h_center", "stack_h_spread", "stack_h_bottom"};
 const char* const kTypeImages[] = {"panel_layout_stack_vertical", "panel_layout_stack_horizontal"};
 
-void logStackEvent(const std::string& event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 bool checkboxIsOn(const appkit::NSButton& box) { return box.state() == appkit::NSControlStateValueOn; }
 
 std::shared_ptr<appkit::NSImage> segmentImage(const std::string& base, bool light) {
@@ -422,7 +420,7 @@ void TPStackPanel::restoreSizes() {
 
 void TPStackPanel::typeSegmentedPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel typeSegmentedPressed:]", [&] {
-    logStackEvent("Layout.Stack.Type-selected");
+    tpLogEvent("Layout.Stack.Type-selected");
     if (typeSegmented) typeSegmented->setSelectNone(false);
     storeSettings();
     const auto layers = selectedLayers();
@@ -434,7 +432,7 @@ void TPStackPanel::typeSegmentedPressed(const rt::ObjectPtr&) {
 
 void TPStackPanel::alignSegmentedPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel alignSegmentedPressed:]", [&] {
-    logStackEvent("Layout.Stack.Align-selected");
+    tpLogEvent("Layout.Stack.Align-selected");
     if (alignmentSegmented) alignmentSegmented->setSelectNone(false);
     storeSettings();
     const auto layers = selectedLayers();
@@ -444,7 +442,7 @@ void TPStackPanel::alignSegmentedPressed(const rt::ObjectPtr&) {
 
 void TPStackPanel::collapsingPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel collapsingPressed:]", [&] {
-    logStackEvent("Layout.Stack.Collapse-pressed");
+    tpLogEvent("Layout.Stack.Collapse-pressed");
     const bool on = collapsingCheckbox && checkboxIsOn(*collapsingCheckbox);
     for (const auto& layer : selectedLayers()) setTp_stackGroupIsCollapsing(layer, on);
     storeSettings();
@@ -453,7 +451,7 @@ void TPStackPanel::collapsingPressed(const rt::ObjectPtr&) {
 
 void TPStackPanel::resizeSymbolPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel resizeSymbolPressed:]", [&] {
-    logStackEvent("Layout.Stack.Resizes-symbol-pressed");
+    tpLogEvent("Layout.Stack.Resizes-symbol-pressed");
     const bool on = resizeSymbolCheckbox && checkboxIsOn(*resizeSymbolCheckbox);
     for (const auto& layer : selectedLayers()) setTp_stackGroupResizesContainer(layer, on);
     storeSettings();
@@ -489,11 +487,11 @@ void TPStackPanel::createStackFromSelection() {
     for (const auto& layer : layers)
       if (tp_isTextLayer(layer)) tp_storeTextAutoWidth(layer);
     if (selectionIsSingleGroupThatCanTurnToStack()) {
-      logStackEvent("Layout.Stack.Create-Stack.From-group");
+      tpLogEvent("Layout.Stack.Create-Stack.From-group");
       turnGroupToStack(layers[0]);
     } else {
       if (layers.empty()) return;
-      logStackEvent("Layout.Stack.Create-Stack.From-layers");
+      tpLogEvent("Layout.Stack.Create-Stack.From-layers");
       turnGroupToStack(groupSelection());
     }
     updateForLayers();
@@ -536,7 +534,7 @@ void TPStackPanel::setInputFirstResporder() {
 
 void TPStackPanel::unstackSelection() {
   tpProtect("-[TPStackPanel unstackSelection]", [&] {
-    logStackEvent("Layout.Stack.Remove");
+    tpLogEvent("Layout.Stack.Remove");
     for (const auto& layer : selectedLayers()) {
       if (!tp_isStackGroup(layer)) continue;
       tp_unsetAsStackGroup(layer);
