@@ -267,10 +267,10 @@ void NSButton::drawRect(gfx::Context& context, const gfx::Rect&) {
                            ? gfx::Color::white()
                            : colors.label;
     // Centred either way y runs: the rectangle is symmetric about the middle.
+    // Each line is aligned within the title's block as the title's
+    // paragraph says (a plain title takes the button's alignment).
     double top = content.midY() - text.height / 2;
-    auto plain = std::make_shared<NSMutableAttributedString>(titleText->string(), titleText->attributesAtIndex(0));
-    plain->setAlignment(NSTextAlignment::Left);
-    drawAttributedString(context, *plain, {x, top, text.width + 1, text.height}, color,
+    drawAttributedString(context, *titleText, {x, top, text.width + 1, text.height}, color,
                          gfx::LineBreakMode::TruncateTail);
   }
 }
