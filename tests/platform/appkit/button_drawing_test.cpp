@@ -37,4 +37,62 @@ TEST(ButtonDrawing, EachLineOfACentredTitleIsCentred) {
   }
 }
 
+TEST(ButtonDrawing, AnEmptyButtonDrawsItsBezelAsItsStyleDoes) {
+  // A 40 × 24 button with neither title nor image, off. Probes in pixels
+  // from the top-left: a corner, the middle of the left edge, the middle
+  // of the top edge and the centre.
+  enum Ink { Clear, Inked };
+  struct Case {
+    const char* name;
+    NSBezelStyle style;
+    bool bordered;
+    Ink corner, leftEdge, topEdge, centre;
+  } cases[] = {
+      {"push", NSBezelStyle::Rounded, true, Clear, Inked, Inked, Inked},
+      {"square image button", NSBezelStyle::ShadowlessSquare, true, Inked, Inked, Inked, Inked},
+      {"borderless image button", NSBezelStyle::ShadowlessSquare, false, Clear, Clear, Clear, Clear},
+      {"borderless push", NSBezelStyle::Rounded, false, Clear, Clear, Clear, Clear},
+      {"circular", NSBezelStyle::Circular, true, Clear, Clear, Inked, Inked},
+      {"disclosure", NSBezelStyle::Disclosure, true, Clear, Clear, Clear, Inked},
+      {"inline", NSBezelStyle::Inline, true, Clear, Inked, Inked, Inked},
+      {"recessed", NSBezelStyle::Recessed, true, Clear, Clear, Clear, Clear},
+  };
+  for (const Case& c : cases) {
+    auto button = std::make_shared<NSButton>(gfx::Rect{0, 0, 40, 24});
+    button->setBezelStyle(c.style);
+    button->setBordered(c.bordered);
+    gfx::Bitmap pixels = button->renderToBitmap();
+    auto ink = [&](int x, int y) { return pixels.pixel(x, y).alpha > 0.5 ? Inked : Clear; };
+    EXPECT_EQ(ink(1, 1), c.corner) << c.name;
+    EXPECT_EQ(ink(0, 12), c.leftEdge) << c.name;
+    EXPECT_EQ(ink(20, 0), c.topEdge) << c.name;
+    EXPECT_EQ(ink(20, 12), c.centre) << c.name;
+  }
+}
+
+TEST(ButtonDrawing, ADisclosureTrianglePointsRightWhenClosedAndDownWhenOpen) {
+  for (bool flipped : {false, true}) {
+    auto button = std::make_shared<NSButton>(gfx::Rect{0, 0, 20, 20});
+    button->setBezelStyle(NSBezelStyle::Disclosure);
+    button->setButtonType(NSButtonType::PushOnPushOff);
+    button->setFlipped(flipped);
+    gfx::Bitmap closed = button->renderToBitmap();
+    // Pointing right: ink left of the middle spans more rows than right of it.
+    auto rows = [](const gfx::Bitmap& b, int x) {
+      int n = 0;
+      for (int y = 0; y < b.height(); ++y) n += b.pixel(x, y).alpha > 0.25;
+      return n;
+    };
+    EXPECT_GT(rows(closed, 8), rows(closed, 12)) << flipped;
+    button->setState(NSControlStateValueOn);
+    gfx::Bitmap open = button->renderToBitmap();
+    auto columns = [](const gfx::Bitmap& b, int y) {
+      int n = 0;
+      for (int x = 0; x < b.width(); ++x) n += b.pixel(x, y).alpha > 0.25;
+      return n;
+    };
+    EXPECT_GT(columns(open, 8), columns(open, 12)) << flipped;  // wide at the top: pointing down
+  }
+}
+
 }  // namespace
