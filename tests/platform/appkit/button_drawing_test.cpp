@@ -3,23 +3,11 @@
 
 #include "platform/appkit/control.h"
 #include "platform/graphics/bitmap.h"
+#include "tests/platform/graphics/pixels.h"
 
 namespace {
 
 using namespace appkit;
-
-// Columns [first, last] holding ink within the rows [top, bottom), or {-1, -1}.
-std::pair<int, int> buttonInkColumns(const gfx::Bitmap& b, int top, int bottom) {
-  std::pair<int, int> span{-1, -1};
-  for (int x = 0; x < b.width(); ++x)
-    for (int y = top; y < bottom; ++y)
-      if (b.pixel(x, y).alpha > 0.25) {
-        if (span.first < 0) span.first = x;
-        span.second = x;
-        break;
-      }
-  return span;
-}
 
 TEST(ButtonDrawing, EachLineOfACentredTitleIsCentred) {
   // Borderless, so the only ink is the title's: a short line over a long one.
@@ -30,7 +18,7 @@ TEST(ButtonDrawing, EachLineOfACentredTitleIsCentred) {
     button->setFrame({0, 0, 200, 60});
     gfx::Bitmap pixels = button->renderToBitmap();
     for (auto [top, bottom] : {std::pair{0, 30}, std::pair{30, 60}}) {
-      auto [first, last] = buttonInkColumns(pixels, top, bottom);
+      auto [first, last] = gfx::testing::inkColumns(pixels, top, bottom);
       ASSERT_GE(first, 0) << top;
       EXPECT_NEAR((first + last) / 2.0, 100, 2) << "rows from " << top << (flipped ? ", flipped" : "");
     }
@@ -77,21 +65,18 @@ TEST(ButtonDrawing, ADisclosureTrianglePointsRightWhenClosedAndDownWhenOpen) {
     button->setButtonType(NSButtonType::PushOnPushOff);
     button->setFlipped(flipped);
     gfx::Bitmap closed = button->renderToBitmap();
-    // Pointing right: ink left of the middle spans more rows than right of it.
-    auto rows = [](const gfx::Bitmap& b, int x) {
+    // How many pixels hold ink along column (or row) `at`.
+    auto inkAlong = [](const gfx::Bitmap& b, int at, bool column) {
       int n = 0;
-      for (int y = 0; y < b.height(); ++y) n += b.pixel(x, y).alpha > 0.25;
+      for (int i = 0; i < (column ? b.height() : b.width()); ++i)
+        n += (column ? b.pixel(at, i) : b.pixel(i, at)).alpha > 0.25;
       return n;
     };
-    EXPECT_GT(rows(closed, 8), rows(closed, 12)) << flipped;
+    // Pointing right: tall left of the middle, short right of it.
+    EXPECT_GT(inkAlong(closed, 8, true), inkAlong(closed, 12, true)) << flipped;
     button->setState(NSControlStateValueOn);
     gfx::Bitmap open = button->renderToBitmap();
-    auto columns = [](const gfx::Bitmap& b, int y) {
-      int n = 0;
-      for (int x = 0; x < b.width(); ++x) n += b.pixel(x, y).alpha > 0.25;
-      return n;
-    };
-    EXPECT_GT(columns(open, 8), columns(open, 12)) << flipped;  // wide at the top: pointing down
+    EXPECT_GT(inkAlong(open, 8, false), inkAlong(open, 12, false)) << flipped;  // wide at the top: pointing down
   }
 }
 

@@ -92,19 +92,6 @@ TEST(TextTest, DrawingStaysInItsRectAndAligns) {
   }
 }
 
-// The leftmost and rightmost columns with ink, or {-1, -1}.
-std::pair<int, int> inkColumns(const Bitmap& b) {
-  std::pair<int, int> span{-1, -1};
-  for (int x = 0; x < b.width(); ++x)
-    for (int y = 0; y < b.height(); ++y)
-      if (b.pixel(x, y).alpha > 0.25) {
-        if (span.first < 0) span.first = x;
-        span.second = x;
-        break;
-      }
-  return span;
-}
-
 TEST(TextTest, GlyphsSitAtTheirFontsAdvancesNotInCells) {
   // Set as the canvas sets a line in the same face: pen by pen, unkerned.
   TextAttributes attrs = sized(20);
@@ -115,7 +102,7 @@ TEST(TextTest, GlyphsSitAtTheirFontsAdvancesNotInCells) {
     Context(kit).drawText(text, attrs, {0, 0, 160, 30});
     Context c(canvas);
     c.drawGlyphs(*font, text, {0, 19});
-    std::pair<int, int> drawn = inkColumns(kit), expected = inkColumns(canvas);
+    std::pair<int, int> drawn = testing::inkColumns(kit), expected = testing::inkColumns(canvas);
     EXPECT_NEAR(drawn.first, expected.first, 1) << text;
     EXPECT_NEAR(drawn.second, expected.second, 1) << text;
   }
@@ -123,7 +110,7 @@ TEST(TextTest, GlyphsSitAtTheirFontsAdvancesNotInCells) {
   Bitmap kerned(160, 30), apart(160, 30);
   Context(kerned).drawText("AVAV", attrs, {0, 0, 160, 30});
   Context(apart).drawGlyphs(*font, "AVAV", {0, 20});
-  EXPECT_LT(inkColumns(kerned).second, inkColumns(apart).second - 2);
+  EXPECT_LT(testing::inkColumns(kerned).second, testing::inkColumns(apart).second - 2);
 }
 
 TEST(TextTest, ALineTooWideForItsRectangleIsNarrowedNotCut) {
