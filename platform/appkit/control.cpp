@@ -240,10 +240,7 @@ void NSButton::drawRect(gfx::Context& context, const gfx::Rect&) {
     }
     content = {b.x + 20, b.y, std::max(0.0, b.width - 20), b.height};
   } else if (bordered_) {
-    bool pressed = isHighlighted() || (togglesState() && state_ == NSControlStateValueOn);
-    context.setFillColor(pressed ? colors.accent : colors.controlBackground);
-    context.fillRoundedRect(b.insetBy(0.5, 0.5), 5);
-    context.strokeRoundedRect(b.insetBy(0.5, 0.5), 5, 1, colors.controlBorder);
+    drawBezel(context, b);
   }
   auto img = imagePosition_ == NSCellImagePosition::NoImage ? nullptr : displayedImage();
   bool hasTitle = !title_.empty() && imagePosition_ != NSCellImagePosition::ImageOnly;
@@ -267,12 +264,94 @@ void NSButton::drawRect(gfx::Context& context, const gfx::Rect&) {
                            ? gfx::Color::white()
                            : colors.label;
     // Centred either way y runs: the rectangle is symmetric about the middle.
+    // Each line is aligned within the title's block as the title's
+    // paragraph says (a plain title takes the button's alignment).
     double top = content.midY() - text.height / 2;
-    auto plain = std::make_shared<NSMutableAttributedString>(titleText->string(), titleText->attributesAtIndex(0));
-    plain->setAlignment(NSTextAlignment::Left);
-    drawAttributedString(context, *plain, {x, top, text.width + 1, text.height}, color,
+    drawAttributedString(context, *titleText, {x, top, text.width + 1, text.height}, color,
                          gfx::LineBreakMode::TruncateTail);
   }
+}
+
+void NSButton::drawBezel(gfx::Context& context, const gfx::Rect& b) const {
+  const auto& colors = systemColors(*this);
+  const bool on = togglesState() && state_ == NSControlStateValueOn;
+  const bool pressed = isHighlighted() || on;
+  const gfx::Rect edge = b.insetBy(0.5, 0.5);
+  // The points of a small mark around the middle, given visually (y down)
+  // so it points the same way in flipped and unflipped views.
+  const double down = isFlipped() ? 1 : -1;
+  auto mark = [&](std::initializer_list<gfx::Point> points, bool filled) {
+    bool first = true;
+    for (gfx::Point p : points) {
+      gfx::Point at{b.midX() + p.x, b.midY() + down * p.y};
+      if (first) context.moveTo(at);
+      else context.lineTo(at);
+      first = false;
+    }
+    if (filled) {
+      context.closePath();
+      context.setFillColor(colors.secondaryLabel);
+      context.fillPath();
+    } else {
+      context.setStrokeColor(colors.secondaryLabel);
+      context.setLineWidth(1.5);
+      context.strokePath();
+    }
+  };
+  auto bezel = [&](const gfx::Rect& r, double radius, bool filled) {
+    if (filled) {
+      context.setFillColor(pressed ? colors.accent : colors.controlBackground);
+      context.fillRoundedRect(r, radius);
+    }
+    context.strokeRoundedRect(r, radius, 1, colors.controlBorder);
+  };
+  switch (bezelStyle_) {
+    case NSBezelStyle::Disclosure:
+      // No bezel: the triangle alone.
+      if (on) mark({{-4.5, -2.5}, {4.5, -2.5}, {0, 3.5}}, true);
+      else mark({{-2.5, -4.5}, {-2.5, 4.5}, {3.5, 0}}, true);
+      return;
+    case NSBezelStyle::Circular:
+    case NSBezelStyle::HelpButton: {
+      double d = std::min(edge.width, edge.height);
+      gfx::Rect circle{edge.midX() - d / 2, edge.midY() - d / 2, d, d};
+      context.setFillColor(pressed ? colors.accent : colors.controlBackground);
+      context.fillEllipse(circle);
+      context.setStrokeColor(colors.controlBorder);
+      context.setLineWidth(1);
+      context.strokeEllipse(circle);
+      if (bezelStyle_ == NSBezelStyle::HelpButton && title_.empty() && !image()) {
+        auto attrs = textAttributes(font(), pressed ? gfx::Color::white() : colors.label, NSTextAlignment::Center);
+        gfx::Size size = gfx::measureText("?", attrs);
+        context.drawText("?", attrs, {b.x, b.midY() - size.height / 2, b.width, size.height});
+      }
+      return;
+    }
+    case NSBezelStyle::RegularSquare:
+    case NSBezelStyle::TexturedSquare:
+      bezel(edge, 2, true);
+      return;
+    case NSBezelStyle::ShadowlessSquare:
+    case NSBezelStyle::SmallSquare:
+      bezel(edge, 0, true);
+      return;
+    case NSBezelStyle::RoundRect:
+    case NSBezelStyle::Inline:
+      bezel(edge, edge.height / 2, true);
+      return;
+    case NSBezelStyle::Recessed:
+      if (pressed) bezel(edge, edge.height / 2, true);
+      return;
+    case NSBezelStyle::RoundedDisclosure:
+      bezel(edge, 5, true);
+      if (on) mark({{-3.5, 1.75}, {0, -1.75}, {3.5, 1.75}}, false);
+      else mark({{-3.5, -1.75}, {0, 1.75}, {3.5, -1.75}}, false);
+      return;
+    case NSBezelStyle::Rounded:
+    case NSBezelStyle::TexturedRounded:
+      break;
+  }
+  bezel(edge, 5, true);
 }
 
 // ---- NSPopUpButton ----

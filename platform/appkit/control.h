@@ -106,6 +106,23 @@ enum class NSButtonType {
 enum class NSCellImagePosition { NoImage = 0, ImageOnly = 1, ImageLeft = 2, ImageRight = 3, ImageBelow = 4,
                                  ImageAbove = 5, ImageOverlaps = 6, ImageLeading = 7, ImageTrailing = 8 };
 
+// How a bordered button's bezel looks (the platform's values).
+enum class NSBezelStyle {
+  Rounded = 1,            // a push button: a rounded rectangle
+  RegularSquare = 2,      // a square bezel, slightly rounded
+  Disclosure = 5,         // a triangle, right when off and down when on; no bezel
+  ShadowlessSquare = 6,   // a square bezel with square corners
+  Circular = 7,           // a round bezel
+  TexturedSquare = 8,
+  HelpButton = 9,         // a round bezel with a question mark
+  SmallSquare = 10,
+  TexturedRounded = 11,
+  RoundRect = 12,         // a capsule
+  Recessed = 13,          // a capsule filled only while pressed or on
+  RoundedDisclosure = 14, // a rounded bezel with a chevron, down when off and up when on
+  Inline = 15,            // a capsule
+};
+
 class NSButton : public NSControl {
   RT_CLASS(NSButton)
  public:
@@ -141,6 +158,12 @@ class NSButton : public NSControl {
   void setButtonType(NSButtonType type) { type_ = type; }
   bool isBordered() const { return bordered_; }
   void setBordered(bool on) { bordered_ = on; }
+  // Drawn only while bordered; a borderless button draws its content alone.
+  NSBezelStyle bezelStyle() const { return bezelStyle_; }
+  void setBezelStyle(NSBezelStyle style) {
+    bezelStyle_ = style;
+    setNeedsDisplay();
+  }
   const std::string& keyEquivalent() const { return keyEquivalent_; }
   void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
   std::uint64_t keyEquivalentModifierMask() const { return keyModifiers_; }
@@ -166,6 +189,8 @@ class NSButton : public NSControl {
   // The image drawn now (the alternate one while highlighted or on, when set).
   std::shared_ptr<NSImage> displayedImage() const;
   bool togglesState() const;
+  // The bezel in `b` as its style draws it.
+  void drawBezel(gfx::Context& context, const gfx::Rect& b) const;
 
  private:
   std::string title_;
@@ -181,6 +206,7 @@ class NSButton : public NSControl {
   bool highlightBeforePress_ = false;
   NSButtonType type_ = NSButtonType::MomentaryPushIn;
   bool bordered_ = true;
+  NSBezelStyle bezelStyle_ = NSBezelStyle::Rounded;
   std::string keyEquivalent_;
   std::uint64_t keyModifiers_ = 0;
   long highlightsBy_ = 0;

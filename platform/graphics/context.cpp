@@ -75,30 +75,23 @@ void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-// The DejaVu faces from their fixed files, loaded once and kept for the
-// process (Cairo's caches refer to them). Going around fontconfig keeps the
-// glyphs from depending on what else is installed. A missing file leaves
-// its text undrawn (the layout stays), and says so once.
-cairo_font_face_t* dejaVuFace(bool mono, bool bold) {
-  static std::once_flag once;
-  static FT_Library library = nullptr;
-  static cairo_font_face_t* faces[4] = {};
-  std::call_once(once, [] {
-    if (FT_Init_FreeType(&library) != 0) {
-      std::fprintf(stderr, "graphics: FreeType did not start; text is not drawn\n");
-      return;
-    }
-    const char* files[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
-    for (int i = 0; i < 4; ++i) {
-      std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + files[i];
-      FT_Face face = nullptr;
-      if (FT_New_Face(library, path.c_str(), 0, &face) == 0)
-        faces[i] = cairo_ft_font_face_create_for_ft_face(face, 0);
-      else
-        std::fprintf(stderr, "graphics: cannot read the font %s; its text is not drawn\n", path.c_str());
-    }
-  });
-  return faces[(mono ? 2 : 0) + (bold ? 1 : 0)];
+cairo_font_face_t* cairoFace(const Font::Face& face);  // with the installed fonts, below
+
+// The kit's text is set in DejaVu whatever the name asks for (its mono
+// face when the name says Mono), so its glyphs never depend on what else
+// is installed. A missing face leaves its text undrawn (the layout stays),
+// and says so once.
+std::optional<Font> kitFont(const TextAttributes& attrs) {
+  bool mono = attrs.fontName.find("Mono") != std::string::npos;
+  const char* name = mono ? (attrs.bold() ? "DejaVuSansMono-Bold" : "DejaVuSansMono")
+                          : (attrs.bold() ? "DejaVuSans-Bold" : "DejaVuSans");
+  std::optional<Font> font = Font::withName(name, attrs.size);
+  static std::once_flag said;
+  if (!font)
+    std::call_once(said, [name] {
+      std::fprintf(stderr, "graphics: no font %s is installed; its text is not drawn\n", name);
+    });
+  return font;
 }
 
 // A surface that reads a bitmap's pixels in place; Cairo only reads a
@@ -408,11 +401,9 @@ void Context::drawText(std::string_view text, const TextAttributes& attrs, const
   cairo_rectangle(cr, 0, 0, rect.width, rect.height);
   cairo_clip(cr);
 
-  // The glyphs come from DejaVu whatever the name asks for; only the
-  // measure decides where they go, so the font files never move a layout.
   // Italics are slanted upright glyphs.
-  cairo_font_face_t* face = dejaVuFace(attrs.fontName.find("Mono") != std::string::npos, attrs.bold());
-  if (face) cairo_set_font_face(cr, face);
+  std::optional<Font> font = kitFont(attrs);
+  if (font) cairo_set_font_face(cr, cairoFace(font->face()));
   cairo_matrix_t fontMatrix;
   cairo_matrix_init(&fontMatrix, attrs.size, 0, attrs.italic ? -0.2 * attrs.size : 0, attrs.size, 0, 0);
   cairo_set_font_matrix(cr, &fontMatrix);
@@ -421,28 +412,32 @@ void Context::drawText(std::string_view text, const TextAttributes& attrs, const
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  cairo_font_extents_t font{attrs.size * 0.93, attrs.size * 0.24, attrs.size * 1.17, attrs.size, 0};
-  if (face) cairo_font_extents(cr, &font);
+  double ascent = font ? font->ascent() : attrs.size * 0.93, descent = font ? font->descent() : attrs.size * 0.24;
   impl_->source(attrs.color);
 
   double line = lineHeight(attrs.size);
-  double baseline = (line + font.ascent - font.descent) / 2;
+  double baseline = (line + ascent - descent) / 2;
   std::vector<std::string> lines = layoutLines(text, attrs, rect.width);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     double top = double(i) * line;
     if (top >= rect.height) break;
-    double width = textWidth(lines[i], attrs.size);
+    // Each glyph at its own advance, kerned. The layout measures a fixed
+    // cell per character, so a line can come out wider than the rectangle
+    // it was given: it is then narrowed to fit rather than cut.
+    Font::GlyphRun run = font ? font->glyphRun(lines[i]) : Font::GlyphRun{};
+    double natural = font ? run.width : textWidth(lines[i], attrs.size);
+    double narrowing = natural > rect.width && natural > 0 ? rect.width / natural : 1;
+    double width = natural * narrowing;
     double x = attrs.alignment == TextAlignment::Left     ? 0
                : attrs.alignment == TextAlignment::Right  ? rect.width - width
                                                           : (rect.width - width) / 2;
-    cairo_text_extents_t extents{};
-    if (face) cairo_text_extents(cr, lines[i].c_str(), &extents);
-    if (face && extents.x_advance > 0) {
+    if (!run.glyphs.empty()) {
+      std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+      for (std::size_t k = 0; k < glyphs.size(); ++k) glyphs[k] = {run.glyphs[k], run.x[k], 0};
       cairo_save(cr);
       cairo_translate(cr, x, top + baseline);
-      cairo_scale(cr, width / extents.x_advance, 1);
-      cairo_move_to(cr, 0, 0);
-      cairo_show_text(cr, lines[i].c_str());
+      cairo_scale(cr, narrowing, 1);
+      cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
       cairo_restore(cr);
     }
     if (attrs.underline && width > 0) {

@@ -152,8 +152,9 @@ class Context {
                  double alpha = 1);
 
   // Lines from layoutLines(text, attrs, rect.width) from the rectangle's top
-  // (the visual top when y is up), aligned by the attributes, each scaled to
-  // its measured width; clipped to the rectangle.
+  // (the visual top when y is up), aligned by the attributes, their glyphs
+  // at the DejaVu face's advances and kerning (a line wider than the
+  // rectangle narrowed to fit); clipped to the rectangle.
   void drawText(std::string_view text, const TextAttributes& attrs, const Rect& rect);
   // One line in an installed font with its baseline starting at `origin`
   // in the fill colour, `kern` added after every character.

@@ -148,17 +148,39 @@ double Font::leading() const {
   return std::max(0.0, double(f->height - f->ascender + f->descender) * size_ / f->units_per_EM);
 }
 
-double Font::width(std::string_view line, double kern) const {
-  std::lock_guard lock(library().mutex);
-  FT_Face f = ftFace(*face_);
-  double total = 0;
+namespace {
+
+// Advances in font units, optionally with the face's pair kerning.
+Font::GlyphRun setLine(FT_Face f, std::string_view line, double size, double kern, bool kernPairs) {
+  Font::GlyphRun run;
+  const double scale = size / f->units_per_EM;
+  const bool pairs = kernPairs && FT_HAS_KERNING(f);
+  FT_UInt previous = 0;
   for (std::size_t i = 0; i < line.size();) {
     FT_UInt glyph = FT_Get_Char_Index(f, next(line, i));
+    FT_Vector delta{0, 0};
+    if (pairs && previous && glyph && FT_Get_Kerning(f, previous, glyph, FT_KERNING_UNSCALED, &delta) == 0)
+      run.width += double(delta.x) * scale;
+    run.glyphs.push_back(glyph);
+    run.x.push_back(run.width);
     if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-      total += double(f->glyph->advance.x) * size_ / f->units_per_EM;
-    total += kern;
+      run.width += double(f->glyph->advance.x) * scale;
+    run.width += kern;
+    previous = glyph;
   }
-  return total;
+  return run;
+}
+
+}  // namespace
+
+double Font::width(std::string_view line, double kern) const {
+  std::lock_guard lock(library().mutex);
+  return setLine(ftFace(*face_), line, size_, kern, false).width;
+}
+
+Font::GlyphRun Font::glyphRun(std::string_view line, double kern) const {
+  std::lock_guard lock(library().mutex);
+  return setLine(ftFace(*face_), line, size_, kern, true);
 }
 
 }  // namespace gfx

@@ -9,10 +9,12 @@
 // names a role, not a font. Metrics are in points at the font's size.
 // Faces are loaded once per file and kept for the process (what is
 // installed does not change while it runs).
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gfx {
 
@@ -31,7 +33,18 @@ class Font {
   // height is set.
   double defaultLineHeight() const { return ascent() + descent() + leading(); }
   // The advance width of one line, `kern` added after every character.
+  // Pairs are not kerned: the sum of what each character measures alone.
   double width(std::string_view line, double kern = 0) const;
+
+  // One line as the kit sets it: each glyph at its advance from the font
+  // file, pairs moved by the face's kerning, `kern` added after every
+  // character.
+  struct GlyphRun {
+    std::vector<std::uint32_t> glyphs;  // indices in the face
+    std::vector<double> x;              // each glyph's pen position from the line's start
+    double width = 0;                   // the pen after the last glyph
+  };
+  GlyphRun glyphRun(std::string_view line, double kern = 0) const;
 
   // The loaded face; Context draws with it.
   struct Face {

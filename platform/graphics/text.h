@@ -8,8 +8,9 @@
 // space that fits when word wrapping, else after the last character that
 // fits (always at least one per line). Clipping and truncating modes never
 // wrap: their width is at most `maxWidth`. Empty text is 0 wide and one line
-// high, so an empty field keeps its height. Drawing (Context::drawText) lays
-// lines out by this same measure.
+// high, so an empty field keeps its height. Drawing (Context::drawText) breaks
+// lines by this same measure, then sets each line's glyphs at the font's
+// own advances.
 #include <cmath>
 #include <limits>
 #include <string>

@@ -32,6 +32,22 @@ TEST(Font, MetricsScaleWithTheSize) {
   EXPECT_GT(small->width("WWW"), small->width("iii"));
 }
 
+TEST(Font, AGlyphRunTakesTheAdvancesAndPairKerningOfTheFile) {
+  auto font = Font::withName("DejaVuSans", 20);
+  ASSERT_TRUE(font);
+  // Narrow and wide letters keep their own advances.
+  EXPECT_NEAR(font->glyphRun("iiii").width, 4 * font->width("i"), 1e-9);
+  EXPECT_GT(font->glyphRun("mmmm").width, 3 * font->glyphRun("iiii").width);
+  // The face kerns A and V together; each letter alone knows nothing of it.
+  Font::GlyphRun av = font->glyphRun("AV");
+  ASSERT_EQ(av.glyphs.size(), 2u);
+  EXPECT_EQ(av.x[0], 0);
+  EXPECT_LT(av.x[1], font->width("A") - 0.05 * 20);
+  EXPECT_NEAR(av.width, av.x[1] + font->width("V"), 1e-9);
+  Font::GlyphRun spaced = font->glyphRun("AV", 2);
+  EXPECT_NEAR(spaced.width, av.width + 4, 1e-9);
+}
+
 TEST(Font, GlyphsAreDrawnInTheFillColourFromTheBaseline) {
   auto font = Font::withName("DejaVuSans", 30);
   ASSERT_TRUE(font);

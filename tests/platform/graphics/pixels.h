@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/bitmap.h"
 
@@ -34,6 +35,21 @@ inline bool inkOutside(const Bitmap& b, int x0, int y0, int x1, int y1) {
     for (int x = 0; x < b.width(); ++x)
       if ((x < x0 || x >= x1 || y < y0 || y >= y1) && b.pixel(x, y).alpha > 0) return true;
   return false;
+}
+
+// The leftmost and rightmost columns with ink (alpha over a quarter) in the
+// rows [top, bottom), all rows when bottom < 0; {-1, -1} when there is none.
+inline std::pair<int, int> inkColumns(const Bitmap& b, int top = 0, int bottom = -1) {
+  if (bottom < 0) bottom = b.height();
+  std::pair<int, int> span{-1, -1};
+  for (int x = 0; x < b.width(); ++x)
+    for (int y = top; y < bottom; ++y)
+      if (b.pixel(x, y).alpha > 0.25) {
+        if (span.first < 0) span.first = x;
+        span.second = x;
+        break;
+      }
+  return span;
 }
 
 inline int inkCount(const Bitmap& b) {

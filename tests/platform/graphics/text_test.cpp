@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/context.h"
+#include "platform/graphics/font.h"
 #include "platform/graphics/text.h"
 #include "pixels.h"
 
@@ -89,6 +90,40 @@ TEST(TextTest, DrawingStaysInItsRectAndAligns) {
     EXPECT_GT(testing::inkCount(b), 20);
     EXPECT_FALSE(testing::inkOutside(b, k.minX, 0, k.maxX, 12)) << int(k.alignment);
   }
+}
+
+TEST(TextTest, GlyphsSitAtTheirFontsAdvancesNotInCells) {
+  // Set as the canvas sets a line in the same face: pen by pen, unkerned.
+  TextAttributes attrs = sized(20);
+  auto font = Font::withName("DejaVuSans", 20);
+  ASSERT_TRUE(font);
+  for (const char* text : {"iiii", "mmmm", "Wil"}) {
+    Bitmap kit(160, 30), canvas(160, 30);
+    Context(kit).drawText(text, attrs, {0, 0, 160, 30});
+    Context c(canvas);
+    c.drawGlyphs(*font, text, {0, 19});
+    std::pair<int, int> drawn = testing::inkColumns(kit), expected = testing::inkColumns(canvas);
+    EXPECT_NEAR(drawn.first, expected.first, 1) << text;
+    EXPECT_NEAR(drawn.second, expected.second, 1) << text;
+  }
+  // Kerning pulls V under A, so the pair ends left of the letters set apart.
+  Bitmap kerned(160, 30), apart(160, 30);
+  Context(kerned).drawText("AVAV", attrs, {0, 0, 160, 30});
+  Context(apart).drawGlyphs(*font, "AVAV", {0, 20});
+  EXPECT_LT(testing::inkColumns(kerned).second, testing::inkColumns(apart).second - 2);
+}
+
+TEST(TextTest, ALineTooWideForItsRectangleIsNarrowedNotCut) {
+  // Hyphens, then a bar: the bar is the last thing on the line, and tall.
+  Bitmap b(40, 30);
+  Context(b).drawText("-------|", sized(20, LineBreakMode::Clip), {0, 0, 40, 30});
+  int tallest = 0;
+  for (int x = 30; x < 40; ++x) {
+    int rows = 0;
+    for (int y = 0; y < 30; ++y) rows += b.pixel(x, y).alpha > 0.25;
+    tallest = std::max(tallest, rows);
+  }
+  EXPECT_GE(tallest, 12);
 }
 
 TEST(TextTest, DrawingIsUprightWhicheverWayYRuns) {
