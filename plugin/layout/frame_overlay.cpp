@@ -1,6 +1,7 @@
 #include "plugin/layout/frame_overlay.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -13,13 +14,64 @@
 namespace zelto {
 namespace {
 
+// Layer to entry: open addressing on the address, as the table is looked
+// up on every frame read of a layout. Entries are never removed one by one.
+class LayerIndex {
+ public:
+  static constexpr std::size_t kAbsent = SIZE_MAX;
+  std::size_t find(const sketch::MSLayer* key) const {
+    if (size_ == 0) return kAbsent;
+    for (std::size_t i = home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return slots_[i].entry;
+      if (!slots_[i].key) return kAbsent;
+    }
+  }
+  // `key` must be absent.
+  void insert(const sketch::MSLayer* key, std::size_t entry) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    place(key, entry);
+    ++size_;
+  }
+  void clear() {
+    if (size_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+  }
+
+ private:
+  struct Slot {
+    const sketch::MSLayer* key = nullptr;
+    std::size_t entry = 0;
+  };
+  std::size_t home(const sketch::MSLayer* key) const {
+    return (reinterpret_cast<std::uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - shift_);
+  }
+  void place(const sketch::MSLayer* key, std::size_t entry) {
+    std::size_t i = home(key);
+    while (slots_[i].key) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {key, entry};
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    shift_ = old.empty() ? 6 : shift_ + 1;
+    slots_.assign(std::size_t{1} << shift_, Slot{});
+    for (const Slot& slot : old)
+      if (slot.key) place(slot.key, slot.entry);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  int shift_ = 0;
+};
+
 // The frames written by the layouts in progress on this thread, in the
-// order first written; a flushed entry keeps its place with a null layer.
+// order first written; a flushed entry keeps its place with a null layer
+// until the layer is written again.
 struct FrameTable {
   int depth = 0;
   bool active = false;
   std::vector<std::pair<std::shared_ptr<sketch::MSLayer>, gfx::Rect>> entries;
-  std::unordered_map<const sketch::MSLayer*, std::size_t> index;
+  LayerIndex index;
 };
 
 // Per thread: the host renders symbols, and lays their copies out, on
@@ -59,8 +111,10 @@ bool inUse() {
 }
 
 const gfx::Rect* pending(const sketch::MSLayer& layer) {
-  auto found = table.index.find(&layer);
-  return found == table.index.end() ? nullptr : &table.entries[found->second].second;
+  const std::size_t found = table.index.find(&layer);
+  if (found == LayerIndex::kAbsent) return nullptr;
+  const auto& entry = table.entries[found];
+  return entry.first ? &entry.second : nullptr;
 }
 
 gfx::Point parentOrigin(const sketch::MSLayer& layer) {
@@ -74,18 +128,21 @@ gfx::Point parentOrigin(const sketch::MSLayer& layer) {
 }  // namespace
 
 gfx::Rect tpFrame(const sketch::MSLayer& layer) {
-  if (!inUse()) return layer.frame();
+  // Most reads are of layers the layout has not written: no more asked.
+  if (table.entries.empty()) return layer.frame();
   const gfx::Rect* frame = pending(layer);
-  return frame ? *frame : layer.frame();
+  if (!frame || !inUse()) return layer.frame();
+  return *frame;
 }
 
 void tpSetFrame(const std::shared_ptr<sketch::MSLayer>& layer, const gfx::Rect& frame) {
   if (!inUse()) return layer->setFrame(frame);
-  auto found = table.index.find(layer.get());
-  if (found != table.index.end()) {
-    table.entries[found->second].second = frame;
+  const std::size_t found = table.index.find(layer.get());
+  if (found != LayerIndex::kAbsent) {
+    auto& entry = table.entries[found];
+    if (entry.first || frame != layer->frame()) entry = {layer, frame};
   } else if (frame != layer->frame()) {
-    table.index.emplace(layer.get(), table.entries.size());
+    table.index.insert(layer.get(), table.entries.size());
     table.entries.emplace_back(layer, frame);
   }
 }
@@ -125,12 +182,10 @@ void tpFitGroupToLayers(const std::shared_ptr<sketch::MSLayer>& layer, bool anyG
 }
 
 void tpFlushFrame(const sketch::MSLayer& layer) {
-  auto found = table.index.find(&layer);
-  if (found == table.index.end()) return;
-  auto& entry = table.entries[found->second];
-  std::shared_ptr<sketch::MSLayer> held = std::move(entry.first);
-  const gfx::Rect frame = entry.second;
-  table.index.erase(found);
+  const std::size_t found = table.index.find(&layer);
+  if (found == LayerIndex::kAbsent || !table.entries[found].first) return;
+  std::shared_ptr<sketch::MSLayer> held = std::move(table.entries[found].first);
+  const gfx::Rect frame = table.entries[found].second;
   writeToHost(*held, frame);
 }
 
