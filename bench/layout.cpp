@@ -17,12 +17,16 @@
 //                          the middle.
 // Counters: ns_per_layer and reaction_us are medians of the iterations (as
 // the anchor reports), cpu_ns_per_layer and reaction_cpu_us the same in
-// this thread's processor time (steadier on a shared machine);
-// layers_touched (and frame_writes) counts frame writes that changed a
-// frame, stack_passes the stack passes, both per iteration; frames_changed
-// the layers whose frame differs after the iteration from before it (over
-// the first iterations only: it compares every frame). Undo clean-up and
-// the comparison are outside the timed region.
+// this thread's processor time (steadier on a shared machine). Each
+// iteration's timed step is the layout (for the reaction cases the
+// observer's reaction alone: the user's edit comes before it, untimed);
+// layers_touched counts the step's frame writes (each one undo action;
+// the host drops writes that change nothing) and stack_passes its stack
+// passes, both per iteration; frame_writes and frames_changed, over the
+// first iterations only (the comparison reads every frame), the step's
+// frame writes and the layers whose frame differs after the step from
+// before it. Undo clean-up and the comparison are outside the timed
+// region.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -479,20 +483,21 @@ double threadCpuNs() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-// Times `step(i)` alone per iteration, then clears the undo stack the step
-// filled. Answers the median nanoseconds, wall clock and (in `cpuNs`)
-// processor time.
-template <class Step>
-double timeSteps(benchmark::State& state, const Document& d, Step step, double* cpuNs = nullptr) {
+// Runs `prepare(i)`, then times `step(i)` alone per iteration, then clears
+// the undo stack both filled. Answers the median nanoseconds, wall clock
+// and (in `cpuNs`) processor time.
+template <class Prepare, class Step>
+double timeSteps(benchmark::State& state, const Document& d, Prepare prepare, Step step, double* cpuNs = nullptr) {
   using Clock = std::chrono::steady_clock;
   if (!d.sameTreeAsAnchor) state.SkipWithError("the tree differs from the anchor's");
-  const auto writes = frameWrites;
   const auto passes = tp_stackPassCount();
   std::vector<double> ns, cpu;
   constexpr int kCompared = 16;
   std::uint64_t comparedWrites = 0, changed = 0;
+  std::uint64_t stepWrites = 0;
   int i = 0;
   for (auto _ : state) {
+    prepare(i);
     const bool compare = i < kCompared;
     std::vector<gfx::Rect> before;
     if (compare) before = frames(d);
@@ -504,6 +509,7 @@ double timeSteps(benchmark::State& state, const Document& d, Step step, double* 
     cpu.push_back(threadCpuNs() - cpuStart);
     state.SetIterationTime(elapsed / 1e9);
     ns.push_back(elapsed);
+    stepWrites += frameWrites - writesBefore;
     if (compare) {
       comparedWrites += frameWrites - writesBefore;
       changed += framesChanged(before, frames(d));
@@ -511,7 +517,7 @@ double timeSteps(benchmark::State& state, const Document& d, Step step, double* 
     d.clearUndo();
   }
   const double compared = std::min(i, kCompared);
-  state.counters["layers_touched"] = benchmark::Counter(static_cast<double>(frameWrites - writes), benchmark::Counter::kAvgIterations);
+  state.counters["layers_touched"] = benchmark::Counter(static_cast<double>(stepWrites), benchmark::Counter::kAvgIterations);
   if (compared > 0) {
     state.counters["frame_writes"] = static_cast<double>(comparedWrites) / compared;
     state.counters["frames_changed"] = static_cast<double>(changed) / compared;
@@ -526,7 +532,7 @@ void FullLayout(benchmark::State& state) {
   auto widthFor = [](int i) { return i % 2 == 0 ? kScreenWidth + 10 : kScreenWidth; };
   double cpu = 0;
   const double ns = timeSteps(
-      state, d,
+      state, d, [](int) {},
       [&](int i) {
         for (const auto& artboard : d.artboards) {
           artboard->setWidth(widthFor(i));
@@ -544,7 +550,8 @@ void FullLayout(benchmark::State& state) {
 }
 
 // The leaf changed by `edit` as the user would (selected first), then the
-// observer's reaction; the leaf's frame is put back afterwards.
+// observer's reaction, which alone is timed; the leaf's frame is put back
+// afterwards.
 template <class Edit>
 void reaction(benchmark::State& state, Layer Document::*leaf, Edit edit) {
   Document& d = document(static_cast<int>(state.range(0)));
@@ -556,12 +563,8 @@ void reaction(benchmark::State& state, Layer Document::*leaf, Edit edit) {
   d.clearUndo();
   double cpu = 0;
   const double ns = timeSteps(
-      state, d,
-      [&](int i) {
-        edit(*layer, original, i % 2 == 0);
-        d.observer->currentDocumentUpdated();
-      },
-      &cpu);
+      state, d, [&](int i) { edit(*layer, original, i % 2 == 0); },
+      [&](int) { d.observer->currentDocumentUpdated(); }, &cpu);
   state.counters["reaction_us"] = ns / 1e3;
   state.counters["reaction_cpu_us"] = cpu / 1e3;
   layer->setFrame(original);

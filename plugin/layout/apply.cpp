@@ -11,6 +11,7 @@
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_tree.h"
 #include "plugin/layout/frame_constraints.h"
+#include "plugin/layout/frame_overlay.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
@@ -143,7 +144,7 @@ bool applyConstrained(const LayerPtr& layer, Solving& solving, bool loadBreakpoi
   }
   bool autoWidthText = tp_isTextLayer(layer) && tp_isAutoWidth(layer);
 
-  const gfx::Rect current = layer->frame();
+  const gfx::Rect current = tpFrame(layer);
   gfx::Rect start = current;
   if (loaded)
     if (auto stored = tp_viewFrame(layer); stored && stored->width > 0) start = *stored;
@@ -156,7 +157,7 @@ bool applyConstrained(const LayerPtr& layer, Solving& solving, bool loadBreakpoi
     ProportionLockOff lock(layer);
     // Keeps the size the layer has now, takes the origin the constraints give.
     auto placeAtSolvedOrigin = [&] {
-      gfx::Rect frame = layer->frame();
+      gfx::Rect frame = tpFrame(layer);
       lock.setFrame({solving.solve(frame, false).origin(), frame.size()});
     };
     bool isStack = tpIsStack(layer);
@@ -174,7 +175,7 @@ bool applyConstrained(const LayerPtr& layer, Solving& solving, bool loadBreakpoi
     if (isStack && (!calcWidth || !calcHeight)) {
       // The stack sizes itself around its items along what the constraints
       // left open.
-      gfx::Rect sized = layer->frame();
+      gfx::Rect sized = tpFrame(layer);
       if (!lock.wasOn()) {
         if (calcWidth) lock.setFrame(sized = {sized.x, sized.y, solved.width, sized.height});
         if (calcHeight) lock.setFrame({sized.x, sized.y, sized.width, solved.height});
@@ -188,7 +189,10 @@ bool applyConstrained(const LayerPtr& layer, Solving& solving, bool loadBreakpoi
   }
 
   if (autoWidthText && !calcWidth)
-    if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) text->setTextBehaviour(0);
+    if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) {
+      tpFlushFrame(*text);
+      text->setTextBehaviour(0);
+    }
   fixInvalidConstraints(layer, solving);
   return childrenDone;
 }
@@ -233,7 +237,7 @@ bool repairAxis(ConstraintRules& rules, Slot lead, Slot trail, Slot size, Slot c
 // Repairs both axes (or, with `apply` false, answers whether it would).
 bool repair(const LayerPtr& layer, ConstraintRules& rules, bool apply) {
   using R = ConstraintRules;
-  const gfx::Rect frame = layer->frame();
+  const gfx::Rect frame = tpFrame(layer);
   const gfx::Size parent = tpParentSize(layer);
   bool horizontal = repairAxis(rules, &R::left, &R::right, &R::width, &R::centerHorizontally, frame.x, frame.width,
                                parent.width, apply);
@@ -257,7 +261,7 @@ bool fixInvalidConstraints(const LayerPtr& layer, const Solving& solving) {
 
 gfx::Size tpParentSize(const std::shared_ptr<sketch::MSLayer>& layer) {
   const sketch::MSLayerGroup* parent = layer ? layer->parentGroupPointer() : nullptr;
-  return parent ? parent->frame().size() : gfx::Size{};
+  return parent ? tpFrame(*parent).size() : gfx::Size{};
 }
 
 bool tpIsEnabled(const std::shared_ptr<TDModelConstraint>& member) { return member && member->enabled; }
@@ -278,6 +282,7 @@ void tp_applyModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
   tpProtect("-[NSObject(MSLayerZelto) tp_applyModelConstraints:]", [&] {
     if (!layer || !layer->isKindOfClass("MSLayer") || tp_isDetachingOrCreatingSymbol || tp_isApplyingConstraints(layer))
       return;
+    LayoutFrames frames;
     LayerPtr parent = layer->parentGroup();
     if (parent && tpIsStack(parent)) return applyUnderStack(layer, parent);
     if (hasPadding(parent)) return applyUnderPadding(layer, parent);
@@ -302,6 +307,7 @@ void tp_applyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>
   tpProtect("-[NSObject(MSLayerZelto) tp_applyModelConstraintsForSublayers]", [&] {
     if (!layer || tp_isDetachingOrCreatingSymbol || tp_isApplyingSublayersConstraints(layer)) return;
     LayerFlagScope busy(layer, setTp_isApplyingSublayersConstraints);
+    LayoutFrames frames;
     if (tpIsStack(layer)) {
       tp_stackGroupApplyModelConstraintsForSublayers(layer);
       return;
@@ -323,7 +329,7 @@ void tp_loadDataForBreakPoint(const std::shared_ptr<sketch::MSLayer>& layer, boo
     if (!layer) return;
     IgnoringUpdates quiet;
     if (applyFrame)
-      if (auto stored = tp_viewFrame(layer); stored && *stored != layer->frame()) layer->setRect(*stored);
+      if (auto stored = tp_viewFrame(layer); stored && *stored != tpFrame(layer)) tpSetFrame(layer, *stored);
     rt::Value hidden = tp_getProperty(layer, "hidden");
     if (!hidden.isNull()) layer->setIsVisible(!hidden.boolValue());
   });
@@ -333,7 +339,7 @@ void tp_storeGroupBreakpointFramesAfterLayout(const std::shared_ptr<sketch::MSLa
   tpProtect("-[NSObject(MSLayerZelto) tp_storeGroupBreakpointFramesAfterLayout:]", [&] {
     if (!layer || tp_isArtboard(layer) || tp_isSymbolMaster(layer)) return;
     if (resize) {
-      tpGroupResizeToFitChildren(layer);
+      tpFitGroupToLayers(layer);
       if (hasBaseFrame(layer)) tp_viewStoreFrameIfRequired(layer);
     }
     if (auto layers = tp_layers(layer))
@@ -355,6 +361,8 @@ bool tp_fixInvalidConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     if (!repair(layer, rules, true)) return false;
     rules.writeChangesTo(*constraints, before);
     setTp_constraints(layer, constraints);
+    // The panels read the frames they show from the host.
+    tpFlushFrames();
     ns::NotificationCenter::defaultCenter().post(kTDConstraintsPinsUpdatedNotification, layer,
                                                  rt::Value::dictOf({{kTDNotificationsSenderKey, rt::Value(layer)}}));
     return true;
@@ -388,7 +396,7 @@ bool tp_groupHasStaticSize(const std::shared_ptr<sketch::MSLayer>& layer) {
 double tp_wrappingContentHeight(const std::shared_ptr<sketch::MSLayer>& layer) {
   double bottom = 0;
   if (auto layers = tp_layers(layer))
-    for (const auto& sublayer : *layers) bottom = std::max(bottom, sublayer->frame().maxY());
+    for (const auto& sublayer : *layers) bottom = std::max(bottom, tpFrame(sublayer).maxY());
   return bottom;
 }
 

@@ -11,6 +11,7 @@
 #include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/frame_constraints.h"
+#include "plugin/layout/frame_overlay.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/notifications.h"
@@ -98,6 +99,7 @@ void TPDocumentObserver::currentArtboardUnselected() {
 
 void TPDocumentObserver::currentDocumentUpdated() {
   protect("-[TPDocumentObserver currentDocumentUpdated]", [&] {
+    LayoutFrames frames;
     updateSelectionParent();
     storeBreakpointData();
     if (mouseIsDown()) {
@@ -198,6 +200,7 @@ void TPDocumentObserver::applyPaddingForSelection() {
 }
 
 void TPDocumentObserver::updateParentStacksAndPadding() {
+  LayoutFrames frames;
   ++layoutPasses_;
   // The nearest stack or padded group among each layer, its parent and its
   // grandparent; each once, in the order found.

@@ -12,6 +12,7 @@
 #include "plugin/layout/stack_sizes.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
+#include "plugin/layout/frame_overlay.h"
 
 namespace zelto {
 namespace {
@@ -60,7 +61,7 @@ std::shared_ptr<TDModelViewConstraints> tp_updateConstraintsFromFrame(const std:
     if (found && !lookup.isCurrentBreakpoint) set = set->copyAs<Set>();
     if (!set) return nullptr;
 
-    const gfx::Rect frame = layer->frame();
+    const gfx::Rect frame = tpFrame(layer);
     const gfx::Size parentSize = tpParentSize(layer);
     const double x = frame.x, y = frame.y, w = frame.width, h = frame.height;
     const double pw = parentSize.width, ph = parentSize.height;

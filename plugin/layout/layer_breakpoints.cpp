@@ -11,6 +11,7 @@
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/layer_properties.h"
 #include "plugin/layout/stored_value_mirror.h"
+#include "plugin/layout/frame_overlay.h"
 
 namespace zelto {
 namespace {
@@ -130,7 +131,7 @@ bool frameDerivedAt(const std::shared_ptr<sketch::MSLayer>& layer, int width) {
   std::optional<gfx::Rect> inherited =
       rectFromArray(tpBreakpointValue(layer, "frameAsArray", static_cast<float>(width - 1)).value);
   if (!inherited) return false;
-  const gfx::Rect& frame = layer->frame();
+  const gfx::Rect& frame = tpFrame(layer);
   if (!computing) return frame == *inherited;
   bool origin = false, computesWidth = false, computesHeight = false;
   computing->affectsOrigin(origin, computesWidth, computesHeight);
@@ -158,7 +159,7 @@ int tp_screenEffectiveBreakpoint(const std::shared_ptr<sketch::MSLayer>& layer) 
   auto mirror = enabledMirror(artboard);
   const EnabledBreakpoints& enabled = enabledBreakpoints(mirror, artboard);
   if (!enabled.has || enabled.widths.empty()) return 0;
-  float artboardWidth = static_cast<float>(artboard->frame().width);
+  float artboardWidth = static_cast<float>(tpFrame(artboard).width);
   if (artboardWidth < static_cast<float>(enabled.widths.back())) return 0;
   for (int width : enabled.widths)
     if (static_cast<float>(width) <= artboardWidth) return width;
@@ -171,7 +172,7 @@ std::optional<int> tpOverrideWidthInForce(const std::shared_ptr<sketch::MSLayer>
   if (!ceiling) {
     auto artboard = breakpointArtboard(layer);
     if (!artboard) return std::nullopt;
-    ceiling = static_cast<float>(artboard->frame().width);
+    ceiling = static_cast<float>(tpFrame(artboard).width);
   }
   Overrides stored = overrides(layer);
   for (int width : stored.widths) {
@@ -374,11 +375,11 @@ void tp_viewStoreFrameIfRequired(const std::shared_ptr<sketch::MSLayer>& layer) 
     if (!hasBase)
       // Met for the first time at a breakpoint: this frame is the default
       // layout's.
-      setTp_viewFrame(layer, layer->frame(), true);
+      setTp_viewFrame(layer, tpFrame(layer), true);
     else if (frameDerivedAt(layer, effective))
       setTp_viewFrame(layer, std::nullopt, false);
     else
-      setTp_viewFrame(layer, layer->frame(), effective == 0);
+      setTp_viewFrame(layer, tpFrame(layer), effective == 0);
     if (tp_isGroup(layer)) tp_storeGroupBreakpointFramesAfterLayout(layer, false);
   });
 }

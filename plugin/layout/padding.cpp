@@ -12,6 +12,7 @@
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
+#include "plugin/layout/frame_overlay.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/page_mark.h"
 #include "plugin/layout/stack_settings.h"
@@ -57,7 +58,7 @@ struct Bounds {
 Bounds contentBounds(const LayerList& layers) {
   Bounds bounds{};
   for (std::size_t i = 1; i < layers.size(); ++i) {
-    gfx::Rect rect = layers[i] ? layers[i]->absoluteRect() : gfx::Rect();
+    gfx::Rect rect = layers[i] ? tpAbsoluteRect(*layers[i]) : gfx::Rect();
     if (i == 1) {
       bounds = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
       continue;
@@ -127,6 +128,7 @@ void tp_applyPadding(const std::shared_ptr<sketch::MSLayer>& group) {
     if (!layers || layers->size() < 2) return;
     const auto& background = layers->front();
     if (!canBeBackground(background)) return;
+    LayoutFrames frames;
 
     if (tp_isSymbolMaster(group))
       tp_prepareMasterForInstanceResize(group);
@@ -152,9 +154,9 @@ void tp_applyPadding(const std::shared_ptr<sketch::MSLayer>& group) {
     target.height = std::max(content.maxY + padding->bottom - target.y, 1.0);
     // An unchanged background neither moves nor refits the group, so a
     // second pass over the same layers writes nothing.
-    if (background->absoluteRect() != target) {
-      background->setAbsoluteRect(target);
-      tpGroupResizeToFitChildren(group);
+    if (tpAbsoluteRect(*background) != target) {
+      tpSetAbsoluteRect(background, target);
+      tpFitGroupToLayers(group);
     }
 
     if (!group->parentPage()) return;
@@ -167,9 +169,9 @@ void tp_applyPadding(const std::shared_ptr<sketch::MSLayer>& group) {
     // Plain groups fit themselves above; a top-level container fits only
     // this way, and must stay where it is on its page.
     auto parent = group->parentGroup();
-    gfx::Point origin = parent ? parent->frame().origin() : gfx::Point();
-    fitted->resizeToFitChildren();
-    if (parent) parent->setOrigin(origin);
+    gfx::Point origin = parent ? tpFrame(*parent).origin() : gfx::Point();
+    tpFitGroupToLayers(fitted, true);
+    if (parent) tpSetFrame(parent, {origin, tpFrame(*parent).size()});
   });
 }
 
@@ -179,11 +181,11 @@ void tp_autofillPadding(const std::shared_ptr<sketch::MSLayer>& group) {
     auto layers = tp_layers(group);
     if (!layers || layers->size() < 2) return;
     const auto& background = layers->front();
-    if (group->frame().size() != background->frame().size()) return;
+    if (tpFrame(group).size() != tpFrame(background).size()) return;
     if (!canBeBackground(background)) return;
 
     Bounds content = contentBounds(*layers);
-    gfx::Rect rect = background->absoluteRect();
+    gfx::Rect rect = tpAbsoluteRect(*background);
     auto padding = TDModel::create<TDModelViewPadding>();
     padding->left = static_cast<float>(content.minX - rect.x);
     padding->top = static_cast<float>(content.minY - rect.y);
@@ -199,7 +201,7 @@ std::shared_ptr<sketch::MSRectangleShape> tp_addBackgroundRect(const std::shared
     auto container = tp_isGroup(group) ? asGroup(group) : nullptr;
     if (!container) return nullptr;
     auto rect = std::make_shared<sketch::MSRectangleShape>();
-    rect->setFrame({0, 0, container->frame().width, container->frame().height});
+    rect->setFrame({0, 0, tpFrame(*container).width, tpFrame(*container).height});
     if (auto style = tpStyle(rect))
       style->addStylePartOfType(0)->setColor(sketch::MSColor::colorWithRed(0.9, 0.9, 0.9, 1.0));
     rect->setName("Background");

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/sketch/layer.h"
+#include "plugin/layout/frame_overlay.h"
 
 namespace zelto {
 
@@ -43,12 +44,12 @@ class ProportionLockOff {
   bool wasOn() const { return wasOn_; }
 
   void setFrame(const gfx::Rect& frame) {
-    if (frame == layer_->frame()) return;
+    if (frame == tpFrame(layer_)) return;
     if (wasOn_ && !switched_) {
       layer_->setConstrainProportions(false);
       switched_ = true;
     }
-    layer_->setRect(frame);
+    tpSetFrame(layer_, frame);
   }
 
  private:

@@ -6,10 +6,12 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/test_reset.h"
 #include "plugin/host/flags.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
+#include "plugin/layout/frame_overlay.h"
 #include "plugin/layout/layer_breakpoints.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/padding.h"
@@ -51,7 +53,7 @@ StackPass startPass(const std::shared_ptr<sketch::MSLayer>& stack) {
   const bool widthSet = tp_layerHasWidthConstraints(stack), heightSet = tp_layerHasHeightConstraints(stack);
   pass.crossFixed = pass.type == 0 ? widthSet : pass.horizontal ? heightSet : true;
   pass.mainFixed = (pass.horizontal && widthSet) || (pass.type == 0 && heightSet);
-  const gfx::Rect frame = stack->frame();
+  const gfx::Rect frame = tpFrame(stack);
   const gfx::Rect last = tp_stackGroupLastCalculatedFrame(stack);
   // The user is resizing the stack along its main axis.
   pass.mainLengthChanged = last.width > 0 && tp_isSelectedOrParentSelected(stack) &&
@@ -79,7 +81,7 @@ StackOrder stackOrder(const std::shared_ptr<sketch::MSLayer>& stack, bool horizo
   }
   const bool byX = horizontal != tp_stackGroupIsFlippingDirection(stack);
   std::stable_sort(order.begin(), order.end(), [byX](const auto* a, const auto* b) {
-    return byX ? (*a)->frame().x < (*b)->frame().x : (*a)->frame().y < (*b)->frame().y;
+    return byX ? tpFrame(**a).x < tpFrame(**b).x : tpFrame(**a).y < tpFrame(**b).y;
   });
   return order;
 }
@@ -104,7 +106,8 @@ float crossLength(const std::shared_ptr<sketch::MSLayer>& stack, const StackPass
   } else {
     largest = tp_stackGroupMaxSublayerSize(stack, nullptr);
   }
-  const float current = static_cast<float>(pass.horizontal ? stack->frame().height : stack->frame().width);
+  const gfx::Rect frame = tpFrame(stack);
+  const float current = static_cast<float>(pass.horizontal ? frame.height : frame.width);
   const float child = static_cast<float>(pass.horizontal ? largest.height : largest.width);
   float length = current - child <= 2 || pass.mainLengthChanged ? std::max(current, child) : std::ceil(child);
   if (pass.crossFixed) length = std::max(1.0f, std::min(current, length));
@@ -121,14 +124,14 @@ OfferedSize offeredTo(const std::shared_ptr<sketch::MSLayer>& stack, const std::
   };
   OfferedSize offered;
   if (pass.horizontal) {
-    offered.width = pass.sizes ? entry(true) : static_cast<float>(stack->frame().width);
+    offered.width = pass.sizes ? entry(true) : static_cast<float>(tpFrame(stack).width);
     offered.height = pass.crossLength;
     offered.spreadH = pass.spread;
     offered.spreadW = pass.sizes.has_value();
     offered.containerLimitsH = pass.crossFixed;
   } else {
     offered.width = pass.crossLength;
-    offered.height = pass.sizes ? entry(false) : static_cast<float>(stack->frame().height);
+    offered.height = pass.sizes ? entry(false) : static_cast<float>(tpFrame(stack).height);
     offered.spreadH = pass.sizes.has_value();
     offered.spreadW = pass.spread;
     offered.containerLimitsW = pass.crossFixed;
@@ -159,7 +162,7 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const StackOrder&
   }
 
   if (renderingSymbol()) {
-    tpGroupResizeToFitChildren(child);
+    tpFitGroupToLayers(child);
     if (renderingSymbol() && tp_padding(child)) tp_applyPadding(child);
   }
 
@@ -169,7 +172,7 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const StackOrder&
   // whatever the spacing.
   float main = 0;
   if (previous) {
-    const gfx::Rect& p = previous->frame();
+    const gfx::Rect p = tpFrame(*previous);
     const double start = pass.horizontal ? p.x : p.y;
     const double end = start + (pass.horizontal ? p.width : p.height) + pass.spacing;
     main = std::ceil(static_cast<float>(end));
@@ -181,7 +184,7 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const StackOrder&
   const float x = pass.horizontal ? main : cross, y = pass.horizontal ? cross : main;
   const gfx::Rect rect(std::nearbyint(x), std::nearbyint(y), tpWholeLength(static_cast<float>(size.width)),
                        tpWholeLength(static_cast<float>(size.height)));
-  if (rect == child->frame() && !renderingSymbol()) return;
+  if (rect == tpFrame(child) && !renderingSymbol()) return;
 
   ProportionLockOff(child).setFrame(rect);
   tp_applyModelConstraintsForSublayers(child);
@@ -192,7 +195,8 @@ void placeChild(const std::shared_ptr<sketch::MSLayer>& stack, const StackOrder&
 void dropHiddenInstances(const std::shared_ptr<sketch::MSLayer>& stack) {
   for (const auto& child : tpChildren(stack)) {
     if (!tp_isHiddenSymbolInstance(child)) continue;
-    child->setRect(gfx::Rect());
+    tpSetFrame(child, gfx::Rect());
+    tpFlushFrame(*child);
     child->removeFromParent();
   }
 }
@@ -201,9 +205,9 @@ void resizeMaster(const std::shared_ptr<sketch::MSLayer>& stack) {
   auto master = stack->parentGroup();
   if (!master) return;
   tp_prepareMasterForInstanceResize(master);
-  const gfx::Point origin = master->frame().origin();
-  master->resizeToFitChildren();
-  master->setOrigin(origin);
+  const gfx::Rect before = tpFrame(master);
+  tpFitGroupToLayers(master, true);
+  tpSetFrame(master, {before.origin(), tpFrame(master).size()});
 }
 
 }  // namespace
@@ -211,15 +215,23 @@ void resizeMaster(const std::shared_ptr<sketch::MSLayer>& stack) {
 namespace {
 
 std::uint64_t stackPasses = 0;  // main thread only
+std::function<void(const sketch::MSLayer&)> passWatcher;
+
+void resetPassWatcher() { passWatcher = nullptr; }
+[[maybe_unused]] const bool kResetPassWatcher = registerTestReset(&resetPassWatcher);
 
 }  // namespace
 
 std::uint64_t tp_stackPassCount() { return stackPasses; }
 
+void setTpStackPassWatcher(std::function<void(const sketch::MSLayer&)> watcher) { passWatcher = std::move(watcher); }
+
 void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& stack) {
   tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupApplyModelConstraintsForSublayers]", [&] {
     if (!stack || tp_isExporting || tp_isDetachingOrCreatingSymbol) return;
+    LayoutFrames frames;
     ++stackPasses;
+    if (passWatcher) passWatcher(*stack);
     if (const LayerList* children = tpLayersRef(stack.get())) tpPrefetchLayoutData(*children);
     StackPass pass = startPass(stack);
     const StackOrder order = stackOrder(stack, pass.horizontal);
@@ -229,7 +241,7 @@ void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch
     for (std::size_t i = 0; i < order.size(); ++i) placeChild(stack, order, i, pass);
 
     if (renderingSymbol() && !stack->parentPage()) dropHiddenInstances(stack);
-    tpGroupResizeToFitChildren(stack);
+    tpFitGroupToLayers(stack);
     if (const LayerList* children = tpLayersRef(stack.get()))
       for (std::size_t i = 0; i < children->size(); ++i) {
         const std::shared_ptr<sketch::MSLayer> child = (*children)[i];
@@ -239,7 +251,7 @@ void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch
     // the pass made it.
     if (!tp_isSelectedOrParentSelected(stack)) tp_applyModelConstraints(stack);
     tp_stackGroupUpdateContainersAndPins(stack);
-    setTp_stackGroupLastCalculatedFrame(stack, stack->absoluteRect());
+    setTp_stackGroupLastCalculatedFrame(stack, tpAbsoluteRect(*stack));
     if (pass.resizesMaster) resizeMaster(stack);
   });
 }
@@ -260,7 +272,7 @@ gfx::Size tp_stackGroupMaxSublayerSize(const std::shared_ptr<sketch::MSLayer>& s
   if (sizes) {
     for (const auto& [id, size] : *sizes) growTo(largest, size);
   } else {
-    for (const auto& child : tpLayersOrEmpty(stack.get())) growTo(largest, child->absoluteRect().size());
+    for (const auto& child : tpLayersOrEmpty(stack.get())) growTo(largest, tpAbsoluteRect(*child).size());
   }
   return largest;
 }
@@ -287,13 +299,14 @@ bool tp_isSelectedOrParentSelected(const std::shared_ptr<sketch::MSLayer>& layer
 
 void tp_stackGroupUpdateContainersAndPins(const std::shared_ptr<sketch::MSLayer>& stack) {
   if (!stack) return;
+  LayoutFrames frames;
   // Each ancestor is fitted to its layers; the walk ends at the first one
   // that does not change, or at a symbol master.
   for (std::shared_ptr<sketch::MSLayer> ancestor = stack->parentGroup(); ancestor; ancestor = ancestor->parentGroup()) {
     if (tp_isArtboard(ancestor) && tp_isSymbolMaster(ancestor)) return;
-    const gfx::Rect before = ancestor->frame();
-    tpGroupResizeToFitChildren(ancestor);
-    if (ancestor->frame() == before) return;
+    const gfx::Rect before = tpFrame(ancestor);
+    tpFitGroupToLayers(ancestor);
+    if (tpFrame(ancestor) == before) return;
     tp_applyModelConstraints(ancestor);
   }
 }
@@ -305,6 +318,7 @@ void zeltoUpdateFrameRecursive(const std::shared_ptr<sketch::MSLayer>& layer) {
 
 void zeltoUpdateFrameRecursive(const std::shared_ptr<sketch::MSLayer>& layer, LayerList& visited) {
   if (!layer) return;
+  LayoutFrames frames;
   auto seen = [&](const std::shared_ptr<sketch::MSLayer>& candidate) {
     return std::any_of(visited.begin(), visited.end(), [&](const auto& v) { return v.get() == candidate.get(); });
   };
@@ -314,9 +328,12 @@ void zeltoUpdateFrameRecursive(const std::shared_ptr<sketch::MSLayer>& layer, La
     return;
   }
   if (tpIsStack(layer)) tp_applyModelConstraintsForSublayers(layer);
-  if (tp_isGroup(layer)) tpGroupResizeToFitChildren(layer);
+  if (tp_isGroup(layer)) tpFitGroupToLayers(layer);
   if (tp_isTextLayer(layer))
-    if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) text->adjustFrameToFit();
+    if (auto text = std::dynamic_pointer_cast<sketch::MSTextLayer>(layer)) {
+      tpFlushFrame(*text);
+      text->adjustFrameToFit();
+    }
   visited.push_back(layer);
   for (const auto& child : tpChildren(layer)) zeltoUpdateFrameRecursive(child, visited);
 }

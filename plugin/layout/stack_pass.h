@@ -4,6 +4,7 @@
 // axis and written to the host; then the stack and its ancestors fitted and
 // a symbol master the stack drives resized.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,8 @@ namespace zelto {
 void tp_stackGroupApplyModelConstraintsForSublayers(const std::shared_ptr<sketch::MSLayer>& stack);
 // How many passes have run in this process, for measuring.
 std::uint64_t tp_stackPassCount();
+// Tests: told of each stack as its pass starts (empty: nobody).
+void setTpStackPassWatcher(std::function<void(const sketch::MSLayer&)> watcher);
 // Offset on the cross axis: 0 for alignments 1, 2 and 5, the far edge for
 // 3 and 4, centred otherwise; not rounded.
 float tp_layerPositionWithSize(float size, float containerSize, int alignment);

@@ -16,6 +16,7 @@
 #include "plugin/layout/stored_value_mirror.h"
 #include "plugin/model/constraint.h"
 #include "plugin/model/decoder.h"
+#include "plugin/layout/frame_overlay.h"
 
 namespace zelto {
 namespace {
@@ -117,7 +118,7 @@ void store(const std::shared_ptr<sketch::MSLayer>& layer, const char* key, const
 LayerList sortedAlong(const std::shared_ptr<sketch::MSLayer>& layer, bool byX) {
   LayerList sorted = tpChildren(layer);
   std::stable_sort(sorted.begin(), sorted.end(), [byX](const auto& a, const auto& b) {
-    return byX ? a->frame().x < b->frame().x : a->frame().y < b->frame().y;
+    return byX ? tpFrame(a).x < tpFrame(b).x : tpFrame(a).y < tpFrame(b).y;
   });
   return sorted;
 }
@@ -127,8 +128,8 @@ LayerList sortedAlong(const std::shared_ptr<sketch::MSLayer>& layer, bool byX) {
 float gapSum(const LayerList& sorted, bool alongX) {
   float sum = 0;
   for (std::size_t i = 1; i < sorted.size(); ++i) {
-    const gfx::Rect& a = sorted[i - 1]->frame();
-    const gfx::Rect& b = sorted[i]->frame();
+    const gfx::Rect& a = tpFrame(sorted[i - 1]);
+    const gfx::Rect& b = tpFrame(sorted[i]);
     sum += static_cast<float>(alongX ? b.x - (a.x + a.width) : b.y - (a.y + a.height));
   }
   return sum;
@@ -271,10 +272,10 @@ float tp_stackGroupGuessSpacingForType(const std::shared_ptr<sketch::MSLayer>& l
   LayerList layers = tpChildren(layer);
   if (layers.empty()) return 0;
   bool horizontal = type == 1;
-  const gfx::Rect& frame = layer->frame();
+  const gfx::Rect& frame = tpFrame(layer);
   float length = static_cast<float>(horizontal ? frame.width : frame.height);
   float sum = 0;
-  for (const auto& child : layers) sum += static_cast<float>(horizontal ? child->frame().width : child->frame().height);
+  for (const auto& child : layers) sum += static_cast<float>(horizontal ? tpFrame(child).width : tpFrame(child).height);
   float gaps = layers.size() > 1 ? static_cast<float>(layers.size() - 1) : 1.0f;
   // Overlapping children give no negative guess.
   return std::max(0.0f, std::nearbyint((length - sum) / gaps));
@@ -283,10 +284,10 @@ float tp_stackGroupGuessSpacingForType(const std::shared_ptr<sketch::MSLayer>& l
 std::int32_t tp_stackGroupGuessAlignForType(const std::shared_ptr<sketch::MSLayer>& layer, std::int32_t type) {
   if (!layer) return 0;
   bool horizontal = type == 1;
-  float far = static_cast<float>(horizontal ? layer->frame().height : layer->frame().width);
+  float far = static_cast<float>(horizontal ? tpFrame(layer).height : tpFrame(layer).width);
   bool allAtStart = true, allAtEnd = true;
   for (const auto& child : tpChildren(layer)) {
-    const gfx::Rect& f = child->frame();
+    const gfx::Rect& f = tpFrame(child);
     double start = horizontal ? f.y : f.x;
     double end = horizontal ? f.y + f.height : f.x + f.width;
     allAtStart = allAtStart && std::round(static_cast<float>(start)) == 0;
@@ -308,7 +309,7 @@ float tp_stackGroupCurrentSpacing(const std::shared_ptr<sketch::MSLayer>& layer,
   if (ordered.size() < 2) return tp_stackGroupSpacing(layer);
   bool horizontal = tp_stackGroupType(layer) == 1;
   auto gap = [horizontal](const sketch::MSLayer& a, const sketch::MSLayer& b) {
-    const gfx::Rect &fa = a.frame(), &fb = b.frame();
+    const gfx::Rect &fa = tpFrame(a), &fb = tpFrame(b);
     return static_cast<float>(horizontal ? fb.x - (fa.x + fa.width) : fb.y - (fa.y + fa.height));
   };
   float candidate = gap(*ordered[0], *ordered[1]);
@@ -321,15 +322,15 @@ void tp_stackGroupApplySpacing(const std::shared_ptr<sketch::MSLayer>& layer, fl
   bool horizontal = type == 1;
   LayerList sorted = sortedAlong(layer, horizontal);
   for (std::size_t i = 1; i < sorted.size(); ++i) {
-    const gfx::Rect& previous = sorted[i - 1]->frame();
-    gfx::Point origin = sorted[i]->frame().origin();
+    const gfx::Rect& previous = tpFrame(sorted[i - 1]);
+    gfx::Point origin = tpFrame(sorted[i]).origin();
     if (horizontal)
       origin.x = std::ceil(previous.x + previous.width + spacing);
     else
       origin.y = std::ceil(previous.y + previous.height + spacing);
-    sorted[i]->setOrigin(origin);
+    tpSetFrame(sorted[i], {origin, tpFrame(sorted[i]).size()});
   }
-  tpGroupResizeToFitChildren(layer);
+  tpFitGroupToLayers(layer);
 }
 
 }  // namespace zelto

@@ -13,6 +13,7 @@
 #include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
+#include "plugin/layout/frame_overlay.h"
 
 namespace zelto {
 namespace {
@@ -99,10 +100,13 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
   std::optional<ConstraintRules> own;
   if (const ConstraintRules* read = tpConstraintRulesIfExist(layer)) own = *read;
   const ConstraintRules* c = own ? &*own : nullptr;
-  const float w0 = static_cast<float>(layer->frame().width);
-  const float h0 = static_cast<float>(layer->frame().height);
+  const float w0 = static_cast<float>(tpFrame(layer).width);
+  const float h0 = static_cast<float>(tpFrame(layer).height);
   auto text = textLayer(layer);
-  if (text) text->adjustFrameToFit();
+  if (text) {
+    tpFlushFrame(*text);
+    text->adjustFrameToFit();
+  }
 
   auto parent = layer->parentGroup();
   bool inStack = parent && tpIsStack(parent);
@@ -132,11 +136,15 @@ gfx::Size tp_layerSize(const std::shared_ptr<sketch::MSLayer>& layer, const Offe
   } else if (!widthFixed) {
     W = w0;
     if (autoText) {
+      tpFlushFrame(*text);
       text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth));
-      W = static_cast<float>(text->frame().width);
+      W = static_cast<float>(tpFrame(text).width);
     }
   }
-  if (offered.spreadW && text) text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::Fixed));
+  if (offered.spreadW && text) {
+    tpFlushFrame(*text);
+    text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::Fixed));
+  }
 
   bool heightFixed = (inH && height.enabled) || (height.enabled && height.constant > 0);
   if (!heightFixed && offered.spreadH && ch > 0) {
@@ -207,7 +215,7 @@ StackSizesByPosition calcSizesByWeight(const std::shared_ptr<sketch::MSLayer>& s
     const auto& child = layers[index];
     const ConstraintRules* c = tpConstraintRulesIfExist(child);
     const Member size = member(c, axis.size), min = member(c, axis.min), max = member(c, axis.max);
-    const float current = lengthOf(child->frame(), horizontal);
+    const float current = lengthOf(tpFrame(child), horizontal);
     auto text = textLayer(child);
     const bool autoText = text && tp_isAutoWidth(child);
     const bool atBound = (min.enabled && current == min.constant) || (max.enabled && current == max.constant);
@@ -217,7 +225,10 @@ StackSizesByPosition calcSizesByWeight(const std::shared_ptr<sketch::MSLayer>& s
     if (autoText)
       tpProtect("-[NSObject(MSLayerZelto) tp_stackGroupCalcSublayersSizeByWeightWithTargetSize:horizontal:"
                 "dynamicLayersPtr:minMaxHitAreDynamic:]",
-                [&] { text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth)); });
+                [&] {
+                  tpFlushFrame(*text);
+                  text->setTextBehaviour(static_cast<int>(sketch::TextBehaviour::AutoWidth));
+                });
 
     if (fixed) {
       OfferedSize own;
@@ -300,7 +311,7 @@ std::optional<StackSizesByPosition> tpStackGroupSizesByPosition(const std::share
                      if (!stack || tp_stackGroupIsCalculatingSize(stack)) return std::nullopt;
                      LayerFlagScope calculating(stack, &setTp_stackGroupIsCalculatingSize);
                      const bool horizontal = tp_stackGroupType(stack) == 1;
-                     return calcSizesByWeight(stack, lengthOf(stack->frame(), horizontal), horizontal, nullptr, false);
+                     return calcSizesByWeight(stack, lengthOf(tpFrame(stack), horizontal), horizontal, nullptr, false);
                    });
 }
 
@@ -314,8 +325,8 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
   auto parent = layer ? layer->parentGroup() : nullptr;
   if (!parent) return;
   const Axis axis = mainAxis(horizontal);
-  const float parentLength = lengthOf(parent->frame(), horizontal);
-  const float own = lengthOf(layer->frame(), horizontal);
+  const float parentLength = lengthOf(tpFrame(parent), horizontal);
+  const float own = lengthOf(tpFrame(layer), horizontal);
   const ConstraintRules rules = ConstraintRules::of(constraints);
   const float weight = (rules.*axis.size).multiplier;
   const float maxConstant = (rules.*axis.max).constant;
@@ -328,7 +339,7 @@ void tp_stackSublayerUpdateMultiplierByWeight(const std::shared_ptr<sketch::MSLa
 
   float othersLength = 0, othersWeight = 0;
   for (const auto& other : flexible) {
-    othersLength += lengthOf(other->frame(), horizontal);
+    othersLength += lengthOf(tpFrame(other), horizontal);
     othersWeight += member(tpConstraintRulesIfExist(other), axis.size).multiplier;
   }
 
@@ -426,7 +437,7 @@ float tp_wantedWidthForHeight(const std::shared_ptr<sketch::MSLayer>& layer, flo
     }
     return wanted;
   }
-  return static_cast<float>(sizeWithinParent(layer, static_cast<float>(layer->frame().width), height).width);
+  return static_cast<float>(sizeWithinParent(layer, static_cast<float>(tpFrame(layer).width), height).width);
 }
 
 namespace {
@@ -446,7 +457,7 @@ float wantedHeightForWidth(const std::shared_ptr<sketch::MSLayer>& layer, float 
     return wanted;
   }
   return static_cast<float>(
-      sizeWithinParent(layer, width, static_cast<float>(layer->frame().height), parentLimits).height);
+      sizeWithinParent(layer, width, static_cast<float>(tpFrame(layer).height), parentLimits).height);
 }
 
 }  // namespace

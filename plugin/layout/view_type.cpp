@@ -11,6 +11,7 @@
 #include "plugin/layout/frame_constraints.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/model/view_constraints.h"
+#include "plugin/layout/frame_overlay.h"
 
 namespace zelto {
 namespace {
@@ -93,18 +94,18 @@ void tp_arrangeLayersWithPadding(const std::shared_ptr<sketch::MSLayer>& contain
     LayerList ordered = *layers;
     // Reading order: top to bottom, then left to right.
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-      const gfx::Rect &fa = a->frame(), &fb = b->frame();
+      const gfx::Rect &fa = tpFrame(a), &fb = tpFrame(b);
       return fa.y != fb.y ? fa.y < fb.y : fa.x < fb.x;
     });
 
-    const gfx::Rect first = ordered.front()->frame();
+    const gfx::Rect first = tpFrame(ordered.front());
     const double rowX = first.x;
     gfx::Point position = first.origin();
     double previousTop = first.y;
     double rowHeight = first.height;
     int inRow = 0;
     for (const auto& layer : ordered) {
-      const double top = layer->frame().y;
+      const double top = tpFrame(layer).y;
       bool newRow = itemsPerRow > 0    ? inRow >= itemsPerRow
                     : itemsPerRow == 0 ? top >= previousTop + rowHeight * 0.5
                                        : false;
@@ -114,9 +115,9 @@ void tp_arrangeLayersWithPadding(const std::shared_ptr<sketch::MSLayer>& contain
         rowHeight = 1;
       }
       previousTop = top;
-      layer->setOrigin(position);
-      position.x += layer->frame().width + gap;
-      rowHeight = std::max(rowHeight, layer->frame().height);
+      tpSetFrame(layer, {position, tpFrame(layer).size()});
+      position.x += tpFrame(layer).width + gap;
+      rowHeight = std::max(rowHeight, tpFrame(layer).height);
       ++inRow;
     }
   });
@@ -196,7 +197,7 @@ void tp_fixBadModelConstraints(const std::shared_ptr<sketch::MSLayer>& layer,
     std::optional<Rules> rules = rulesToFix(layer, constraints, &width);
     if (!rules || !layer) return;
     const Rules before = *rules;
-    const gfx::Rect frame = layer->frame();
+    const gfx::Rect frame = tpFrame(layer);
     const gfx::Size parent = tpParentSize(layer);
     const bool horizontal = isHorizontalStack(stackType);
     if (horizontal)

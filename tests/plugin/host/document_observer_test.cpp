@@ -7,6 +7,7 @@
 #include "plugin/layout/layer_properties.h"
 #include "plugin/layout/notifications.h"
 #include "plugin/layout/padding.h"
+#include "plugin/layout/stack_pass.h"
 #include "plugin/layout/stack_settings.h"
 #include "plugin/layout/view_type.h"
 #include "plugin/model/view_constraints.h"
@@ -22,14 +23,11 @@ class DocumentObserverTest : public StackTest {
     StackTest::SetUp();
     observer = TPDocumentObserver::make();
     observer->setDocument(document);
-    // Which groups the host fitted, in order: a stack pass fits its stack.
-    fitHook = sketch::MSLayerGroup::staticClass().hookSelector(
-        "resizeToFitChildrenWithOption:", rt::HookPosition::After, [this](rt::HookInfo& info) {
-          if (auto group = std::dynamic_pointer_cast<sketch::MSLayer>(info.instance)) fitted.push_back(group->name());
-        });
+    // Which stacks were laid out, in order.
+    setTpStackPassWatcher([this](const sketch::MSLayer& stack) { laidOut.push_back(stack.name()); });
   }
   void TearDown() override {
-    rt::Class::removeHook(fitHook);
+    setTpStackPassWatcher(nullptr);
     appkit::NSEvent::setPressedMouseButtons(0);
     StackTest::TearDown();
   }
@@ -39,11 +37,10 @@ class DocumentObserverTest : public StackTest {
     return stackIn(parent, frame, 0, 10, 2, name);
   }
   static std::shared_ptr<Set> pinnedLeft(float left) { return setOf({{&Set::left, 0, left}, {&Set::top}}); }
-  int count(const std::string& name) const { return static_cast<int>(std::count(fitted.begin(), fitted.end(), name)); }
+  int count(const std::string& name) const { return static_cast<int>(std::count(laidOut.begin(), laidOut.end(), name)); }
 
   std::shared_ptr<TPDocumentObserver> observer;
-  rt::HookToken fitHook = 0;
-  std::vector<std::string> fitted;
+  std::vector<std::string> laidOut;
 };
 
 TEST_F(DocumentObserverTest, ADragInsideAStackIsLaidOutOnceAfterTheRelease) {
@@ -58,7 +55,7 @@ TEST_F(DocumentObserverTest, ADragInsideAStackIsLaidOutOnceAfterTheRelease) {
   sketch::UserActions actions(document);
   actions.selectLayers({second});
   ns::RunLoop::main().runUntilIdle();
-  fitted.clear();
+  laidOut.clear();
   actions.mouseDown();
   for (int i = 0; i < 3; ++i) {
     actions.mouseDrag(second, 0, -20);  // above the first card
@@ -83,7 +80,7 @@ TEST_F(DocumentObserverTest, AnInspectorEditLaysOutAtOnceUnlessTheButtonIsDown) 
   auto second = add(cards, "Second", {0, 30, 100, 20});
   select({second});
   observer->currentSelectionUpdated();
-  fitted.clear();
+  laidOut.clear();
 
   appkit::NSEvent::setPressedMouseButtons(1);
   second->setHeight(40);
@@ -104,12 +101,12 @@ TEST_F(DocumentObserverTest, NestedStacksAreLaidOutInnermostFirstAndOnlyNearTheS
   auto leaf = add(plain, "Leaf", {0, 0, 100, 40});
   select({leaf});
   observer->currentSelectionUpdated();
-  fitted.clear();
+  laidOut.clear();
   observer->currentDocumentUpdated();
-  auto innerAt = std::find(fitted.begin(), fitted.end(), "Inner");
-  auto outerAt = std::find(fitted.begin(), fitted.end(), "Outer");
-  ASSERT_NE(innerAt, fitted.end());
-  ASSERT_NE(outerAt, fitted.end());
+  auto innerAt = std::find(laidOut.begin(), laidOut.end(), "Inner");
+  auto outerAt = std::find(laidOut.begin(), laidOut.end(), "Outer");
+  ASSERT_NE(innerAt, laidOut.end());
+  ASSERT_NE(outerAt, laidOut.end());
   EXPECT_LT(innerAt, outerAt);
 
   // Three levels below the nearest stack: too far to count as touched.
@@ -117,7 +114,7 @@ TEST_F(DocumentObserverTest, NestedStacksAreLaidOutInnermostFirstAndOnlyNearTheS
   auto far = add(deeper, "Far", {0, 0, 10, 10});
   select({far});
   observer->currentSelectionUpdated();
-  fitted.clear();
+  laidOut.clear();
   observer->currentDocumentUpdated();
   EXPECT_EQ(count("Inner"), 0);
   EXPECT_EQ(count("Outer"), 0);
@@ -186,7 +183,7 @@ TEST_F(DocumentObserverTest, PaddingChangesFromAnotherWindowAreIgnored) {
   auto only = add(cards, "Only", {0, 0, 100, 20});
   select({only});
   observer->currentSelectionUpdated();
-  fitted.clear();
+  laidOut.clear();
   auto otherWindow = std::make_shared<appkit::NSWindow>();
   ns::NotificationCenter::defaultCenter().post(kTPPaddingChangedNotification, otherWindow);
   EXPECT_EQ(count("Cards"), 0);
