@@ -29,19 +29,22 @@ struct TwoSites {
   std::string owner;
 };
 
+// A row of the form-entry tables: the limits set, then entries in order.
+template <typename Step>
+struct FormCase {
+  const char* what;
+  std::function<void(cloud::CloudServer::Options::FormLimits&)> limit;
+  std::vector<Step> steps;
+};
+
 TEST(CloudAbuse, FormEntriesAreCappedInSizeFieldsRateAndNumber) {
-  using Options = cloud::CloudServer::Options;
   struct Step {
     const char* slug;
     json fields;
     int status;
   };
   const json small = {{"name", "Ann"}};
-  struct Case {
-    const char* what;
-    std::function<void(Options::FormLimits&)> limit;
-    std::vector<Step> steps;
-  } cases[] = {
+  const FormCase<Step> cases[] = {
       {"entry size", [](auto& l) { l.entryBytes = 64; },
        {{"alpha", {{"note", std::string(100, 'x')}}, 413}, {"alpha", small, 201}}},
       {"field count", [](auto& l) { l.fields = 2; },
@@ -66,18 +69,13 @@ TEST(CloudAbuse, FormEntriesAreCappedInSizeFieldsRateAndNumber) {
 // refused on their head alone, the body held back, until it is under it
 // again; other clients, other sites and other routes are served as usual.
 TEST(CloudAbuse, EntriesOverTheRateAreRefusedOnTheirHead) {
-  using Options = cloud::CloudServer::Options;
   struct Step {
     const char* source;
     const char* slug;
     bool body;  // false: the head alone, its body never sent
     const char* status;
   };
-  struct Case {
-    const char* what;
-    std::function<void(Options::FormLimits&)> limit;
-    std::vector<Step> steps;
-  } cases[] = {
+  const FormCase<Step> cases[] = {
       {"rate per address", [](auto& l) { l.perPeerPerMinute = 2; },
        {{"127.0.0.1", "alpha", true, "201"},
         {"127.0.0.1", "beta", true, "201"},
