@@ -394,10 +394,18 @@ std::optional<Clock::time_point> HttpFront::turnedAway(std::uint32_t peer, std::
   path = path.substr(0, std::min(path.find(' '), path.find('?')));
   const auto now = Clock::now();
   std::lock_guard lock(awayMutex_);
+  bool anyLeft = false;
   for (const TurnedAway& away : away_) {
-    if (away.until <= now || (away.peer != 0 && away.peer != peer) || away.method != method) continue;
+    if (away.until <= now) continue;
+    anyLeft = true;
+    if ((away.peer != 0 && away.peer != peer) || away.method != method) continue;
     if (path.substr(0, away.path.size()) != away.path) continue;
     if (path.size() == away.path.size() || away.path.back() == '/' || path[away.path.size()] == '/') return away.until;
+  }
+  // All over: heads are no longer looked at for this until the next.
+  if (!anyLeft) {
+    away_.clear();
+    anyAway_ = false;
   }
   return std::nullopt;
 }
