@@ -16,6 +16,9 @@
 //      against the same without attack.
 //   bench_cloud_load [--seconds 60] [--stress-seconds 30] [--clients 50] [--crashes 100]
 //                    [--attack-seconds 10] [--only-attacks 1] [--attack idle] [--attack-cpus 2,3]
+//                    [--stress-attackers 1]
+// --stress-attackers 0 runs the stressed phase without its attackers: what
+// the second phase alone changes (a fuller program, a busier machine).
 // --attack-cpus puts the attackers on processors of their own, as if they
 // came from elsewhere: the program and the probe stay where the bench was put.
 #include <arpa/inet.h>
@@ -67,12 +70,60 @@ struct Settings {
   int clients = 50;
   int crashes = 100;
   int attackSeconds = 10;
+  bool stressAttackers = true;
   bool onlyAttacks = false;
   std::string attackFilter;  // only the attacks whose name holds it (and none, to compare)
   std::string attackCPUs;    // processors for the attackers, "2,3"; empty: the bench's
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; }
+
+// Processor time the calling thread has used, in seconds.
+double threadCPUSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return seconds(t);
+}
+
+// Adds the processor time of the thread it lives in to `total` when it ends.
+struct ThreadCPUTally {
+  double& total;
+  std::mutex& mutex;
+  ~ThreadCPUTally() {
+    std::lock_guard lock(mutex);
+    total += threadCPUSeconds();
+  }
+};
+
+// The program this bench started last (a child of its main thread).
+pid_t newestChild() {
+  std::ifstream children("/proc/" + std::to_string(getpid()) + "/task/" + std::to_string(getpid()) + "/children");
+  pid_t pid = -1;
+  for (pid_t next; children >> next;) pid = next;
+  return pid;
+}
+
+// Processor time used so far by the threads of `pid` running at a lower
+// weight than the usual one (niced), in seconds.
+double lowWeightCPUSeconds(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto end = text.rfind(')');
+    if (end == std::string::npos) continue;
+    // After the name: state, eleven fields, utime, stime, four more, nice.
+    std::istringstream fields(text.substr(end + 2));
+    std::vector<std::string> f;
+    for (std::string field; f.size() < 17 && fields >> field;) f.push_back(field);
+    if (f.size() < 17 || std::stol(f[16]) <= 0) continue;
+    total += static_cast<double>(std::stoll(f[11]) + std::stoll(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return total;
+}
 
 // Latencies by kind of call, and every failure.
 class Results {
@@ -223,7 +274,7 @@ std::string zipBomb(const std::string& folder) {
 // The attackers of the stressed phase, until `until`. Their material (the
 // bomb) is made beforehand: making it is not part of the attack.
 void attack(int port, Clock::time_point until, const std::string& bomb, std::atomic<int>& emails,
-            std::map<std::string, int>& counts, std::mutex& countsMutex) {
+            std::map<std::string, int>& counts, std::mutex& countsMutex, double& cpuSeconds) {
   auto count = [&](const char* what) {
     std::lock_guard lock(countsMutex);
     ++counts[what];
@@ -238,6 +289,7 @@ void attack(int port, Clock::time_point until, const std::string& bomb, std::ato
   };
   // 200 MiB bodies through upload addresses, made on the fly.
   threads.emplace_back([&] {
+    ThreadCPUTally tally{cpuSeconds, countsMutex};
     httplib::Client http("127.0.0.1", port);
     http.set_write_timeout(120, 0);
     http.set_read_timeout(120, 0);
@@ -260,6 +312,7 @@ void attack(int port, Clock::time_point until, const std::string& bomb, std::ato
   });
   // Zip bombs (1 GiB of zeros in about 1 MiB), uploaded and released.
   threads.emplace_back([&] {
+    ThreadCPUTally tally{cpuSeconds, countsMutex};
     httplib::Client http("127.0.0.1", port);
     http.set_read_timeout(120, 0);
     std::string token = account(http);
@@ -284,6 +337,7 @@ void attack(int port, Clock::time_point until, const std::string& bomb, std::ato
   // 50 connections sending their heads a byte at a time.
   for (int i = 0; i < 50; ++i) {
     threads.emplace_back([&, i] {
+      ThreadCPUTally tally{cpuSeconds, countsMutex};
       std::string head = "GET /users/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(200, 'p') + "\r\n\r\n";
       while (Clock::now() < until) {
         RawConnection slow(port);
@@ -748,6 +802,7 @@ int main(int argc, char** argv) {
     else if (arg == "--clients") settings.clients = value;
     else if (arg == "--crashes") settings.crashes = value;
     else if (arg == "--attack-seconds") settings.attackSeconds = value;
+    else if (arg == "--stress-attackers") settings.stressAttackers = value != 0;
     else if (arg == "--only-attacks") settings.onlyAttacks = value != 0;
     else if (arg == "--attack") settings.attackFilter = argv[i + 1];
     else if (arg == "--attack-cpus") settings.attackCPUs = argv[i + 1];
@@ -774,7 +829,10 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
     });
+    const pid_t server = newestChild();
+    double cpuBefore = process.cpuSeconds();
     runClients(process.port(), settings, settings.seconds, quiet, emails);
+    const double quietCPU = (process.cpuSeconds() - cpuBefore) / settings.seconds * 100;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     long afterKiB = process.residentKiB();
     report(("quiet: " + std::to_string(settings.clients) + " clients, " + std::to_string(settings.seconds) + " s")
@@ -791,18 +849,32 @@ int main(int argc, char** argv) {
     Results stressed;
     std::map<std::string, int> counts;
     std::mutex countsMutex;
+    double attackerSeconds = 0;
+    cpuBefore = process.cpuSeconds();
+    const double lowBefore = lowWeightCPUSeconds(server);
     auto until = Clock::now() + std::chrono::seconds(settings.stressSeconds);
-    std::thread attackers([&] { attack(process.port(), until, bomb, emails, counts, countsMutex); });
+    std::thread attackers([&] {
+      if (settings.stressAttackers) attack(process.port(), until, bomb, emails, counts, countsMutex, attackerSeconds);
+    });
     runClients(process.port(), settings, settings.stressSeconds, stressed, emails);
     attackers.join();
+    const double stressedCPU = (process.cpuSeconds() - cpuBefore) / settings.stressSeconds * 100;
+    const double lowCPU = (lowWeightCPUSeconds(server) - lowBefore) / settings.stressSeconds * 100;
     sampling = false;
     sampler.join();
-    report(("stressed: the same for " + std::to_string(settings.stressSeconds) + " s, under attack").c_str(),
+    report(("stressed: the same for " + std::to_string(settings.stressSeconds) + " s, " +
+            (settings.stressAttackers ? "under attack" : "without the attackers (control)"))
+               .c_str(),
            stressed);
     std::printf("  attacks:");
     for (const auto& [what, n] : counts) std::printf(" %s=%d", what.c_str(), n);
     std::printf("\n  resident MiB after: %.1f (peak over both phases %.1f)\n", process.residentKiB() / 1024.0,
                 peakKiB / 1024.0);
+    // The attackers run in this process: on the same processors as the
+    // program when the bench is pinned.
+    std::printf("  cpu, percent of a core: program quiet %.1f, stressed %.1f (its low-weight bulk and archive "
+                "threads %.1f); the attackers' own threads %.1f\n",
+                quietCPU, stressedCPU, lowCPU, attackerSeconds / settings.stressSeconds * 100);
     bool stressOK = true;
     for (const auto& kind : {"read", "upload"}) {
       double ratio = stressed.percentile(kind, 0.99) / std::max(quiet.percentile(kind, 0.99), 1.0);

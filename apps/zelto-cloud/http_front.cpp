@@ -339,10 +339,75 @@ HttpFront::Head HttpFront::peekHead(int fd) {
   ssize_t n = recv(fd, peek_.data(), peek_.size(), MSG_PEEK | MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Head::Incomplete;
   if (n <= 0) return Head::Closed;
-  if (auto it = waiting_.find(fd); it != waiting_.end()) it->second.sending = true;
-  Sniffed sniffed = sniffHead(std::string_view(peek_.data(), static_cast<std::size_t>(n)), limits_);
-  if (sniffed.head == Head::Refused) refuse(fd, sniffed.refusal, sniffed.drain);
+  auto it = waiting_.find(fd);
+  if (it != waiting_.end()) it->second.sending = true;
+  const std::string_view seen(peek_.data(), static_cast<std::size_t>(n));
+  Sniffed sniffed = sniffHead(seen, limits_);
+  if (sniffed.head == Head::Refused) {
+    refuse(fd, sniffed.refusal, sniffed.drain);
+    return Head::Refused;
+  }
+  // A client turned away gets its answer once the head is there, before
+  // any body is awaited or read.
+  if (anyAway_ && it != waiting_.end())
+    if (auto until = turnedAway(it->second.peer, seen)) {
+      const auto seconds = std::chrono::ceil<std::chrono::seconds>(*until - Clock::now()).count();
+      refuse(fd, "429 Too Many Requests", true,
+             "Retry-After: " + std::to_string(std::max<std::int64_t>(seconds, 1)) + "\r\n");
+      return Head::Refused;
+    }
   return sniffed.head;
+}
+
+void HttpFront::turnAway(const std::string& peer, std::string_view method, std::string_view path,
+                         Clock::time_point until) {
+  // Entries are few (one per client refused lately, per route); past this
+  // many, a refusal is left to the route again.
+  constexpr std::size_t kMostTurnedAway = 1024;
+  in_addr address{};
+  if (path.empty()) return;
+  if (!peer.empty() && inet_pton(AF_INET, peer.c_str(), &address) != 1) return;
+  std::lock_guard lock(awayMutex_);
+  for (TurnedAway& away : away_)
+    if (away.peer == address.s_addr && away.method == method && away.path == path) {
+      away.until = std::max(away.until, until);
+      return;
+    }
+  if (away_.size() >= kMostTurnedAway) {
+    const auto now = Clock::now();
+    std::erase_if(away_, [now](const TurnedAway& away) { return away.until <= now; });
+    if (away_.size() >= kMostTurnedAway) return;
+  }
+  away_.push_back({address.s_addr, std::string(method), std::string(path), until});
+  anyAway_ = true;
+}
+
+std::optional<Clock::time_point> HttpFront::turnedAway(std::uint32_t peer, std::string_view seen) {
+  const std::size_t end = seen.substr(0, limits_.maxHead).find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  // "METHOD /path?query HTTP/1.1"
+  const std::string_view line = seen.substr(0, seen.find("\r\n"));
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string_view method = line.substr(0, space);
+  std::string_view path = line.substr(space + 1);
+  path = path.substr(0, std::min(path.find(' '), path.find('?')));
+  const auto now = Clock::now();
+  std::lock_guard lock(awayMutex_);
+  bool anyLeft = false;
+  for (const TurnedAway& away : away_) {
+    if (away.until <= now) continue;
+    anyLeft = true;
+    if ((away.peer != 0 && away.peer != peer) || away.method != method) continue;
+    if (path.substr(0, away.path.size()) != away.path) continue;
+    if (path.size() == away.path.size() || away.path.back() == '/' || path[away.path.size()] == '/') return away.until;
+  }
+  // All over: heads are no longer looked at for this until the next.
+  if (!anyLeft) {
+    away_.clear();
+    anyAway_ = false;
+  }
+  return std::nullopt;
 }
 
 HttpFront::Sniffed HttpFront::sniffHead(std::string_view seen, const ConnectionLimits& limits) {
@@ -420,8 +485,9 @@ bool HttpFront::closeIdle(Arrivals& silent) {
   }
 }
 
-void HttpFront::refuse(int fd, const char* statusLine, bool drained) {
-  std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+void HttpFront::refuse(int fd, const char* statusLine, bool drained, std::string_view extraHeaders) {
+  std::string answer = "HTTP/1.1 " + std::string(statusLine) + "\r\nConnection: close\r\nContent-Length: 0\r\n";
+  answer.append(extraHeaders).append("\r\n");
   [[maybe_unused]] auto n = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   // Closing with unread bytes would reset the connection, and the client
   // could lose the answer: what it still sends is read and dropped for a

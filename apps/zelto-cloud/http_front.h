@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -54,6 +56,14 @@ class HttpFront {
   static void limitBody(std::size_t bytes);
   // The connection ends with this answer (a body was left unread).
   static void closeAfterAnswer();
+
+  // Until `until`, requests `method` `path` (or any path below it) from
+  // the address `peer` ("": from anyone) are answered "429 Too Many
+  // Requests" as soon as their head is read, by the receiving thread: a
+  // route that has refused a client for a while is not asked again
+  // meanwhile, however fast the client repeats. Any thread.
+  void turnAway(const std::string& peer, std::string_view method, std::string_view path,
+                std::chrono::steady_clock::time_point until);
 
   // What the first bytes of a connection (`seen`, at most maxHead +
   // smallBody of them) say: the head, and a small declared body, is not all
@@ -99,8 +109,9 @@ class HttpFront {
   void drop(int fd);
   // Receiving thread only: forgets a waiting connection (not closing it);
   // closes the idle one of `silent` that has waited longest, once past
-  // its grace; answers `statusLine` before dropping what
-  // the client still sends (unless not `drained`: then closes at once);
+  // its grace; answers `statusLine` (and `extraHeaders`, whole lines)
+  // before dropping what the client still sends (unless not `drained`:
+  // then closes at once);
   // takes new connections or leaves them queued.
   void forget(int fd);
   bool closeIdle(Arrivals& silent);
@@ -108,7 +119,9 @@ class HttpFront {
   bool live(const std::pair<int, std::uint64_t>& entry) const;
   // Drops the entries at the front of connections gone or no longer idle.
   void trimSilent(Arrivals& silent);
-  void refuse(int fd, const char* statusLine, bool drained = true);
+  void refuse(int fd, const char* statusLine, bool drained = true, std::string_view extraHeaders = {});
+  // When the head in `seen` from `peer` is turned away (see turnAway): until when.
+  std::optional<std::chrono::steady_clock::time_point> turnedAway(std::uint32_t peer, std::string_view seen);
   void drain(int fd);
   void accept();
   void enqueue(int fd, Lane lane);
@@ -136,6 +149,15 @@ class HttpFront {
   bool listening_ = true;
   std::unordered_map<std::uint32_t, std::size_t> peerWaiting_;
   std::uint64_t nextArrival_ = 0;
+
+  struct TurnedAway {
+    std::uint32_t peer;  // 0: anyone
+    std::string method, path;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::mutex awayMutex_;
+  std::vector<TurnedAway> away_;
+  std::atomic<bool> anyAway_{false};
 
   std::mutex mutex_;
   Queue queues_[2];

@@ -158,7 +158,7 @@ std::string loadOrCreateSecret(const std::string& path) {
   return secret;
 }
 
-bool RateLimit::take(const std::string& key) {
+bool RateLimit::take(const std::string& key, Clock::duration* wait) {
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();
   if (now - lastPrune_ >= period_) {
@@ -175,7 +175,14 @@ bool RateLimit::take(const std::string& key) {
     bucket.left = std::min(capacity, bucket.left + refilled);
     bucket.at = now;
   }
-  if (bucket.left < 1) return false;
+  if (bucket.left < 1) {
+    // A key allowed no event at all waits a whole period each time.
+    if (wait)
+      *wait = capacity > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_) *
+                                                                         (1 - bucket.left) / capacity)
+                           : Clock::duration(period_);
+    return false;
+  }
   bucket.left -= 1;
   return true;
 }

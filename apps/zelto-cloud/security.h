@@ -57,8 +57,9 @@ std::string loadOrCreateSecret(const std::string& path);
 class RateLimit {
  public:
   RateLimit(std::size_t events, std::chrono::seconds period) : events_(events), period_(period) {}
-  // Counts one event of `key` when it fits; false when it does not.
-  bool take(const std::string& key);
+  // Counts one event of `key` when it fits; false when it does not, with
+  // `wait` (when given) set to how long until one would.
+  bool take(const std::string& key, std::chrono::steady_clock::duration* wait = nullptr);
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -106,14 +106,24 @@ void addSiteRoutes(CloudServer::Impl& s) {
 
   // A visitor's entry: text fields, no account. Entries are capped in
   // size and fields, in rate per address and per site, and in number per
-  // site, so nobody fills the disk or the owner's download.
+  // site, so nobody fills the disk or the owner's download. A client (or
+  // a site) over its rate is turned away at the connection until it is
+  // under it again, so repeating costs the server no worker. Nothing here
+  // waits on the write lock but the entry kept.
   s.on("POST", "/forms/([a-z0-9-]+)/?", [&s](Call& c) {
     const auto& limits = s.options.forms;
     auto app = c.db.query("SELECT id FROM apps WHERE slug = ?", c.match(1));
     if (!app.step()) throw HttpError{404, "Not found"};
     const std::string appId = app.text(0);
-    if (!s.formEntriesByPeer.take(c.req.remote_addr) || !s.formEntriesBySite.take(appId))
-      throw HttpError{429, "Too many entries", "Too many entries; try again in a minute", 60};
+    std::chrono::steady_clock::duration wait{};
+    auto overRate = [&](const std::string& peer, const std::string& path) {
+      const auto until = std::chrono::steady_clock::now() + wait;
+      s.front->turnAway(peer, "POST", path, until);
+      const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+      return HttpError{429, "Too many entries", "Too many entries; try again later", std::max<std::int64_t>(seconds, 1)};
+    };
+    if (!s.formEntriesByPeer.take(c.req.remote_addr, &wait)) throw overRate(c.req.remote_addr, "/forms/");
+    if (!s.formEntriesBySite.take(appId, &wait)) throw overRate("", "/forms/" + c.match(1));
     const json& body = c.body();
     if (body.size() > limits.fields) throw HttpError{413, "Too many fields"};
     json fields = json::object();
@@ -121,12 +131,14 @@ void addSiteRoutes(CloudServer::Impl& s) {
       if (v.is_string()) fields[k] = v;
     const std::string stored = fields.dump(-1, ' ', false, json::error_handler_t::replace);
     if (stored.size() > limits.entryBytes) throw HttpError{413, "The entry is too large"};
-    auto count = c.db.query("SELECT COUNT(*) FROM form_entries WHERE app_id = ?", appId);
-    if (count.step() && static_cast<std::size_t>(count.integer(0)) >= limits.perSite)
+    Database::Transaction tx(c.db);
+    if (auto count = c.db.query("SELECT COUNT(*) FROM form_entries WHERE app_id = ?", appId);
+        count.step() && static_cast<std::size_t>(count.integer(0)) >= limits.perSite)
       throw HttpError{429, "This form takes no more entries"};
     c.db.run("INSERT INTO form_entries (app_id, fields, created_at) VALUES (?, ?, ?)", appId, stored, isoNow());
+    tx.commit();
     c.replyEmpty(201);
-  });
+  }, CloudServer::Impl::Mode::Own);
 
   // The owner's entries: one header of every field name, one row per
   // entry. Rows are read and sent a few at a time, never held whole.

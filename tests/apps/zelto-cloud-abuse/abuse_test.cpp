@@ -29,19 +29,22 @@ struct TwoSites {
   std::string owner;
 };
 
+// A row of the form-entry tables: the limits set, then entries in order.
+template <typename Step>
+struct FormCase {
+  const char* what;
+  std::function<void(cloud::CloudServer::Options::FormLimits&)> limit;
+  std::vector<Step> steps;
+};
+
 TEST(CloudAbuse, FormEntriesAreCappedInSizeFieldsRateAndNumber) {
-  using Options = cloud::CloudServer::Options;
   struct Step {
     const char* slug;
     json fields;
     int status;
   };
   const json small = {{"name", "Ann"}};
-  struct Case {
-    const char* what;
-    std::function<void(Options::FormLimits&)> limit;
-    std::vector<Step> steps;
-  } cases[] = {
+  const FormCase<Step> cases[] = {
       {"entry size", [](auto& l) { l.entryBytes = 64; },
        {{"alpha", {{"note", std::string(100, 'x')}}, 413}, {"alpha", small, 201}}},
       {"field count", [](auto& l) { l.fields = 2; },
@@ -59,6 +62,49 @@ TEST(CloudAbuse, FormEntriesAreCappedInSizeFieldsRateAndNumber) {
     c.limit(options.forms);
     TwoSites sites(options);
     for (const auto& step : c.steps) EXPECT_EQ(sites.entry(step.slug, step.fields), step.status) << step.fields.dump();
+  }
+}
+
+// Once a client (or a site) is over its rate, its further entries are
+// refused on their head alone, the body held back, until it is under it
+// again; other clients, other sites and other routes are served as usual.
+TEST(CloudAbuse, EntriesOverTheRateAreRefusedOnTheirHead) {
+  struct Step {
+    const char* source;
+    const char* slug;
+    bool body;  // false: the head alone, its body never sent
+    const char* status;
+  };
+  const FormCase<Step> cases[] = {
+      {"rate per address", [](auto& l) { l.perPeerPerMinute = 2; },
+       {{"127.0.0.1", "alpha", true, "201"},
+        {"127.0.0.1", "beta", true, "201"},
+        {"127.0.0.1", "alpha", true, "429"},
+        {"127.0.0.1", "beta", false, "429"},
+        {"127.0.0.2", "alpha", true, "201"}}},
+      {"rate per site", [](auto& l) { l.perSitePerMinute = 2; },
+       {{"127.0.0.1", "alpha", true, "201"},
+        {"127.0.0.2", "alpha", true, "201"},
+        {"127.0.0.1", "alpha", true, "429"},
+        {"127.0.0.2", "alpha", false, "429"},
+        {"127.0.0.2", "beta", true, "201"}}},
+  };
+  const std::string entry = R"({"name":"Ann"})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto options = LocalCloud::testOptions();
+    c.limit(options.forms);
+    TwoSites sites(options);
+    for (const auto& step : c.steps) {
+      RawConnection client(sites.cloud.port(), step.source);
+      ASSERT_TRUE(client.send(std::string("POST /forms/") + step.slug +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                              std::to_string(entry.size()) + "\r\nConnection: close\r\n\r\n" + (step.body ? entry : "")));
+      std::string answer = client.receive(std::chrono::seconds(10));
+      EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + step.status) << step.source << " " << step.slug;
+      if (answer.rfind("HTTP/1.1 429", 0) == 0) EXPECT_NE(answer.find("Retry-After: "), std::string::npos) << answer;
+    }
+    EXPECT_EQ(sites.api.get("/users/me", sites.owner).status, 200) << "other routes are served";
   }
 }
 
