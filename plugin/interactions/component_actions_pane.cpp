@@ -33,7 +33,6 @@ RT_DEFINE_CLASS(TPComponentActionsProperties, appkit::NSView, "setContext:", "it
 namespace {
 
 constexpr const char* kTimerEvent = "timer";
-constexpr std::int64_t kTransitionRemovedType = 8;
 
 struct EventEntry {
   const char* title;
@@ -559,19 +558,19 @@ void TPComponentActionsProperties::modelUpdated(const ns::Notification& notifica
     }
     if (!std::dynamic_pointer_cast<TDModelActionScriptAnimation>(object)) return;
     const rt::Value& type = notification.userInfo["type"];
-    if (type.isNumber() && type.intValue() == kTransitionRemovedType) reloadData();
+    if (type.isNumber() && type.intValue() == kTransitionRemovedNotificationType) reloadData();
   });
 }
 
 void TPComponentActionsProperties::addActionPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPComponentActionsProperties addActionPressed:]", [&] {
-    if (auto hub = context_ ? TPInteractionsActions::of(*context_) : nullptr) hub->addComponentAction();
+    if (auto hub = TPInteractionsActions::of(context_)) hub->addComponentAction();
   });
 }
 
 void TPComponentActionsProperties::addTimerPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPComponentActionsProperties addTimerPressed:]", [&] {
-    if (auto hub = context_ ? TPInteractionsActions::of(*context_) : nullptr) hub->addComponentTimerAction();
+    if (auto hub = TPInteractionsActions::of(context_)) hub->addComponentTimerAction();
   });
 }
 

@@ -276,7 +276,7 @@ const TPTableRowView::Icons& TPTableRowView::icons() {
   return *icons;
 }
 
-bool TPTableRowView::isStateRow() const { return std::dynamic_pointer_cast<TPStateView>(representedView) != nullptr; }
+bool TPTableRowView::isStateRow() const { return isStateView(representedView); }
 
 void TPTableRowView::layout() {
   tpProtect("-[TPTableRowView layout]", [&] {

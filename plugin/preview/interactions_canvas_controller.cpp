@@ -312,8 +312,7 @@ void TPInteractionsCanvasController::canvasClicked() {
         animationPreviewContainer_->rootView()->showComponentHeatMap();
       return;
     }
-    TDActionLogger::shared()->logAction("Selected none");
-    TDActionLogger::shared()->logEvent("Selected none");
+    tpLogAction("Selected none");
     context->setSelectedView(nullptr);
     context->setSelectedStateViews({});
     context->setActiveAnimation(nullptr, nullptr);
