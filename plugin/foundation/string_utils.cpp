@@ -232,6 +232,8 @@ std::optional<std::string> stringOrNone(const rt::Value& value) {
   return std::nullopt;
 }
 
+bool valueIsTrue(const rt::Value& value) { return (value.isBool() || value.isNumber()) && value.boolValue(); }
+
 std::string pathFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::string uuidString() { return ns::uuidString(); }

@@ -29,6 +29,10 @@ std::string straightenedQuotes(std::string text, CurlyQuotes which);
 // The value's text when it holds a string, else none.
 std::optional<std::string> stringOrNone(const rt::Value& value);
 
+// Whether the value is a flag or number that reads as true (a text never
+// does).
+bool valueIsTrue(const rt::Value& value);
+
 // The path's last component, the file's name: "b.zip" for "/a/b.zip".
 std::string pathFileName(const std::string& path);
 
