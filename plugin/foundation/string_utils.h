@@ -1,5 +1,6 @@
 #pragma once
-// Digests, identifiers and small parsers of text.
+// Digests, identifiers, small parsers of text, and the text or truth of a
+// stored value.
 #include <optional>
 #include <string>
 #include <string_view>
