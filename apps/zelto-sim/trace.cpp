@@ -7,14 +7,27 @@
 
 namespace zelto::sim {
 
+namespace {
+
+// A text that is a path inside `folder` loses the folder; any other text,
+// one that only mentions such a path among its words included, stays.
+void relativiseIfPath(rt::Value& value, const std::string& folder) {
+  if (value.isString() && value.string().starts_with(folder)) value = value.string().substr(folder.size());
+}
+
+}  // namespace
+
 void Trace::emit(const std::string& kind, rt::Value fields) {
+  if (!folder_.empty() && fields.isDictionary())
+    for (auto& [name, value] : fields.mutableDict()) {
+      relativiseIfPath(value, folder_);
+      if (value.isArray())
+        for (auto& item : value.mutableArray()) relativiseIfPath(item, folder_);
+    }
   double t = std::round((ns::Clock::now() - start_) * 1000) / 1000;
   fields.set("t", t);
   fields.set("kind", kind);
-  std::string line = ns::toJSON(fields).value_or("{}");
-  if (!folder_.empty())
-    for (auto at = line.find(folder_); at != std::string::npos; at = line.find(folder_, at)) line.erase(at, folder_.size());
-  out_ << line << '\n';
+  out_ << ns::toJSON(fields).value_or("{}") << '\n';
   out_.flush();
 }
 

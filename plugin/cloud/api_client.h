@@ -73,6 +73,9 @@ struct TPRequestOptions {
   std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
+// A JSON body, sent without re-reading the stored token.
+inline TPRequestOptions jsonBody() { return TPRequestOptions{TPBodyEncoding::JSON, false}; }
+
 // The "Bad Server Response" error (NSURLErrorDomain, -1011) that a status
 // of 500 gives, for `url`; also for a success status whose body a call
 // cannot use (`reason`, for the log, goes in "NSDebugDescription").

@@ -81,16 +81,14 @@ std::vector<std::string> listFiles(const std::string& folder) {
   return out;
 }
 
-std::string fileNameOf(const std::string& relative) { return fs::path(relative).filename().string(); }
-
 // Entries keep their own name, as the cloud expects, unless two selected
 // files (or a file and the registry itself) share it; those keep their path
 // inside the folder, which is unique and is what the registry records.
 void nameEntries(std::vector<PackedAsset>& files, const std::vector<std::string>& relativePaths) {
   std::map<std::string, int> uses{{kReleaseRegistryFileName, 1}};
-  for (const auto& relative : relativePaths) ++uses[fileNameOf(relative)];
+  for (const auto& relative : relativePaths) ++uses[pathFileName(relative)];
   for (std::size_t i = 0; i < relativePaths.size(); ++i) {
-    const std::string name = fileNameOf(relativePaths[i]);
+    const std::string name = pathFileName(relativePaths[i]);
     files[i].entryName = uses[name] > 1 ? relativePaths[i] : name;
   }
 }

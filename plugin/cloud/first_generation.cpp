@@ -1,7 +1,5 @@
 #include "plugin/cloud/first_generation.h"
 
-#include <filesystem>
-
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
 #include "plugin/cloud/api_client.h"
@@ -10,6 +8,7 @@
 #include "plugin/cloud/releases.h"
 #include "plugin/cloud/signed_upload.h"
 #include "plugin/foundation/config.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/model/app.h"
 
@@ -17,15 +16,6 @@ namespace zelto {
 namespace {
 
 constexpr double kGenerateCodeTimeout = 6000;
-
-std::optional<std::string> releaseText(const rt::Value& value) {
-  if (value.isString()) return value.string();
-  return std::nullopt;
-}
-
-std::string leafName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-TPRequestOptions firstJsonBody() { return TPRequestOptions{TPBodyEncoding::JSON, false}; }
 
 // Completions of this road reach the caller on the main run loop, whichever
 // queue the failing or final step ran on.
@@ -56,18 +46,6 @@ struct SharePublishing : std::enable_shared_from_this<SharePublishing> {
   void releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error);
   void finish(const ns::Error& error);
 };
-
-// Why a success answer to the release request is no release, or nullopt
-// when it is one: it holds the "short_id" the share link is made of, and
-// its "original_app", when it has one, is a record.
-std::optional<std::string> unusableFirstRelease(const rt::Value& answer) {
-  if (!answer.isDictionary()) return "the release answer is not an object";
-  if (!answer["short_id"].isString() || answer["short_id"].string().empty())
-    return "the release answer has no short id";
-  if (!answer["original_app"].isNull() && !answer["original_app"].isDictionary())
-    return "the release answer's original_app is not a record";
-  return std::nullopt;
-}
 
 void SharePublishing::finish(const ns::Error& error) {
   // A package that never went up is not left behind.
@@ -102,7 +80,7 @@ void SharePublishing::uploadModel() {
                            const TDModelApp& copy = *self->copy;
                            rt::Value record = rt::Value::dictOf({{"version", copy.appVersion},
                                                                  {"name", copy.name},
-                                                                 {"model_file_name", leafName(path)},
+                                                                 {"model_file_name", pathFileName(path)},
                                                                  {"is_mirroring", false}});
                            if (copy.githubRepoOwner && copy.githubRepoName) {
                              record.set("github_repo_owner", *copy.githubRepoOwner);
@@ -125,7 +103,7 @@ void SharePublishing::uploadAssets(rt::Value record) {
                            ns::removeItem(package);
                            self->packagePath.reset();
                            if (error) return self->finish(*error);
-                           record.set("assets_file_name", leafName(package));
+                           record.set("assets_file_name", pathFileName(package));
                            if (self->app->isComponent) record.set("is_component", true);
                            record.set("is_private", self->app->isPrivate);
                            self->saveRecord(record);
@@ -157,16 +135,17 @@ void SharePublishing::requestRelease() {
                                        const std::optional<ns::Error>& error) {
         // A success status with a body that is no release is the
         // server's failure: no link is written or marked valid.
-        self->releaseAnswered(answer, answerOutcome(error, error ? std::nullopt : unusableFirstRelease(answer), response, url));
+        auto unusable = error ? std::nullopt : unusableReleaseAnswer(answer, ReleaseIdCheck::NotRequired);
+        self->releaseAnswered(answer, answerOutcome(error, unusable, response, url));
       },
-      firstJsonBody());
+      jsonBody());
 }
 
 void SharePublishing::releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error) {
   if (error) return finish(*error);
   postUploadStep(kUploadStepFinished);
   const rt::Value& codeGenerationId = answer["code_generation_id"];
-  auto shortId = releaseText(answer["short_id"]);
+  auto shortId = stringOrNone(answer["short_id"]);
   std::string shareLink = config::value(config::kMakerSiteURL) + "/r/" + shortId.value_or("");
   auto& links = *app->links;
   links.lastReleaseShortID = shortId;
@@ -175,13 +154,13 @@ void SharePublishing::releaseAnswered(const rt::Value& answer, const std::option
   app->fillMetadata(answer["original_app"]);
   const bool codeLinks = enableCodeGeneration || platform == static_cast<unsigned>(TPReleasePlatform::HandOff);
   if (codeLinks) {
-    links.lastCodeStarlaneReleaseLink = releaseText(answer["web_url"]);
+    links.lastCodeStarlaneReleaseLink = stringOrNone(answer["web_url"]);
     links.lastCodeStarlaneSlugLink =
         app->slug ? std::optional(config::value(config::kHostedSitesURL) + "/" + *app->slug) : std::nullopt;
     links.lastCodeExportID = objectIdText(codeGenerationId);
     links.lastCodeExportLinkValid = true;
   }
-  std::optional<std::string> link = enableCodeGeneration ? releaseText(answer["web_url"]) : std::optional(shareLink);
+  std::optional<std::string> link = enableCodeGeneration ? stringOrNone(answer["web_url"]) : std::optional(shareLink);
   if (auto done = std::move(completion)) done(link, codeGenerationId, answer, std::nullopt);
 }
 
@@ -220,7 +199,7 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
                  }
                  if (completion) completion(error);
                },
-               firstJsonBody());
+               jsonBody());
     return;
   }
   const std::string url = TPAPIClient::apiURL("/apps/");
@@ -244,7 +223,7 @@ void updateOrCreateApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>& a
         app->appID = id;
         if (completion) completion(std::nullopt);
       },
-      firstJsonBody());
+      jsonBody());
 }
 
 void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, bool email,
@@ -258,7 +237,7 @@ void generateWebCode(TPAPIClient& client, const std::string& codeGenerationId, b
                 if (error)
                   completion(std::nullopt, errorWithResponse(*error, answer));
                 else
-                  completion(releaseText(answer["download_url"]), std::nullopt);
+                  completion(stringOrNone(answer["download_url"]), std::nullopt);
               },
               TPRequestOptions{TPBodyEncoding::JSON, false, kGenerateCodeTimeout});
 }
@@ -281,9 +260,9 @@ void generateShareGIFURLWithLocalGIFURL(
                                        [done](const rt::Value& answer, const std::optional<ns::HTTPResponse>&,
                                               const std::optional<ns::Error>& postError) {
                                          if (postError) return done(std::nullopt, postError);
-                                         done(releaseText(answer["url"]), std::nullopt);
+                                         done(stringOrNone(answer["url"]), std::nullopt);
                                        },
-                                       firstJsonBody());
+                                       jsonBody());
                          });
 }
 

@@ -10,9 +10,7 @@ namespace {
 
 std::optional<std::string> storedText(const std::string& key, const std::shared_ptr<sketch::MSPage>& page) {
   if (!page) return std::nullopt;
-  rt::Value value = TPHostAccess::valueForKey(key, page);
-  if (value.isString()) return value.string();
-  return std::nullopt;
+  return stringOrNone(TPHostAccess::valueForKey(key, page));
 }
 
 void storeText(const std::string& key, const std::shared_ptr<sketch::MSPage>& page,

@@ -46,8 +46,6 @@ TPAPIClient::Completion objectHandler(ObjectCompletion completion, bool mapServe
   };
 }
 
-TPRequestOptions jsonBody() { return TPRequestOptions{TPBodyEncoding::JSON, false}; }
-
 }  // namespace
 
 std::optional<std::string> objectIdText(const rt::Value& id) {

@@ -1,7 +1,5 @@
 #include "plugin/cloud/releases.h"
 
-#include <filesystem>
-
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
 #include "plugin/cloud/api_client.h"
@@ -17,13 +15,6 @@ namespace zelto {
 namespace {
 
 using ReleaseCompletion = std::function<void(const rt::Value& release, const std::optional<ns::Error>& error)>;
-
-std::optional<std::string> stringOrNone(const rt::Value& value) {
-  if (value.isString()) return value.string();
-  return std::nullopt;
-}
-
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // One publishing call, shared by its steps. Every field is read and written
 // on the main run loop only: each step hands its outcome there, so the join
@@ -51,19 +42,6 @@ struct Publishing : std::enable_shared_from_this<Publishing> {
   void requestRelease();
   void releaseAnswered(const rt::Value& answer, const std::optional<ns::Error>& error);
 };
-
-// Why a success answer to the release request is no release, or nullopt
-// when it is one: a release object holds its "id" and "short_id", and its
-// "original_app", when it has one, is a record.
-std::optional<std::string> unusableRelease(const rt::Value& answer) {
-  if (!answer.isDictionary()) return "the release answer is not an object";
-  if (!objectIdText(answer["id"])) return "the release answer has no id";
-  if (!answer["short_id"].isString() || answer["short_id"].string().empty())
-    return "the release answer has no short id";
-  if (!answer["original_app"].isNull() && !answer["original_app"].isDictionary())
-    return "the release answer's original_app is not a record";
-  return std::nullopt;
-}
 
 // Hands a step's outcome to the main run loop, whichever thread reports it.
 void onMain(std::function<void()> block) { ns::RunLoop::main().async(std::move(block)); }
@@ -135,8 +113,8 @@ void Publishing::join(const std::optional<ns::Error>& error) {
 void Publishing::requestRelease() {
   postUploadStep(prefix + kUploadStepWrappingUp);
   rt::Value body = rt::Value::Dictionary{};
-  if (modelFilePath) body.set("model_file_name", lastComponent(*modelFilePath));
-  if (assetsPackagePath) body.set("assets_file_name", lastComponent(*assetsPackagePath));
+  if (modelFilePath) body.set("model_file_name", pathFileName(*modelFilePath));
+  if (assetsPackagePath) body.set("assets_file_name", pathFileName(*assetsPackagePath));
   if (auto home = app->homepageVarId()) body.set("homepage_slug", *home);
   if (app->sketchPluginVersion) body.set("sketch_plugin_version", *app->sketchPluginVersion);
   const std::string url = TPAPIClient::apiURL("/v2/projects/" + projectId + "/releases/");
@@ -146,7 +124,8 @@ void Publishing::requestRelease() {
                                        const std::optional<ns::Error>& error) {
         // A success status with a body that is no release is the
         // server's failure: nothing of it is taken.
-        auto outcome = answerOutcome(error, error ? std::nullopt : unusableRelease(answer), response, url);
+        auto unusable = error ? std::nullopt : unusableReleaseAnswer(answer, ReleaseIdCheck::Required);
+        auto outcome = answerOutcome(error, unusable, response, url);
         self->releaseAnswered(outcome ? rt::Value() : answer, outcome);
       },
       TPRequestOptions{TPBodyEncoding::JSON, true});
@@ -173,6 +152,16 @@ void Publishing::releaseAnswered(const rt::Value& answer, const std::optional<ns
 }
 
 }  // namespace
+
+std::optional<std::string> unusableReleaseAnswer(const rt::Value& answer, ReleaseIdCheck id) {
+  if (!answer.isDictionary()) return "the release answer is not an object";
+  if (id == ReleaseIdCheck::Required && !objectIdText(answer["id"])) return "the release answer has no id";
+  if (!answer["short_id"].isString() || answer["short_id"].string().empty())
+    return "the release answer has no short id";
+  if (!answer["original_app"].isNull() && !answer["original_app"].isDictionary())
+    return "the release answer's original_app is not a record";
+  return std::nullopt;
+}
 
 std::string uploadStepPrefix(const std::optional<std::string>& projectName) {
   return projectName ? "[" + *projectName + "] " : std::string();

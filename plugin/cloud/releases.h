@@ -28,6 +28,13 @@ void createReleaseForApp(TPAPIClient& client, const std::shared_ptr<TDModelApp>&
                          const std::optional<std::string>& projectName,
                          std::function<void(const rt::Value& release, const std::optional<ns::Error>& error)> completion);
 
+// Why a success answer to a release request is no release, or nullopt when
+// it is one: it holds a "short_id" (the share link is made of it), and its
+// "original_app", when it has one, is a record. A project release also holds
+// its "id"; the first-generation road's answer need not.
+enum class ReleaseIdCheck { Required, NotRequired };
+std::optional<std::string> unusableReleaseAnswer(const rt::Value& answer, ReleaseIdCheck id);
+
 // "[<name>] " before every stage text, or nothing without a project name.
 std::string uploadStepPrefix(const std::optional<std::string>& projectName);
 

@@ -17,6 +17,7 @@
 #include "plugin/cloud/sheet_support.h"
 #include "plugin/foundation/config.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/model/app.h"
 #include "plugin/model/app_document.h"
 #include "plugin/ui/alert.h"
@@ -192,7 +193,7 @@ void TDPresentLinkController::viewDidLoad() {
     TPAPIClient::sharedClient()->generateUserTokenWithCompletion(
         [weak](const rt::Value& token, const std::optional<ns::Error>&) {
           if (auto self = weak.lock())
-            self->token_ = token.isString() ? std::optional(token.string()) : std::nullopt;
+            self->token_ = stringOrNone(token);
         });
   });
 }
@@ -245,7 +246,7 @@ void TDPresentLinkController::openWithToken(const std::string& event, bool manag
         std::static_pointer_cast<TDPresentLinkController>(shared_from_this());
     TPAPIClient::sharedClient()->generateUserTokenWithCompletion(
         [weak, open](const rt::Value& token, const std::optional<ns::Error>&) {
-          std::optional<std::string> fresh = token.isString() ? std::optional(token.string()) : std::nullopt;
+          std::optional<std::string> fresh = stringOrNone(token);
           if (auto self = weak.lock(); self && fresh) self->token_ = fresh;
           open(fresh);
         });

@@ -1,13 +1,13 @@
 #include "plugin/cloud/signed_upload.h"
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/url_session.h"
 #include "plugin/cloud/api_client.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/model/app.h"
 
 namespace zelto {
@@ -26,11 +26,6 @@ ns::Error uploadError(long code, const std::string& message) {
 std::string newUploadKey() {
   static std::atomic<std::uint64_t> counter{0};
   return "upload-" + std::to_string(++counter);
-}
-
-std::optional<std::string> textOrNone(const rt::Value& value) {
-  if (value.isString()) return value.string();
-  return std::nullopt;
 }
 
 }  // namespace
@@ -61,7 +56,7 @@ void uploadToS3WithFilePath(TPAPIClient& client, const std::optional<std::string
   std::string filename = "file.data";
   std::optional<rt::Value::Bytes> bytes = data;
   if (filePath) {
-    filename = std::filesystem::path(*filePath).filename().string();
+    filename = pathFileName(*filePath);
     bytes = ns::readFile(*filePath);
   }
   if (!bytes || bytes->empty()) {
@@ -90,7 +85,8 @@ void uploadToS3WithFilePath(TPAPIClient& client, const std::optional<std::string
                   return;
                 }
                 uploadToS3WithData(*owner, std::move(*shared), answer["signed_url"].string(),
-                                   textOrNone(answer["public_url"]), filename, disableProgressNotification, completion);
+                                   stringOrNone(answer["public_url"]), filename, disableProgressNotification,
+                                   completion);
               });
 }
 

@@ -99,7 +99,7 @@ void checkSlug(TPAPIClient& client, const std::optional<std::string>& slug,
         }
         completion(std::nullopt, error);
       },
-      TPRequestOptions{TPBodyEncoding::JSON, false});
+      jsonBody());
 }
 
 }  // namespace zelto

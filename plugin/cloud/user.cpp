@@ -5,6 +5,7 @@
 #include "plugin/cloud/api_client.h"
 #include "plugin/cloud/auth.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 namespace {
@@ -61,7 +62,7 @@ void TDUser::fillWithDictionary(const rt::Value& record) {
     return;
   }
   const rt::Value& email = record["email"];
-  email_ = email.isString() ? std::optional<std::string>(email.string()) : std::nullopt;
+  email_ = stringOrNone(email);
   isAnonymous_ = email_ && isAnonymousEmail(*email_);
   if (isAnonymous_) email_ = std::string();
   isLoaded_ = true;

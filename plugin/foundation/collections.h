@@ -4,7 +4,9 @@
 // receiver first and leaves it unchanged; where an operation "answers the
 // receiver" it answers an equal, unchanged copy. A receiver of another kind
 // than expected reads as an empty array or dictionary.
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -59,5 +61,22 @@ std::optional<rt::Value> objectForPath(const rt::Value& dictionary, std::string_
 // Sets the value only when it is not null; a null value leaves the key as
 // it was. A null receiver becomes a dictionary.
 void setNonNil(rt::Value& dictionary, const rt::Value& value, std::string_view key);
+
+// ---- lists ----
+
+// Whether the list holds an element equal to `item`.
+template <class List, class T>
+bool listContains(const List& list, const T& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The objects of a list of weak references that are still alive, in order.
+template <class T>
+std::vector<std::shared_ptr<T>> livingObjects(const std::vector<std::weak_ptr<T>>& list) {
+  std::vector<std::shared_ptr<T>> alive;
+  for (const auto& weak : list)
+    if (auto object = weak.lock()) alive.push_back(std::move(object));
+  return alive;
+}
 
 }  // namespace zelto

@@ -194,6 +194,12 @@ void TDActionLogger::logAction(const std::string& action) {
 
 void TDActionLogger::logEvent(const std::string&) {}
 
+void tpLogAction(const std::string& action) {
+  auto logger = TDActionLogger::shared();
+  logger->logAction(action);
+  logger->logEvent(action);
+}
+
 // ---- log lines ----
 
 void tpLogException(const char* method, const std::string& description, SourceLine where) {

@@ -94,6 +94,10 @@ class TDActionLogger : public rt::Object {
   std::vector<std::string> actionLogs_;
 };
 
+// A user action given to the shared action logger as both its breadcrumb
+// and its event.
+void tpLogAction(const std::string& action);
+
 // Log lines in the plug-in's fixed forms. `method` is the full method name,
 // such as "+[TPSketch pluginContext]".
 void tpLogException(const char* method, const std::string& description,

@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <regex>
 
@@ -225,6 +226,15 @@ std::string straightenedQuotes(std::string text, CurlyQuotes which) {
   replaceAll(text, "\u201D", "\"");
   return text;
 }
+
+std::optional<std::string> stringOrNone(const rt::Value& value) {
+  if (value.isString()) return value.string();
+  return std::nullopt;
+}
+
+bool valueIsTrue(const rt::Value& value) { return (value.isBool() || value.isNumber()) && value.boolValue(); }
+
+std::string pathFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::string uuidString() { return ns::uuidString(); }
 

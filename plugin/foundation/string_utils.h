@@ -1,5 +1,7 @@
 #pragma once
-// Digests, identifiers and small parsers of text.
+// Digests, identifiers, small parsers of text, and the text or truth of a
+// stored value.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,16 @@ enum class CurlyQuotes { Double, DoubleAndSingle };
 // The text with “ and ” as ", and with `DoubleAndSingle` also ‘ and ’ as ':
 // code pasted from a word processor breaks on curly quotes.
 std::string straightenedQuotes(std::string text, CurlyQuotes which);
+
+// The value's text when it holds a string, else none.
+std::optional<std::string> stringOrNone(const rt::Value& value);
+
+// Whether the value is a flag or number that reads as true (a text never
+// does).
+bool valueIsTrue(const rt::Value& value);
+
+// The path's last component, the file's name: "b.zip" for "/a/b.zip".
+std::string pathFileName(const std::string& path);
 
 // A new random UUID, upper case, 8-4-4-4-12.
 std::string uuidString();

@@ -4,6 +4,7 @@
 #include "platform/sketch/layer.h"
 #include "platform/sketch/symbol.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_predicates.h"
 #include "plugin/model/action.h"
@@ -21,8 +22,6 @@ constexpr const char* kAppRootKey = "isAppRoot";
 constexpr const char* kAnchorTargetKey = "isAnchorTarget";
 constexpr const char* kModelIDKey = "modelID";
 constexpr const char* kOverlayKey = "isOverlay";
-
-bool isTrue(const rt::Value& value) { return (value.isBool() || value.isNumber()) && value.boolValue(); }
 
 bool isLinkAction(const ModelPtr& action) {
   const ModelClass& cls = action->model();
@@ -105,7 +104,7 @@ void setTp_enterAnimation(const std::shared_ptr<MSLayer>& layer, const std::shar
 }
 
 bool tp_isAppRoot(const std::shared_ptr<MSLayer>& artboard) {
-  return isTrue(TPHostAccess::getZeltoModelProperty(kAppRootKey, artboard));
+  return valueIsTrue(TPHostAccess::getZeltoModelProperty(kAppRootKey, artboard));
 }
 
 void setTp_isAppRoot(const std::shared_ptr<MSLayer>& artboard, bool isRoot) {

@@ -90,6 +90,9 @@ bool tp_isOverrideLayerRepresentation(const rt::ObjectPtr& object) {
 }
 
 bool tp_isStackGroup(const rt::ObjectPtr& object) { return hasViewKind(asLayer(object), "TDModelStackView"); }
+bool tp_isPlainGroup(const rt::ObjectPtr& object) {
+  return object && tp_isGroup(object) && !tp_isStackGroup(object);
+}
 bool tp_isWidget(const rt::ObjectPtr& object) { return hasViewKind(asLayer(object), "TDModelWidget"); }
 
 bool tp_isInsideTable(const rt::ObjectPtr& object) {

@@ -38,6 +38,8 @@ bool tp_isRect(const rt::ObjectPtr& object);
 
 // ---- stored view kinds ----
 bool tp_isStackGroup(const rt::ObjectPtr& object);
+// A group that is not a stack group; false for none.
+bool tp_isPlainGroup(const rt::ObjectPtr& object);
 // Its parent group is a table.
 bool tp_isInsideTable(const rt::ObjectPtr& object);
 bool tp_isTableCell(const rt::ObjectPtr& object);

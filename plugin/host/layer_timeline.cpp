@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sketch/symbol.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_actions.h"
@@ -29,10 +30,6 @@ void setProperty(const std::shared_ptr<MSLayer>& layer, const char* key, const r
 void removeVarIDs(const std::shared_ptr<MSLayer>& layer) {
   setProperty(layer, kVariableID, rt::Value());
   setProperty(layer, kVariableIDSketchID, rt::Value());
-}
-
-bool contains(const std::vector<rt::Value>& ids, const rt::Value& id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 bool isTransition(const ModelPtr& action) {
@@ -62,7 +59,7 @@ void repairVarIDs(const std::shared_ptr<MSLayer>& layer, std::vector<rt::Value>*
   const rt::Value id = property(layer, kVariableID);
   const bool mismatch = tp_mismatchStoredVarId(layer);
   const bool hasID = !id.isNull();
-  if ((hasID && used && contains(*used, id)) || (mismatch && !changed)) {
+  if ((hasID && used && listContains(*used, id)) || (mismatch && !changed)) {
     removeVarIDs(layer);
   } else if (hasID) {
     if (used) used->push_back(id);
@@ -174,7 +171,7 @@ void tp_enableComponentVarNamesAfterCopy(const std::shared_ptr<MSLayer>& layer) 
     std::vector<rt::Value> claimed;
     for (const auto& sublayer : *sublayers) {
       const rt::Value id = property(sublayer, kVariableID);
-      if (id.isNull() || contains(claimed, id)) continue;
+      if (id.isNull() || listContains(claimed, id)) continue;
       setProperty(sublayer, kVariableIDSketchID, sublayer->objectID());
       claimed.push_back(id);
       tp_enableComponentVarNamesAfterCopy(sublayer);

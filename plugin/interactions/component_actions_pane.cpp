@@ -11,6 +11,7 @@
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/interactions/interactions_actions.h"
 #include "plugin/model/event_listener.h"
 #include "plugin/model/timeline.h"
@@ -33,7 +34,6 @@ RT_DEFINE_CLASS(TPComponentActionsProperties, appkit::NSView, "setContext:", "it
 namespace {
 
 constexpr const char* kTimerEvent = "timer";
-constexpr std::int64_t kTransitionRemovedType = 8;
 
 struct EventEntry {
   const char* title;
@@ -43,11 +43,6 @@ constexpr std::array<EventEntry, 4> kEventEntries{{{"Click", "click"},
                                                    {"Mouse Enter", "mouseenter"},
                                                    {"Mouse Leave", "mouseleave"},
                                                    {"Timer", "timer"}}};
-
-std::optional<std::string> stringOf(const rt::Value& value) {
-  if (value.isString()) return value.string();
-  return std::nullopt;
-}
 
 TPComponentActionCellDataPtr itemOf(const rt::Value& value) {
   return value.isObject() ? std::dynamic_pointer_cast<TPComponentActionCellData>(value.object()) : nullptr;
@@ -234,7 +229,7 @@ TDModelViewStatePtr TPComponentActionCell::targetState() const {
     auto popup = targetPopup();
     auto item = popup ? popup->selectedItem() : nullptr;
     if (!context || !context->model() || !item) return nullptr;
-    return context->model()->stateNamed(stringOf(item->representedObject()));
+    return context->model()->stateNamed(stringOrNone(item->representedObject()));
   });
 }
 
@@ -300,7 +295,7 @@ void TPComponentActionCell::updateTimer() {
 std::optional<std::string> TPComponentActionCell::selectedEvent() const {
   auto popup = eventPopup();
   auto item = popup ? popup->selectedItem() : nullptr;
-  return item ? stringOf(item->representedObject()) : std::nullopt;
+  return item ? stringOrNone(item->representedObject()) : std::nullopt;
 }
 
 void TPComponentActionCell::targetChanged(const rt::ObjectPtr&) {
@@ -310,7 +305,7 @@ void TPComponentActionCell::targetChanged(const rt::ObjectPtr&) {
     if (!transition) return;
     auto popup = targetPopup();
     auto item = popup ? popup->selectedItem() : nullptr;
-    std::optional<std::string> chosen = item ? stringOf(item->representedObject()) : std::nullopt;
+    std::optional<std::string> chosen = item ? stringOrNone(item->representedObject()) : std::nullopt;
     if (chosen != transition->targetStateName) applyChanges();
   });
 }
@@ -559,19 +554,19 @@ void TPComponentActionsProperties::modelUpdated(const ns::Notification& notifica
     }
     if (!std::dynamic_pointer_cast<TDModelActionScriptAnimation>(object)) return;
     const rt::Value& type = notification.userInfo["type"];
-    if (type.isNumber() && type.intValue() == kTransitionRemovedType) reloadData();
+    if (type.isNumber() && type.intValue() == kTransitionRemovedNotificationType) reloadData();
   });
 }
 
 void TPComponentActionsProperties::addActionPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPComponentActionsProperties addActionPressed:]", [&] {
-    if (auto hub = context_ ? TPInteractionsActions::of(*context_) : nullptr) hub->addComponentAction();
+    if (auto hub = TPInteractionsActions::of(context_)) hub->addComponentAction();
   });
 }
 
 void TPComponentActionsProperties::addTimerPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPComponentActionsProperties addTimerPressed:]", [&] {
-    if (auto hub = context_ ? TPInteractionsActions::of(*context_) : nullptr) hub->addComponentTimerAction();
+    if (auto hub = TPInteractionsActions::of(context_)) hub->addComponentTimerAction();
   });
 }
 

@@ -26,15 +26,14 @@ namespace {
 constexpr double kContentMargin = 50;
 constexpr float kMinimumFit = 0.1f;
 
-void logCommand(const std::string& method) {
-  TDActionLogger::shared()->logAction(method);
-  TDActionLogger::shared()->logEvent(method);
-}
-
 }  // namespace
 
 std::shared_ptr<TPInteractionsActions> TPInteractionsActions::of(const TDWindowContext& context) {
   return std::dynamic_pointer_cast<TPInteractionsActions>(context.actions());
+}
+
+std::shared_ptr<TPInteractionsActions> TPInteractionsActions::of(const std::shared_ptr<TDWindowContext>& context) {
+  return context ? of(*context) : nullptr;
 }
 
 // ---- zoom ----
@@ -65,22 +64,22 @@ void TPInteractionsActions::setZoom(float zoom, bool animated) {
 }
 
 void TPInteractionsActions::zoomIn() {
-  logCommand("-[TPInteractionsActions zoomIn]");
+  tpLogAction("-[TPInteractionsActions zoomIn]");
   setZoom(zoom() * 2, true);
 }
 
 void TPInteractionsActions::zoomOut() {
-  logCommand("-[TPInteractionsActions zoomOut]");
+  tpLogAction("-[TPInteractionsActions zoomOut]");
   setZoom(zoom() * 0.5f, true);
 }
 
 void TPInteractionsActions::zoomOriginalSize(bool) {
-  logCommand("-[TPInteractionsActions zoomOriginalSize:]");
+  tpLogAction("-[TPInteractionsActions zoomOriginalSize:]");
   setZoom(1.0f, true);
 }
 
 void TPInteractionsActions::zoomFitToScreenOr1(bool animated) {
-  logCommand("-[TPInteractionsActions zoomFitToScreenOr1:]");
+  tpLogAction("-[TPInteractionsActions zoomFitToScreenOr1:]");
   tpProtect("-[TPInteractionsActions zoomFitToScreenOr1:]", [&] {
     auto c = context();
     auto scroll = c ? c->canvasScrollView.lock() : nullptr;

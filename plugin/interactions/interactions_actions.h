@@ -44,6 +44,8 @@ class TPInteractionsActions : public rt::Object,
  public:
   // The hub the context holds, if it is one.
   static std::shared_ptr<TPInteractionsActions> of(const TDWindowContext& context);
+  // The same, none without a context.
+  static std::shared_ptr<TPInteractionsActions> of(const std::shared_ptr<TDWindowContext>& context);
 
   bool isExporting = false;
   std::shared_ptr<TPInteractionsActionsDelegate> delegate() const { return delegate_.lock(); }

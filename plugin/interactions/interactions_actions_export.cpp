@@ -44,11 +44,6 @@ constexpr unsigned kComponentPlatform = 1;
   return true;
 }();
 
-void logExportCommand(const std::string& method) {
-  TDActionLogger::shared()->logAction(method);
-  TDActionLogger::shared()->logEvent(method);
-}
-
 std::shared_ptr<TDPresentLinkController> linkSheet(const char* identifier) {
   return std::dynamic_pointer_cast<TDPresentLinkController>(instantiateShareScene(identifier));
 }
@@ -83,7 +78,7 @@ void showSharedGIF(const std::shared_ptr<TDPresentLinkController>& sheet, const 
 void TPInteractionsActions::exportGifWithSettings(const std::shared_ptr<TPAnimationExportSettings>& settings,
                                                   TPAnimationExport::Completion completion) {
   tpProtect("-[TPInteractionsActions exportGifWithSettings:completion:]", [&] {
-    logExportCommand("-[TPInteractionsActions exportGifWithSettings:completion:]");
+    tpLogAction("-[TPInteractionsActions exportGifWithSettings:completion:]");
     auto window = appkit::NSApplication::shared().keyWindow();
     if (isExporting) return;
     beginFileExport(window, "Generating GIF file", std::move(completion), [&](TPAnimationExport::Completion done) {
@@ -94,7 +89,7 @@ void TPInteractionsActions::exportGifWithSettings(const std::shared_ptr<TPAnimat
 
 void TPInteractionsActions::exportVideoAndSave(TPAnimationExport::Completion completion) {
   tpProtect("-[TPInteractionsActions exportVideoAndSave:]", [&] {
-    logExportCommand("-[TPInteractionsActions exportVideoAndSave:]");
+    tpLogAction("-[TPInteractionsActions exportVideoAndSave:]");
     auto window = appkit::NSApplication::shared().keyWindow();
     if (isExporting) return;
     beginFileExport(window, "Generating Video file", std::move(completion), [&](TPAnimationExport::Completion done) {
@@ -136,7 +131,7 @@ void TPInteractionsActions::exportCode(std::function<void()> completion, bool is
 
 void TPInteractionsActions::exportCode(std::function<void()> completion, bool isShareLink, bool isVideoLink) {
   tpProtect("-[TPInteractionsActions exportCode:isShareLink:isVideoLink:]", [&] {
-    logExportCommand("-[TPInteractionsActions exportCode:isShareLink:isVideoLink:]");
+    tpLogAction("-[TPInteractionsActions exportCode:isShareLink:isVideoLink:]");
     // A sheet opened now would never get a link: the running export owns the flag.
     if (isExporting) return;
     auto c = context();
@@ -254,7 +249,7 @@ std::function<void(bool)> TPInteractionsActions::privacySwitch(const std::shared
 
 void TPInteractionsActions::shareGIF(std::function<void()> completion) {
   tpProtect("-[TPInteractionsActions shareGIF:]", [&] {
-    logExportCommand("-[TPInteractionsActions shareGIF:]");
+    tpLogAction("-[TPInteractionsActions shareGIF:]");
     auto c = context();
     if (!c || !c->model()) return;
     auto storyboard = appkit::NSStoryboard::storyboardWithName(kInteractionsStoryboard);

@@ -184,8 +184,7 @@ void TPInteractionsController::animationScriptVCPreviewFinished(TPScriptAnimatio
 
 void TPInteractionsController::gifPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsController gifPressed:]", [&] {
-    TDActionLogger::shared()->logAction("-[TPInteractionsController gifPressed:]");
-    TDActionLogger::shared()->logEvent("-[TPInteractionsController gifPressed:]");
+    tpLogAction("-[TPInteractionsController gifPressed:]");
     if (isExportingGIF) return;
     isExportingGIF = true;
     std::weak_ptr<TPInteractionsController> weak =
@@ -207,8 +206,7 @@ void TPInteractionsController::codePressed(const rt::ObjectPtr&) {
 
 void TPInteractionsController::exportCode() {
   tpProtect("-[TPInteractionsController exportCode]", [&] {
-    TDActionLogger::shared()->logAction("-[TPInteractionsController exportCode]");
-    TDActionLogger::shared()->logEvent("-[TPInteractionsController exportCode]");
+    tpLogAction("-[TPInteractionsController exportCode]");
     auto sheet = std::dynamic_pointer_cast<TDPresentLinkController>(instantiateShareScene("TDPresentLinkController"));
     if (!sheet) return;
     presentViewControllerAsSheet(sheet);
@@ -236,8 +234,7 @@ void TPInteractionsController::exportCode() {
 
 void TPInteractionsController::exportHandoff() {
   tpProtect("-[TPInteractionsController exportHandoff]", [&] {
-    TDActionLogger::shared()->logAction("-[TPInteractionsController exportHandoff]");
-    TDActionLogger::shared()->logEvent("-[TPInteractionsController exportHandoff]");
+    tpLogAction("-[TPInteractionsController exportHandoff]");
     if (isExportingCode || !context || !context->model()) return;
     isExportingCode = true;
     if (auto d = delegate.lock()) d->interactionsControllerWillExportCode(*this);

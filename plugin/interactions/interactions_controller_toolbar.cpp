@@ -20,8 +20,6 @@ namespace {
 
 constexpr double kHelpTipDelay = 5;
 
-void toolbarEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 std::shared_ptr<TPAnimationExportSettingsController> exportSettingsSheet() {
   auto storyboard = appkit::NSStoryboard::storyboardWithName(TPInteractionsController::kStoryboard);
   if (!storyboard) return nullptr;
@@ -85,10 +83,10 @@ void TPInteractionsController::toolbarBackPressed(TPInteractionsToolbar&) {
   tpProtect("-[TPInteractionsController toolbarBackPressed:]", [&] {
     if (!contextStack.empty()) {
       popContext();
-      toolbarEvent("Prototype.Interaction.Top-Bar.Back-to-parent");
+      tpLogEvent("Prototype.Interaction.Top-Bar.Back-to-parent");
     } else {
       donePressed(nullptr);
-      toolbarEvent("Prototype.Interaction.Top-Bar.Back-to-Sketch");
+      tpLogEvent("Prototype.Interaction.Top-Bar.Back-to-Sketch");
     }
   });
 }
@@ -109,7 +107,7 @@ void TPInteractionsController::toolbarSettingsPressed(TPInteractionsToolbar&) {
 
 void TPInteractionsController::toolbarExportGifPressed(TPInteractionsToolbar&) {
   tpProtect("-[TPInteractionsController toolbarExportGifPressed:]", [&] {
-    toolbarEvent("Prototype.Interaction.Top-Bar.Export-gif");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Export-gif");
     auto sheet = exportSettingsSheet();
     if (!sheet || !context || !context->model()) return;
     const auto& model = context->model();
@@ -125,7 +123,7 @@ void TPInteractionsController::toolbarExportGifPressed(TPInteractionsToolbar&) {
         // Kept on the component, so it is saved onto the layer with it.
         model->exportSettings = settings;
         auto confirmedContext = weakContext.lock();
-        if (auto hub = confirmedContext ? TPInteractionsActions::of(*confirmedContext) : nullptr)
+        if (auto hub = TPInteractionsActions::of(confirmedContext))
           hub->exportGifWithSettings(settings, nullptr);
       });
     });
@@ -134,15 +132,15 @@ void TPInteractionsController::toolbarExportGifPressed(TPInteractionsToolbar&) {
 
 void TPInteractionsController::toolbarExportVideoPressed(TPInteractionsToolbar&) {
   tpProtect("-[TPInteractionsController toolbarExportVideoPressed:]", [&] {
-    toolbarEvent("Prototype.Interaction.Top-Bar.Export-video");
-    if (auto hub = context ? TPInteractionsActions::of(*context) : nullptr) hub->exportVideoAndSave([](auto&&...) {});
+    tpLogEvent("Prototype.Interaction.Top-Bar.Export-video");
+    if (auto hub = TPInteractionsActions::of(context)) hub->exportVideoAndSave([](auto&&...) {});
   });
 }
 
 void TPInteractionsController::toolbarExportCodePressed(TPInteractionsToolbar&) {
   tpProtect("-[TPInteractionsController toolbarExportCodePressed:]", [&] {
-    toolbarEvent("Prototype.Interaction.Top-Bar.Export-code");
-    if (auto hub = context ? TPInteractionsActions::of(*context) : nullptr) hub->exportCode(nullptr);
+    tpLogEvent("Prototype.Interaction.Top-Bar.Export-code");
+    if (auto hub = TPInteractionsActions::of(context)) hub->exportCode(nullptr);
   });
 }
 
@@ -150,15 +148,15 @@ void TPInteractionsController::toolbarRecordPressed(TPInteractionsToolbar& press
   tpProtect("-[TPInteractionsController toolbarRecordPressed:]", [&] {
     pressed.enableAll(false);
     if (auto zoom = pressed.zoomItem.lock()) zoom->setEnabled(true);
-    toolbarEvent("Prototype.Interaction.Top-Bar.Record");
-    if (auto hub = context ? TPInteractionsActions::of(*context) : nullptr) hub->startRecording();
+    tpLogEvent("Prototype.Interaction.Top-Bar.Record");
+    if (auto hub = TPInteractionsActions::of(context)) hub->startRecording();
   });
 }
 
 void TPInteractionsController::toolbarShareGifLinkPressed(TPInteractionsToolbar&) {
   tpProtect("-[TPInteractionsController toolbarShareGifLinkPressed:]", [&] {
-    toolbarEvent("Prototype.Interaction.Top-Bar.Share");
-    auto hub = context ? TPInteractionsActions::of(*context) : nullptr;
+    tpLogEvent("Prototype.Interaction.Top-Bar.Share");
+    auto hub = TPInteractionsActions::of(context);
     if (!hub) return;
     if (context->mode == TDWindowContext::kComponentMode)
       hub->exportCode(nullptr, true);

@@ -27,17 +27,6 @@ namespace {
 constexpr const char* kDeleteStateRequestedNotification = "DeleteStateRequested";
 // Shift held: a nudge of ten points instead of one.
 constexpr appkit::NSEventModifierFlags kShiftFlag = 0x20000;
-constexpr unsigned kRemovedTransitionType = 8;
-
-void breadcrumb(const std::string& text) {
-  auto log = TDActionLogger::shared();
-  log->logAction(text);
-  log->logEvent(text);
-}
-
-std::shared_ptr<TPInteractionsActions> hubOf(const std::shared_ptr<TDWindowContext>& context) {
-  return context ? TPInteractionsActions::of(*context) : nullptr;
-}
 
 TDModelViewPtr modelOf(const std::shared_ptr<TDDraggableView>& view) {
   auto live = std::dynamic_pointer_cast<TDUIView>(view);
@@ -140,7 +129,7 @@ bool TPInteractionsKeyboardListener::focusedControlTakes(const appkit::NSEvent& 
   if (!windowHasFirstResponder()) return false;
   if (event.keyCode() == appkit::kVK_Escape) {
     resignFirstResponder();
-    breadcrumb("Escape Pressed");
+    tpLogAction("Escape Pressed");
     result = nullptr;
   }
   return true;
@@ -156,7 +145,7 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyDown(
     auto context = context_.lock();
     switch (event->keyCode()) {
       case appkit::kVK_Escape: {
-        breadcrumb("Escape Pressed");
+        tpLogAction("Escape Pressed");
         auto overlay = context->componentActionOverlay.lock();
         if (overlay && overlay->superview()) {
           if (auto actionOverlay = std::dynamic_pointer_cast<TPComponentActionOverlayView>(overlay))
@@ -170,27 +159,27 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyDown(
         break;
       }
       case appkit::kVK_Space:
-        breadcrumb("Space Pressed");
-        if (auto hub = hubOf(context)) hub->eventSpaceKeyDown();
+        tpLogAction("Space Pressed");
+        if (auto hub = TPInteractionsActions::of(context)) hub->eventSpaceKeyDown();
         break;
       case appkit::kVK_Delete:
-        breadcrumb("Delete pressed (view)");
+        tpLogAction("Delete pressed (view)");
         hideSelectedView();
         break;
       case appkit::kVK_LeftArrow:
-        breadcrumb("Left Pressed");
+        tpLogAction("Left Pressed");
         updateSelectedViewOffset({-step, 0});
         break;
       case appkit::kVK_RightArrow:
-        breadcrumb("Right Pressed");
+        tpLogAction("Right Pressed");
         updateSelectedViewOffset({step, 0});
         break;
       case appkit::kVK_DownArrow:
-        breadcrumb("Down Pressed");
+        tpLogAction("Down Pressed");
         updateSelectedViewOffset({0, -step});
         break;
       case appkit::kVK_UpArrow:
-        breadcrumb("Up Pressed");
+        tpLogAction("Up Pressed");
         updateSelectedViewOffset({0, step});
         break;
       default:
@@ -208,8 +197,8 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleKeyUp(
     if (!isKeyWindow()) return;
     if (focusedControlTakes(*event, result)) return;
     if (event->keyCode() != appkit::kVK_Space) return;
-    breadcrumb("Space Pressed");
-    if (auto hub = hubOf(context_.lock())) hub->eventSpaceKeyUp();
+    tpLogAction("Space Pressed");
+    if (auto hub = TPInteractionsActions::of(context_.lock())) hub->eventSpaceKeyUp();
     result = nullptr;
   });
   return result;
@@ -220,7 +209,7 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleMouseDown
     const std::shared_ptr<appkit::NSEvent>& event) {
   tpProtect("-[TPInteractionsKeyboardListener createMouseDownListener]", [&] {
     if (!isKeyWindow() || windowHasFirstResponder()) return;
-    if (auto hub = hubOf(context_.lock())) hub->eventLeftMouseDown(*event);
+    if (auto hub = TPInteractionsActions::of(context_.lock())) hub->eventLeftMouseDown(*event);
   });
   return event;
 }
@@ -229,7 +218,7 @@ std::shared_ptr<appkit::NSEvent> TPInteractionsKeyboardListener::handleMouseUp(
     const std::shared_ptr<appkit::NSEvent>& event) {
   tpProtect("-[TPInteractionsKeyboardListener createMouseUpListener]", [&] {
     if (!isKeyWindow() || windowHasFirstResponder()) return;
-    if (auto hub = hubOf(context_.lock())) hub->eventLeftMouseUp();
+    if (auto hub = TPInteractionsActions::of(context_.lock())) hub->eventLeftMouseUp();
   });
   return event;
 }
@@ -274,7 +263,7 @@ void TPInteractionsKeyboardListener::removeActiveTransition() {
     if (action != transition) actions.push_back(action);
   model->actions = std::move(actions);
   model->postUpdateNotification();
-  transition->postUpdateNotificationType(kRemovedTransitionType);
+  transition->postUpdateNotificationType(kTransitionRemovedNotificationType);
   context->setActiveAnimation(nullptr, nullptr);
   context->lastSelectionWasAnimation = false;
 }

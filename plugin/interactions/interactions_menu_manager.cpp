@@ -155,10 +155,6 @@ std::string configuredOrSite(const config::Setting& setting, std::string_view si
   return value.empty() ? config::makerSiteAddress(sitePath) : value;
 }
 
-std::shared_ptr<TPInteractionsActions> actionsHubOf(const std::shared_ptr<TDWindowContext>& context) {
-  return context ? TPInteractionsActions::of(*context) : nullptr;
-}
-
 }  // namespace
 
 const Manager::Items& TPInteractionsMenuManager::originalItems() { return storedOriginalItems(); }
@@ -229,25 +225,25 @@ void TPInteractionsMenuManager::redo() {
 
 void TPInteractionsMenuManager::zoomIn() {
   tpProtect("-[TPInteractionsMenuManager zoomIn]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->zoomIn();
+    if (auto hub = TPInteractionsActions::of(context())) hub->zoomIn();
   });
 }
 
 void TPInteractionsMenuManager::zoomOut() {
   tpProtect("-[TPInteractionsMenuManager zoomOut]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->zoomOut();
+    if (auto hub = TPInteractionsActions::of(context())) hub->zoomOut();
   });
 }
 
 void TPInteractionsMenuManager::zoomToActual() {
   tpProtect("-[TPInteractionsMenuManager zoomToActual]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->zoomOriginalSize(true);
+    if (auto hub = TPInteractionsActions::of(context())) hub->zoomOriginalSize(true);
   });
 }
 
 void TPInteractionsMenuManager::zoomToFit() {
   tpProtect("-[TPInteractionsMenuManager zoomToFit]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->zoomFitToScreenOr1(true);
+    if (auto hub = TPInteractionsActions::of(context())) hub->zoomFitToScreenOr1(true);
   });
 }
 
@@ -270,13 +266,13 @@ void TPInteractionsMenuManager::showHideSelectedLayer() {
 
 void TPInteractionsMenuManager::rotateSelectedLayers() {
   tpProtect("-[TPInteractionsMenuManager rotateSelectedLayers]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->rotate();
+    if (auto hub = TPInteractionsActions::of(context())) hub->rotate();
   });
 }
 
 void TPInteractionsMenuManager::scaleSelectedLayer() {
   tpProtect("-[TPInteractionsMenuManager scaleSelectedLayer]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->scale();
+    if (auto hub = TPInteractionsActions::of(context())) hub->scale();
   });
 }
 
@@ -334,13 +330,13 @@ void TPInteractionsMenuManager::animationKeyframeDelete() {
 
 void TPInteractionsMenuManager::animationChangeDuration() {
   tpProtect("-[TPInteractionsMenuManager animationChangeDuration]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->changeDuration();
+    if (auto hub = TPInteractionsActions::of(context())) hub->changeDuration();
   });
 }
 
 void TPInteractionsMenuManager::animationChangeDelay() {
   tpProtect("-[TPInteractionsMenuManager animationChangeDelay]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->changeDelay();
+    if (auto hub = TPInteractionsActions::of(context())) hub->changeDelay();
   });
 }
 
@@ -360,7 +356,7 @@ void TPInteractionsMenuManager::timelineExportVideo() {
 
 void TPInteractionsMenuManager::timelineShareLink() {
   tpProtect("-[TPInteractionsMenuManager timelineShareLink]", [&] {
-    if (auto hub = actionsHubOf(context())) hub->shareGIF([] {});
+    if (auto hub = TPInteractionsActions::of(context())) hub->shareGIF([] {});
   });
 }
 

@@ -29,12 +29,6 @@ RT_DEFINE_CLASS(TPInteractionsProperties, appkit::NSView, "setContext:", "select
 
 namespace {
 
-void breadcrumb(const char* method) {
-  auto logger = TDActionLogger::shared();
-  logger->logAction(method);
-  logger->logEvent(method);
-}
-
 bool hasText(const std::shared_ptr<TDSuffixTextField>& field) { return field && !field->stringValue().empty(); }
 
 // The field's entry as a number; none when it is empty.
@@ -258,7 +252,7 @@ void TPInteractionsProperties::setEnabled(bool enabled) {
 
 void TPInteractionsProperties::frameInputUpdated() {
   tpProtect("-[TPInteractionsProperties frameInputUpdated]", [&] {
-    breadcrumb("-[TPInteractionsProperties frameInputUpdated]");
+    tpLogAction("-[TPInteractionsProperties frameInputUpdated]");
     // Read once: each view's post may refresh the fields.
     auto x = entry(positionXInput), y = entry(positionYInput), w = entry(widthInput), h = entry(heightInput);
     for (const auto& view : selectedViews()) {
@@ -286,7 +280,7 @@ void TPInteractionsProperties::frameInputUpdated() {
 
 void TPInteractionsProperties::layerInputUpdated(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsProperties layerInputUpdated:]", [&] {
-    breadcrumb("-[TPInteractionsProperties layerInputUpdated:]");
+    tpLogAction("-[TPInteractionsProperties layerInputUpdated:]");
     // A field left empty because the views differ keeps each view's value;
     // one the user emptied resets it.
     auto read = [](const std::shared_ptr<TDSuffixTextField>& field, bool mixed,
@@ -317,7 +311,7 @@ void TPInteractionsProperties::layerInputUpdated(const rt::ObjectPtr&) {
 
 void TPInteractionsProperties::opacitySliderChanged(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsProperties opacitySliderChanged:]", [&] {
-    breadcrumb("-[TPInteractionsProperties opacitySliderChanged:]");
+    tpLogAction("-[TPInteractionsProperties opacitySliderChanged:]");
     if (!opacitySlider) return;
     double alpha = std::clamp(std::round(opacitySlider->doubleValue()) / 100, 0.0, 1.0);
     for (const auto& view : selectedViews()) {
@@ -332,7 +326,7 @@ void TPInteractionsProperties::opacitySliderChanged(const rt::ObjectPtr&) {
 
 void TPInteractionsProperties::radiusSliderChanged(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsProperties radiusSliderChanged:]", [&] {
-    breadcrumb("-[TPInteractionsProperties radiusSliderChanged:]");
+    tpLogAction("-[TPInteractionsProperties radiusSliderChanged:]");
     for (const auto& view : selectedViews()) {
       const auto& model = view ? view->representedModel() : nullptr;
       if (!model) continue;
@@ -344,7 +338,7 @@ void TPInteractionsProperties::radiusSliderChanged(const rt::ObjectPtr&) {
 
 void TPInteractionsProperties::align(const char* method, const std::function<void(appkit::NSView&)>& move) {
   tpProtect(method, [&] {
-    breadcrumb(method);
+    tpLogAction(method);
     for (const auto& view : selectedViews()) {
       if (!view) continue;
       move(*view);
@@ -374,12 +368,12 @@ void TPInteractionsProperties::alignVerticallyPressed(const rt::ObjectPtr&) {
 
 void TPInteractionsProperties::distributeHorizontallyPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsProperties distributeHorizontally:]",
-            [&] { breadcrumb("-[TPInteractionsProperties distributeHorizontally:]"); });
+            [&] { tpLogAction("-[TPInteractionsProperties distributeHorizontally:]"); });
 }
 
 void TPInteractionsProperties::distributeVerticallyPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsProperties distributeVertically:]",
-            [&] { breadcrumb("-[TPInteractionsProperties distributeVertically:]"); });
+            [&] { tpLogAction("-[TPInteractionsProperties distributeVertically:]"); });
 }
 
 bool TPInteractionsProperties::performAction(std::string_view action, const rt::ObjectPtr& sender) {

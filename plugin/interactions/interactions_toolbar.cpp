@@ -32,10 +32,7 @@ RT_DEFINE_CLASS(TPInteractionsToolbar, appkit::NSToolbar, "actionsDelegate", "se
                 "windowContextPlayingStateUpdated:", "windowContextZoomUpdated:", "bindZoomButtons",
                 "updateZoomLabel", "updatePlayButtons", "updateBackButton", "showHelpTip", "enableAll:")
 
-
 namespace {
-
-void sendEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
 
 template <class T>
 void enable(const std::weak_ptr<T>& item, bool on) {
@@ -142,8 +139,7 @@ std::shared_ptr<TPInteractionsToolbar> TPInteractionsToolbar::componentsToolbar(
 }
 
 std::shared_ptr<TPInteractionsActions> TPInteractionsToolbar::hub() const {
-  auto current = context();
-  return current ? TPInteractionsActions::of(*current) : nullptr;
+  return TPInteractionsActions::of(context());
 }
 
 bool TPInteractionsToolbar::hasPlayableTransition() const {
@@ -175,7 +171,7 @@ void TPInteractionsToolbar::backToSketchPressed(const rt::ObjectPtr&) {
     auto current = context();
     if (current && current->isRunningComponent) {
       if (auto actions = hub()) actions->stopRunningComponent();
-      sendEvent("Prototype.Interaction.Top-Bar.Back-to-Sketch");
+      tpLogEvent("Prototype.Interaction.Top-Bar.Back-to-Sketch");
       return;
     }
     if (auto delegate = actionsDelegate.lock()) delegate->toolbarBackPressed(*this);
@@ -192,7 +188,7 @@ void TPInteractionsToolbar::playOnePressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsToolbar playOnePressed:]", [&] {
     if (!hasPlayableTransition()) return;
     if (auto panel = timelinePanel(*context())) panel->togglePlayPreviewWithFactor(1, false);
-    sendEvent("Prototype.Interaction.Top-Bar.Play-one");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Play-one");
   });
 }
 
@@ -206,7 +202,7 @@ void TPInteractionsToolbar::playAllPressed(const rt::ObjectPtr&) {
     // Making a transition active shows its panel, which then plays them all.
     if (!current->animationVC.lock()) current->setActiveAnimation(animations.front(), current->model());
     if (auto panel = timelinePanel(*current)) panel->togglePlayPreviewWithFactor(1, true);
-    sendEvent("Prototype.Interaction.Top-Bar.Play-all");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Play-all");
   });
 }
 
@@ -247,7 +243,7 @@ void TPInteractionsToolbar::exportCodePressed(const rt::ObjectPtr&) {
 void TPInteractionsToolbar::settingsPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsToolbar settingsPressed:]", [&] {
     if (auto delegate = actionsDelegate.lock()) delegate->toolbarSettingsPressed(*this);
-    sendEvent("Prototype.Interaction.Top-Bar.Settings");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Settings");
   });
 }
 
@@ -262,7 +258,7 @@ void TPInteractionsToolbar::sharePressed(const rt::ObjectPtr&) {
 void TPInteractionsToolbar::feedbackPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsToolbar feedbackPressed:]", [&] {
     if (auto delegate = actionsDelegate.lock()) delegate->toolbarFeedbackPressed(*this);
-    sendEvent("Prototype.Interaction.Top-Bar.Feedback");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Feedback");
   });
 }
 
@@ -270,14 +266,14 @@ void TPInteractionsToolbar::helpPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsToolbar helpPressed:]", [&] {
     auto item = helpItem.lock();
     TPToolbarHelpPopup::showPopupForView(item ? item->view() : nullptr);
-    sendEvent("Prototype.Interaction.Top-Bar.Help");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Help");
   });
 }
 
 void TPInteractionsToolbar::addActionPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsToolbar addActionPressed:]", [&] {
     if (auto actions = hub()) actions->addComponentAction();
-    sendEvent("Prototype.Interaction.Top-Bar.Add-action");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Add-action");
   });
 }
 
@@ -287,11 +283,11 @@ void TPInteractionsToolbar::runComponentPressed(const rt::ObjectPtr&) {
     if (!current) return;
     auto actions = hub();
     if (current->isRunningComponent) {
-      sendEvent("Prototype.Interaction.Top-Bar.Stop-Component");
+      tpLogEvent("Prototype.Interaction.Top-Bar.Stop-Component");
       if (actions) actions->stopRunningComponent();
       return;
     }
-    sendEvent("Prototype.Interaction.Top-Bar.Run-component");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Run-component");
     current->setSelectedView(nullptr);
     if (actions) actions->runComponent();
   });
@@ -300,7 +296,7 @@ void TPInteractionsToolbar::runComponentPressed(const rt::ObjectPtr&) {
 void TPInteractionsToolbar::playTransitionPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPInteractionsToolbar playTransitionPressed:]", [&] {
     if (!hasPlayableTransition()) return;
-    sendEvent("Prototype.Interaction.Top-Bar.Play-Transition");
+    tpLogEvent("Prototype.Interaction.Top-Bar.Play-Transition");
     if (auto panel = timelinePanel(*context())) panel->togglePlayPreviewWithFactor(1, false);
   });
 }
@@ -414,7 +410,7 @@ void TPInteractionsToolbar::showHelpTip() {
     defaults.setObject(kHelpTipKey, rt::Value(shown + 1));
     auto item = helpItem.lock();
     TPToolbarHelpPopup::showPopupForView(item ? item->view() : nullptr);
-    sendEvent("Prototype.Interaction.Help-Tip.Presented");
+    tpLogEvent("Prototype.Interaction.Help-Tip.Presented");
   });
 }
 

@@ -14,12 +14,6 @@ RT_DEFINE_CLASS(TPStatesOutlineView, appkit::NSOutlineView, "menuForEvent:", "de
                 "moveDown:", "duplicateSelectedState", "deleteSelectedState", "hideLayer", "showLayer", "lockLayer",
                 "unlockLayer")
 
-namespace {
-bool isStateView(const std::shared_ptr<appkit::NSView>& view) {
-  return std::dynamic_pointer_cast<TPStateView>(view) != nullptr;
-}
-}  // namespace
-
 std::shared_ptr<appkit::NSMenu> TPStatesOutlineView::menuForEvent(appkit::NSEvent& event) {
   return tpProtect("-[TPStatesOutlineView menuForEvent:]", [&]() -> std::shared_ptr<appkit::NSMenu> {
     const long row = rowAtPoint(convertPoint(event.locationInWindow(), nullptr));

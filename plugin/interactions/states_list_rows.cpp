@@ -209,9 +209,7 @@ void TPLayerCellView::setupHover() {
   tpProtect("-[TPLayerCellView setupHover]", [&] {
     if (didSetupHover) return;
     didSetupHover = true;
-    addTrackingArea(std::make_shared<appkit::NSTrackingArea>(
-        bounds(), appkit::NSTrackingMouseEnteredAndExited | appkit::NSTrackingActiveAlways,
-        std::static_pointer_cast<appkit::NSResponder>(shared_from_this())));
+    addHoverTracking(*this);
     updateNotHovered();
   });
 }
@@ -276,7 +274,7 @@ const TPTableRowView::Icons& TPTableRowView::icons() {
   return *icons;
 }
 
-bool TPTableRowView::isStateRow() const { return std::dynamic_pointer_cast<TPStateView>(representedView) != nullptr; }
+bool TPTableRowView::isStateRow() const { return isStateView(representedView); }
 
 void TPTableRowView::layout() {
   tpProtect("-[TPTableRowView layout]", [&] {

@@ -28,8 +28,6 @@ RT_DEFINE_CLASS(TPStatesListViewController, appkit::NSViewController, "setContex
 namespace {
 using ViewPtr = std::shared_ptr<appkit::NSView>;
 
-bool viewIsState(const ViewPtr& view) { return std::dynamic_pointer_cast<TPStateView>(view) != nullptr; }
-
 // The state's index by identity among the model's states.
 std::optional<std::size_t> indexOfState(const TDModelView& model, const TDModelViewStatePtr& state) {
   if (!model.states || !state) return std::nullopt;
@@ -295,7 +293,7 @@ void TPStatesListViewController::hideHoverSelectionIndicator() {
 std::vector<ViewPtr> TPStatesListViewController::ancestorChain(const ViewPtr& view) const {
   std::vector<ViewPtr> chain;
   for (auto current = view; current; current = current->superview()) {
-    if (viewIsState(current)) chain.insert(chain.begin(), current);
+    if (isStateView(current)) chain.insert(chain.begin(), current);
     else if (std::dynamic_pointer_cast<TDUIView>(current)) {
       if (isSelectable(current)) chain.insert(chain.begin(), current);
     } else {
@@ -401,8 +399,7 @@ void TPStatesListViewController::statesChanged(bool reload) {
 
 void TPStatesListViewController::stateOutlineViewDidMoveStateFromIndex(TPStatesOutlineView&, long from, long to) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didMoveStateFromIndex:toIndex:]", [&] {
-    TDActionLogger::shared()->logAction("stateOutlineView:didMoveStateFromIndex:toIndex:");
-    TDActionLogger::shared()->logEvent("stateOutlineView:didMoveStateFromIndex:toIndex:");
+    tpLogAction("stateOutlineView:didMoveStateFromIndex:toIndex:");
     const auto model = context_ ? context_->model() : nullptr;
     if (!model || !model->states) return;
     auto& states = *model->states;
@@ -434,8 +431,7 @@ void TPStatesListViewController::stateOutlineViewDidMoveStateFromIndex(TPStatesO
 
 void TPStatesListViewController::stateOutlineViewDidClickDuplicateStateAtIndex(TPStatesOutlineView&, long index) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didClickDuplicateStateAtIndex:]", [&] {
-    TDActionLogger::shared()->logAction("stateOutlineView:didClickDuplicateStateAtIndex:");
-    TDActionLogger::shared()->logEvent("stateOutlineView:didClickDuplicateStateAtIndex:");
+    tpLogAction("stateOutlineView:didClickDuplicateStateAtIndex:");
     const auto model = context_ ? context_->model() : nullptr;
     if (!model || !model->states || index < 0 || index >= static_cast<long>(model->states->size())) return;
     auto copy = (*model->states)[static_cast<std::size_t>(index)]->copyAs<TDModelViewState>();
@@ -448,8 +444,7 @@ void TPStatesListViewController::stateOutlineViewDidClickDuplicateStateAtIndex(T
 
 void TPStatesListViewController::stateOutlineViewDidClickDeleteStateAtIndex(TPStatesOutlineView&, long index) {
   tpProtect("-[TPStatesListViewController stateOutlineView:didClickDeleteStateAtIndex:]", [&] {
-    TDActionLogger::shared()->logAction("stateOutlineView:didClickDeleteStateAtIndex:");
-    TDActionLogger::shared()->logEvent("stateOutlineView:didClickDeleteStateAtIndex:");
+    tpLogAction("stateOutlineView:didClickDeleteStateAtIndex:");
     auto container = context_ ? context_->statesContainer.lock() : nullptr;
     if (!container || index < 0 || index >= static_cast<long>(container->stateViews().size())) return;
     deleteState(container->stateViews()[static_cast<std::size_t>(index)]->state());
@@ -486,8 +481,7 @@ void TPStatesListViewController::deleteState(const TDModelViewStatePtr& state) {
 namespace {
 // The layer's alpha or lock, written back to its model.
 void applyToLayer(const char* command, const TDUIViewPtr& item, const std::function<void(TDUIView&)>& change) {
-  TDActionLogger::shared()->logAction(command);
-  TDActionLogger::shared()->logEvent(command);
+  tpLogAction(command);
   if (!item) return;
   change(*item);
   item->updateModelAndPostNotification();
@@ -544,7 +538,7 @@ void TPStatesListViewController::addStateButtonPressed(const rt::ObjectPtr&) {
 bool TPStatesListViewController::canvasControllerShouldAllowSelectionOf(TPInteractionsCanvasController&,
                                                                           const ViewPtr& view) {
   return tpProtect("-[TPStatesListViewController canvasController:shouldAllowSelectionOf:]", [&]() -> bool {
-    return viewIsState(view) || isSelectable(view);
+    return isStateView(view) || isSelectable(view);
   });
 }
 

@@ -20,6 +20,7 @@
 #include "plugin/panel/panel_sheets.h"
 #include "plugin/ui/menu_utils.h"
 #include "plugin/ui/stack_fitting.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
@@ -103,10 +104,6 @@ void setOverlayMarks(std::vector<std::string> toMark, std::vector<std::string> t
     else if (take(toUnmark, artboard->objectID()))
       setTp_isOverlay(artboard, false);
   }
-}
-
-void setHiddenIfChanged(const std::shared_ptr<appkit::NSView>& view, bool hidden) {
-  if (view && view->isHidden() != hidden) view->setHidden(hidden);
 }
 
 }  // namespace

@@ -37,8 +37,6 @@ PaddingImages& paddingImages() {
 void resetPaddingImages() { paddingImages() = {}; }
 [[maybe_unused]] const bool kResetImages = registerTestReset(&resetPaddingImages);
 
-bool isPlainGroupLayer(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_isGroup(layer) && !tp_isStackGroup(layer); }
-
 }  // namespace
 
 void TPPaddingButton::loadImages() {
@@ -96,10 +94,12 @@ void TPPaddingButton::updateForLayers() {
   }
 }
 
-bool TPPaddingButton::selectedMultipleGroups() const { return std::all_of(layers_.begin(), layers_.end(), isPlainGroupLayer); }
+bool TPPaddingButton::selectedMultipleGroups() const {
+  return std::all_of(layers_.begin(), layers_.end(), tp_isPlainGroup);
+}
 
 bool TPPaddingButton::shouldGroup() const {
-  return selectionSharesParent(layers_) && !std::all_of(layers_.begin(), layers_.end(), isPlainGroupLayer);
+  return selectionSharesParent(layers_) && !std::all_of(layers_.begin(), layers_.end(), tp_isPlainGroup);
 }
 
 bool TPPaddingButton::groupHasBackground(const std::shared_ptr<sketch::MSLayer>& group) {

@@ -36,14 +36,10 @@ constexpr const char* kRemovePressed = "removePressed:";
 // One end-of-editing apply at a time, across every panel.
 bool applyingFromEndEditing = false;
 
-bool isPlainGroup(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return layer && tp_isGroup(layer) && !tp_isStackGroup(layer);
-}
-
 }  // namespace
 
 bool selectionIsSinglePlainGroup(const SectionLayers& layers) {
-  return layers.size() == 1 && isPlainGroup(layers[0]);
+  return layers.size() == 1 && tp_isPlainGroup(layers[0]);
 }
 
 bool selectionSharesParent(const SectionLayers& layers) {

@@ -12,6 +12,7 @@
 #include "plugin/export/tp_export.h"
 #include "plugin/fonts/font_manager.h"
 #include "plugin/foundation/logging.h"
+#include "plugin/foundation/string_utils.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
 #include "plugin/model/app.h"
@@ -264,7 +265,7 @@ void TPPanelController::findOrCreateProject(const std::shared_ptr<TDAppDocument>
   if (name.empty()) name = "My Project";
   std::weak_ptr<TPPanelController> weak = self();
   legacyProjectForPageId(
-      *client, pageId.isString() ? std::optional<std::string>(pageId.string()) : std::nullopt,
+      *client, stringOrNone(pageId),
       [weak, client, name, then](const rt::Value& legacy, const std::optional<ns::Error>& legacyError) {
         if (auto id = legacyError ? std::nullopt : objectIdText(legacy["id"])) {
           then(id);

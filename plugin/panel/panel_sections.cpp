@@ -7,11 +7,13 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "platform/sketch/symbol.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/test_reset.h"
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_timeline.h"
 #include "plugin/panel/panel_controller.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
@@ -30,10 +32,6 @@ std::string countOf(const SectionLayers& layers) { return std::to_string(layers.
 // The mode pop-up's items.
 constexpr long kComponentItem = 0;
 constexpr long kAnimationItem = 1;
-
-void setHiddenIfDifferent(const std::shared_ptr<appkit::NSView>& view, bool hidden) {
-  if (view && view->isHidden() != hidden) view->setHidden(hidden);
-}
 
 }  // namespace
 
@@ -57,10 +55,7 @@ void TPSelectionButton::setSelectedLayers(const SectionLayers& layers) {
 }
 
 SectionLayers TPSelectionButton::selectedLayers() const {
-  SectionLayers alive;
-  for (const auto& weak : layers_)
-    if (auto layer = weak.lock()) alive.push_back(layer);
-  return alive;
+  return livingObjects(layers_);
 }
 
 void TPSingleLayerSection::setSelectedLayer(const std::shared_ptr<sketch::MSLayer>& layer) {
@@ -80,10 +75,10 @@ void TPPanelAnimationHeader::setOutlets(const std::shared_ptr<appkit::NSPopUpBut
 
 void TPPanelAnimationHeader::showCreate() {
   tpProtect("-[TPPanelAnimationHeader showCreate]", [&] {
-    setHiddenIfDifferent(editButton(), true);
-    setHiddenIfDifferent(trashButton(), true);
+    setHiddenIfChanged(editButton(), true);
+    setHiddenIfChanged(trashButton(), true);
     if (auto create = createButton()) {
-      setHiddenIfDifferent(create, false);
+      setHiddenIfChanged(create, false);
       create->setEnabled(true);
     }
   });
@@ -91,9 +86,9 @@ void TPPanelAnimationHeader::showCreate() {
 
 void TPPanelAnimationHeader::showEdit() {
   tpProtect("-[TPPanelAnimationHeader showEdit]", [&] {
-    setHiddenIfDifferent(editButton(), false);
-    setHiddenIfDifferent(trashButton(), false);
-    setHiddenIfDifferent(createButton(), true);
+    setHiddenIfChanged(editButton(), false);
+    setHiddenIfChanged(trashButton(), false);
+    setHiddenIfChanged(createButton(), true);
   });
 }
 

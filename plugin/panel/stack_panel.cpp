@@ -14,6 +14,7 @@
 #include "plugin/host/host_access.h"
 #include "plugin/host/host_views.h"
 #include "plugin/host/layer_predicates.h"
+#include "plugin/host/layer_tree.h"
 #include "plugin/layout/apply.h"
 #include "plugin/layout/layer_constraints.h"
 #include "plugin/layout/padding.h"
@@ -25,6 +26,7 @@
 #include "plugin/panel/group_names.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/shortcuts.h"
+#include "plugin/ui/control_utils.h"
 #include "plugin/ui/theme.h"
 
 namespace zelto {
@@ -52,13 +54,9 @@ const char* const kVerticalAlignImages[] = {"stack_v_left", "stack_v_center", "s
 const char* const kHorizontalAlignImages[] = {"stack_h_top", "stack_h_center", "stack_h_spread", "stack_h_bottom"};
 const char* const kTypeImages[] = {"panel_layout_stack_vertical", "panel_layout_stack_horizontal"};
 
-bool checkboxIsOn(const appkit::NSButton& box) { return box.state() == appkit::NSControlStateValueOn; }
-
 std::shared_ptr<appkit::NSImage> segmentImage(const std::string& base, bool light) {
   return TPHostAccess::imageWithName(base + (light ? "_w" : "_b"));
 }
-
-LayerList childrenOf(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_layers(layer).value_or(LayerList{}); }
 
 // Disabled, at the child's current length: what a weighted length becomes
 // when its axis turns.
@@ -378,7 +376,7 @@ void TPStackPanel::storeSettings() {
 
 void TPStackPanel::stashAndUnstashSizeValuesForFlipping(const std::shared_ptr<sketch::MSLayer>& stack) {
   const bool toHorizontal = tp_stackGroupType(stack) == 1;
-  for (const auto& child : childrenOf(stack)) {
+  for (const auto& child : tpChildren(stack)) {
     auto c = tp_constraints(child);
     if (!c) continue;
     const std::vector<std::shared_ptr<TDModelConstraint>> current{c->width, c->height};
@@ -405,13 +403,13 @@ void TPStackPanel::storeAndRestoreSizeForOldAlign(long oldAlign, long newAlign) 
 void TPStackPanel::storeSizesBeforeSpread() {
   StackSizes sizes;
   for (const auto& layer : selectedLayers())
-    for (const auto& child : childrenOf(layer)) sizes[child->objectID()] = child->frame().size();
+    for (const auto& child : tpChildren(layer)) sizes[child->objectID()] = child->frame().size();
   sizesBeforeStretch_ = std::move(sizes);
 }
 
 void TPStackPanel::restoreSizes() {
   for (const auto& layer : selectedLayers())
-    for (const auto& child : childrenOf(layer))
+    for (const auto& child : tpChildren(layer))
       if (auto it = sizesBeforeStretch_.find(child->objectID()); it != sizesBeforeStretch_.end())
         child->setSize(it->second);
 }
@@ -443,7 +441,7 @@ void TPStackPanel::alignSegmentedPressed(const rt::ObjectPtr&) {
 void TPStackPanel::collapsingPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel collapsingPressed:]", [&] {
     tpLogEvent("Layout.Stack.Collapse-pressed");
-    const bool on = collapsingCheckbox && checkboxIsOn(*collapsingCheckbox);
+    const bool on = checkboxIsOn(collapsingCheckbox);
     for (const auto& layer : selectedLayers()) setTp_stackGroupIsCollapsing(layer, on);
     storeSettings();
   });
@@ -452,7 +450,7 @@ void TPStackPanel::collapsingPressed(const rt::ObjectPtr&) {
 void TPStackPanel::resizeSymbolPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPStackPanel resizeSymbolPressed:]", [&] {
     tpLogEvent("Layout.Stack.Resizes-symbol-pressed");
-    const bool on = resizeSymbolCheckbox && checkboxIsOn(*resizeSymbolCheckbox);
+    const bool on = checkboxIsOn(resizeSymbolCheckbox);
     for (const auto& layer : selectedLayers()) setTp_stackGroupResizesContainer(layer, on);
     storeSettings();
   });

@@ -19,6 +19,7 @@
 #include "plugin/model/action.h"
 #include "plugin/panel/panel_controller.h"
 #include "plugin/panel/panel_sheets.h"
+#include "plugin/panel/view_type_popup.h"
 #include "plugin/website/widget_market.h"
 #include "plugin/ui/menu_utils.h"
 
@@ -39,23 +40,6 @@ constexpr const char* kTextViewType = "TDModelTextView";
 // text-input and widget entries.
 constexpr std::array kObjectSettingKeys = {"videoURL",         "autoplay",    "loop",    "noControls",   "cover",
                                            "nativeBackground", "placeHolder", "phColor", "widgetSnippet"};
-
-// The names the edit menu gives the stored view types.
-constexpr std::pair<const char*, const char*> kObjectTypeNames[] = {
-    {"TDModelView", "Container View"},       {"TDModelImageView", "Image"},
-    {"TDModelWebView", "Web View"},          {"TDModelMapView", "Map"},
-    {"TDModelTableView", "Table"},           {"TDModelCellView", "Table Cell"},
-    {"TDModelSwitchView", "Switch"},         {"TDModelBlurView", "Blur View"},
-    {"TDModelProgressView", "Progress Bar"}, {"TDModelSliderView", "Slider"},
-    {"TDModelVideoView", "Video"},           {"TDModelLabel", "Text"},
-    {"TDModelTextView", "Text Input"},       {"TDModelTabBarScreen", "Tab Bar Screen"},
-    {"TDModelStackView", "Stack View"},      {"TDModelWidget", "Widget"},
-};
-
-std::string storedViewType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  const rt::Value stored = TPHostAccess::valueForKey(kViewTypeKey, layer);
-  return stored.isString() ? stored.string() : std::string();
-}
 
 std::string replacingPlaceholder(std::string format, const std::string& value) {
   if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
@@ -136,18 +120,17 @@ bool TPStarlaneObjectButton::canEdit() const {
 }
 
 std::string TPStarlaneObjectButton::nameForObjectType(const std::shared_ptr<sketch::MSLayer>& layer) {
-  const std::string type = storedViewType(layer);
-  for (const auto& [viewType, name] : kObjectTypeNames)
-    if (type == viewType) return name;
+  if (auto type = tp_viewType(layer))
+    if (auto name = viewTypeName(*type)) return *name;
   return isSubmit(layer) ? "Submit Button" : "Object";
 }
 
 bool TPStarlaneObjectButton::isVideo(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return storedViewType(layer) == kVideoViewType;
+  return tp_viewType(layer).value_or("") == kVideoViewType;
 }
 
 bool TPStarlaneObjectButton::isTextInput(const std::shared_ptr<sketch::MSLayer>& layer) {
-  return storedViewType(layer) == kTextViewType;
+  return tp_viewType(layer).value_or("") == kTextViewType;
 }
 
 bool TPStarlaneObjectButton::isWidget(const std::shared_ptr<sketch::MSLayer>& layer) { return tp_isWidget(layer); }

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kNoViewType = "-";
 constexpr const char* kPasswordTitle = "Password Input";
 constexpr const char* kImageViewType = "TDModelImageView";
+constexpr const char* kWidgetViewType = "TDModelWidget";
 
 // In the nib's order.
 const std::vector<std::pair<std::string, std::string>>& titleTable() {
@@ -51,14 +52,14 @@ const std::vector<std::pair<std::string, std::string>>& titleTable() {
 // "Stack View" can be shown but not chosen: stacks are made by the stack tools.
 const std::map<std::string, std::string, std::less<>>& reverseTable() {
   static const std::map<std::string, std::string, std::less<>> table{
-      {"TDModelView", "Container View"},   {kImageViewType, "Image"},
-      {"TDModelWebView", "Web View"},      {"TDModelMapView", "Map"},
-      {"TDModelTableView", "Table"},       {"TDModelCellView", "Table Cell"},
-      {"TDModelSwitchView", "Switch"},     {"TDModelBlurView", "Blur View"},
+      {"TDModelView", "Container View"},       {kImageViewType, "Image"},
+      {"TDModelWebView", "Web View"},          {"TDModelMapView", "Map"},
+      {"TDModelTableView", "Table"},           {"TDModelCellView", "Table Cell"},
+      {"TDModelSwitchView", "Switch"},         {"TDModelBlurView", "Blur View"},
       {"TDModelProgressView", "Progress Bar"}, {"TDModelSliderView", "Slider"},
-      {"TDModelVideoView", "Video"},       {"TDModelLabel", "Text"},
-      {"TDModelTextView", "Text Input"},   {"TDModelTabBarScreen", "Tab Bar Screen"},
-      {"TDModelStackView", "Stack View"},
+      {"TDModelVideoView", "Video"},           {"TDModelLabel", "Text"},
+      {"TDModelTextView", "Text Input"},       {"TDModelTabBarScreen", "Tab Bar Screen"},
+      {"TDModelStackView", "Stack View"},      {kWidgetViewType, "Widget"},
   };
   return table;
 }
@@ -76,6 +77,11 @@ const std::vector<std::string>& viewTypeTitles() {
     return out;
   }();
   return titles;
+}
+
+std::optional<std::string> viewTypeName(std::string_view modelClass) {
+  auto found = reverseTable().find(modelClass);
+  return found != reverseTable().end() ? std::optional(found->second) : std::nullopt;
 }
 
 std::optional<std::string> modelClassFromTitle(const std::optional<std::string>& title) {
@@ -102,7 +108,8 @@ std::optional<std::string> titleForModelClass(const std::optional<std::string>& 
     }
     if (tp_isTextLayer(layer) && TPHostAccess::valueForKey(kIsPasswordKey, layer).boolValue())
       return std::string(kPasswordTitle);
-    if (auto found = reverseTable().find(*modelClass); found != reverseTable().end()) return found->second;
+    if (*modelClass != kWidgetViewType)
+      if (auto name = viewTypeName(*modelClass)) return name;
     if (!modelClass->empty())
       tpLogWarning("-[TPPanelController titleForModelClass:layer:]",
                    "No title for model class '" + *modelClass + "', Sketch class '" + hostClassName(layer) + "'");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace appkit {
@@ -27,7 +28,11 @@ const std::vector<std::string>& viewTypeTitles();
 // nullopt for a missing title, "" for "-" and for a title not in the table;
 // both of those failures are logged.
 std::optional<std::string> modelClassFromTitle(const std::optional<std::string>& title);
-// nullopt for no class and for a class without a title (the latter logged).
+// The name a stored view type goes by in the panel ("Container View" for
+// "TDModelView"), the widget's included; nullopt for any other class.
+std::optional<std::string> viewTypeName(std::string_view modelClass);
+// nullopt for no class and for a class without a title (the latter logged):
+// a widget has none, the popup neither shows nor makes widgets.
 std::optional<std::string> titleForModelClass(const std::optional<std::string>& modelClass,
                                               const std::shared_ptr<sketch::MSLayer>& layer);
 

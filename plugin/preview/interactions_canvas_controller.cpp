@@ -6,6 +6,7 @@
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/window.h"
 #include "platform/foundation/notification_center.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/preview/indicator_controller.h"
 #include "plugin/preview/states_container.h"
@@ -40,9 +41,6 @@ TDUIViewPtr liveSelf(TDDraggableView& view) {
   return std::dynamic_pointer_cast<TDUIView>(view.shared_from_this());
 }
 
-bool contains(const std::vector<TDUIViewPtr>& views, const TDUIViewPtr& view) {
-  return std::find(views.begin(), views.end(), view) != views.end();
-}
 }  // namespace
 
 TPInteractionsCanvasController::~TPInteractionsCanvasController() {
@@ -227,7 +225,7 @@ void TPInteractionsCanvasController::uiViewDidBeginDragging(TDDraggableView& pre
     auto context = context_.lock();
     if (!context) return;
     auto view = liveSelf(pressed);
-    if (shiftHeld() && !contains(context->multipleSelectedViews(), view)) return;
+    if (shiftHeld() && !listContains(context->multipleSelectedViews(), view)) return;
     for (std::shared_ptr<TDDraggableView> v = view; v; v = v->containerView())
       if (isSelectable(v)) {
         context->setSelectedView(asLive(v));
@@ -260,7 +258,7 @@ void TPInteractionsCanvasController::toggleSelectionForView(const TDUIViewPtr& v
   auto context = context_.lock();
   if (!context || !view) return;
   bool shift = shiftHeld();
-  if (!contains(context->multipleSelectedViews(), view)) {
+  if (!listContains(context->multipleSelectedViews(), view)) {
     if (shift)
       context->addSelectedView(view);
     else
@@ -312,8 +310,7 @@ void TPInteractionsCanvasController::canvasClicked() {
         animationPreviewContainer_->rootView()->showComponentHeatMap();
       return;
     }
-    TDActionLogger::shared()->logAction("Selected none");
-    TDActionLogger::shared()->logEvent("Selected none");
+    tpLogAction("Selected none");
     context->setSelectedView(nullptr);
     context->setSelectedStateViews({});
     context->setActiveAnimation(nullptr, nullptr);

@@ -13,6 +13,10 @@ namespace zelto {
 RT_DEFINE_CLASS(TPStateView, TDDraggableView, "state", "rootView", "originalModel", "modelWithState",
                 "setAnimationPreviewStyle", "updateFromModel", "representedModel")
 
+bool isStateView(const std::shared_ptr<appkit::NSView>& view) {
+  return std::dynamic_pointer_cast<TPStateView>(view) != nullptr;
+}
+
 std::shared_ptr<TPStateView> TPStateView::stateViewForModel(const TDModelViewPtr& model,
                                                             const TDModelViewStatePtr& state,
                                                             const std::shared_ptr<TDUIViewDelegate>& delegate) {

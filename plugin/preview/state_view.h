@@ -32,6 +32,9 @@ class TPStatesContainerDelegate : public TPStateViewDelegate {
   virtual void statesContainerDidUpdate(TPStatesContainer& container) = 0;
 };
 
+// Whether the view is a state view (none is not).
+bool isStateView(const std::shared_ptr<appkit::NSView>& view);
+
 class TPStateView : public TDDraggableView {
   RT_CLASS(TPStateView)
  public:

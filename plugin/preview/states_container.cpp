@@ -346,7 +346,7 @@ void TPStatesContainer::canvasAnimationViewRemovePressed(TPCanvasAnimationView& 
     auto transition = label.data()->animation;
     std::erase_if(model->actions, [&](const TDModelActionPtr& a) { return a && transition && a->isEqual(*transition); });
     model->postUpdateNotification();
-    transition->postUpdateNotificationType(8);
+    transition->postUpdateNotificationType(kTransitionRemovedNotificationType);
     context->setActiveAnimation(nullptr, nullptr);
   });
 }

@@ -269,9 +269,7 @@ void TDUITextLiveView::viewDidClick() {
 }
 
 void TDUITextLiveView::editText() {
-  auto& logger = *TDActionLogger::shared();
-  logger.logAction(editTextActionName());
-  logger.logEvent(editTextActionName());
+  tpLogAction(editTextActionName());
   auto field = textField();
   field->setEditable(true);
   field->setSelectable(true);

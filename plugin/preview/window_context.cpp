@@ -4,6 +4,7 @@
 
 #include "platform/appkit/window.h"
 #include "platform/sketch/undo_manager.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/key_window.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/model/timeline.h"
@@ -25,10 +26,6 @@ namespace {
 // Ends any text editing in the window.
 void endEditingInMainWindow() {
   if (auto window = keyDocumentWindow()) window->makeFirstResponder(window);
-}
-
-bool contains(const TDUIViewOrderedSet& set, const TDUIViewPtr& view) {
-  return std::find(set.begin(), set.end(), view) != set.end();
 }
 
 template <class T>
@@ -140,13 +137,13 @@ void TDWindowContext::setSelectedViews(const std::shared_ptr<TDUIViewOrderedSet>
 void TDWindowContext::setSelectedViews(const TDUIViewOrderedSet& views) {
   auto set = std::make_shared<TDUIViewOrderedSet>();
   for (const auto& view : views)
-    if (view && !contains(*set, view)) set->push_back(view);
+    if (view && !listContains(*set, view)) set->push_back(view);
   setSelectedViews(set);
 }
 
 void TDWindowContext::addSelectedView(const TDUIViewPtr& view) {
   lastSelectionWasAnimation = false;
-  if (view && !contains(*selectedViews_, view)) selectedViews_->push_back(view);
+  if (view && !listContains(*selectedViews_, view)) selectedViews_->push_back(view);
   notify("windowContextSelectedViewsUpdated:", &TDWindowContextSubscriber::windowContextSelectedViewsUpdated);
 }
 

@@ -44,6 +44,10 @@ class TDWindowContext;
 class TPStateView;
 class TDModelActionScriptAnimation;
 
+// The update-notification type a transition posts once it has been taken
+// out of its component's actions.
+inline constexpr unsigned kTransitionRemovedNotificationType = 8;
+
 // Every callback optional: a subscriber that is a runtime object gets those
 // its class lists; any other subscriber gets them all.
 class TDWindowContextSubscriber {

@@ -54,12 +54,6 @@ std::string removingAll(std::string text, const std::string& part) {
   return text;
 }
 
-void breadcrumb(const std::string& text) {
-  auto logger = TDActionLogger::shared();
-  logger->logAction(text);
-  logger->logEvent(text);
-}
-
 // ---- the storyboard scene ----
 
 constexpr double kWidth = 800;
@@ -628,7 +622,7 @@ void TPScriptAnimationVC::updateViewsForCurrentFrame() {
 void TPScriptAnimationVC::deleteButtonPressed() {
   tpProtect("-[TPScriptAnimationVC deleteButtonPressed]", [&] {
     if (!scriptAnimation_ || !selectedTimelines_ || selectedTimelines_->empty()) return;
-    breadcrumb("Animation VC: Deleting animation after delete pressed");
+    tpLogAction("Animation VC: Deleting animation after delete pressed");
     for (const auto& timeline : std::vector<TDModelAnimationTimelinePtr>(*selectedTimelines_)) {
       if (!timeline) continue;
       timeline->animations.clear();
@@ -637,7 +631,7 @@ void TPScriptAnimationVC::deleteButtonPressed() {
       auto remaining = *selectedTimelines_;
       std::erase(remaining, timeline);
       setSelectedTimelines(remaining);
-      breadcrumb("Animation VC: Deleting timeline after delete pressed");
+      tpLogAction("Animation VC: Deleting timeline after delete pressed");
     }
     scriptAnimation_->postUpdateNotification();
     reloadLists();
@@ -653,21 +647,21 @@ int TPScriptAnimationVC::getPlayFactor() const {
 
 void TPScriptAnimationVC::previewPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPScriptAnimationVC previewPressed:]", [&] {
-    breadcrumb("-[TPScriptAnimationVC previewPressed:]");
+    tpLogAction("-[TPScriptAnimationVC previewPressed:]");
     togglePlayPreviewWithFactor(getPlayFactor(), false);
   });
 }
 
 void TPScriptAnimationVC::previewAllPressed(const rt::ObjectPtr&) {
   tpProtect("-[TPScriptAnimationVC previewAllPressed:]", [&] {
-    breadcrumb("-[TPScriptAnimationVC previewAllPressed:]");
+    tpLogAction("-[TPScriptAnimationVC previewAllPressed:]");
     togglePlayPreviewWithFactor(getPlayFactor(), true);
   });
 }
 
 void TPScriptAnimationVC::donePressed(const rt::ObjectPtr&) {
   tpProtect("-[TPScriptAnimationVC donePressed:]", [&] {
-    breadcrumb("-[TPScriptAnimationVC donePressed:]");
+    tpLogAction("-[TPScriptAnimationVC donePressed:]");
     stopAnimation();
     if (auto d = delegate.lock()) d->animationScriptVCDidSelectDone(*this);
   });

@@ -29,12 +29,6 @@ constexpr float kBarMinWidth = 11;
 constexpr float kBarHeight = 20;
 constexpr double kRowWidth = 600;
 
-void breadcrumb(const std::string& text) {
-  auto logger = TDActionLogger::shared();
-  logger->logAction(text);
-  logger->logEvent(text);
-}
-
 // Seconds on the 0.1 s grid: the tenths in double precision, then rounded
 // to single precision before the floor, as the stored values are floats.
 float secondsOnGrid(double seconds) {
@@ -312,7 +306,7 @@ void TDAnimationViewTimelineCell::uiViewDidBeginDragging(TDDraggableView& view) 
 
 void TDAnimationViewTimelineCell::uiViewDidDragToChangeFrame(TDDraggableView& view, const gfx::Rect& changes) {
   tpProtect("-[TDAnimationViewTimelineCell uiViewDidDragToChangeFrame:changes:]", [&] {
-    breadcrumb("-[TDAnimationViewTimelineCell uiViewDidDragToChangeFrame:changes:]");
+    tpLogAction("-[TDAnimationViewTimelineCell uiViewDidDragToChangeFrame:changes:]");
     auto bar = barFor(view);
     auto d = delegate.lock();
     if (!bar || !d) return;
@@ -348,7 +342,7 @@ void TDAnimationViewTimelineCell::uiViewDidEndDragging(TDDraggableView& view) {
       d->timelineCellDidUpdateTimeline(*this);
       if (!bar->selected()) d->timelineCellDidSelectAnimation(*this, bar->animation, bar);
     }
-    breadcrumb("Animation VC timeline cell: Animation dragged");
+    tpLogAction("Animation VC timeline cell: Animation dragged");
   });
 }
 
@@ -357,7 +351,7 @@ void TDAnimationViewTimelineCell::uiViewDidClick(TDDraggableView& view) {
     auto keep = shared_from_this();
     auto bar = barFor(view);
     if (!bar) return;
-    breadcrumb("Animation VC timeline cell: Animation selected");
+    tpLogAction("Animation VC timeline cell: Animation selected");
     if (auto d = delegate.lock()) d->timelineCellDidSelectAnimation(*this, bar->animation, bar);
   });
 }
@@ -367,7 +361,7 @@ void TDAnimationViewTimelineCell::uiViewDidRightClick(TDDraggableView& view) {
     auto keep = shared_from_this();
     auto bar = barFor(view);
     if (!bar) return;
-    breadcrumb("Animation VC timeline cell: Animation right-clicked for menu");
+    tpLogAction("Animation VC timeline cell: Animation right-clicked for menu");
     if (auto d = delegate.lock()) d->timelineCellDidSelectMenuForDraggable(*this, bar);
   });
 }

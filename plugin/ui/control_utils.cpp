@@ -9,6 +9,7 @@
 #include "plugin/host/host_access.h"
 #include "plugin/ui/image_utils.h"
 #include "plugin/ui/theme.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
@@ -23,17 +24,6 @@ const char themeTextColorNameKey = 0;
 const char placeholderColorKey = 0;
 
 constexpr int kDarkTheme = 1;
-
-void storeName(rt::Object& object, const char* key, const std::optional<std::string>& name) {
-  object.setAssociatedObject(key, name ? std::any(*name) : std::any());
-}
-
-std::optional<std::string> storedName(const rt::Object& object, const char* key) {
-  const std::any* a = object.associatedObject(key);
-  if (!a) return std::nullopt;
-  if (const auto* s = std::any_cast<std::string>(a)) return *s;
-  return std::nullopt;
-}
 
 bool isDarkTheme() { return TPUITheme::sharedInstance()->type() == kDarkTheme; }
 
@@ -99,6 +89,10 @@ void setTitleColor(appkit::NSButton& button, const std::shared_ptr<appkit::NSCol
   button.setAttributedTitle(std::make_shared<appkit::NSAttributedString>(std::move(text), attributes));
 }
 
+bool checkboxIsOn(const std::shared_ptr<appkit::NSButton>& box) {
+  return box && box->state() == appkit::NSControlStateValueOn;
+}
+
 void setTnUnderline(appkit::NSButton& button, bool underline) {
   button.setAssociatedObject(&underlineKey, underline);
   if (!underline) return;
@@ -117,7 +111,7 @@ void setTnThemeTintDarkOnly(appkit::NSButton& button, bool darkOnly) {
 bool tnThemeTintDarkOnly(const appkit::NSButton& button) { return button.associated<bool>(&tintDarkOnlyKey, false); }
 
 void setTnThemeImageTintName(appkit::NSButton& button, const std::optional<std::string>& name) {
-  storeName(button, &imageTintNameKey, name);
+  setAssociatedName(button, &imageTintNameKey, name);
   auto color = themeColor(name);
   if (!color || !button.image()) return;
   if (!isDarkTheme() && tnThemeTintDarkOnly(button)) return;
@@ -128,32 +122,32 @@ void setTnThemeImageTintName(appkit::NSButton& button, const std::optional<std::
 }
 
 void setTnThemeImageTintName(appkit::NSImageView& view, const std::optional<std::string>& name) {
-  storeName(view, &imageTintNameKey, name);
+  setAssociatedName(view, &imageTintNameKey, name);
   auto color = themeColor(name);
   if (color && view.image()) view.setImage(imageTintedWithColor(*view.image(), color));
 }
 
 void setTnThemeAltImageTintName(appkit::NSButton& button, const std::optional<std::string>& name) {
-  storeName(button, &altImageTintNameKey, name);
+  setAssociatedName(button, &altImageTintNameKey, name);
   auto color = themeColor(name);
   auto source = button.alternateImage() ? button.alternateImage() : button.image();
   if (color && source) button.setAlternateImage(imageTintedWithColor(*source, color));
 }
 
 std::optional<std::string> tnThemeImageTintName(const appkit::NSButton& button) {
-  return storedName(button, &imageTintNameKey);
+  return associatedName(button, &imageTintNameKey);
 }
 
 std::optional<std::string> tnThemeImageTintName(const appkit::NSImageView& view) {
-  return storedName(view, &imageTintNameKey);
+  return associatedName(view, &imageTintNameKey);
 }
 
 std::optional<std::string> tnThemeAltImageTintName(const appkit::NSButton& button) {
-  return storedName(button, &altImageTintNameKey);
+  return associatedName(button, &altImageTintNameKey);
 }
 
 void setTnDarkImageName(appkit::NSButton& button, const std::optional<std::string>& name) {
-  storeName(button, &darkImageNameKey, name);
+  setAssociatedName(button, &darkImageNameKey, name);
   if (!name || !isDarkTheme()) return;
   auto image = darkImage(name);
   if (!image) image = button.image();
@@ -163,41 +157,41 @@ void setTnDarkImageName(appkit::NSButton& button, const std::optional<std::strin
 }
 
 std::optional<std::string> tnDarkImageName(const appkit::NSButton& button) {
-  return storedName(button, &darkImageNameKey);
+  return associatedName(button, &darkImageNameKey);
 }
 
 void setTnDarkImageName(appkit::NSImageView& view, const std::optional<std::string>& name) {
-  storeName(view, &darkImageNameKey, name);
+  setAssociatedName(view, &darkImageNameKey, name);
   if (!name || !isDarkTheme()) return;
   auto image = darkImage(name);
   view.setImage(image ? image : view.image());
 }
 
 std::optional<std::string> tnDarkImageName(const appkit::NSImageView& view) {
-  return storedName(view, &darkImageNameKey);
+  return associatedName(view, &darkImageNameKey);
 }
 
 void setTnDarkImageName(appkit::NSToolbarItem& item, const std::optional<std::string>& name) {
-  storeName(item, &darkImageNameKey, name);
+  setAssociatedName(item, &darkImageNameKey, name);
   if (!name || !isDarkTheme()) return;
   auto image = darkImage(name);
   item.setImage(image ? image : item.image());
 }
 
 std::optional<std::string> tnDarkImageName(const appkit::NSToolbarItem& item) {
-  return storedName(item, &darkImageNameKey);
+  return associatedName(item, &darkImageNameKey);
 }
 
 // ---- text fields ----
 
 void setThemeTextColorName(appkit::NSTextField& field, const std::optional<std::string>& name) {
-  storeName(field, &themeTextColorNameKey, name);
+  setAssociatedName(field, &themeTextColorNameKey, name);
   auto color = themeColor(name);
   field.setTextColor(color ? color : field.textColor());
 }
 
 std::optional<std::string> themeTextColorName(const appkit::NSTextField& field) {
-  return storedName(field, &themeTextColorNameKey);
+  return associatedName(field, &themeTextColorNameKey);
 }
 
 void setPlaceholderColor(appkit::NSTextField& field, const std::shared_ptr<appkit::NSColor>& color) {

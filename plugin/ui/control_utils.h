@@ -33,6 +33,8 @@ void setTitleColor(appkit::NSButton& button, const std::shared_ptr<appkit::NSCol
 void setTitleColor(appkit::NSButton& button, const std::shared_ptr<appkit::NSColor>& color,
                    const appkit::TextAttributes* extra);
 // Setting it underlines the whole title; clearing it leaves the title as is.
+// Whether the checkbox is on; false for none.
+bool checkboxIsOn(const std::shared_ptr<appkit::NSButton>& box);
 void setTnUnderline(appkit::NSButton& button, bool underline);
 bool tnUnderline(const appkit::NSButton& button);
 

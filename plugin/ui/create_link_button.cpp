@@ -35,9 +35,7 @@ void TPCreateLinkButton::awakeFromNib() {
 void TPCreateLinkButton::setup() {
   if (didSetup_) return;
   didSetup_ = true;
-  addTrackingArea(std::make_shared<appkit::NSTrackingArea>(
-      bounds(), appkit::NSTrackingMouseEnteredAndExited | appkit::NSTrackingActiveAlways,
-      std::static_pointer_cast<appkit::NSResponder>(shared_from_this())));
+  addHoverTracking(*this);
   updateNotHovered();
   if (!title().empty()) setTitleColor(*this, appkit::NSColor::whiteColor());
   setTnCornerRadius(*this, kCornerRadius);

@@ -3,6 +3,7 @@
 #include "platform/appkit/stack_view.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/ui/stack_fitting.h"
+#include "plugin/ui/view_utils.h"
 
 namespace zelto {
 
@@ -19,9 +20,6 @@ constexpr const char* kPressedToggle = "pressedToggle:";
 
 // Touches the hidden state only when it changes, so stack views holding the
 // button do not lay out for nothing.
-void setHiddenIfNeeded(const std::shared_ptr<appkit::NSView>& view, bool hidden) {
-  if (view && view->isHidden() != hidden) view->setHidden(hidden);
-}
 
 }  // namespace
 
@@ -68,10 +66,10 @@ void TPPanelHeader::trashPressed(const rt::ObjectPtr&) {
 
 void TPPanelHeader::applyVisibility(const char* method, Visibility hidden) {
   tpProtect(method, [&] {
-    setHiddenIfNeeded(addButton(), hidden.add);
-    setHiddenIfNeeded(addButtonWithGroup(), hidden.addWithGroup);
-    setHiddenIfNeeded(trashButton(), hidden.trash);
-    setHiddenIfNeeded(expandButton(), hidden.expand);
+    setHiddenIfChanged(addButton(), hidden.add);
+    setHiddenIfChanged(addButtonWithGroup(), hidden.addWithGroup);
+    setHiddenIfChanged(trashButton(), hidden.trash);
+    setHiddenIfChanged(expandButton(), hidden.expand);
   });
 }
 

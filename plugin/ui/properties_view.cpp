@@ -1,6 +1,7 @@
 #include "plugin/ui/properties_view.h"
 
 #include "platform/sketch/layer.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/host/host_access.h"
 
 namespace zelto {
@@ -19,10 +20,7 @@ constexpr const char* kURLProperty = "url";
 // ---- TPPropertiesViewBase ----
 
 std::vector<std::shared_ptr<sketch::MSLayer>> TPPropertiesViewBase::selectedLayers() const {
-  std::vector<std::shared_ptr<sketch::MSLayer>> layers;
-  for (const auto& weak : selectedLayers_)
-    if (auto layer = weak.lock()) layers.push_back(std::move(layer));
-  return layers;
+  return livingObjects(selectedLayers_);
 }
 
 void TPPropertiesViewBase::setSelectedLayers(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {

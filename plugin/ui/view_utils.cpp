@@ -47,17 +47,6 @@ std::shared_ptr<appkit::NSColor> colorObject(const appkit::NSView& view, const c
   return appkit::NSColor::withColor(*color);
 }
 
-void storeName(appkit::NSView& view, const char* key, const std::optional<std::string>& name) {
-  view.setAssociatedObject(key, name ? std::any(*name) : std::any());
-}
-
-std::optional<std::string> storedName(const appkit::NSView& view, const char* key) {
-  const std::any* a = view.associatedObject(key);
-  if (!a) return std::nullopt;
-  if (const auto* s = std::any_cast<std::string>(a)) return *s;
-  return std::nullopt;
-}
-
 // The kit's system console: the place a developer reads what the system
 // refused, apart from the plug-in's remote log.
 void writeToConsole(const std::string& line) { ns::logToConsole(line); }
@@ -118,23 +107,23 @@ void setTnCornerRadius(appkit::NSView& view, double radius) {
 double tnCornerRadius(const appkit::NSView& view) { return view.layer() ? view.layer()->cornerRadius : 0; }
 
 void setTnThemeColorName(appkit::NSView& view, const std::optional<std::string>& name) {
-  storeName(view, &themeColorNameKey, name);
+  setAssociatedName(view, &themeColorNameKey, name);
   auto color = TPUITheme::sharedInstance()->colorForName(name);
   setTnBgColor(view, color ? color : tnBgColor(view));
 }
 
 std::optional<std::string> tnThemeColorName(const appkit::NSView& view) {
-  return storedName(view, &themeColorNameKey);
+  return associatedName(view, &themeColorNameKey);
 }
 
 void setTnThemeBorderColorName(appkit::NSView& view, const std::optional<std::string>& name) {
-  storeName(view, &themeBorderColorNameKey, name);
+  setAssociatedName(view, &themeBorderColorNameKey, name);
   auto color = TPUITheme::sharedInstance()->colorForName(name);
   setTnBorderColor(view, color ? color : tnBorderColor(view));
 }
 
 std::optional<std::string> tnThemeBorderColorName(const appkit::NSView& view) {
-  return storedName(view, &themeBorderColorNameKey);
+  return associatedName(view, &themeBorderColorNameKey);
 }
 
 void setTnHideOnLoad(appkit::NSView& view, bool hide) { view.setHidden(hide); }
@@ -192,6 +181,21 @@ void addHoverTracking(appkit::NSView& view) {
   auto owner = std::static_pointer_cast<appkit::NSResponder>(view.shared_from_this());
   view.addTrackingArea(std::make_shared<appkit::NSTrackingArea>(
       view.bounds(), appkit::NSTrackingMouseEnteredAndExited | appkit::NSTrackingActiveAlways, owner));
+}
+
+void setHiddenIfChanged(const std::shared_ptr<appkit::NSView>& view, bool hidden) {
+  if (view && view->isHidden() != hidden) view->setHidden(hidden);
+}
+
+void setAssociatedName(rt::Object& object, const char* key, const std::optional<std::string>& name) {
+  object.setAssociatedObject(key, name ? std::any(*name) : std::any());
+}
+
+std::optional<std::string> associatedName(const rt::Object& object, const char* key) {
+  const std::any* a = object.associatedObject(key);
+  if (!a) return std::nullopt;
+  if (const auto* s = std::any_cast<std::string>(a)) return *s;
+  return std::nullopt;
 }
 
 // ---- geometry ----

@@ -23,6 +23,12 @@ class NSColor;
 
 namespace zelto {
 
+// ---- a name kept on an object under a key (a theme colour's, an image's) ----
+
+// None forgets it.
+void setAssociatedName(rt::Object& object, const char* key, const std::optional<std::string>& name);
+std::optional<std::string> associatedName(const rt::Object& object, const char* key);
+
 // ---- layer looks (each setter makes the view layer-backed first) ----
 
 // Changes the layer background only when the colour differs.
@@ -68,6 +74,8 @@ void addBorder(appkit::NSView& view, unsigned edges, const std::shared_ptr<appki
 // Mouse-entered / -exited over the current bounds, whatever window is
 // active; the view owns the area. The view must be held by a shared_ptr.
 void addHoverTracking(appkit::NSView& view);
+// Hides or shows the view, unless it is none or already so.
+void setHiddenIfChanged(const std::shared_ptr<appkit::NSView>& view, bool hidden);
 
 // ---- geometry (unflipped coordinates: y grows upwards) ----
 

@@ -22,6 +22,7 @@
 #include "plugin/host/host_access.h"
 #include "plugin/host/layer_actions.h"
 #include "plugin/model/action.h"
+#include "plugin/ui/control_utils.h"
 #include "plugin/ui/help_controller.h"
 
 namespace zelto {
@@ -36,8 +37,6 @@ constexpr const char* kAlertIcon = "osx_icon_forApp";
 
 using appkit::NSControlStateValueOff;
 using appkit::NSControlStateValueOn;
-
-bool isOn(const std::shared_ptr<appkit::NSButton>& box) { return box && box->state() == NSControlStateValueOn; }
 
 void setOn(const std::shared_ptr<appkit::NSButton>& box, bool on) {
   if (box) box->setState(on ? NSControlStateValueOn : NSControlStateValueOff);
@@ -186,8 +185,8 @@ void TPAddSubmitController::updateForLayer() {
 bool TPAddSubmitController::validForm() {
   return tpProtect("-[TPAddSubmitController validForm]", false, [&] {
     errorMessage_.clear();
-    const bool email = isOn(emailCheckbox());
-    const bool list = isOn(addToListCheckbox());
+    const bool email = checkboxIsOn(emailCheckbox());
+    const bool list = checkboxIsOn(addToListCheckbox());
     const std::string address = text(emailTextField());
     if (!email && !list)
       errorMessage_ = kSubmitNoActionMessage;

@@ -14,6 +14,7 @@
 #include "platform/sketch/document.h"
 #include "platform/sketch/layer.h"
 #include "plugin/export/tp_export.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/url_utils.h"
 #include "plugin/host/document_selection.h"
@@ -90,7 +91,6 @@ std::string fileURLWithPath(const std::string& path) {
 }
 
 }  // namespace
-
 
 // ---- the catalogue protocol ----
 
@@ -169,10 +169,7 @@ TPWebEditorController::TPWebEditorController() {
 }
 
 std::vector<std::shared_ptr<sketch::MSLayer>> TPWebEditorController::selectedLayers() const {
-  std::vector<std::shared_ptr<sketch::MSLayer>> layers;
-  for (const auto& weak : selectedLayers_)
-    if (auto layer = weak.lock()) layers.push_back(std::move(layer));
-  return layers;
+  return livingObjects(selectedLayers_);
 }
 
 void TPWebEditorController::setSelectedLayers(const std::vector<std::shared_ptr<sketch::MSLayer>>& layers) {

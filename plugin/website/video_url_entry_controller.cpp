@@ -47,8 +47,6 @@ void setBox(const std::shared_ptr<appkit::NSButton>& box, bool enabled, std::opt
   if (on) box->setState(*on ? NSControlStateValueOn : NSControlStateValueOff);
 }
 
-bool isChecked(const std::shared_ptr<appkit::NSButton>& box) { return box && box->state() == NSControlStateValueOn; }
-
 }  // namespace
 
 std::string stockVideosAddress() {
@@ -187,8 +185,9 @@ void TPVideoURLEntryController::performPressed(const rt::ObjectPtr&) {
     }
     auto self = std::static_pointer_cast<TPVideoURLEntryController>(shared_from_this());
     if (auto receiver = delegate())
-      receiver->controllerDidEnterURLAsString(*self, url, isChecked(checkboxAutoPlay()), isChecked(checkboxLoop()),
-                                              isChecked(checkboxNoControls()), isChecked(checkboxCover()));
+      receiver->controllerDidEnterURLAsString(*self, url, checkboxIsOn(checkboxAutoPlay()),
+                                              checkboxIsOn(checkboxLoop()), checkboxIsOn(checkboxNoControls()),
+                                              checkboxIsOn(checkboxCover()));
     dismissController(self);
   });
 }

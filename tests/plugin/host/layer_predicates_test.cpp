@@ -217,6 +217,21 @@ TEST_F(LayerPredicatesTest, StoredViewKinds) {
   }
 }
 
+TEST_F(LayerPredicatesTest, PlainGroupsAreGroupsThatAreNoStacks) {
+  auto group = add<sketch::MSLayerGroup>(artboard, "Group");
+  auto stack = add<sketch::MSLayerGroup>(artboard, "Stack");
+  TPSketch::setValue("TDModelStackView", kViewTypeKey, stack);
+  auto shape = add<sketch::MSShapeGroup>(artboard, "Shape");
+  struct Case {
+    const char* label;
+    rt::ObjectPtr object;
+    bool plain;
+  };
+  for (const auto& c : {Case{"group", group, true}, Case{"artboard", artboard, true}, Case{"stack", stack, false},
+                        Case{"shape group", shape, false}, Case{"box", box, false}, Case{"none", nullptr, false}})
+    EXPECT_EQ(tp_isPlainGroup(c.object), c.plain) << c.label;
+}
+
 TEST_F(LayerPredicatesTest, LinksAreJudgedByTheFirstActionOfEachKind) {
   struct Case {
     const char* name;
