@@ -91,7 +91,7 @@ bool writeAllBytes(int fd, const unsigned char* data, std::size_t size) {
 }
 
 // Without a mode the file gets the process's usual one (0666 less the umask).
-bool writeAtomically(const std::string& path, const rt::Value::Bytes& bytes, std::optional<unsigned> mode) {
+bool writeAtomically(const std::string& path, const void* data, std::size_t size, std::optional<unsigned> mode) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   fs::path target(path);
@@ -100,7 +100,7 @@ bool writeAtomically(const std::string& path, const rt::Value::Bytes& bytes, std
   std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode ? *mode & 07777 : 0666);
   if (fd < 0) return false;
-  bool ok = (!mode || ::fchmod(fd, *mode & 07777) == 0) && writeAllBytes(fd, bytes.data(), bytes.size());
+  bool ok = (!mode || ::fchmod(fd, *mode & 07777) == 0) && writeAllBytes(fd, static_cast<const unsigned char*>(data), size);
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
@@ -110,19 +110,19 @@ bool writeAtomically(const std::string& path, const rt::Value::Bytes& bytes, std
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes) {
-  return writeAtomically(path, bytes, std::nullopt);
+  return writeAtomically(path, bytes.data(), bytes.size(), std::nullopt);
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& text) {
-  return writeAtomically(path, rt::Value::Bytes(text.begin(), text.end()), std::nullopt);
+  return writeAtomically(path, text.data(), text.size(), std::nullopt);
 }
 
 bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes, unsigned mode) {
-  return writeAtomically(path, bytes, mode);
+  return writeAtomically(path, bytes.data(), bytes.size(), mode);
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& text, unsigned mode) {
-  return writeAtomically(path, rt::Value::Bytes(text.begin(), text.end()), mode);
+  return writeAtomically(path, text.data(), text.size(), mode);
 }
 
 bool ensurePrivateDirectory(const std::string& path, std::string* why) {

@@ -1,7 +1,9 @@
 #include "platform/foundation/json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime/object.h"
@@ -82,7 +84,9 @@ struct Unserialisable {
 
 // Writes JSON text straight from a Value, in the JSON library's own forms:
 // doubles always show a fraction or exponent (1.0), so integers and doubles
-// stay distinct; strings must be valid UTF-8.
+// stay distinct; strings must be valid UTF-8. Text gathers in a buffer of
+// its own and goes to the result in large appends: a model file has
+// hundreds of thousands of short tokens.
 class Writer {
  public:
   Writer(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
@@ -90,45 +94,53 @@ class Writer {
   void write(const rt::Value& v, int depth = 0) {
     using K = rt::Value::Kind;
     switch (v.kind()) {
-      case K::Null: out_ += "null"; return;
-      case K::Bool: out_ += v.boolValue() ? "true" : "false"; return;
-      case K::Int: appendNumber(v.intValue()); return;
+      case K::Null: put("null", 4); return;
+      case K::Bool:
+        if (v.boolValue())
+          put("true", 4);
+        else
+          put("false", 5);
+        return;
+      case K::Int: appendInt(v.intValue()); return;
       case K::Double: appendDouble(v.doubleValue()); return;
       case K::String: appendString(v.string()); return;
       case K::Array: {
         const auto& a = v.array();
         if (a.empty()) {
-          out_ += "[]";
+          put("[]", 2);
           return;
         }
-        out_ += '[';
+        put('[');
         for (std::size_t i = 0; i < a.size(); ++i) {
-          if (i) out_ += ',';
+          if (i) put(',');
           newline(depth + 1);
           write(a[i], depth + 1);
         }
         newline(depth);
-        out_ += ']';
+        put(']');
         return;
       }
       case K::Dictionary: {
         const auto& d = v.dict();
         if (d.empty()) {
-          out_ += "{}";
+          put("{}", 2);
           return;
         }
-        out_ += '{';
+        put('{');
         bool first = true;
         for (const auto& [k, e] : d) {
-          if (!first) out_ += ',';
+          if (!first) put(',');
           first = false;
           newline(depth + 1);
           appendString(k);
-          out_ += pretty_ ? ": " : ":";
+          if (pretty_)
+            put(": ", 2);
+          else
+            put(':');
           write(e, depth + 1);
         }
         newline(depth);
-        out_ += '}';
+        put('}');
         return;
       }
       case K::Data: throw Unserialisable{"Invalid type in JSON write (data)"};
@@ -136,62 +148,143 @@ class Writer {
     }
   }
 
- private:
-  void newline(int depth) {
-    if (!pretty_) return;
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+  void flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
   }
 
-  template <class N>
-  void appendNumber(N n) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, n);
-    out_.append(buf, r.ptr);
+  // At least the length of the text for `v` unless its strings hold
+  // escapes: reserved up front, the result is not copied as it grows.
+  std::size_t sizeBound(const rt::Value& v, std::size_t depth = 0) const {
+    using K = rt::Value::Kind;
+    const std::size_t indent = pretty_ ? 2 * depth + 3 : 1;  // newline, indent and comma
+    switch (v.kind()) {
+      case K::Null:
+      case K::Bool: return 5;
+      case K::Int: return 20;
+      case K::Double: return 26;
+      case K::String: return v.string().size() + 2;
+      case K::Array: {
+        std::size_t n = 2 + indent;
+        for (const auto& e : v.array()) n += indent + sizeBound(e, depth + 1);
+        return n;
+      }
+      case K::Dictionary: {
+        std::size_t n = 2 + indent;
+        for (const auto& [k, e] : v.dict()) n += indent + k.size() + 4 + sizeBound(e, depth + 1);
+        return n;
+      }
+      default: return 0;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+
+  // Room for `n` more bytes at the returned place; n is at most the buffer.
+  char* room(std::size_t n) {
+    if (kBufferSize - used_ < n) flush();
+    return buffer_ + used_;
+  }
+  void put(char c) {
+    if (used_ == kBufferSize) flush();
+    buffer_[used_++] = c;
+  }
+  void put(const char* text, std::size_t n) {
+    if (n > kBufferSize / 4) {
+      flush();
+      out_.append(text, n);
+      return;
+    }
+    std::memcpy(room(n), text, n);
+    used_ += n;
+  }
+
+  void newline(int depth) {
+    if (!pretty_) return;
+    std::size_t n = static_cast<std::size_t>(depth) * 2 + 1;
+    if (n > kBufferSize) {
+      put('\n');
+      flush();
+      out_.append(n - 1, ' ');
+      return;
+    }
+    char* at = room(n);
+    at[0] = '\n';
+    std::memset(at + 1, ' ', n - 1);
+    used_ += n;
+  }
+
+  void appendInt(std::int64_t n) {
+    char* at = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, n).ptr - at);
   }
 
   void appendDouble(double d) {
     if (!std::isfinite(d)) throw Unserialisable{"Invalid number value (NaN or infinity) in JSON write"};
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);
-    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
-    out_ += text;
-    if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+    char* at = room(40);
+    char* end = std::to_chars(at, at + 38, d).ptr;
+    if (!std::memchr(at, '.', static_cast<std::size_t>(end - at)) && !std::memchr(at, 'e', static_cast<std::size_t>(end - at))) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    used_ += static_cast<std::size_t>(end - at);
   }
 
+  // How each byte goes into a string: as it is, escaped, or as part of a
+  // UTF-8 sequence to check.
+  enum : unsigned char { kPlain, kEscape, kMultibyte };
+  static constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = kEscape;
+    t['"'] = t['\\'] = kEscape;
+    for (int c = 0x80; c < 0x100; ++c) t[c] = kMultibyte;
+    return t;
+  }();
+
+  // Runs of bytes that need no escape (well-formed UTF-8 among them) go
+  // out in one append each.
   void appendString(const std::string& s) {
-    out_ += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
+    put('"');
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = begin + s.size();
+    const auto* run = begin;
+    const auto* p = begin;
     while (p < end) {
       unsigned char c = *p;
-      if (c >= 0x80) {
-        std::size_t n = utf8Length(p, end);
-        if (!n) throw Unserialisable{"invalid UTF-8 byte in string"};
-        out_.append(reinterpret_cast<const char*>(p), n);
-        p += n;
-        continue;
+      switch (kByteClass[c]) {
+        case kPlain: ++p; continue;
+        case kMultibyte: {
+          std::size_t n = utf8Length(p, end);
+          if (!n) throw Unserialisable{"invalid UTF-8 byte in string"};
+          p += n;
+          continue;
+        }
+        default: break;
       }
-      switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out_ += esc;
-          } else {
-            out_ += static_cast<char>(c);
-          }
-      }
-      ++p;
+      put(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+      appendEscape(c);
+      run = ++p;
     }
-    out_ += '"';
+    put(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    put('"');
+  }
+
+  void appendEscape(unsigned char c) {
+    switch (c) {
+      case '"': put("\\\"", 2); return;
+      case '\\': put("\\\\", 2); return;
+      case '\b': put("\\b", 2); return;
+      case '\f': put("\\f", 2); return;
+      case '\n': put("\\n", 2); return;
+      case '\r': put("\\r", 2); return;
+      case '\t': put("\\t", 2); return;
+      default: {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const char escape[6] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
+        put(escape, 6);
+      }
+    }
   }
 
   // The length of a well-formed UTF-8 sequence at `p`, or 0.
@@ -223,6 +316,8 @@ class Writer {
 
   std::string& out_;
   bool pretty_;
+  std::size_t used_ = 0;
+  char buffer_[kBufferSize];
 };
 
 }  // namespace
@@ -249,7 +344,10 @@ std::optional<rt::Value> parseJSON(const rt::Value::Bytes& bytes, JSONError* err
 std::optional<std::string> toJSON(const rt::Value& value, bool pretty, JSONError* error) {
   std::string out;
   try {
-    Writer(out, pretty).write(value);
+    Writer writer(out, pretty);
+    out.reserve(writer.sizeBound(value));
+    writer.write(value);
+    writer.flush();
     return out;
   } catch (const Unserialisable& u) {
     if (error) error->message = u.message;

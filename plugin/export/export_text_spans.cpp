@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "platform/graphics/font.h"
@@ -46,6 +47,94 @@ bool sameColorIn255ths(const rt::Value& a, const rt::Value& b) {
   return true;
 }
 
+// The places where the text's style changes, its ends included, from the
+// runs of its attributed string's tree.
+std::vector<std::size_t> spanBounds(const sketch::AttributedString& attString, const rt::Value& tree) {
+  std::set<std::size_t> bounds{0, attString.runs.empty() ? 0 : attString.runs.back().location + attString.runs.back().length};
+  for (const auto& run : tree["attributes"].array()) {
+    auto location = static_cast<std::size_t>(number(run["location"]));
+    bounds.insert(location);
+    bounds.insert(location + static_cast<std::size_t>(number(run["length"])));
+  }
+  return std::vector<std::size_t>(bounds.begin(), bounds.end());
+}
+
+// The span model of one range of the text, given its tree.
+rt::Value spanDict(TPExport::TextRange range, const sketch::AttributedString& attString, const rt::Value& tree,
+                   const rt::Value& parentModelDict, int index) {
+  auto span = TDModel::create<TDModelSpan>();
+  span->variableID = "span" + std::to_string(index + 1);
+  span->setText(attString.substring(range.location, range.length));
+  std::vector<std::string> dropped{"pSpacing", "linebreak"};
+
+  rt::Value attributes = rt::Value::Dictionary{};
+  for (const auto& run : tree["attributes"].array()) {
+    auto location = static_cast<std::size_t>(number(run["location"]));
+    auto end = location + static_cast<std::size_t>(number(run["length"]));
+    if (location >= range.location + range.length || end <= range.location) continue;
+    for (const auto& [key, value] : run.dict()) attributes.set(key, value);
+  }
+
+  const rt::Value& color = attributes.contains("MSAttributedStringColorAttribute")
+                               ? attributes["MSAttributedStringColorAttribute"]
+                               : attributes["NSColor"];
+  if (color.isDictionary())
+    span->textColor = modelColor({number(color["red"]), number(color["green"]), number(color["blue"]),
+                                  color.contains("alpha") ? number(color["alpha"]) : 1.0});
+
+  const rt::Value& fontAttribute = attributes["NSFont"];
+  std::optional<gfx::Font> font;
+  if (fontAttribute.isDictionary() && fontAttribute["name"].isString()) {
+    double size = number(fontAttribute["pointSize"]);
+    span->font = fontAttribute["name"].string();
+    span->textSize = textSizeText(size);
+    font = gfx::Font::withName(*span->font, size);
+  } else {
+    dropped.insert(dropped.end(), {"font", "textSize"});
+  }
+
+  auto flagOrDrop = [&](const char* attribute, bool& field, const char* key) {
+    if (attributes[attribute].isNumber() && attributes[attribute].boolValue())
+      field = true;
+    else
+      dropped.emplace_back(key);
+  };
+  flagOrDrop("NSUnderline", span->hasUnderline, "hasUnderline");
+  flagOrDrop("NSStrikethrough", span->hasStrike, "hasStrike");
+
+  if (attributes["NSKern"].isNumber())
+    span->kern = static_cast<float>(attributes["NSKern"].doubleValue());
+  else
+    dropped.emplace_back("kern");
+
+  const rt::Value& paragraph = attributes["NSParagraphStyle"];
+  if (number(paragraph["maximumLineHeight"]) > 0)
+    span->lineHeight = static_cast<float>(number(paragraph["maximumLineHeight"]));
+  else if (font)
+    span->lineHeight = static_cast<float>(font->defaultLineHeight());
+  else if (parentModelDict["lineHeight"].isNumber())
+    span->lineHeight = static_cast<float>(parentModelDict["lineHeight"].doubleValue());
+  else
+    dropped.emplace_back("lineHeight");
+
+  if (paragraph.isDictionary())
+    span->alignment = spanAlignment(int(number(paragraph["alignment"])));
+  else
+    dropped.emplace_back("alignment");
+
+  rt::Value dict = span->toDictionary();
+  for (const auto& key : dropped) dict.erase(key);
+
+  for (const char* key : {"font", "textSize", "textColor", "linebreak", "alignment", "kern", "lineHeight", "pSpacing",
+                          "hasUnderline", "hasStrike"}) {
+    if (std::string_view(key) == "lineHeight" || !dict.contains(key) || !parentModelDict.contains(key)) continue;
+    bool same = std::string_view(key) == "textColor" ? sameColorIn255ths(parentModelDict[key], dict[key])
+                                                     : sameValue(parentModelDict[key], dict[key]);
+    if (same) dict.erase(key);
+  }
+  return dict;
+}
+
 }  // namespace
 
 std::string textSizeText(double size) {
@@ -56,13 +145,21 @@ std::string textSizeText(double size) {
 
 rt::Value TPExport::textLayerSpans(const std::shared_ptr<sketch::MSLayer>& layer, const rt::Value& modelDict) {
   return tpProtect("+[TPExport textLayerSpans:modelDict:]", [&]() -> rt::Value {
-    std::vector<std::size_t> bounds = textLayerSpansStart(layer);
+    // The text's runs are read once for all its spans.
+    std::optional<sketch::AttributedString> attString;
+    rt::Value tree;
+    std::vector<std::size_t> bounds = tpProtect("+[TPExport textLayerSpansStart:]", [&] {
+      attString = sketch::attributedStringValue(textLayerOf(layer));
+      tree = attString->treeAsDictionary();
+      return spanBounds(*attString, tree);
+    });
     // Two bounds are one style over the whole text (none: an empty text).
     if (bounds.size() <= 2) return {};
-    sketch::AttributedString attString = sketch::attributedStringValue(textLayerOf(layer));
     rt::Value spans = rt::Value::Array{};
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-      rt::Value span = spanDictForRange({bounds[i], bounds[i + 1] - bounds[i]}, attString, modelDict, int(i));
+      rt::Value span = tpProtect("+[TPExport spanDictForRange:attString:parentModelDict:index:]", [&] {
+        return spanDict({bounds[i], bounds[i + 1] - bounds[i]}, *attString, tree, modelDict, int(i));
+      });
       if (span.isNull()) throw rt::Exception(rt::kInternalInconsistencyException, "A span could not be made");
       spans.mutableArray().push_back(std::move(span));
     }
@@ -73,94 +170,15 @@ rt::Value TPExport::textLayerSpans(const std::shared_ptr<sketch::MSLayer>& layer
 
 std::vector<std::size_t> TPExport::textLayerSpansStart(const std::shared_ptr<sketch::MSLayer>& layer) {
   return tpProtect("+[TPExport textLayerSpansStart:]", [&] {
-    const auto& text = textLayerOf(layer);
-    sketch::AttributedString attString = sketch::attributedStringValue(text);
-    std::set<std::size_t> bounds{0, attString.runs.empty() ? 0 : attString.runs.back().location + attString.runs.back().length};
-    const rt::Value tree = attString.treeAsDictionary();
-    for (const auto& run : tree["attributes"].array()) {
-      auto location = static_cast<std::size_t>(number(run["location"]));
-      bounds.insert(location);
-      bounds.insert(location + static_cast<std::size_t>(number(run["length"])));
-    }
-    return std::vector<std::size_t>(bounds.begin(), bounds.end());
+    sketch::AttributedString attString = sketch::attributedStringValue(textLayerOf(layer));
+    return spanBounds(attString, attString.treeAsDictionary());
   });
 }
 
 rt::Value TPExport::spanDictForRange(TextRange range, const sketch::AttributedString& attString,
                                      const rt::Value& parentModelDict, int index) {
-  return tpProtect("+[TPExport spanDictForRange:attString:parentModelDict:index:]", [&]() -> rt::Value {
-    auto span = TDModel::create<TDModelSpan>();
-    span->variableID = "span" + std::to_string(index + 1);
-    span->setText(attString.substring(range.location, range.length));
-    std::vector<std::string> dropped{"pSpacing", "linebreak"};
-
-    rt::Value attributes = rt::Value::Dictionary{};
-    const rt::Value tree = attString.treeAsDictionary();
-    for (const auto& run : tree["attributes"].array()) {
-      auto location = static_cast<std::size_t>(number(run["location"]));
-      auto end = location + static_cast<std::size_t>(number(run["length"]));
-      if (location >= range.location + range.length || end <= range.location) continue;
-      for (const auto& [key, value] : run.dict()) attributes.set(key, value);
-    }
-
-    const rt::Value& color = attributes.contains("MSAttributedStringColorAttribute")
-                                 ? attributes["MSAttributedStringColorAttribute"]
-                                 : attributes["NSColor"];
-    if (color.isDictionary())
-      span->textColor = modelColor({number(color["red"]), number(color["green"]), number(color["blue"]),
-                                    color.contains("alpha") ? number(color["alpha"]) : 1.0});
-
-    const rt::Value& fontAttribute = attributes["NSFont"];
-    std::optional<gfx::Font> font;
-    if (fontAttribute.isDictionary() && fontAttribute["name"].isString()) {
-      double size = number(fontAttribute["pointSize"]);
-      span->font = fontAttribute["name"].string();
-      span->textSize = textSizeText(size);
-      font = gfx::Font::withName(*span->font, size);
-    } else {
-      dropped.insert(dropped.end(), {"font", "textSize"});
-    }
-
-    auto flagOrDrop = [&](const char* attribute, bool& field, const char* key) {
-      if (attributes[attribute].isNumber() && attributes[attribute].boolValue())
-        field = true;
-      else
-        dropped.emplace_back(key);
-    };
-    flagOrDrop("NSUnderline", span->hasUnderline, "hasUnderline");
-    flagOrDrop("NSStrikethrough", span->hasStrike, "hasStrike");
-
-    if (attributes["NSKern"].isNumber())
-      span->kern = static_cast<float>(attributes["NSKern"].doubleValue());
-    else
-      dropped.emplace_back("kern");
-
-    const rt::Value& paragraph = attributes["NSParagraphStyle"];
-    if (number(paragraph["maximumLineHeight"]) > 0)
-      span->lineHeight = static_cast<float>(number(paragraph["maximumLineHeight"]));
-    else if (font)
-      span->lineHeight = static_cast<float>(font->defaultLineHeight());
-    else if (parentModelDict["lineHeight"].isNumber())
-      span->lineHeight = static_cast<float>(parentModelDict["lineHeight"].doubleValue());
-    else
-      dropped.emplace_back("lineHeight");
-
-    if (paragraph.isDictionary())
-      span->alignment = spanAlignment(int(number(paragraph["alignment"])));
-    else
-      dropped.emplace_back("alignment");
-
-    rt::Value dict = span->toDictionary();
-    for (const auto& key : dropped) dict.erase(key);
-
-    for (const char* key : {"font", "textSize", "textColor", "linebreak", "alignment", "kern", "lineHeight", "pSpacing",
-                            "hasUnderline", "hasStrike"}) {
-      if (std::string_view(key) == "lineHeight" || !dict.contains(key) || !parentModelDict.contains(key)) continue;
-      bool same = std::string_view(key) == "textColor" ? sameColorIn255ths(parentModelDict[key], dict[key])
-                                                       : sameValue(parentModelDict[key], dict[key]);
-      if (same) dict.erase(key);
-    }
-    return dict;
+  return tpProtect("+[TPExport spanDictForRange:attString:parentModelDict:index:]", [&] {
+    return spanDict(range, attString, attString.treeAsDictionary(), parentModelDict, index);
   });
 }
 

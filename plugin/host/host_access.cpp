@@ -239,12 +239,20 @@ void TPHostAccess::setZeltoModelProperty(const std::string& key, const rt::Value
     // A dictionary the host cannot read is not written: read as empty, the
     // write would drop every other entry.
     rt::Value properties = valueForKeyUnprotected(kModelPropertiesKey, layer);
-    if (!properties.isDictionary()) properties = rt::Value::dictOf();
-    if (value.isNull())
-      properties.erase(key);
-    else
-      properties.set(key, value);
-    setValue(properties, kModelPropertiesKey, layer);
+    if (!layer) return;
+    // Compared and written from this one read, as `setValue` would: a
+    // dictionary is unchanged exactly when the entry is, and a missing one
+    // is not written empty.
+    if (properties.isDictionary()) {
+      if (value.isNull() ? !properties.erase(key) : properties[key] == value) return;
+      if (!value.isNull()) properties.set(key, value);
+    } else {
+      if (value.isNull() && properties.isNull()) return;
+      properties = value.isNull() ? rt::Value::dictOf() : rt::Value::dictOf({{key, value}});
+    }
+    tpProtect("+[TPSketch setValue:forKey:onLayer:]", [&] {
+      if (auto c = command()) c->setValue(properties, kModelPropertiesKey, layer);
+    });
   });
 }
 

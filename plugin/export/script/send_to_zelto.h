@@ -43,8 +43,10 @@ struct RenderedImage {
   double scale = 1;
   std::string extension;
   std::string file;
-  // The file's bytes, read when the image is first given again.
+  // The file's bytes, read when the image is first given again, and their
+  // MD5 then.
   std::optional<rt::Value::Bytes> bytes;
+  std::string md5;
 };
 
 struct ExportScriptState {
@@ -80,6 +82,9 @@ struct ExportScriptState {
   std::unordered_map<std::string, Dict> cachedMetadata;
   // The images rendered in this run, by the digest of what their copy drew.
   std::unordered_multimap<std::uint64_t, RenderedImage> renderedImages;
+  // The MD5 of each image file given again from one of those, by path, so
+  // the file is not read back for it.
+  std::unordered_map<std::string, std::string> reusedImageMd5s;
   // The walk is inside a copy the run made: the groups it meets are copies.
   bool walkingCopies = false;
   // Layer copies made during the run; every one leaves the document when

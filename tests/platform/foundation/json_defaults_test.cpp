@@ -80,3 +80,52 @@ TEST(JSONTest, WritesTheLibrarysFormsAndRefusesWhatJSONCannotCarry) {
   EXPECT_FALSE(ns::parseJSON("[1,]"));
   EXPECT_EQ(*ns::parseJSON("18446744073709551615"), Value(18446744073709551615.0));
 }
+
+// The writer's exact text for values whose form is easy to get wrong: the
+// model file must come out byte for byte the same.
+TEST(JSONTest, WritesTrickyValuesInTheirExactForms) {
+  struct Case {
+    rt::Value value;
+    std::string compact;
+    std::string pretty;
+  };
+  const std::string longRun(70000, 'a');
+  for (const auto& c : std::vector<Case>{
+           {Value(-0.0), "-0.0", "-0.0"},
+           {Value(1.0 / 3), "0.3333333333333333", "0.3333333333333333"},
+           {Value(1e21), "1e+21", "1e+21"},
+           {Value(1e15), "1e+15", "1e+15"},
+           {Value(123456.0), "123456.0", "123456.0"},
+           {Value(100.0), "100.0", "100.0"},
+           {Value(1e-7), "1e-07", "1e-07"},
+           {Value(5e-324), "5e-324", "5e-324"},
+           {Value(1.7976931348623157e308), "1.7976931348623157e+308", "1.7976931348623157e+308"},
+           {Value(12345678901234567890.0), "12345678901234567168.0", "12345678901234567168.0"},
+           {Value(-19608.25), "-19608.25", "-19608.25"},
+           {Value(std::int64_t{INT64_MIN}), "-9223372036854775808", "-9223372036854775808"},
+           {Value(std::int64_t{INT64_MAX}), "9223372036854775807", "9223372036854775807"},
+           {Value(0), "0", "0"},
+           {Value(false), "false", "false"},
+           {Value(), "null", "null"},
+           {Value(std::string("a\0b\x1f\x7f/\b\f\r", 9)), "\"a\\u0000b\\u001f\x7f/\\b\\f\\r\"",
+            "\"a\\u0000b\\u001f\x7f/\\b\\f\\r\""},
+           {Value("\u00e9\u20ac\U0001F600 plain \"quoted\" end"), "\"\u00e9\u20ac\U0001F600 plain \\\"quoted\\\" end\"",
+            "\"\u00e9\u20ac\U0001F600 plain \\\"quoted\\\" end\""},
+           {Value(longRun + "\n" + longRun), "\"" + longRun + "\\n" + longRun + "\"",
+            "\"" + longRun + "\\n" + longRun + "\""},
+           {Value::dictOf({{"k\"", Value::arrayOf({Value::arrayOf({}), Value::dictOf(), 1.5, "x"})}, {"e", Value::dictOf()}}),
+            "{\"e\":{},\"k\\\"\":[[],{},1.5,\"x\"]}",
+            "{\n  \"e\": {},\n  \"k\\\"\": [\n    [],\n    {},\n    1.5,\n    \"x\"\n  ]\n}"},
+           {Value::arrayOf({Value::arrayOf({Value::dictOf({{"a", Value::arrayOf({true})}})})}),
+            "[[{\"a\":[true]}]]",
+            "[\n  [\n    {\n      \"a\": [\n        true\n      ]\n    }\n  ]\n]"},
+       }) {
+    EXPECT_EQ(ns::toJSON(c.value), c.compact) << c.value;
+    EXPECT_EQ(ns::toJSON(c.value, true), c.pretty) << c.value;
+  }
+  for (const Value& bad : std::vector<Value>{Value(INFINITY), Value(-INFINITY), Value("\x80"), Value("\xC0\x80"),
+                                             Value("\xE0\x80\x80"), Value("\xF4\x90\x80\x80"), Value("ok \xE2\x82"),
+                                             Value::dictOf({{"\xFF", 1}})})
+    for (bool pretty : {false, true})
+      EXPECT_FALSE(ns::toJSON(Value::dictOf({{"a", 1}, {"b", Value::arrayOf({2, bad})}}), pretty)) << bad.description();
+}

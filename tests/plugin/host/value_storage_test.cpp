@@ -67,11 +67,11 @@ TEST_F(ValueStorageTest, ANullLayerIsNeverWrittenButItsReadReachesTheHost) {
   auto hook = sketch::MSPluginCommand::staticClass().hookSelector(
       "valueForKey:onLayer:", rt::HookPosition::After, [&](rt::HookInfo& info) { reads += info.arguments[1].isNull(); });
   TPSketch::setValue("x", "key", nullptr);                         // one read
-  TPSketch::setZeltoModelProperty("variableID", "hero", nullptr);  // the dictionary's, and the write's
+  TPSketch::setZeltoModelProperty("variableID", "hero", nullptr);  // the dictionary's
   EXPECT_TRUE(TPSketch::valueForKey("key", nullptr).isNull());
   rt::Class::removeHook(hook);
   EXPECT_TRUE(writes.empty());
-  EXPECT_EQ(reads, 4);
+  EXPECT_EQ(reads, 3);
 }
 
 TEST_F(ValueStorageTest, LayoutDataMarksThePageAndNothingUnmarksIt) {

@@ -588,6 +588,7 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
   std::optional<rt::Value> content;
   if (extension != ".svg") content = drawnContent(*copy);
   const std::uint64_t digest = content ? tpValueDigest(*content) : 0;
+  s.reusedImageMd5s.erase(file);
   if (content) {
     auto [from, to] = s.renderedImages.equal_range(digest);
     for (auto it = from; it != to; ++it) {
@@ -598,10 +599,15 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
       if (!earlier.bytes) break;
       // A file that holds it already stays; otherwise a new file: one
       // overwritten in place is flushed to disk when closed.
-      if (ns::fileHolds(file, *earlier.bytes)) return true;
-      std::remove(file.c_str());
-      if (ns::writeFileAtomically(file, *earlier.bytes)) return true;
-      break;
+      bool saved = ns::fileHolds(file, *earlier.bytes);
+      if (!saved) {
+        std::remove(file.c_str());
+        saved = ns::writeFileAtomically(file, *earlier.bytes);
+      }
+      if (!saved) break;
+      if (earlier.md5.empty()) earlier.md5 = md5(*earlier.bytes);
+      s.reusedImageMd5s[file] = earlier.md5;
+      return true;
     }
   }
   if (!saveRect(s, rect, scale, file)) return false;
@@ -610,8 +616,11 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
   return true;
 }
 
-void setMd5OfFile(const Dict& dict, const std::string& path) {
-  if (auto data = ns::readFile(path)) dict->set("md5", md5(*data));
+void setMd5OfFile(const ExportScriptState& s, const Dict& dict, const std::string& path) {
+  if (auto known = s.reusedImageMd5s.find(path); known != s.reusedImageMd5s.end())
+    dict->set("md5", known->second);
+  else if (auto data = ns::readFile(path))
+    dict->set("md5", md5(*data));
 }
 
 bool isOpaqueBitmap(const std::shared_ptr<MSLayer>& layer) {
@@ -637,7 +646,7 @@ Dict renderedLayerView(ExportScriptState& s, const std::shared_ptr<MSLayer>& lay
     setImageViewKeys(dict, name, layer);
     std::string fileName = exportAsSlice(s, copy, s.assetsDirectory + "/" + name, isOpaqueBitmap(layer));
     dict->set("fileName", fileName);
-    setMd5OfFile(dict, s.assetsDirectory + "/" + fileName);
+    setMd5OfFile(s, dict, s.assetsDirectory + "/" + fileName);
     return dict;
   });
 }
@@ -678,7 +687,7 @@ Dict export_mask_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& gro
     view->set("sketch_id", group->objectID());
     std::string fileName = exportAsSlice(s, copy, s.assetsDirectory + "/" + name, false);
     view->set("fileName", fileName);
-    setMd5OfFile(view, s.assetsDirectory + "/" + fileName);
+    setMd5OfFile(s, view, s.assetsDirectory + "/" + fileName);
     for (const auto& layer : hidden) layer->setIsVisible(true);
     return view;
   });
