@@ -4,6 +4,7 @@
 #include "platform/appkit/image.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/process_info.h"
 #include "platform/sketch/co_script.h"
 #include "plugin/cloud/api_client.h"
@@ -181,9 +182,16 @@ class ChatButtonTest : public ConcretePanelTest {
       enabled = isEnabled;
       unread = isUnread;
     }
-    auto chat = TPChatManager::sharedInstance();
-    chat->updateFromAPI();
-    ns::RunLoop::main().runUntil([&] { return chat->chatEnabled() == isEnabled && chat->unreadFlag() == isUnread; }, 30);
+    // Waits for the reply itself: before the first click the manager shows
+    // "unread" whatever the server says, so its flags alone may never match.
+    int replies = 0;
+    auto& center = ns::NotificationCenter::defaultCenter();
+    auto token = center.addObserver(kTPChatManagerUpdated, nullptr, [&](const ns::Notification& n) {
+      if (!n.object) ++replies;
+    });
+    TPChatManager::sharedInstance()->updateFromAPI();
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return replies > 0; }, 30));
+    center.removeObserver(token);
   }
 
   LocalServer server;
