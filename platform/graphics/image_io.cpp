@@ -201,7 +201,7 @@ void sinkTerm(j_compress_ptr info) {
 // Rows go to the encoder as the bitmap holds them (the pixel words' bytes
 // are blue, green, red, alpha in memory), a band at a time; a row with any
 // pixel not opaque is first laid over white into `rows`.
-bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t>& rows, ByteSink& sink) {
+bool encodeJPEGInto(const Bitmap& bitmap, int quality, bool opaque, std::vector<std::uint32_t>& rows, ByteSink& sink) {
   jpeg_compress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -231,7 +231,8 @@ bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t
     for (JDIMENSION i = 0; i < count; ++i) {
       const std::uint32_t* pixels = bitmap.data() + (info.next_scanline + i) * width;
       std::uint32_t common = 0xff000000u;  // the alpha bits every pixel of the row has
-      for (std::size_t x = 0; x < width; ++x) common &= pixels[x];
+      if (!opaque)
+        for (std::size_t x = 0; x < width; ++x) common &= pixels[x];
       if (common != 0xff000000u) {
         // Premultiplied components over white are c + (255 − alpha).
         std::uint32_t* over = rows.data() + i * width;
@@ -440,7 +441,7 @@ bool writePNG(const Bitmap& bitmap, const std::string& path) {
   return !bytes.empty() && ns::writeFileAtomically(path, bytes);
 }
 
-Bytes encodeJPEG(const Bitmap& bitmap, int quality) {
+Bytes encodeJPEG(const Bitmap& bitmap, int quality, bool opaque) {
   if (bitmap.isEmpty()) return {};
   std::vector<std::uint32_t> rows(static_cast<std::size_t>(bitmap.width()) * kJpegBand);
   Bytes out;
@@ -448,7 +449,7 @@ Bytes encodeJPEG(const Bitmap& bitmap, int quality) {
   // a busier one grows it a few times.
   out.reserve(static_cast<std::size_t>(bitmap.width()) * bitmap.height() / 32);
   ByteSink sink{{}, &out};
-  if (!encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), rows, sink)) out.clear();
+  if (!encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), opaque, rows, sink)) out.clear();
   return out;
 }
 

@@ -503,17 +503,14 @@ bool coveredOpaquely(const MSPage& page, const Rect& rect) {
 }
 
 // A bitmap for a render that is encoded and dropped, kept by the thread for
-// the next one of the same size: a new bitmap of a few megabytes costs more
-// to map and clear than the drawing in it. It is cleared unless the drawing
-// covers it (`covered`). A larger one is made in `own` and not kept.
+// the next one no larger: a new bitmap of a few megabytes costs more to map
+// and clear than the drawing in it. It is cleared unless the drawing covers
+// it (`covered`). A larger one is made in `own` and not kept.
 gfx::Bitmap& scratchBitmap(int width, int height, bool covered, gfx::Bitmap& own) {
   constexpr std::int64_t kMostKeptPixels = 4 << 20;
   if (std::int64_t(width) * height > kMostKeptPixels) return own = gfx::Bitmap(width, height);
   thread_local gfx::Bitmap kept;
-  if (kept.width() != width || kept.height() != height)
-    kept = gfx::Bitmap(width, height);
-  else if (!covered)
-    std::fill_n(kept.data(), std::size_t(width) * height, 0u);
+  if (kept.reshape(width, height) && !covered) std::fill_n(kept.data(), std::size_t(width) * height, 0u);
   return kept;
 }
 
@@ -544,10 +541,13 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
     return valid && std::ifstream(path).good();
   }
   gfx::Bitmap own;
-  gfx::Bitmap& bitmap = scratchBitmap(width, height, page && coveredOpaquely(*page, rect), own);
+  // Over an opaque background every pixel stays opaque: layers are laid
+  // over what is there.
+  const bool covered = page && coveredOpaquely(*page, rect);
+  gfx::Bitmap& bitmap = scratchBitmap(width, height, covered, own);
   if (page) drawPageRectInto(bitmap, *page, rect);
   const bool jpeg = extension == ".jpg" || extension == ".jpeg";
-  auto bytes = jpeg ? gfx::encodeJPEG(bitmap, 90) : gfx::encodePNG(bitmap);
+  auto bytes = jpeg ? gfx::encodeJPEG(bitmap, 90, covered) : gfx::encodePNG(bitmap);
   if (bytes.empty()) return false;
   // An export made again mostly draws what it drew before: a file already
   // holding these bytes is left alone rather than written again.

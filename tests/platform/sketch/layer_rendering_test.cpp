@@ -373,7 +373,16 @@ TEST_F(LayerRenderingTest, ARenderOverAnEarlierOneMatchesAFreshRender) {
     auto ink = fresh.add<MSOvalShape>("ink", {500, 0, 100, 60});
     fill(*ink, kRed);
     auto artboard = fresh.artboard("a", {0, 0, 100, 60});
-    fill(*fresh.add<MSRectangleShape>("box", {10, 10, 30, 20}, artboard), kBlue);
+    // Drawing that removes and masks ink within its own layers.
+    auto box = fresh.add<MSRectangleShape>("box", {10, 10, 30, 20}, artboard);
+    fill(*box, gfx::Color{0, 0, 1, 0.5});
+    addShadow(*box, {true, 3, 3, 2, 1, kRed});
+    addInnerShadow(*box, {true, 2, 2, 3, 1, kGreen});
+    addBorder(*box, {true, 3, Border::Outside, kRed});
+    auto faded = fresh.add<MSOvalShape>("faded", {50, 20, 30, 30}, artboard);
+    fill(*faded, kGreen);
+    setOpacity(*faded, 0.3);
+    setBlur(*faded, Blur{true, 2});
     c.change(*artboard);
     MSExportRequest first, second;
     first.rect = {500, 0, 100, 60};
