@@ -22,12 +22,14 @@ Bitmap::Bitmap(int pixelWidth, int pixelHeight, int scale)
   if (count() == 0) return;
   pixels_.reset(static_cast<std::uint32_t*>(std::calloc(count(), sizeof(std::uint32_t))));
   if (!pixels_) throw std::bad_alloc();
+  capacity_ = count();
 }
 
 Bitmap::Bitmap(const Bitmap& other) : width_(other.width_), height_(other.height_), scale_(other.scale_) {
   if (count() == 0) return;
   pixels_.reset(static_cast<std::uint32_t*>(std::malloc(count() * sizeof(std::uint32_t))));
   if (!pixels_) throw std::bad_alloc();
+  capacity_ = count();
   std::memcpy(pixels_.get(), other.pixels_.get(), count() * sizeof(std::uint32_t));
 }
 
@@ -40,14 +42,30 @@ Bitmap::Bitmap(Bitmap&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       scale_(other.scale_),
+      capacity_(std::exchange(other.capacity_, 0)),
       pixels_(std::move(other.pixels_)) {}
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   width_ = std::exchange(other.width_, 0);
   height_ = std::exchange(other.height_, 0);
   scale_ = other.scale_;
+  capacity_ = std::exchange(other.capacity_, 0);
   pixels_ = std::move(other.pixels_);
   return *this;
+}
+
+bool Bitmap::reshape(int pixelWidth, int pixelHeight) {
+  const bool fits = pixelWidth > 0 && pixelHeight > 0 && pixelWidth <= kMaxSide && pixelHeight <= kMaxSide &&
+                    static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) <= capacity_;
+  if (!fits) {
+    const int scale = scale_;
+    *this = Bitmap();  // the old memory goes before the new is taken
+    *this = Bitmap(pixelWidth, pixelHeight, scale);
+    return false;
+  }
+  width_ = pixelWidth;
+  height_ = pixelHeight;
+  return true;
 }
 
 bool Bitmap::operator==(const Bitmap& other) const {

@@ -52,6 +52,11 @@ class Bitmap {
 
   bool operator==(const Bitmap& other) const;
 
+  // A new pixel size (scale kept). The memory stays when it holds that
+  // many pixels, and their words are then whatever lay there (the answer
+  // is true); otherwise the bitmap is made anew, fully transparent.
+  bool reshape(int pixelWidth, int pixelHeight);
+
  private:
   struct Free {
     void operator()(std::uint32_t* pixels) const { std::free(pixels); }
@@ -61,6 +66,7 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   int scale_ = 1;
+  std::size_t capacity_ = 0;  // pixels the memory holds
   // Zeroed by the allocator: a large picture that is mostly empty (a GIF's
   // screen around a small frame) costs the pages drawn on, not a pass over
   // every pixel.

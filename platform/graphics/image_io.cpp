@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string_view>
 
 #include "platform/foundation/file_manager.h"
@@ -92,6 +93,10 @@ std::optional<Bitmap> readPNG(const Bytes& bytes) {
 
 // ---- JPEG (libjpeg) ----
 
+// Rows handed to the encoder per call: the most it takes in at once
+// (two rows of 8 × 8 blocks).
+constexpr std::size_t kJpegBand = 16;
+
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
@@ -158,11 +163,45 @@ bool decodeJPEG(const Bytes& bytes, Bitmap& bitmap, std::vector<unsigned char>& 
   return true;
 }
 
+// The encoder writes straight into the answer's bytes, grown by doubling,
+// rather than into a buffer of its own copied out at the end.
+struct ByteSink {
+  jpeg_destination_mgr manager;
+  Bytes* out;
+};
+
+void sinkInit(j_compress_ptr info) {
+  auto* sink = reinterpret_cast<ByteSink*>(info->dest);
+  sink->out->resize(std::max<std::size_t>(sink->out->capacity(), 16 << 10));
+  sink->manager.next_output_byte = sink->out->data();
+  sink->manager.free_in_buffer = sink->out->size();
+}
+
+// Called when every byte given is written.
+boolean sinkGrow(j_compress_ptr info) {
+  auto* sink = reinterpret_cast<ByteSink*>(info->dest);
+  const std::size_t used = sink->out->size();
+  bool grown = true;
+  try {
+    sink->out->resize(2 * used);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) jpegFail(reinterpret_cast<j_common_ptr>(info));
+  sink->manager.next_output_byte = sink->out->data() + used;
+  sink->manager.free_in_buffer = sink->out->size() - used;
+  return TRUE;
+}
+
+void sinkTerm(j_compress_ptr info) {
+  auto* sink = reinterpret_cast<ByteSink*>(info->dest);
+  sink->out->resize(sink->out->size() - sink->manager.free_in_buffer);
+}
+
 // Rows go to the encoder as the bitmap holds them (the pixel words' bytes
-// are blue, green, red, alpha in memory); a row with any pixel not opaque
-// is first laid over white into `row`.
-bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t>& row, unsigned char*& buffer,
-                    unsigned long& size) {
+// are blue, green, red, alpha in memory), a band at a time; a row with any
+// pixel not opaque is first laid over white into `rows`.
+bool encodeJPEGInto(const Bitmap& bitmap, int quality, bool opaque, std::vector<std::uint32_t>& rows, ByteSink& sink) {
   jpeg_compress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -173,7 +212,10 @@ bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t
     return false;
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
+  sink.manager.init_destination = sinkInit;
+  sink.manager.empty_output_buffer = sinkGrow;
+  sink.manager.term_destination = sinkTerm;
+  info.dest = &sink.manager;
   info.image_width = static_cast<JDIMENSION>(bitmap.width());
   info.image_height = static_cast<JDIMENSION>(bitmap.height());
   info.input_components = 4;
@@ -182,21 +224,28 @@ bool encodeJPEGInto(const Bitmap& bitmap, int quality, std::vector<std::uint32_t
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   const auto width = static_cast<std::size_t>(bitmap.width());
+  const std::size_t band = rows.size() / width;
+  JSAMPROW pointers[kJpegBand];
   while (info.next_scanline < info.image_height) {
-    const std::uint32_t* pixels = bitmap.data() + info.next_scanline * width;
-    std::uint32_t common = 0xff000000u;  // the alpha bits every pixel of the row has
-    for (std::size_t x = 0; x < width; ++x) common &= pixels[x];
-    if (common != 0xff000000u) {
-      // Premultiplied components over white are c + (255 − alpha).
-      std::transform(pixels, pixels + width, row.begin(), [](std::uint32_t p) {
-        std::uint32_t cover = 255 - (p >> 24);
-        auto over = [&](int shift) { return std::min<std::uint32_t>(255, ((p >> shift) & 0xff) + cover) << shift; };
-        return 0xff000000u | over(16) | over(8) | over(0);
-      });
-      pixels = row.data();
+    const JDIMENSION count = std::min<JDIMENSION>(JDIMENSION(band), info.image_height - info.next_scanline);
+    for (JDIMENSION i = 0; i < count; ++i) {
+      const std::uint32_t* pixels = bitmap.data() + (info.next_scanline + i) * width;
+      std::uint32_t common = 0xff000000u;  // the alpha bits every pixel of the row has
+      if (!opaque)
+        for (std::size_t x = 0; x < width; ++x) common &= pixels[x];
+      if (common != 0xff000000u) {
+        // Premultiplied components over white are c + (255 − alpha).
+        std::uint32_t* over = rows.data() + i * width;
+        std::transform(pixels, pixels + width, over, [](std::uint32_t p) {
+          std::uint32_t cover = 255 - (p >> 24);
+          auto on = [&](int shift) { return std::min<std::uint32_t>(255, ((p >> shift) & 0xff) + cover) << shift; };
+          return 0xff000000u | on(16) | on(8) | on(0);
+        });
+        pixels = over;
+      }
+      pointers[i] = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(pixels));
     }
-    auto* rows = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(pixels));
-    jpeg_write_scanlines(&info, &rows, 1);
+    jpeg_write_scanlines(&info, pointers, count);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
@@ -392,14 +441,15 @@ bool writePNG(const Bitmap& bitmap, const std::string& path) {
   return !bytes.empty() && ns::writeFileAtomically(path, bytes);
 }
 
-Bytes encodeJPEG(const Bitmap& bitmap, int quality) {
+Bytes encodeJPEG(const Bitmap& bitmap, int quality, bool opaque) {
   if (bitmap.isEmpty()) return {};
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(bitmap.width()));
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(bitmap.width()) * kJpegBand);
   Bytes out;
-  if (encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), row, buffer, size)) out.assign(buffer, buffer + size);
-  std::free(buffer);
+  // Room for a flat picture's encoding (a screen of a few colours) at once;
+  // a busier one grows it a few times.
+  out.reserve(static_cast<std::size_t>(bitmap.width()) * bitmap.height() / 32);
+  ByteSink sink{{}, &out};
+  if (!encodeJPEGInto(bitmap, std::clamp(quality, 0, 100), opaque, rows, sink)) out.clear();
   return out;
 }
 

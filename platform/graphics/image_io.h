@@ -35,7 +35,9 @@ std::optional<Size> svgIntrinsicSize(const Bytes& bytes);
 
 Bytes encodePNG(const Bitmap& bitmap);
 bool writePNG(const Bitmap& bitmap, const std::string& path);
-// quality 0-100 (clamped).
-Bytes encodeJPEG(const Bitmap& bitmap, int quality = 90);
+// quality 0-100 (clamped). Pixels not opaque are laid over white; a
+// caller that knows every pixel is opaque (`opaque`) spares the look for
+// them, and must be right.
+Bytes encodeJPEG(const Bitmap& bitmap, int quality = 90, bool opaque = false);
 
 }  // namespace gfx

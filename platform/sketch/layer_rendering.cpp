@@ -483,18 +483,34 @@ void drawPageRectInto(gfx::Bitmap& bitmap, const MSPage& page, const Rect& rect)
   drawPage(context, page, rect);
 }
 
-// A transparent bitmap for a render that is encoded and dropped, kept by
-// the thread for the next one of the same size: a new bitmap of a few
-// megabytes costs more to map and clear than the drawing in it. A larger
-// one is made in `own` and not kept.
-gfx::Bitmap& scratchBitmap(int width, int height, gfx::Bitmap& own) {
+// Whether one of the page's layers paints every pixel of `rect` with an
+// opaque colour, over whatever was drawn before it: an artboard on an
+// opaque background holding the rectangle, neither turned, faded nor
+// blurred. Its fill covers every pixel fully, so what lay under it,
+// cleared or not, never shows.
+bool coveredOpaquely(const MSPage& page, const Rect& rect) {
+  for (const auto& layer : page.layers()) {
+    auto artboard = dynamic_cast<const MSArtboardGroup*>(layer.get());
+    if (!artboard || !artboard->isVisible() || isPlaced(*artboard) || opacity(*artboard) < 1 ||
+        blur(*artboard).isEnabled || !artboard->frame().contains(rect))
+      continue;
+    // A master draws a background only when it has one.
+    std::optional<gfx::Color> background = backgroundColor(*artboard);
+    if (!background && !dynamic_cast<const MSSymbolMaster*>(artboard)) background = gfx::Color::white();
+    if (background && background->alpha >= 1) return true;
+  }
+  return false;
+}
+
+// A bitmap for a render that is encoded and dropped, kept by the thread for
+// the next one no larger: a new bitmap of a few megabytes costs more to map
+// and clear than the drawing in it. It is cleared unless the drawing covers
+// it (`covered`). A larger one is made in `own` and not kept.
+gfx::Bitmap& scratchBitmap(int width, int height, bool covered, gfx::Bitmap& own) {
   constexpr std::int64_t kMostKeptPixels = 4 << 20;
   if (std::int64_t(width) * height > kMostKeptPixels) return own = gfx::Bitmap(width, height);
   thread_local gfx::Bitmap kept;
-  if (kept.width() == width && kept.height() == height)
-    std::fill_n(kept.data(), std::size_t(width) * height, 0u);
-  else
-    kept = gfx::Bitmap(width, height);
+  if (kept.reshape(width, height) && !covered) std::fill_n(kept.data(), std::size_t(width) * height, 0u);
   return kept;
 }
 
@@ -525,10 +541,13 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
     return valid && std::ifstream(path).good();
   }
   gfx::Bitmap own;
-  gfx::Bitmap& bitmap = scratchBitmap(width, height, own);
+  // Over an opaque background every pixel stays opaque: layers are laid
+  // over what is there.
+  const bool covered = page && coveredOpaquely(*page, rect);
+  gfx::Bitmap& bitmap = scratchBitmap(width, height, covered, own);
   if (page) drawPageRectInto(bitmap, *page, rect);
   const bool jpeg = extension == ".jpg" || extension == ".jpeg";
-  auto bytes = jpeg ? gfx::encodeJPEG(bitmap, 90) : gfx::encodePNG(bitmap);
+  auto bytes = jpeg ? gfx::encodeJPEG(bitmap, 90, covered) : gfx::encodePNG(bitmap);
   if (bytes.empty()) return false;
   // An export made again mostly draws what it drew before: a file already
   // holding these bytes is left alone rather than written again.

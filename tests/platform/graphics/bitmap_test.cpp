@@ -57,6 +57,33 @@ TEST(BitmapTest, IsAValue) {
   EXPECT_EQ(copy, b);
 }
 
+TEST(BitmapTest, ReshapeKeepsMemoryThatHoldsTheNewSize) {
+  Bitmap b(6, 4, 2);
+  b.fill(kRed);
+  const std::uint32_t* memory = b.data();
+  ASSERT_TRUE(b.reshape(3, 5));  // 15 of the 24 pixels: kept as they lay
+  EXPECT_EQ(b.data(), memory);
+  EXPECT_EQ(b.width(), 3);
+  EXPECT_EQ(b.height(), 5);
+  EXPECT_EQ(b.scale(), 2);
+  EXPECT_TRUE(near(b.pixel(2, 4), kRed));
+  EXPECT_TRUE(near(b.pixel(3, 0), kClear));  // outside the new size
+  Bitmap copy = b;  // a value of the new size
+  EXPECT_EQ(copy, b);
+  EXPECT_EQ(copy.width(), 3);
+  Bitmap moved = std::move(copy);  // a copy takes only what it shows
+  EXPECT_TRUE(moved.reshape(5, 3));
+  EXPECT_FALSE(moved.reshape(6, 4));
+  ASSERT_TRUE(b.reshape(6, 4));   // the first memory still holds its first size
+  EXPECT_FALSE(b.reshape(7, 4));  // more than it holds: made anew, transparent
+  EXPECT_EQ(b, Bitmap(7, 4, 2));
+  for (auto [w, h] : {std::pair{0, 3}, {-1, 2}, {Bitmap::kMaxSide + 1, 1}}) {
+    Bitmap c(4, 4);
+    EXPECT_FALSE(c.reshape(w, h)) << w << "x" << h;
+    EXPECT_TRUE(c.isEmpty()) << w << "x" << h;
+  }
+}
+
 TEST(BitmapTest, TintKeepsAlphaAndTakesTheColour) {
   Bitmap b(3, 1);
   b.setPixel(0, 0, kRed);

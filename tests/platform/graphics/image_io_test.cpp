@@ -75,6 +75,28 @@ TEST(ImageIOTest, JPEGEncodingPutsWhiteBehindTransparency) {
   EXPECT_TRUE(encodeJPEG(Bitmap()).empty());
 }
 
+// A picture whose encoding outgrows the encoder's first room, with rows
+// over white in every band, comes back whole.
+TEST(ImageIOTest, ALargeJPEGEncodingKeepsEveryRow) {
+  Bitmap b(320, 203);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 320; ++x) b.data()[y * 320 + x] = 0xff000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+  Context c(b);
+  c.setFillColor(kBlue);
+  c.fillRect({0, 100, 160, 103});
+  Bytes jpeg = encodeJPEG(b, 100);
+  EXPECT_GT(jpeg.size(), 64u << 10);
+  std::optional<Bitmap> back = readImageData(jpeg);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->width(), 320);
+  ASSERT_EQ(back->height(), 203);
+  for (int y : {104, 150, 199, 202}) {
+    EXPECT_TRUE(near(back->pixel(40, y), kBlue, 0.08)) << y;
+    EXPECT_TRUE(near(back->pixel(280, y), Color::white(), 0.08)) << y;
+  }
+}
+
 TEST(ImageIOTest, ReadsAGIFsFirstFrame) {
   const Color green{0, 1, 0, 1};
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/graphics/image_io.h"
@@ -343,6 +344,56 @@ TEST_F(LayerRenderingTest, EachRenderStartsFromNothing) {
     // Nothing there: transparent, or white in a JPEG.
     const gfx::Color none = std::string(extension) == ".png" ? kClear : gfx::Color::white();
     EXPECT_TRUE(near(empty->pixel(100, 50), none, 0.05)) << extension;
+  }
+}
+
+// A render into a bitmap left from an earlier one of the same size, drawn
+// over or not, matches a render into a new bitmap pixel for pixel.
+TEST_F(LayerRenderingTest, ARenderOverAnEarlierOneMatchesAFreshRender) {
+  struct Case {
+    const char* name;
+    std::function<void(MSArtboardGroup&)> change;
+    gfx::Rect rect;
+  };
+  const Case cases[] = {
+      {"opaque background", [](MSArtboardGroup&) {}, {0, 0, 100, 60}},
+      {"coloured background", [](MSArtboardGroup& a) { setBackgroundColor(a, kGreen, false); }, {0, 0, 100, 60}},
+      {"clear background", [](MSArtboardGroup& a) { setBackgroundColor(a, kClear, false); }, {0, 0, 100, 60}},
+      {"half-clear background", [](MSArtboardGroup& a) { setBackgroundColor(a, gfx::Color{0, 0, 1, 0.5}, false); },
+       {0, 0, 100, 60}},
+      {"faded", [](MSArtboardGroup& a) { setOpacity(a, 0.5); }, {0, 0, 100, 60}},
+      {"turned", [](MSArtboardGroup& a) { setRotation(a, 10); }, {0, 0, 100, 60}},
+      {"blurred", [](MSArtboardGroup& a) { setBlur(a, Blur{true, 3}); }, {0, 0, 100, 60}},
+      {"hidden", [](MSArtboardGroup& a) { a.setIsVisible(false); }, {0, 0, 100, 60}},
+      {"rectangle beyond the artboard", [](MSArtboardGroup&) {}, {-20, -10, 100, 60}},
+  };
+  std::string dir = zelto::test::makeTempDir("over");
+  for (const auto& c : cases) {
+    zelto::test::DocumentBuilder fresh(false);
+    auto ink = fresh.add<MSOvalShape>("ink", {500, 0, 100, 60});
+    fill(*ink, kRed);
+    auto artboard = fresh.artboard("a", {0, 0, 100, 60});
+    // Drawing that removes and masks ink within its own layers.
+    auto box = fresh.add<MSRectangleShape>("box", {10, 10, 30, 20}, artboard);
+    fill(*box, gfx::Color{0, 0, 1, 0.5});
+    addShadow(*box, {true, 3, 3, 2, 1, kRed});
+    addInnerShadow(*box, {true, 2, 2, 3, 1, kGreen});
+    addBorder(*box, {true, 3, Border::Outside, kRed});
+    auto faded = fresh.add<MSOvalShape>("faded", {50, 20, 30, 30}, artboard);
+    fill(*faded, kGreen);
+    setOpacity(*faded, 0.3);
+    setBlur(*faded, Blur{true, 2});
+    c.change(*artboard);
+    MSExportRequest first, second;
+    first.rect = {500, 0, 100, 60};
+    second.rect = c.rect;
+    for (const char* extension : {".png", ".jpg"}) {
+      ASSERT_TRUE(saveArtboardOrSlice(*fresh.doc(), first, dir + "/ink" + extension));
+      ASSERT_TRUE(saveArtboardOrSlice(*fresh.doc(), second, dir + "/over" + extension));
+    }
+    gfx::Bitmap expected = renderPageRect(*fresh.page(), c.rect, 1);
+    EXPECT_TRUE(read(dir + "/over.png") == gfx::encodePNG(expected)) << c.name;
+    EXPECT_TRUE(read(dir + "/over.jpg") == gfx::encodeJPEG(expected, 90)) << c.name;
   }
 }
 
