@@ -49,8 +49,6 @@
 namespace zelto {
 namespace {
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event); }
-
 ThirdPartyPreparer& preparerSlot() {
   static auto* preparer = new ThirdPartyPreparer;
   return *preparer;
@@ -160,49 +158,49 @@ std::shared_ptr<appkit::NSMenu> pluginSubmenu(const std::string& title) {
 
 void checkForUpdateAndShowIfNone() {
   tpProtect("+[TPSketch checkForUpdateAndShowIfNone]", [] {
-    logEvent("Pressed 'Check for Update' in Sketch top menu");
+    tpLogEvent("Pressed 'Check for Update' in Sketch top menu");
     TPPluginUpdater::checkForUpdateAndShowIfNone();
   });
 }
 
 void presentKeyboardShortcuts() {
   tpProtect("+[TPSketch presentKeyboardShortcuts]", [] {
-    logEvent("Pressed 'Keyboard Shortcuts' in Sketch top menu");
+    tpLogEvent("Pressed 'Keyboard Shortcuts' in Sketch top menu");
     TPSettingsPanel::sharedInstance()->showWindow(nullptr);
   });
 }
 
 void presentChangeLog() {
   tpProtect("+[TPSketch presentChangeLog]", [] {
-    logEvent("Pressed 'Change Log' in Sketch top menu");
+    tpLogEvent("Pressed 'Change Log' in Sketch top menu");
     TPChangeLogPanel::sharedInstance()->showWindow();
   });
 }
 
 void openCommunity() {
   tpProtect("+[TPSketch openCommunity]", [] {
-    logEvent("Pressed 'Community' in Sketch top menu");
+    tpLogEvent("Pressed 'Community' in Sketch top menu");
     ns::Workspace::shared().openURL(config::makerSiteAddress("/community/"));
   });
 }
 
 void openDocs() {
   tpProtect("+[TPSketch openDocs]", [] {
-    logEvent("Pressed 'Docs' in Sketch top menu");
+    tpLogEvent("Pressed 'Docs' in Sketch top menu");
     ns::Workspace::shared().openURL(config::makerSiteAddress("/docs/"));
   });
 }
 
 void showMyExports() {
   tpProtect("+[TPSketch showMyExports]", [] {
-    logEvent("Pressed 'My Exports' in Sketch top menu");
+    tpLogEvent("Pressed 'My Exports' in Sketch top menu");
     ns::NotificationCenter::defaultCenter().post("ShowMyExports");
   });
 }
 
 void myAccount() {
   tpProtect("+[TPSketch myAccount]", [] {
-    logEvent("Pressed 'My Account' in Sketch top menu");
+    tpLogEvent("Pressed 'My Account' in Sketch top menu");
     ns::NotificationCenter::defaultCenter().post("ShowMyAccount");
   });
 }
@@ -222,14 +220,14 @@ void beginPageTextSheet(const char* identifier) {
 
 void editMataTags() {
   tpProtect("+[TPSketch editMataTags]", [] {
-    logEvent("Pressed 'Edit meta tags' in Sketch top menu");
+    tpLogEvent("Pressed 'Edit meta tags' in Sketch top menu");
     beginPageTextSheet(kAppFieldMetaScene);
   });
 }
 
 void editFontsFallbacks() {
   tpProtect("+[TPSketch editFontsFallbacks]", [] {
-    logEvent("Pressed 'Edit font fallbacks' in Sketch top menu");
+    tpLogEvent("Pressed 'Edit font fallbacks' in Sketch top menu");
     beginPageTextSheet(kAppFieldFontScene);
   });
 }

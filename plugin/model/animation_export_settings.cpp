@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/foundation/user_defaults.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 
@@ -37,8 +38,7 @@ std::shared_ptr<TPAnimationExportSettings> TPAnimationExportSettings::unarchive(
   settings->fps = int32Of(archive, "fps");
   settings->loopCount = int32Of(archive, "loopCount");
   settings->scale = int32Of(archive, "scale");
-  const rt::Value& t = archive["transparency"];
-  settings->transparency = t.isNumber() && t.boolValue();
+  settings->transparency = valueIsTrue(archive["transparency"]);
   return settings;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/foundation/json.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/string_utils.h"
 #include "plugin/model/tab_bar_screen.h"
 
@@ -42,7 +43,7 @@ const rt::Value* present(const rt::Value& record, std::string_view key) {
 void readText(const rt::Value& record, std::string_view key, std::optional<std::string>& field) {
   const rt::Value* v = present(record, key);
   if (!v) return;
-  field = v->isString() ? std::optional(v->string()) : std::nullopt;
+  field = stringOrNone(*v);
 }
 
 void readText(const rt::Value& record, std::string_view key, std::string& field) {
@@ -78,10 +79,6 @@ std::string viewNameForID(std::string id) {
   std::replace(id.begin(), id.end(), '_', ' ');
   if (!id.empty()) id[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[0])));
   return id;
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
 }
 
 // The legal form of `base` followed by 1, 2, 3 … that `isTaken` lets pass.
@@ -206,7 +203,7 @@ std::string TDModelApp::generateUniqueIDForClass(const ModelClass& cls) {
   const std::vector<std::string>& taken = (*existingIDsByPrefix)[prefix];
   for (std::size_t n = taken.size() + 1;; ++n) {
     std::string id = prefix + "_" + std::to_string(n);
-    if (std::find(taken.begin(), taken.end(), id) == taken.end()) return id;
+    if (!listContains(taken, id)) return id;
   }
 }
 
@@ -229,7 +226,7 @@ std::string TDModelApp::uniqueVarNameForScreen(const TDModelScreen& screen,
     if (name) taken.push_back(asciiLowercase(*name));
   for (const auto& name : allActionNames()) taken.push_back(asciiLowercase(name));
   return firstFreeNumbered(legal.empty() ? screen.beautyIDPrefix() : legal,
-                           [&](const std::string& candidate) { return contains(taken, asciiLowercase(candidate)); });
+                           [&](const std::string& candidate) { return listContains(taken, asciiLowercase(candidate)); });
 }
 
 std::vector<std::optional<std::string>> TDModelApp::allScreenNames() const {
@@ -249,9 +246,9 @@ std::string TDModelApp::uniqueNameForAction(const TDModelAction& action,
                                             const std::optional<std::string>& suggestedName) {
   const std::string legal = toLegalVarName(suggestedName.value_or(""));
   const std::vector<std::string> taken = allActionNames();  // letter case counts
-  if (!legal.empty() && !contains(taken, legal)) return legal;
+  if (!legal.empty() && !listContains(taken, legal)) return legal;
   return firstFreeNumbered(legal.empty() ? TDModelAction::prettyName(action.model()) : legal,
-                           [&](const std::string& candidate) { return contains(taken, candidate); });
+                           [&](const std::string& candidate) { return listContains(taken, candidate); });
 }
 
 std::vector<std::string> TDModelApp::allActionNames() {

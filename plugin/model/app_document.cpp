@@ -115,8 +115,7 @@ void TDAppDocument::setFileURL(const std::string& packagePath) {
 bool TDAppDocument::saveDocument(ns::Error* error) {
   if (!fileURL_) return fail(error, TDAppDocumentError::NoLocation, "The document has never been saved");
   if (!saveToURL(*fileURL_, error)) return false;
-  TDActionLogger::shared()->logAction("Document Saved");
-  TDActionLogger::shared()->logEvent("Document Saved");
+  tpLogAction("Document Saved");
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/notification_center.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/string_utils.h"
 
 namespace zelto {
@@ -25,10 +26,6 @@ ModelField copiedOnSet(std::string name, std::shared_ptr<T> V::*member) {
         v.*member = std::move(copy);
         return true;
       });
-}
-
-bool listHas(const std::vector<std::string>& list, const std::string& s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
 }
 
 bool hasVariableID(const TDModelView& view) { return view.variableID && !view.variableID->empty(); }
@@ -175,7 +172,7 @@ std::string TDModelView::uniqueNameForVariable(const TDModelView& view,
                                                const std::optional<std::string>& suggestedName,
                                                const std::vector<std::string>& forbiddenNamesLower) const {
   auto isFree = [&](const std::string& name) {
-    return isLegalVariableOrActionName(name) && !listHas(forbiddenNamesLower, asciiLowercase(name));
+    return isLegalVariableOrActionName(name) && !listContains(forbiddenNamesLower, asciiLowercase(name));
   };
   const std::string legal = toLegalVarName(suggestedName.value_or(""));
   if (!legal.empty() && isFree(legal)) return legal;
@@ -223,7 +220,7 @@ void TDModelView::enforceChildrenNamesDistinctFromParents() {
         for (const auto& child : view.currentSubviews()) {
           if (!child || !hasVariableID(*child)) continue;
           const std::string oldID = *child->variableID;
-          if (listHas(forbidden, asciiLowercase(oldID))) {
+          if (listContains(forbidden, asciiLowercase(oldID))) {
             const std::string newID = view.uniqueNameForVariable(*child, oldID, forbidden);
             child->setVariableID(newID);
             for (auto member = hierarchy.begin(); member != hierarchy.end(); ++member)
