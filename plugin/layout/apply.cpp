@@ -264,8 +264,6 @@ gfx::Size tpParentSize(const std::shared_ptr<sketch::MSLayer>& layer) {
   return parent ? tpFrame(*parent).size() : gfx::Size{};
 }
 
-bool tpIsEnabled(const std::shared_ptr<TDModelConstraint>& member) { return member && member->enabled; }
-
 bool tpMouseHoldsLayout() {
   return appkit::NSEvent::pressedMouseButtons() != 0 && !tp_isDraggingPropertyValue;
 }

@@ -17,14 +17,10 @@ class MSLayer;
 
 namespace zelto {
 
-class TDModelConstraint;
 class TDModelViewConstraints;
 
 // The parent group's frame size; zero for a layer without a parent group.
 gfx::Size tpParentSize(const std::shared_ptr<sketch::MSLayer>& layer);
-// A member that takes part in layout: present and enabled (a null slot
-// reads as a disabled member).
-bool tpIsEnabled(const std::shared_ptr<TDModelConstraint>& member);
 
 // A mouse button is down and no numeric label of the panels is being
 // dragged: stack and padding layout wait for the release.

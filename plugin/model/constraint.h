@@ -30,4 +30,8 @@ class TDModelConstraint : public TDModel {
   void applyScaleFactor(double factor);
 };
 
+// A member that takes part in layout: present and enabled (a null slot
+// reads as a disabled member).
+inline bool tpIsEnabled(const std::shared_ptr<TDModelConstraint>& member) { return member && member->enabled; }
+
 }  // namespace zelto

@@ -20,8 +20,6 @@ ZELTO_DEFINE_MODEL(TDModelViewConstraints, TDModel, (ModelOptions{.withoutVariab
 
 namespace {
 
-bool isOn(const std::shared_ptr<TDModelConstraint>& c) { return c && c->enabled; }
-
 // A null slot behaves as a disabled constraint.
 const TDModelConstraint& orDisabled(const std::shared_ptr<TDModelConstraint>& c) {
   static const std::shared_ptr<TDModelConstraint> disabled = TDModel::create<TDModelConstraint>();
@@ -73,7 +71,7 @@ void VC::fillDefaultValues() {
 std::vector<std::string> VC::lightFieldNames() const {
   std::vector<std::string> names = fieldNames();
   for (const auto& [name, slot] : checkOrder())
-    if (!isOn(this->*slot)) std::erase(names, name);
+    if (!tpIsEnabled(this->*slot)) std::erase(names, name);
   return names;
 }
 
