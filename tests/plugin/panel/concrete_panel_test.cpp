@@ -4,7 +4,7 @@
 #include "platform/appkit/image.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
-#include "platform/foundation/notification_center.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/foundation/process_info.h"
 #include "platform/sketch/co_script.h"
 #include "plugin/cloud/api_client.h"
@@ -182,16 +182,14 @@ class ChatButtonTest : public ConcretePanelTest {
       enabled = isEnabled;
       unread = isUnread;
     }
-    // Waits for the reply itself: before the first click the manager shows
-    // "unread" whatever the server says, so its flags alone may never match.
-    int replies = 0;
-    auto& center = ns::NotificationCenter::defaultCenter();
-    auto token = center.addObserver(kTPChatManagerUpdated, nullptr, [&](const ns::Notification& n) {
-      if (!n.object) ++replies;
-    });
-    TPChatManager::sharedInstance()->updateFromAPI();
-    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return replies > 0; }, 30));
-    center.removeObserver(token);
+    // Until the manager holds what this state answers: a reply to an
+    // earlier poll may come first. Until the chat is first clicked the
+    // manager reads "unread" whatever the server says.
+    auto chat = TPChatManager::sharedInstance();
+    const bool shownUnread = isUnread || !ns::UserDefaults::standard().boolForKey(kTPClickedChatKey);
+    chat->updateFromAPI();
+    EXPECT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return chat->chatEnabled() == isEnabled && chat->unreadFlag() == shownUnread; }, 30));
   }
 
   LocalServer server;
