@@ -14,6 +14,7 @@ namespace sketch {
 namespace {
 
 constexpr int kMaxDepth = 256;
+constexpr std::string_view kObjectIDKey = "objectID";
 
 using Getter = rt::Value (*)(const MSLayer&);
 using Setter = void (*)(MSLayer&, const rt::Value&);
@@ -304,46 +305,49 @@ rt::Value LayerCoding::encode(const MSLayer& layer) {
   return rt::Value(std::move(out));
 }
 
-std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) {
+namespace {
+
+// A layer rebuilt from its encoding; with `madeIDs` each keeps the objectID
+// it was made with rather than the encoded one.
+std::shared_ptr<MSLayer> decodeLayer(const rt::Value& dict, int depth, bool madeIDs) {
   if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
   if (!dict.isDictionary()) throw DocumentFormatError("a layer must be a dictionary, not " + dict.description());
   const rt::Value& cls = dict["class"];
-  const ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
+  const LayerCoding::ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
   if (!info)
     throw DocumentFormatError("unknown layer class " +
                               (cls.isString() ? "\"" + cls.string() + "\"" : cls.description()));
   std::shared_ptr<MSLayer> layer = info->make();
   const auto& classes = chain(info);
-  for (const ClassInfo* c : classes)
+  for (const LayerCoding::ClassInfo* c : classes)
     for (const Field& f : c->fields)
-      if (!f.afterLayers)
+      if (!f.afterLayers && !(madeIDs && f.key == kObjectIDKey))
         if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
 
   if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer)) {
     if (const rt::Value* children = dict.find("layers")) {
       if (!children->isArray()) fail(*layer, "\"layers\" must be an array");
       for (const auto& c : children->array()) {
-        auto child = decode(c, depth + 1);
+        auto child = decodeLayer(c, depth + 1, madeIDs);
         if (child->isKindOfClass(&MSPage::staticClass())) fail(*layer, "a page cannot be inside a layer");
         group->addLayer(child);
       }
     }
   }
-  for (const ClassInfo* c : classes)
+  for (const LayerCoding::ClassInfo* c : classes)
     for (const Field& f : c->fields)
       if (f.afterLayers)
         if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
   return layer;
 }
 
+}  // namespace
+
+std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) { return decodeLayer(dict, depth, false); }
+
 std::shared_ptr<MSLayer> LayerCoding::copy(const MSLayer& layer, bool freshIDs) {
-  auto out = decode(encode(layer));
-  if (freshIDs) {
-    out->objectID_ = ns::uuidString();
-    if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(out))
-      for (const auto& l : group->allDescendants()) l->objectID_ = ns::uuidString();
-  }
-  return out;
+  // A layer is made with a new objectID: a fresh copy keeps it.
+  return decodeLayer(encode(layer), 0, freshIDs);
 }
 
 }  // namespace sketch
