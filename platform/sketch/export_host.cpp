@@ -1,7 +1,9 @@
 #include "platform/sketch/export_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
@@ -78,9 +80,17 @@ void describe(const rt::Value& value, std::string& out) {
   } else if (value.isInt()) {
     out += std::to_string(value.intValue());
   } else if (value.isDouble()) {
+    // As "%.17g" writes it; to_chars is the same text without the locale
+    // and format parsing.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value.doubleValue());
-    out += buffer;
+    const double d = value.doubleValue();
+    if (std::isfinite(d)) {
+      auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+      out.append(buffer, error == std::errc() ? end : buffer);
+    } else {
+      std::snprintf(buffer, sizeof buffer, "%.17g", d);
+      out += buffer;
+    }
   } else if (value.isString()) {
     quoted(value.string());
   } else if (value.isArray()) {
