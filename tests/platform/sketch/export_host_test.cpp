@@ -58,7 +58,7 @@ TEST_F(ExportHostTest, DescriptionsAreEqualForEqualTreesAndChangeWithAnyStoredVa
   EXPECT_NE(treeAsDictionaryDescription(*group), named);
 }
 
-TEST_F(ExportHostTest, DescriptionsWriteNumbersWithSeventeenSignificantDigits) {
+TEST_F(ExportHostTest, DescriptionsWriteNumbersWithSeventeenDigitsAndEscapeText) {
   for (double value : {0.1, 1e-7, 1e21, 123.456, -2.5, 1.0 / 3, 5e-324, 1.7976931348623157e308, 100.0}) {
     child->setFrame({value, 0, 10, 10});
     char expected[40];
@@ -66,6 +66,9 @@ TEST_F(ExportHostTest, DescriptionsWriteNumbersWithSeventeenSignificantDigits) {
     EXPECT_NE(treeAsDictionaryDescription(*child).find(std::string("\"x\"=") + expected + ";"), std::string::npos)
         << expected << " in " << treeAsDictionaryDescription(*child);
   }
+  child->setName("a\"b\\c\x01\xc3\xa9 d");
+  EXPECT_NE(treeAsDictionaryDescription(*child).find(R"("name"="a\"b\\c\x01\xc3\xa9 d";)"), std::string::npos)
+      << treeAsDictionaryDescription(*child);
 }
 
 TEST_F(ExportHostTest, RenderedFilesHaveTheScaledSizeInTheirFormat) {
