@@ -17,7 +17,8 @@
 //               script's entry, under its progress alert (n × 0.05 s), and
 //               run_ms_per_artboard that run's own work per artboard (its
 //               choice of artboards and the completion's merge and save of
-//               the package included), after a warm-up run.
+//               the package included), after a warm-up run. As in a run,
+//               the document's undo registration is off while it works.
 //   CopyDepth/D 1,000 layers as chains of D nested groups, each ending in a
 //               rectangle, on one artboard, walked once per iteration.
 //               Counters: copied_layers (layers copied by the walk's
@@ -90,8 +91,11 @@ struct Page {
   std::vector<Artboard> artboards;
 };
 
+bool benchFolderMade = false;
+
 Page buildPage(int artboards) {
   bench::benchFolder(loadBundle, registerPluginScripts);
+  benchFolderMade = true;
   Page p;
   p.document = bench::newBenchDocument();
   auto master = std::make_shared<sketch::MSSymbolMaster>();
@@ -161,6 +165,7 @@ void PageRun(benchmark::State& state) {
   for (auto _ : state) {
     auto s = runState(p);
     rt::Value::Array items;
+    sketch::UndoRegistrationOff quiet(p.document->undoManager());
     work.time([&] {
       for (auto it = p.artboards.rbegin(); it != p.artboards.rend(); ++it) {
         items.push_back(std::move(*script::processItem(s, *it)));
@@ -211,6 +216,7 @@ void CopyDepth(benchmark::State& state) {
   for (auto _ : state) {
     auto s = runState(p);
     script::Dict screen;
+    sketch::UndoRegistrationOff quiet(p.document->undoManager());
     watch.time([&] { screen = script::processArtboard(s, artboard); });
     std::function<std::size_t(const rt::Value&)> count = [&](const rt::Value& view) {
       std::size_t total = 0;
@@ -237,4 +243,16 @@ BENCHMARK(CopyDepth)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The bench's folder (its documents, packages and images) goes when it
+// ends.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (benchFolderMade) {
+    std::error_code error;
+    std::filesystem::remove_all(zelto::bench::benchFolder(), error);
+  }
+  return 0;
+}

@@ -64,13 +64,33 @@ std::optional<std::string> readTextFile(const std::string& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
+namespace {
+
+// Whether what is left to read from `fd` is exactly `bytes`, compared a
+// block at a time as it is read, so a file that differs early costs little
+// and no copy of it is kept.
+bool readsAs(int fd, const rt::Value::Bytes& bytes) {
+  unsigned char block[64 * 1024];
+  std::size_t got = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return got == bytes.size();
+    auto size = static_cast<std::size_t>(n);
+    if (size > bytes.size() - got || std::memcmp(block, bytes.data() + got, size) != 0) return false;
+    got += size;
+  }
+}
+
+}  // namespace
+
 bool fileHolds(const std::string& path, const rt::Value::Bytes& bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  rt::Value::Bytes held;
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size() &&
-              readAll(fd, bytes.size(), held) && held == bytes;
+              readsAs(fd, bytes);
   ::close(fd);
   return same;
 }

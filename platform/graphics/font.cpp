@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace gfx {
@@ -32,6 +33,16 @@ struct Library {
   FT_Library ft = nullptr;
   std::vector<Entry> installed;  // sorted by file, so lookups are the same on every run
   std::map<std::pair<std::string, int>, std::unique_ptr<Font::Face>> faces;
+  // Per face, each character's glyph and unscaled advance as the file
+  // gives them: loading a glyph's outline only to read its advance is most
+  // of what setting a line costs. A face is never reloaded, so an entry
+  // holds for the process.
+  struct Glyph {
+    std::uint32_t index = 0;
+    long advance = 0;
+    bool loaded = false;
+  };
+  std::unordered_map<const void*, std::unordered_map<char32_t, Glyph>> glyphs;
 };
 
 // The font folders of the system and the user. The scan reads each face's
@@ -150,37 +161,59 @@ double Font::leading() const {
 
 namespace {
 
-// Advances in font units, optionally with the face's pair kerning.
-Font::GlyphRun setLine(FT_Face f, std::string_view line, double size, double kern, bool kernPairs) {
-  Font::GlyphRun run;
+// The character's glyph and advance in font units, from the face's table.
+const Library::Glyph& glyphOf(std::unordered_map<char32_t, Library::Glyph>& table, FT_Face f, char32_t c) {
+  auto [it, added] = table.try_emplace(c);
+  if (added) {
+    it->second.index = FT_Get_Char_Index(f, c);
+    if (FT_Load_Glyph(f, it->second.index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
+      it->second.advance = f->glyph->advance.x;
+      it->second.loaded = true;
+    }
+  }
+  return it->second;
+}
+
+// Advances in font units, optionally with the face's pair kerning; without
+// `run` only the width is summed.
+double setLine(Library& lib, FT_Face f, std::string_view line, double size, double kern, bool kernPairs,
+               Font::GlyphRun* run) {
+  auto& table = lib.glyphs[f];
+  double width = 0;
   const double scale = size / f->units_per_EM;
   const bool pairs = kernPairs && FT_HAS_KERNING(f);
   FT_UInt previous = 0;
   for (std::size_t i = 0; i < line.size();) {
-    FT_UInt glyph = FT_Get_Char_Index(f, next(line, i));
+    const Library::Glyph& glyph = glyphOf(table, f, next(line, i));
     FT_Vector delta{0, 0};
-    if (pairs && previous && glyph && FT_Get_Kerning(f, previous, glyph, FT_KERNING_UNSCALED, &delta) == 0)
-      run.width += double(delta.x) * scale;
-    run.glyphs.push_back(glyph);
-    run.x.push_back(run.width);
-    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-      run.width += double(f->glyph->advance.x) * scale;
-    run.width += kern;
-    previous = glyph;
+    if (pairs && previous && glyph.index && FT_Get_Kerning(f, previous, glyph.index, FT_KERNING_UNSCALED, &delta) == 0)
+      width += double(delta.x) * scale;
+    if (run) {
+      run->glyphs.push_back(glyph.index);
+      run->x.push_back(width);
+    }
+    if (glyph.loaded) width += double(glyph.advance) * scale;
+    width += kern;
+    previous = glyph.index;
   }
-  return run;
+  if (run) run->width = width;
+  return width;
 }
 
 }  // namespace
 
 double Font::width(std::string_view line, double kern) const {
-  std::lock_guard lock(library().mutex);
-  return setLine(ftFace(*face_), line, size_, kern, false).width;
+  Library& lib = library();
+  std::lock_guard lock(lib.mutex);
+  return setLine(lib, ftFace(*face_), line, size_, kern, false, nullptr);
 }
 
 Font::GlyphRun Font::glyphRun(std::string_view line, double kern) const {
-  std::lock_guard lock(library().mutex);
-  return setLine(ftFace(*face_), line, size_, kern, true);
+  Library& lib = library();
+  std::lock_guard lock(lib.mutex);
+  Font::GlyphRun run;
+  setLine(lib, ftFace(*face_), line, size_, kern, true, &run);
+  return run;
 }
 
 }  // namespace gfx

@@ -1,7 +1,9 @@
 #include "platform/sketch/export_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/run_loop.h"
@@ -57,18 +59,23 @@ void describe(const rt::Value& value, std::string& out) {
   auto quoted = [&out](const std::string& text) {
     static const char* hex = "0123456789abcdef";
     out += '"';
-    for (unsigned char c : text) {
+    // Plain characters go in runs; the rest is escaped one by one.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c != '"' && c != '\\' && c >= 0x20 && c < 0x80) continue;
+      out.append(text, plain, i - plain);
+      plain = i + 1;
       if (c == '"' || c == '\\') {
         out += '\\';
         out += char(c);
-      } else if (c < 0x20 || c >= 0x80) {
+      } else {
         out += "\\x";
         out += hex[c >> 4];
         out += hex[c & 15];
-      } else {
-        out += char(c);
       }
     }
+    out.append(text, plain, text.size() - plain);
     out += '"';
   };
   if (value.isNull()) {
@@ -78,9 +85,17 @@ void describe(const rt::Value& value, std::string& out) {
   } else if (value.isInt()) {
     out += std::to_string(value.intValue());
   } else if (value.isDouble()) {
+    // As "%.17g" writes it; to_chars is the same text without the locale
+    // and format parsing.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value.doubleValue());
-    out += buffer;
+    const double d = value.doubleValue();
+    if (std::isfinite(d)) {
+      auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+      out.append(buffer, error == std::errc() ? end : buffer);
+    } else {
+      std::snprintf(buffer, sizeof buffer, "%.17g", d);
+      out += buffer;
+    }
   } else if (value.isString()) {
     quoted(value.string());
   } else if (value.isArray()) {
@@ -242,6 +257,7 @@ std::shared_ptr<MSLayer> duplicate(const std::shared_ptr<MSLayer>& layer) {
 
 std::string treeAsDictionaryDescription(const MSLayer& layer) {
   std::string out;
+  out.reserve(16 << 10);
   describe(LayerCoding::encode(layer), out);
   return out;
 }

@@ -1,5 +1,6 @@
 #include "platform/sketch/host_faults.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +14,9 @@ namespace {
 struct Faults {
   std::mutex mutex;
   std::set<std::string, std::less<>> raising;
+  // Whether any call is set to raise: most runs set none, and every host
+  // call asks.
+  std::atomic<bool> any{false};
 };
 
 Faults& faults() {
@@ -29,10 +33,12 @@ void setRaiseOnCall(std::string_view selector, bool raise) {
     f.raising.emplace(selector);
   else if (auto it = f.raising.find(selector); it != f.raising.end())
     f.raising.erase(it);
+  f.any = !f.raising.empty();
 }
 
 void raiseIfAsked(std::string_view selector) {
   Faults& f = faults();
+  if (!f.any) return;
   std::lock_guard lock(f.mutex);
   if (f.raising.count(selector))
     throw rt::Exception(rt::kInternalInconsistencyException, std::string(selector) + " failed in the host");
@@ -42,6 +48,7 @@ void resetHostFaults() {
   Faults& f = faults();
   std::lock_guard lock(f.mutex);
   f.raising.clear();
+  f.any = false;
 }
 
 }  // namespace sketch

@@ -1,6 +1,8 @@
 #include "platform/sketch/layer_coding.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/foundation/uuid.h"
 #include "platform/sketch/layer_style.h"
@@ -12,6 +14,7 @@ namespace sketch {
 namespace {
 
 constexpr int kMaxDepth = 256;
+constexpr std::string_view kObjectIDKey = "objectID";
 
 using Getter = rt::Value (*)(const MSLayer&);
 using Setter = void (*)(MSLayer&, const rt::Value&);
@@ -206,17 +209,58 @@ const std::vector<LayerCoding::ClassInfo>& LayerCoding::classTable() {
 
 namespace {
 
+// What encoding a class writes, worked out once per class: its chain of
+// classes (MSLayer first) and its keys in the dictionary's order, so an
+// encoding is built by appending.
+struct Plan {
+  std::vector<const LayerCoding::ClassInfo*> chain;
+  // A field, the class name (`field` null, not `layers`) or the children
+  // (`layers`), by key; equal keys keep the order they are written in.
+  struct Key {
+    std::string_view key;
+    const Field* field = nullptr;
+    bool layers = false;
+  };
+  std::vector<Key> keys;
+};
+
+struct Plans {
+  std::unordered_map<std::string_view, const LayerCoding::ClassInfo*> byName;
+  std::unordered_map<const LayerCoding::ClassInfo*, Plan> plans;
+};
+
+const Plans& plans() {
+  static const Plans all = [] {
+    Plans out;
+    const auto& table = LayerCoding::classTable();
+    for (const auto& c : table) out.byName.try_emplace(c.name, &c);
+    for (const auto& c : table) {
+      Plan& plan = out.plans[&c];
+      for (const LayerCoding::ClassInfo* info = &c; info;) {
+        plan.chain.insert(plan.chain.begin(), info);
+        auto super = info->superclass ? out.byName.find(info->superclass) : out.byName.end();
+        info = super == out.byName.end() ? nullptr : super->second;
+      }
+      plan.keys.push_back({"class"});
+      for (const auto* info : plan.chain)
+        for (const Field& f : info->fields) plan.keys.push_back({f.key, &f});
+      plan.keys.push_back({"layers", nullptr, true});
+      std::stable_sort(plan.keys.begin(), plan.keys.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    }
+    return out;
+  }();
+  return all;
+}
+
 const LayerCoding::ClassInfo* findClass(std::string_view name) {
-  const auto& table = LayerCoding::classTable();
-  auto it = std::find_if(table.begin(), table.end(), [&](const auto& c) { return c.name == name; });
-  return it == table.end() ? nullptr : &*it;
+  const auto& byName = plans().byName;
+  auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
 }
 
 // The class and its superclasses in the table, MSLayer first.
-std::vector<const LayerCoding::ClassInfo*> chain(const LayerCoding::ClassInfo* info) {
-  std::vector<const LayerCoding::ClassInfo*> out;
-  for (; info; info = info->superclass ? findClass(info->superclass) : nullptr) out.insert(out.begin(), info);
-  return out;
+const std::vector<const LayerCoding::ClassInfo*>& chain(const LayerCoding::ClassInfo* info) {
+  return plans().plans.at(info).chain;
 }
 
 // The nearest class in the table for a layer (a subclass made elsewhere
@@ -231,60 +275,79 @@ const LayerCoding::ClassInfo* classOf(const MSLayer& layer) {
 
 rt::Value LayerCoding::encode(const MSLayer& layer) {
   const ClassInfo* info = classOf(layer);
-  rt::Value out = rt::Value::dictOf({{"class", info->name}});
-  for (const ClassInfo* c : chain(info))
-    for (const Field& f : c->fields) {
-      rt::Value v = f.get(layer);
-      if (!v.isNull()) out.set(f.key, std::move(v));
+  const Plan& plan = plans().plans.at(info);
+  const auto* group = dynamic_cast<const MSLayerGroup*>(&layer);
+  // Keys come in order, so each entry goes at the end; of equal keys the
+  // last value that is not null stays, as when each is set in turn.
+  rt::Value::Dictionary out;
+  out.reserve(plan.keys.size());
+  std::string_view last;
+  for (const Plan::Key& k : plan.keys) {
+    rt::Value v;
+    if (k.layers) {
+      if (!group) continue;
+      rt::Value::Array children;
+      children.reserve(group->layers().size());
+      for (const auto& child : group->layers()) children.push_back(encode(*child));
+      v = std::move(children);
+    } else if (k.field) {
+      v = k.field->get(layer);
+      if (v.isNull()) continue;
+    } else {
+      v = info->name;
     }
-  if (auto group = dynamic_cast<const MSLayerGroup*>(&layer)) {
-    rt::Value::Array children;
-    for (const auto& child : group->layers()) children.push_back(encode(*child));
-    out.set("layers", std::move(children));
+    if (!out.empty() && last == k.key)
+      out[k.key] = std::move(v);
+    else
+      out.try_emplace(k.key, std::move(v));
+    last = k.key;
   }
-  return out;
+  return rt::Value(std::move(out));
 }
 
-std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) {
+namespace {
+
+// A layer rebuilt from its encoding; with `madeIDs` each keeps the objectID
+// it was made with rather than the encoded one.
+std::shared_ptr<MSLayer> decodeLayer(const rt::Value& dict, int depth, bool madeIDs) {
   if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
   if (!dict.isDictionary()) throw DocumentFormatError("a layer must be a dictionary, not " + dict.description());
   const rt::Value& cls = dict["class"];
-  const ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
+  const LayerCoding::ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
   if (!info)
     throw DocumentFormatError("unknown layer class " +
                               (cls.isString() ? "\"" + cls.string() + "\"" : cls.description()));
   std::shared_ptr<MSLayer> layer = info->make();
-  auto classes = chain(info);
-  for (const ClassInfo* c : classes)
+  const auto& classes = chain(info);
+  for (const LayerCoding::ClassInfo* c : classes)
     for (const Field& f : c->fields)
-      if (!f.afterLayers)
+      if (!f.afterLayers && !(madeIDs && f.key == kObjectIDKey))
         if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
 
   if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer)) {
     if (const rt::Value* children = dict.find("layers")) {
       if (!children->isArray()) fail(*layer, "\"layers\" must be an array");
       for (const auto& c : children->array()) {
-        auto child = decode(c, depth + 1);
+        auto child = decodeLayer(c, depth + 1, madeIDs);
         if (child->isKindOfClass(&MSPage::staticClass())) fail(*layer, "a page cannot be inside a layer");
         group->addLayer(child);
       }
     }
   }
-  for (const ClassInfo* c : classes)
+  for (const LayerCoding::ClassInfo* c : classes)
     for (const Field& f : c->fields)
       if (f.afterLayers)
         if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
   return layer;
 }
 
+}  // namespace
+
+std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) { return decodeLayer(dict, depth, false); }
+
 std::shared_ptr<MSLayer> LayerCoding::copy(const MSLayer& layer, bool freshIDs) {
-  auto out = decode(encode(layer));
-  if (freshIDs) {
-    out->objectID_ = ns::uuidString();
-    if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(out))
-      for (const auto& l : group->allDescendants()) l->objectID_ = ns::uuidString();
-  }
-  return out;
+  // A layer is made with a new objectID: a fresh copy keeps it.
+  return decodeLayer(encode(layer), 0, freshIDs);
 }
 
 }  // namespace sketch

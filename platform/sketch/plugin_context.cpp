@@ -12,6 +12,16 @@ rt::Value MSPluginBundle::command(const std::string& identifier) const {
   return rt::Value();
 }
 
+namespace {
+
+// The plug-in's identifier, which keys its values in a layer's user info.
+const std::string& pluginKey(const std::shared_ptr<MSPluginBundle>& bundle) {
+  static const std::string none;
+  return bundle ? bundle->identifier() : none;
+}
+
+}  // namespace
+
 RT_DEFINE_CLASS(MSPluginCommand, rt::Object, "identifier", "name", "pluginBundle", "setValue:forKey:onLayer:",
                 "valueForKey:onLayer:")
 
@@ -19,7 +29,7 @@ void MSPluginCommand::setValue(const rt::Value& value, const std::string& key, c
   dispatch("setValue:forKey:onLayer:", {value, key, rt::Value(layer)}, [this, value, key, layer] {
     raiseIfAsked("setValue:forKey:onLayer:");
     if (!layer) return rt::Value();
-    const std::string plugin = bundle_ ? bundle_->identifier() : "";
+    const std::string& plugin = pluginKey(bundle_);
     rt::Value info = layer->userInfo();
     if (!info.isDictionary()) info = rt::Value::dictOf();
     const rt::Value* mine = info.find(plugin);
@@ -43,7 +53,7 @@ rt::Value MSPluginCommand::valueForKey(const std::string& key, const std::shared
   return dispatch("valueForKey:onLayer:", {key, rt::Value(layer)}, [this, key, layer] {
     raiseIfAsked("valueForKey:onLayer:");
     if (!layer) return rt::Value();
-    return layer->userInfoAt({bundle_ ? bundle_->identifier() : "", key});
+    return layer->userInfoAt({pluginKey(bundle_), key});
   });
 }
 

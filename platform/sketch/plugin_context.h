@@ -27,7 +27,7 @@ class MSPluginBundle : public rt::Object {
   MSPluginBundle(std::string path, rt::Value manifest) : path_(std::move(path)), manifest_(std::move(manifest)) {}
 
   const std::string& path() const { return path_; }
-  std::string identifier() const { return manifest_["identifier"].string(); }
+  const std::string& identifier() const { return manifest_["identifier"].string(); }
   std::string name() const { return manifest_["name"].string(); }
   std::string url() const { return "file://" + path_; }
   const rt::Value& manifest() const { return manifest_; }

@@ -48,6 +48,18 @@ TEST(Font, AGlyphRunTakesTheAdvancesAndPairKerningOfTheFile) {
   EXPECT_NEAR(spaced.width, av.width + 4, 1e-9);
 }
 
+// Advances are kept per face once read: each face still measures its own.
+TEST(Font, EachFaceKeepsItsOwnAdvances) {
+  auto regular = Font::withName("DejaVuSans", 20), bold = Font::withName("DejaVuSans-Bold", 20);
+  auto mono = Font::withName("DejaVuSansMono", 20);
+  ASSERT_TRUE(regular && bold && mono);
+  const double first = regular->width("Wim");
+  EXPECT_GT(bold->width("Wim"), first);
+  EXPECT_NEAR(mono->width("Wim"), 3 * mono->width("i"), 1e-9);
+  EXPECT_NE(mono->width("Wim"), first);
+  EXPECT_EQ(regular->width("Wim"), first);
+}
+
 TEST(Font, GlyphsAreDrawnInTheFillColourFromTheBaseline) {
   auto font = Font::withName("DejaVuSans", 30);
   ASSERT_TRUE(font);

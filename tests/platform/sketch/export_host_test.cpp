@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +56,19 @@ TEST_F(ExportHostTest, DescriptionsAreEqualForEqualTreesAndChangeWithAnyStoredVa
   for (unsigned char c : named) EXPECT_LT(c, 0x80);
   child->setUserInfo(rt::Value::dictOf({{"p", rt::Value::dictOf({{"v", 2}})}}));
   EXPECT_NE(treeAsDictionaryDescription(*group), named);
+}
+
+TEST_F(ExportHostTest, DescriptionsWriteNumbersWithSeventeenDigitsAndEscapeText) {
+  for (double value : {0.1, 1e-7, 1e21, 123.456, -2.5, 1.0 / 3, 5e-324, 1.7976931348623157e308, 100.0}) {
+    child->setFrame({value, 0, 10, 10});
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "%.17g", value);
+    EXPECT_NE(treeAsDictionaryDescription(*child).find(std::string("\"x\"=") + expected + ";"), std::string::npos)
+        << expected << " in " << treeAsDictionaryDescription(*child);
+  }
+  child->setName("a\"b\\c\x01\xc3\xa9 d");
+  EXPECT_NE(treeAsDictionaryDescription(*child).find(R"("name"="a\"b\\c\x01\xc3\xa9 d";)"), std::string::npos)
+      << treeAsDictionaryDescription(*child);
 }
 
 TEST_F(ExportHostTest, RenderedFilesHaveTheScaledSizeInTheirFormat) {

@@ -2,8 +2,12 @@
 
 #include "platform/appkit/alert.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/graphics/image_io.h"
 #include "platform/sketch/co_script.h"
+#include "platform/sketch/layer_coding.h"
+#include "platform/sketch/shapes.h"
+#include "platform/sketch/text_layer.h"
 #include "plugin/export/export_detach.h"
 #include "plugin/host/flags.h"
 #include "plugin/model/app_document.h"
@@ -231,6 +235,29 @@ TEST_F(ExportRunTest, ModelDataDropsBridgedObjectsAndReportsWhatCannotBeWritten)
   std::ifstream in(file);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text.rfind("bad -> ", 0), 0u);
+}
+
+// The run copies layers, marks them and takes its changes back: none of it
+// is a step the user can undo, and the page is left as it was.
+TEST_F(ExportRunTest, APageRunAddsNoUndoStep) {
+  auto home = artboard("Home");
+  auto row = add<sketch::MSLayerGroup>(home, "Row", {0, 0, 200, 50});
+  add<sketch::MSRectangleShape>(row, "Box", {10, 10, 40, 20});
+  add<sketch::MSOvalShape>(row, "Photo", {60, 10, 20, 20});
+  auto text = add<sketch::MSTextLayer>(home, "Title", {10, 60, 120, 20});
+  text->setStringValue("Title");
+  auto card = master("Card");
+  add<sketch::MSRectangleShape>(card, "Part", {0, 0, 50, 40});
+  instanceOf(home, card, {100, 60, 100, 40});
+  document->undoManager()->removeAllActions();
+  const auto before = sketch::LayerCoding::encode(*page);
+
+  Result r;
+  TPExport::createPreviewWithCompletion(docInto(r));
+  ns::RunLoop::main().advance(1);
+  ASSERT_TRUE(r.document) << (r.error ? r.error->localizedDescription() : "no result");
+  EXPECT_FALSE(document->undoManager()->canUndo()) << document->undoManager()->undoActionName();
+  EXPECT_EQ(sketch::LayerCoding::encode(*page)["layers"].array().size(), before["layers"].array().size());
 }
 
 }  // namespace
