@@ -27,6 +27,8 @@ struct State {
   std::optional<bool> cachedEdited;
   std::shared_ptr<sketch::MSDocument> documentForDetach;
   std::shared_ptr<STSketchPluginContext> staticContext;
+  // The context's command, found once: every stored value is read through it.
+  std::shared_ptr<sketch::MSPluginCommand> staticCommand;
   rt::Value staticJSContext;
   std::map<std::string, std::shared_ptr<appkit::NSImage>> bundleImages;
 };
@@ -50,9 +52,15 @@ void resetState() {
 }
 [[maybe_unused]] const bool kResetState = registerTestReset(&resetState);
 
+// Without a context the lookup still warns, as reading the context does. A
+// caller holds its own reference: a host call may change the context.
 std::shared_ptr<sketch::MSPluginCommand> command() {
-  auto context = TPHostAccess::pluginContext();
-  return context ? context->command() : nullptr;
+  State& s = state();
+  if (!s.staticContext) {
+    TPHostAccess::pluginContext();
+    return nullptr;
+  }
+  return s.staticCommand;
 }
 
 }  // namespace
@@ -100,6 +108,7 @@ void TPHostAccess::removeListener(const std::shared_ptr<SketchNotificationsListe
 void TPHostAccess::setPluginContextDictionary(const rt::Value& context) {
   tpProtect("+[TPSketch setPluginContextDictionary:]", [&] {
     state().staticContext = std::make_shared<STSketchPluginContext>(context);
+    state().staticCommand = state().staticContext->command();
     state().staticJSContext = context;
     ++contextGeneration;
   });

@@ -112,10 +112,15 @@ rt::Value TDModel::toDictionary() { return encode(lightFieldNames()); }
 rt::Value TDModel::toDictionaryWithAllFields() { return encode(fieldNames()); }
 
 rt::Value TDModel::toDictionaryWithFields(const std::vector<std::string>& names) const {
-  rt::Value out = rt::Value::dictOf({{"model_version", kModelVersion}, {"model_class", model().name()}});
+  // Room for every field up front: entries go in by key, and a full vector
+  // would move them all at each growth.
+  rt::Value::Dictionary out;
+  out.reserve(names.size() + 2);
+  out.try_emplace("model_class", model().name());
+  out.try_emplace("model_version", kModelVersion);
   for (const auto& name : names) {
     rt::Value v = valueForKey(name);
-    if (!v.isNull()) out.set(name, encodeItem(v));
+    if (!v.isNull()) out.insert_or_assign(name, encodeItem(v));
   }
   return out;
 }

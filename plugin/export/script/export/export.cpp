@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -393,7 +394,11 @@ Dict process_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& origina
 }
 
 Dict metadataFor(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, const Dict& container) {
-  if (auto cached = s.cachedMetadata.find(layer->objectID()); cached != s.cachedMetadata.end()) return cached->second;
+  // The entry is made at the first look, so the id is hashed once; it stays
+  // empty until the metadata is known and goes again on a failure.
+  auto [entry, made] = s.cachedMetadata.try_emplace(layer->objectID());
+  if (!made && entry->second) return entry->second;
+  Dict& cached = entry->second;
 
   std::shared_ptr<MSLayer> copy;
   try {
@@ -424,33 +429,42 @@ Dict metadataFor(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, co
     double width = std::round(used.width), height = std::round(used.height);
 
     double f = s.export_scale_factor;
-    auto dict = makeDict(rt::Value::dictOf({{"x", std::round(x * f)},
-                                            {"y", std::round(y * f)},
-                                            {"width", std::round(width * f)},
-                                            {"height", std::round(height * f)},
-                                            {"rotation", -sketch::rotation(*layer)},
-                                            {"alpha", layer->isVisible() ? sketch::opacity(*layer) : 0.0},
-                                            {"sketch_id", layer->objectID()},
-                                            {"viewName", nonLossyASCII(layer->name())},
-                                            {"locked", layer->isLocked()},
-                                            {"absolute_export_x", std::round(exportRect.x)},
-                                            {"absolute_export_y", std::round(exportRect.y)},
-                                            {"originalFrame", frameDictionary(frameInContainer)}}));
     rt::Value properties = TPExport::propertiesCopyFor(layer);
-    if (properties.contains("modelID")) dict->set("modelID", properties["modelID"]);
-    for (const auto& [key, value] : properties.dict()) dict->set(key, value);
+    // Read before the properties are moved into the metadata.
+    std::optional<rt::Value> scaledConstraints;
     if (f != 1 && properties["constraints"].isDictionary()) {
       if (auto constraints = std::dynamic_pointer_cast<TDModelViewConstraints>(
               TDModel::decodeModelFromDictionary(properties["constraints"])))
-        dict->set("constraints", constraints->cloneWithScaleFactor(f)->toDictionary());
+        scaledConstraints = constraints->cloneWithScaleFactor(f)->toDictionary();
     }
+    // Made with room for the properties, its own keys in their order, so no
+    // entry moves while it fills.
+    rt::Value::Dictionary entries;
+    entries.reserve(12 + (properties.isDictionary() ? properties.size() : 0));
+    entries.try_emplace("absolute_export_x", std::round(exportRect.x));
+    entries.try_emplace("absolute_export_y", std::round(exportRect.y));
+    entries.try_emplace("alpha", layer->isVisible() ? sketch::opacity(*layer) : 0.0);
+    entries.try_emplace("height", std::round(height * f));
+    entries.try_emplace("locked", layer->isLocked());
+    entries.try_emplace("originalFrame", frameDictionary(frameInContainer));
+    entries.try_emplace("rotation", -sketch::rotation(*layer));
+    entries.try_emplace("sketch_id", layer->objectID());
+    entries.try_emplace("viewName", nonLossyASCII(layer->name()));
+    entries.try_emplace("width", std::round(width * f));
+    entries.try_emplace("x", std::round(x * f));
+    entries.try_emplace("y", std::round(y * f));
+    if (properties.isDictionary())
+      for (auto& [key, value] : properties.mutableDict()) entries.insert_or_assign(key, std::move(value));
+    auto dict = makeDict(std::move(entries));
+    if (scaledConstraints) dict->set("constraints", std::move(*scaledConstraints));
     if (TPExport::needsToTranslateSketchResizing(layer, s.isExportForAnimation)) {
       dict->set("constraints", TPExport::translateSketchResizing(layer, *dict, *container));
       dict->set("overrideBorderPosition", "inside");
     }
-    s.cachedMetadata[layer->objectID()] = dict;
+    cached = dict;
     return dict;
   } catch (...) {
+    s.cachedMetadata.erase(layer->objectID());
     failWithCopy(s, copy, "Something went wrong in zelto plugin - layer metadata");
   }
 }
