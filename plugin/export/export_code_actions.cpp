@@ -31,8 +31,6 @@ constexpr const char* kUploadHelpText =
     "can share. The link will be of your responsive design viewable on any browser. Anyone with that link can also "
     "get the code for your design.";
 
-void logEvent(const char* event) { TPLogging::shared()->logMixpanelEvent(event, rt::Value()); }
-
 std::string textOr(const rt::Value& value, const std::string& fallback) {
   if (value.isString()) return value.string();
   return objectIdText(value).value_or(fallback);
@@ -50,10 +48,10 @@ void TDExportCodeController::syncAndSharePressed(const rt::ObjectPtr&) {
   tpProtect("-[TDExportCodeController syncAndSharePressed:]", [&] {
     if (didSync_) {
       openLink(shareURL_ ? shareURL_ : codeGenURL_);
-      logEvent("Export.Draft.Share");
+      tpLogEvent("Export.Draft.Share");
       return;
     }
-    logEvent("Export.Draft.Sync");
+    tpLogEvent("Export.Draft.Sync");
     if (auto button = syncAndShareButton()) {
       button->setTitle("Syncing...");
       button->setEnabled(false);
@@ -95,7 +93,7 @@ void TDExportCodeController::syncAndSharePressed(const rt::ObjectPtr&) {
 
 void TDExportCodeController::openPressed(const rt::ObjectPtr&) {
   tpProtect("-[TDExportCodeController openPressed:]", [&] {
-    logEvent(isHandoff_ ? "Export.Sync.Open" : "Export.Draft.Open");
+    tpLogEvent(isHandoff_ ? "Export.Sync.Open" : "Export.Draft.Open");
     openLink(codeGenURL_);
   });
 }
@@ -105,11 +103,11 @@ void TDExportCodeController::manageClicked(const rt::ObjectPtr& sender) {
     auto app = document() ? document()->appModel : nullptr;
     if (!app) return;
     if (didPublish_) {
-      logEvent("Export.Hosting.Manage.Pressed");
+      tpLogEvent("Export.Hosting.Manage.Pressed");
       openSiteManagement();
       return;
     }
-    logEvent("Export.Draft.Publish");
+    tpLogEvent("Export.Draft.Publish");
     auto control = std::dynamic_pointer_cast<appkit::NSControl>(sender);
     if (control) control->setEnabled(false);
     std::weak_ptr<TDExportCodeController> weak = self();

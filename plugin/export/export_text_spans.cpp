@@ -10,6 +10,7 @@
 #include "plugin/export/tp_export.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/model/span.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto {
 
@@ -29,7 +30,6 @@ bool sameValue(const rt::Value& a, const rt::Value& b) {
   return a == b;
 }
 
-double number(const rt::Value& value) { return value.isNumber() ? value.doubleValue() : 0; }
 
 // The paragraph style's alignment as the model counts it.
 int spanAlignment(int paragraphAlignment) {
@@ -43,7 +43,7 @@ int spanAlignment(int paragraphAlignment) {
 
 bool sameColorIn255ths(const rt::Value& a, const rt::Value& b) {
   for (const char* component : {"red", "green", "blue", "alpha"})
-    if (std::round(number(a[component]) * 255) != std::round(number(b[component]) * 255)) return false;
+    if (std::round(numberOrZero(a[component]) * 255) != std::round(numberOrZero(b[component]) * 255)) return false;
   return true;
 }
 
@@ -52,9 +52,9 @@ bool sameColorIn255ths(const rt::Value& a, const rt::Value& b) {
 std::vector<std::size_t> spanBounds(const sketch::AttributedString& attString, const rt::Value& tree) {
   std::set<std::size_t> bounds{0, attString.runs.empty() ? 0 : attString.runs.back().location + attString.runs.back().length};
   for (const auto& run : tree["attributes"].array()) {
-    auto location = static_cast<std::size_t>(number(run["location"]));
+    auto location = static_cast<std::size_t>(numberOrZero(run["location"]));
     bounds.insert(location);
-    bounds.insert(location + static_cast<std::size_t>(number(run["length"])));
+    bounds.insert(location + static_cast<std::size_t>(numberOrZero(run["length"])));
   }
   return std::vector<std::size_t>(bounds.begin(), bounds.end());
 }
@@ -69,8 +69,8 @@ rt::Value spanDict(TPExport::TextRange range, const sketch::AttributedString& at
 
   rt::Value attributes = rt::Value::Dictionary{};
   for (const auto& run : tree["attributes"].array()) {
-    auto location = static_cast<std::size_t>(number(run["location"]));
-    auto end = location + static_cast<std::size_t>(number(run["length"]));
+    auto location = static_cast<std::size_t>(numberOrZero(run["location"]));
+    auto end = location + static_cast<std::size_t>(numberOrZero(run["length"]));
     if (location >= range.location + range.length || end <= range.location) continue;
     for (const auto& [key, value] : run.dict()) attributes.set(key, value);
   }
@@ -79,13 +79,13 @@ rt::Value spanDict(TPExport::TextRange range, const sketch::AttributedString& at
                                ? attributes["MSAttributedStringColorAttribute"]
                                : attributes["NSColor"];
   if (color.isDictionary())
-    span->textColor = modelColor({number(color["red"]), number(color["green"]), number(color["blue"]),
-                                  color.contains("alpha") ? number(color["alpha"]) : 1.0});
+    span->textColor = modelColor({numberOrZero(color["red"]), numberOrZero(color["green"]), numberOrZero(color["blue"]),
+                                  color.contains("alpha") ? numberOrZero(color["alpha"]) : 1.0});
 
   const rt::Value& fontAttribute = attributes["NSFont"];
   std::optional<gfx::Font> font;
   if (fontAttribute.isDictionary() && fontAttribute["name"].isString()) {
-    double size = number(fontAttribute["pointSize"]);
+    double size = numberOrZero(fontAttribute["pointSize"]);
     span->font = fontAttribute["name"].string();
     span->textSize = textSizeText(size);
     font = gfx::Font::withName(*span->font, size);
@@ -108,8 +108,8 @@ rt::Value spanDict(TPExport::TextRange range, const sketch::AttributedString& at
     dropped.emplace_back("kern");
 
   const rt::Value& paragraph = attributes["NSParagraphStyle"];
-  if (number(paragraph["maximumLineHeight"]) > 0)
-    span->lineHeight = static_cast<float>(number(paragraph["maximumLineHeight"]));
+  if (numberOrZero(paragraph["maximumLineHeight"]) > 0)
+    span->lineHeight = static_cast<float>(numberOrZero(paragraph["maximumLineHeight"]));
   else if (font)
     span->lineHeight = static_cast<float>(font->defaultLineHeight());
   else if (parentModelDict["lineHeight"].isNumber())
@@ -118,7 +118,7 @@ rt::Value spanDict(TPExport::TextRange range, const sketch::AttributedString& at
     dropped.emplace_back("lineHeight");
 
   if (paragraph.isDictionary())
-    span->alignment = spanAlignment(int(number(paragraph["alignment"])));
+    span->alignment = spanAlignment(int(numberOrZero(paragraph["alignment"])));
   else
     dropped.emplace_back("alignment");
 

@@ -234,6 +234,8 @@ std::optional<std::string> stringOrNone(const rt::Value& value) {
 
 bool valueIsTrue(const rt::Value& value) { return (value.isBool() || value.isNumber()) && value.boolValue(); }
 
+double numberOrZero(const rt::Value& value) { return value.isNumber() ? value.doubleValue() : 0; }
+
 std::string pathFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::string uuidString() { return ns::uuidString(); }

@@ -34,6 +34,9 @@ std::optional<std::string> stringOrNone(const rt::Value& value);
 // does).
 bool valueIsTrue(const rt::Value& value);
 
+// The value's number, or 0 when it holds none.
+double numberOrZero(const rt::Value& value);
+
 // The path's last component, the file's name: "b.zip" for "/a/b.zip".
 std::string pathFileName(const std::string& path);
 

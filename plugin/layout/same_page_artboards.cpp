@@ -4,6 +4,7 @@
 
 #include "platform/sketch/layer.h"
 #include "platform/sketch/document.h"
+#include "plugin/foundation/collections.h"
 #include "plugin/foundation/logging.h"
 #include "plugin/foundation/upward_call.h"
 #include "plugin/host/host_access.h"
@@ -42,10 +43,6 @@ void writeGroups(const std::shared_ptr<sketch::MSPage>& page, const Groups& grou
   TPHostAccess::setZeltoModelProperty(kSimilarScreenIdsKey, rt::Value(std::move(value)), page);
 }
 
-bool holds(const SimilarArtboardIds& group, const std::string& id) {
-  return std::find(group.begin(), group.end(), id) != group.end();
-}
-
 using Opener = std::function<void(const std::shared_ptr<sketch::MSArtboardGroup>&)>;
 UpwardCall<const std::shared_ptr<sketch::MSArtboardGroup>&>& overlayOpener() {
   static UpwardCall<const std::shared_ptr<sketch::MSArtboardGroup>&> call;
@@ -75,7 +72,7 @@ std::optional<SimilarArtboardIds> tp_screenSimilarArtboardsIds(const std::shared
   if (!artboard) return std::nullopt;
   const Groups groups = readGroups(artboard->parentPage());
   for (auto it = groups.rbegin(); it != groups.rend(); ++it)
-    if (holds(*it, artboard->objectID())) return *it;
+    if (listContains(*it, artboard->objectID())) return *it;
   return std::nullopt;
 }
 
@@ -85,7 +82,7 @@ std::optional<std::vector<std::shared_ptr<sketch::MSArtboardGroup>>> tp_screenSi
   if (!group) return std::nullopt;
   std::vector<std::shared_ptr<sketch::MSArtboardGroup>> out;
   for (const auto& other : artboard->parentPage()->artboards())
-    if (other != artboard && holds(*group, other->objectID())) out.push_back(other);
+    if (other != artboard && listContains(*group, other->objectID())) out.push_back(other);
   return out;
 }
 
@@ -95,7 +92,7 @@ void tp_screenAddSimilarArtboard(const std::shared_ptr<sketch::MSArtboardGroup>&
   auto page = artboard->parentPage();
   if (!page) return;
   auto group = tp_screenSimilarArtboardsIds(artboard);
-  if (group && holds(*group, other->objectID())) return;
+  if (group && listContains(*group, other->objectID())) return;
   Groups groups = readGroups(page);
   if (group) {
     auto at = std::find(groups.begin(), groups.end(), *group);

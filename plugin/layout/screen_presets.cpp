@@ -55,10 +55,6 @@ std::optional<double> numberField(const rt::Value& preset, std::string_view key)
 
 std::string numberText(std::optional<double> number) { return number ? presetNumberText(*number) : "(null)"; }
 
-bool listed(const std::vector<std::string>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 rt::Value sanitizedPreset(const rt::Value& p) {
   rt::Value out = rt::Value::Dictionary{};
   if (const auto* t = p.find("title"); t && t->isString()) out.set("title", *t);
@@ -170,11 +166,11 @@ std::optional<std::size_t> previousPresetIndex(std::size_t count, std::optional<
 
 std::string newPlatformName(const rt::Value& table) {
   const auto names = presetPlatforms(table);
-  if (!listed(names, "New")) return "New";
+  if (!listContains(names, "New")) return "New";
   for (long n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "New (%ld)", n);
-    if (!listed(names, name)) return name;
+    if (!listContains(names, name)) return name;
   }
 }
 
@@ -228,7 +224,7 @@ std::optional<rt::Value> presetsByImporting(const rt::Value& working, const rt::
   std::vector<std::string> order;
   const auto* presets = merged.find("presets");
   const auto add = [&](const std::string& name) {
-    if (presets && presets->isDictionary() && presets->contains(name) && !listed(order, name)) order.push_back(name);
+    if (presets && presets->isDictionary() && presets->contains(name) && !listContains(order, name)) order.push_back(name);
   };
   for (const auto& name : presetPlatforms(working)) add(name);
   for (const auto& name : presetPlatforms(file)) add(name);

@@ -43,7 +43,6 @@ namespace {
 
 Dict makeDict(rt::Value value = rt::Value::Dictionary{}) { return std::make_shared<rt::Value>(std::move(value)); }
 
-double number(const rt::Value& value) { return value.isNumber() ? value.doubleValue() : 0; }
 
 const std::vector<std::shared_ptr<MSLayer>>& sublayers(const std::shared_ptr<MSLayer>& layer) {
   static const std::vector<std::shared_ptr<MSLayer>> none;
@@ -93,7 +92,7 @@ rt::Value frameDictionary(const gfx::Rect& r) {
 // A rectangle's corner radius as the view draws it: scaled, and at most
 // half the view's smaller side.
 double cappedCornerRadius(const MSLayer& rectangle, const rt::Value& view, double scaleFactor) {
-  double width = number(view["width"]), height = number(view["height"]);
+  double width = numberOrZero(view["width"]), height = numberOrZero(view["height"]);
   return std::min(sketch::cornerRadiusFloat(rectangle) * scaleFactor, std::min(width, height) / 2);
 }
 
@@ -378,10 +377,10 @@ Dict process_layer(ExportScriptState& s, const std::shared_ptr<MSLayer>& origina
       dict->set("height", 31);
     } else if (*type == "TDModelSliderView") {
       dict->set("height", 31);
-      dict->set("width", std::max(50.0, number((*dict)["width"])));
+      dict->set("width", std::max(50.0, numberOrZero((*dict)["width"])));
     } else if (*type == "TDModelProgressView") {
       dict->set("height", 2);
-      dict->set("width", std::max(2.0, number((*dict)["width"])));
+      dict->set("width", std::max(2.0, numberOrZero((*dict)["width"])));
     }
   } else if (type == "TDModelTableView") {
     dict = process_table(s, layer, dict, container, artboard);
@@ -424,8 +423,8 @@ Dict metadataFor(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, co
       removeClone(s, copy);
     }
     gfx::Rect used = useFrame ? absolute : exportRect;
-    double x = std::round(used.x) - std::round(number((*container)["absolute_export_x"]));
-    double y = std::round(used.y) - std::round(number((*container)["absolute_export_y"]));
+    double x = std::round(used.x) - std::round(numberOrZero((*container)["absolute_export_x"]));
+    double y = std::round(used.y) - std::round(numberOrZero((*container)["absolute_export_y"]));
     double width = std::round(used.width), height = std::round(used.height);
 
     double f = s.export_scale_factor;
@@ -491,7 +490,7 @@ Dict process_table(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, 
       continue;
     }
     row->set("y", topSpacing);
-    row->set("height", number((*row)["height"]) + bottomSpacing);
+    row->set("height", numberOrZero((*row)["height"]) + bottomSpacing);
     std::string viewName = (*row)["viewName"].isString() ? (*row)["viewName"].string() : "";
     std::string lower = viewName;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -499,7 +498,7 @@ Dict process_table(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, 
     cells.mutableArray().push_back(rt::Value::dictOf({{"x", 0},
                                                       {"y", 0},
                                                       {"subviews", rt::Value::arrayOf({*row})},
-                                                      {"height", number((*row)["height"]) + topSpacing},
+                                                      {"height", numberOrZero((*row)["height"]) + topSpacing},
                                                       {"width", (*dict)["width"]},
                                                       {"sketch_id", rowID + "-Cell"},
                                                       {"viewName", lower.find("cell") == std::string::npos ? viewName + " Cell" : viewName},
@@ -513,7 +512,7 @@ Dict process_table(ExportScriptState& s, const std::shared_ptr<MSLayer>& layer, 
   }
   removeClone(s, copy);
 
-  double height = std::min(number((*dict)["height"]), number((*container)["height"]) - number((*dict)["y"]));
+  double height = std::min(numberOrZero((*dict)["height"]), numberOrZero((*container)["height"]) - numberOrZero((*dict)["y"]));
   dict->set("height", std::max(height, 20.0));
   dict->set("model_class", "TDModelTableView");
   dict->set("hasSeperator", false);

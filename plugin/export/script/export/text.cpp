@@ -11,6 +11,7 @@
 #include "plugin/export/script/export/predicates.h"
 #include "plugin/export/script/export/utils.h"
 #include "plugin/export/tp_export.h"
+#include "plugin/foundation/string_utils.h"
 
 namespace zelto::script {
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr const char* kIsPasswordKey = "isPassword";
 
-double number(const rt::Value& value) { return value.isNumber() ? value.doubleValue() : 0; }
 
 struct LabelFont {
   std::string name;  // as the model writes it; "System" when not installed
@@ -101,14 +101,14 @@ Dict processTextLayer(ExportScriptState& s, const std::shared_ptr<sketch::MSLaye
   auto text = std::static_pointer_cast<MSTextLayer>(layer);
   const double f = s.export_scale_factor;
   rt::Value& label = *dict;
-  auto move = [&](const char* key, double by) { label.set(key, number(label[key]) + by); };
+  auto move = [&](const char* key, double by) { label.set(key, numberOrZero(label[key]) + by); };
 
   label.set("model_class", "TDModelLabel");
   if (viewTypeOf(layer) == "TDModelTextView") {
     label.set("model_class", "TDModelTextView");
     label.set("isPassword", valueForKey(kIsPasswordKey, layer).boolValue());
     label.set("nativeBackground", false);
-    double height = number(label["height"]);
+    double height = numberOrZero(label["height"]);
     double least = std::ceil(30 / f);
     if (height < least) {
       label.set("height", least);
@@ -144,8 +144,8 @@ Dict processTextLayer(ExportScriptState& s, const std::shared_ptr<sketch::MSLaye
   label.set("alignment", alignment);
   label.set("color", clearColor());
 
-  if (number(label["height"]) < size) {
-    move("y", -(size - number(label["height"])));
+  if (numberOrZero(label["height"]) < size) {
+    move("y", -(size - numberOrZero(label["height"])));
     label.set("height", size);
   }
 
