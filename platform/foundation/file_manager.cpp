@@ -145,6 +145,10 @@ bool writeFileAtomically(const std::string& path, const std::string& text, unsig
   return writeAtomically(path, text.data(), text.size(), mode);
 }
 
+bool writeFileUnlessHeld(const std::string& path, const rt::Value::Bytes& bytes) {
+  return fileHolds(path, bytes) || writeFileAtomically(path, bytes);
+}
+
 bool ensurePrivateDirectory(const std::string& path, std::string* why) {
   auto refuse = [&](const std::string& reason) {
     if (why) *why = reason;

@@ -28,6 +28,9 @@ bool writeFileAtomically(const std::string& path, const std::string& text);
 // a name no other writer uses, and never through a symbolic link.
 bool writeFileAtomically(const std::string& path, const rt::Value::Bytes& bytes, unsigned mode);
 bool writeFileAtomically(const std::string& path, const std::string& text, unsigned mode);
+// Written atomically unless the file holds `bytes` already (`fileHolds`):
+// what is made again mostly comes out as it was.
+bool writeFileUnlessHeld(const std::string& path, const rt::Value::Bytes& bytes);
 
 // A folder for this user's eyes only: made 0700 when missing (its parents
 // as usual); an existing one must be a real folder (not a symbolic link)

@@ -549,12 +549,8 @@ bool savePageRect(const MSPage* page, const Rect& rect, double scale, const std:
   const bool jpeg = extension == ".jpg" || extension == ".jpeg";
   auto bytes = jpeg ? gfx::encodeJPEG(bitmap, 90, covered) : gfx::encodePNG(bitmap);
   if (bytes.empty()) return false;
-  // An export made again mostly draws what it drew before: a file already
-  // holding these bytes is left alone rather than written again.
-  if (ns::fileHolds(path, bytes)) return true;
-  // A new file: one replaced in place is flushed to disk.
-  std::remove(path.c_str());
-  return ns::writeFileAtomically(path, bytes);
+  // An export made again mostly draws what it drew before.
+  return ns::writeFileUnlessHeld(path, bytes);
 }
 
 gfx::Rect paintedBounds(const MSLayer& layer) {

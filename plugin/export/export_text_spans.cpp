@@ -30,7 +30,6 @@ bool sameValue(const rt::Value& a, const rt::Value& b) {
   return a == b;
 }
 
-
 // The paragraph style's alignment as the model counts it.
 int spanAlignment(int paragraphAlignment) {
   switch (paragraphAlignment) {

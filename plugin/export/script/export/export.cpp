@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,7 +41,6 @@ using sketch::MSLayerGroup;
 namespace {
 
 Dict makeDict(rt::Value value = rt::Value::Dictionary{}) { return std::make_shared<rt::Value>(std::move(value)); }
-
 
 const std::vector<std::shared_ptr<MSLayer>>& sublayers(const std::shared_ptr<MSLayer>& layer) {
   static const std::vector<std::shared_ptr<MSLayer>> none;
@@ -610,14 +608,7 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
         continue;
       if (!earlier.bytes) earlier.bytes = ns::readFile(earlier.file);
       if (!earlier.bytes) break;
-      // A file that holds it already stays; otherwise a new file: one
-      // overwritten in place is flushed to disk when closed.
-      bool saved = ns::fileHolds(file, *earlier.bytes);
-      if (!saved) {
-        std::remove(file.c_str());
-        saved = ns::writeFileAtomically(file, *earlier.bytes);
-      }
-      if (!saved) break;
+      if (!ns::writeFileUnlessHeld(file, *earlier.bytes)) break;
       if (earlier.md5.empty()) earlier.md5 = md5(*earlier.bytes);
       s.reusedImageMd5s[file] = earlier.md5;
       return true;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kIsPasswordKey = "isPassword";
 
-
 struct LabelFont {
   std::string name;  // as the model writes it; "System" when not installed
   double defaultLineHeight = 0;
