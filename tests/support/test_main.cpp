@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -13,18 +14,30 @@
 #include "tests/support/test_env.h"
 
 namespace zelto::test {
+namespace {
 
-std::string makeTempDir(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+std::string mkdtempIn(const std::filesystem::path& parent, const std::string& prefix) {
+  std::string pattern = (parent / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + parent.string());
   return pattern;
 }
+
+// The program's own folder: every folder a test makes lies inside it, so
+// removing it at exit leaves nothing behind in the temporary directory.
+const std::string& programFolder() {
+  static const std::string folder = mkdtempIn(std::filesystem::temp_directory_path(), "zelto-test");
+  return folder;
+}
+
+}  // namespace
+
+std::string makeTempDir(const std::string& prefix) { return mkdtempIn(programFolder(), prefix); }
 
 }  // namespace zelto::test
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  std::string home = zelto::test::makeTempDir("zelto-test");
+  std::string home = zelto::test::makeTempDir("home");
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   setenv("ZELTO_DEFAULTS", (home + "/defaults.json").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home + "/caches").c_str(), 1);
@@ -37,6 +50,6 @@ int main(int argc, char** argv) {
   // No transfer thread may outlive the TLS library's exit-time cleanup.
   ns::URLSession::shared().waitUntilIdle(30);
   std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  std::filesystem::remove_all(std::filesystem::path(home).parent_path(), ec);
   return rc;
 }
