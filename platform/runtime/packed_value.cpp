@@ -17,6 +17,8 @@ enum Tag : std::uint8_t { kNull, kFalse, kTrue, kInt, kDouble, kString, kData, k
 using Buffer = std::vector<std::uint8_t>;
 
 constexpr std::size_t kMaxCountBytes = 10;
+// The packing buffer a thread keeps between values, at most.
+constexpr std::size_t kKeptBufferBytes = 64 * 1024;
 
 // Writes `n` in 7-bit groups at `to`; answers the bytes written.
 std::size_t encodeCount(std::uint8_t* to, std::uint64_t n) {
@@ -221,7 +223,16 @@ bool equal(const std::uint8_t*& p, const Value& v) {
 
 PackedValue::PackedValue(const Value& value) {
   if (value.isNull()) return;
-  Buffer body;
+  // Packed into a buffer the thread keeps, so a write costs the one block
+  // it keeps rather than the growth of a new buffer each time; one grown
+  // by a large value is let go.
+  thread_local Buffer body;
+  body.clear();
+  struct Trim {
+    ~Trim() {
+      if (body.capacity() > kKeptBufferBytes) Buffer().swap(body);
+    }
+  } trim;
   if (!pack(body, value)) {
     loose_ = std::make_unique<Value>(value);
     return;
