@@ -222,6 +222,9 @@ struct Plan {
     bool layers = false;
   };
   std::vector<Key> keys;
+  // Whether two entries share a key, so that one value stands for several
+  // fields; such a class is copied through its encoding.
+  bool sharedKeys = false;
 };
 
 struct Plans {
@@ -246,6 +249,9 @@ const Plans& plans() {
         for (const Field& f : info->fields) plan.keys.push_back({f.key, &f});
       plan.keys.push_back({"layers", nullptr, true});
       std::stable_sort(plan.keys.begin(), plan.keys.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+      plan.sharedKeys = std::adjacent_find(plan.keys.begin(), plan.keys.end(), [](const auto& a, const auto& b) {
+                          return a.key == b.key;
+                        }) != plan.keys.end();
     }
     return out;
   }();
@@ -345,9 +351,41 @@ std::shared_ptr<MSLayer> decodeLayer(const rt::Value& dict, int depth, bool made
 
 std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) { return decodeLayer(dict, depth, false); }
 
+namespace {
+
+// What decoding the layer's encoding makes, field by field with no
+// dictionary between: each field is set from the source's value, in the
+// order decoding sets them, and a null value (not encoded) is skipped.
+std::shared_ptr<MSLayer> copyLayer(const MSLayer& source, int depth, bool madeIDs) {
+  if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
+  const LayerCoding::ClassInfo* info = classOf(source);
+  const Plan& plan = plans().plans.at(info);
+  if (plan.sharedKeys) return decodeLayer(LayerCoding::encode(source), depth, madeIDs);
+  std::shared_ptr<MSLayer> layer = info->make();
+  auto setFields = [&](bool afterLayers) {
+    for (const LayerCoding::ClassInfo* c : plan.chain)
+      for (const Field& f : c->fields)
+        if (f.afterLayers == afterLayers && !(madeIDs && f.key == kObjectIDKey))
+          if (rt::Value v = f.get(source); !v.isNull()) f.set(*layer, v);
+  };
+  setFields(false);
+  auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer);
+  if (const auto* from = dynamic_cast<const MSLayerGroup*>(&source); group && from) {
+    for (const auto& c : from->layers()) {
+      auto child = copyLayer(*c, depth + 1, madeIDs);
+      if (child->isKindOfClass(&MSPage::staticClass())) fail(*layer, "a page cannot be inside a layer");
+      group->addLayer(child);
+    }
+  }
+  setFields(true);
+  return layer;
+}
+
+}  // namespace
+
 std::shared_ptr<MSLayer> LayerCoding::copy(const MSLayer& layer, bool freshIDs) {
   // A layer is made with a new objectID: a fresh copy keeps it.
-  return decodeLayer(encode(layer), 0, freshIDs);
+  return copyLayer(layer, 0, freshIDs);
 }
 
 }  // namespace sketch

@@ -5,6 +5,7 @@
 
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/layer_coding.h"
+#include "platform/sketch/shapes.h"
 #include "tests/platform/sketch/document_builder.h"
 #include "tests/support/test_env.h"
 
@@ -184,3 +185,31 @@ TEST_F(DocumentFileTest, CopiesGetNewIDsAndKeepContent) {
 }
 
 }  // namespace
+
+// A copy is what decoding the source's encoding makes: every class and
+// field, children and the fields read once they are in place.
+TEST_F(DocumentFileTest, ACopyEncodesAsItsSource) {
+  zelto::test::DocumentBuilder b;
+  auto home = b.artboard("Home", {0, 0, 375, 667});
+  auto about = b.artboard("About", {400, 0, 375, 667});
+  auto group = b.add<MSLayerGroup>("Header", {0, 0, 375, 60}, home);
+  auto title = b.text("Title", "Hello", {10, 10.5, 200, 20}, group);
+  title->setTextBehaviour(1);
+  title->setUserInfo(rt::Value::dictOf({{"p", rt::Value::dictOf({{"n", 3}, {"a", rt::Value::arrayOf({"x"})}})}}));
+  auto hidden = b.add<MSOvalShape>("Hidden", {1, 2, 3, 4}, group);
+  hidden->setIsVisible(false);
+  hidden->setIsLocked(true);
+  b.add<MSShapeGroup>("Shape", {5, 5, 5, 5}, about);
+  auto master = b.add<MSSymbolMaster>("Button", {800, 0, 100, 40});
+  b.add<MSRectangleShape>("Bg", {0, 0, 100, 40}, master);
+  b.instance(master, {20, 100, 100, 40}, home);
+  b.page()->setCurrentArtboard(about);
+  b.finish();
+
+  for (const std::shared_ptr<MSLayer>& layer : {std::shared_ptr<MSLayer>(b.page()), std::shared_ptr<MSLayer>(group),
+                                                std::shared_ptr<MSLayer>(title), std::shared_ptr<MSLayer>(master)}) {
+    auto copy = LayerCoding::copy(*layer, false);
+    EXPECT_EQ(LayerCoding::encode(*copy), LayerCoding::encode(*layer)) << layer->name();
+    EXPECT_EQ(&copy->objcClass(), &layer->objcClass()) << layer->name();
+  }
+}
