@@ -55,29 +55,30 @@ using attributes::number;
 rt::Value attribute(const MSLayer& layer, const char* key) { return attributes::get(layer, key); }
 void setAttribute(MSLayer& layer, const char* key, rt::Value value) { attributes::set(layer, key, std::move(value)); }
 
-void describe(const rt::Value& value, std::string& out) {
-  auto quoted = [&out](const std::string& text) {
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    // Plain characters go in runs; the rest is escaped one by one.
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c != '"' && c != '\\' && c >= 0x20 && c < 0x80) continue;
-      out.append(text, plain, i - plain);
-      plain = i + 1;
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += char(c);
-      } else {
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      }
+void quoted(std::string_view text, std::string& out) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  // Plain characters go in runs; the rest is escaped one by one.
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != '"' && c != '\\' && c >= 0x20 && c < 0x80) continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
     }
-    out.append(text, plain, text.size() - plain);
-    out += '"';
-  };
+  }
+  out.append(text, plain, text.size() - plain);
+  out += '"';
+}
+
+void describe(const rt::Value& value, std::string& out) {
   if (value.isNull()) {
     out += "null";
   } else if (value.isBool()) {
@@ -97,7 +98,7 @@ void describe(const rt::Value& value, std::string& out) {
       out += buffer;
     }
   } else if (value.isString()) {
-    quoted(value.string());
+    quoted(value.string(), out);
   } else if (value.isArray()) {
     out += '(';
     for (const auto& item : value.array()) {
@@ -108,7 +109,7 @@ void describe(const rt::Value& value, std::string& out) {
   } else if (value.isDictionary()) {
     out += '{';
     for (const auto& [key, item] : value.dict()) {  // a map: keys come sorted
-      quoted(key);
+      quoted(key, out);
       out += '=';
       describe(item, out);
       out += ';';
@@ -117,6 +118,29 @@ void describe(const rt::Value& value, std::string& out) {
   } else {
     out += "<object>";
   }
+}
+
+// What `describe` writes for the layer's encoding, from the layer itself.
+void describe(const MSLayer& layer, std::string& out) {
+  out += '{';
+  LayerCoding::forEachEntry(
+      layer,
+      [&out](std::string_view key, const rt::Value& value) {
+        quoted(key, out);
+        out += '=';
+        describe(value, out);
+        out += ';';
+      },
+      [&out](std::string_view key, const std::vector<std::shared_ptr<MSLayer>>& layers) {
+        quoted(key, out);
+        out += "=(";
+        for (const auto& child : layers) {
+          describe(*child, out);
+          out += ',';
+        }
+        out += ");";
+      });
+  out += '}';
 }
 
 rt::Value detachSame(MSSymbolInstance& instance) { return instance.detachByReplacingWithGroup(); }
@@ -258,7 +282,7 @@ std::shared_ptr<MSLayer> duplicate(const std::shared_ptr<MSLayer>& layer) {
 std::string treeAsDictionaryDescription(const MSLayer& layer) {
   std::string out;
   out.reserve(16 << 10);
-  describe(LayerCoding::encode(layer), out);
+  describe(layer, out);
   return out;
 }
 

@@ -311,6 +311,25 @@ rt::Value LayerCoding::encode(const MSLayer& layer) {
   return rt::Value(std::move(out));
 }
 
+void LayerCoding::forEachEntry(const MSLayer& layer, const Entry& entry, const Children& children) {
+  const ClassInfo* info = classOf(layer);
+  const Plan& plan = plans().plans.at(info);
+  if (plan.sharedKeys) {
+    for (const auto& [key, value] : encode(layer).dict()) entry(key, value);
+    return;
+  }
+  const auto* group = dynamic_cast<const MSLayerGroup*>(&layer);
+  for (const Plan::Key& k : plan.keys) {
+    if (k.layers) {
+      if (group) children(k.key, group->layers());
+    } else if (k.field) {
+      if (rt::Value v = k.field->get(layer); !v.isNull()) entry(k.key, v);
+    } else {
+      entry(k.key, rt::Value(info->name));
+    }
+  }
+}
+
 namespace {
 
 // A layer rebuilt from its encoding; with `madeIDs` each keeps the objectID

@@ -9,7 +9,9 @@
 // `decode` rebuilds a layer from such a dictionary, keeping the objectIDs;
 // it throws DocumentFormatError naming the offending key for anything it
 // cannot read (unknown class, wrong kinds, nesting deeper than 256).
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/exception.h"
@@ -25,6 +27,11 @@ class DocumentFormatError : public rt::Exception {
 struct LayerCoding {
   static rt::Value encode(const MSLayer& layer);
   static std::shared_ptr<MSLayer> decode(const rt::Value& dict, int depth = 0);
+  // The layer's encoding entry by entry, in its order, without building it:
+  // `children` stands in for the "layers" entry of a group, with its layers.
+  using Entry = std::function<void(std::string_view key, const rt::Value& value)>;
+  using Children = std::function<void(std::string_view key, const std::vector<std::shared_ptr<MSLayer>>& layers)>;
+  static void forEachEntry(const MSLayer& layer, const Entry& entry, const Children& children);
   // Deep copy; `freshIDs` gives every copied layer a new objectID.
   static std::shared_ptr<MSLayer> copy(const MSLayer& layer, bool freshIDs);
   static void setObjectID(MSLayer& layer, std::string objectID) { layer.objectID_ = std::move(objectID); }

@@ -8,6 +8,7 @@
 #include "platform/graphics/image_io.h"
 #include "platform/sketch/document_file.h"
 #include "platform/sketch/export_host.h"
+#include "platform/sketch/layer_coding.h"
 #include "tests/platform/sketch/document_builder.h"
 #include "tests/support/test_env.h"
 
@@ -69,6 +70,23 @@ TEST_F(ExportHostTest, DescriptionsWriteNumbersWithSeventeenDigitsAndEscapeText)
   child->setName("a\"b\\c\x01\xc3\xa9 d");
   EXPECT_NE(treeAsDictionaryDescription(*child).find(R"("name"="a\"b\\c\x01\xc3\xa9 d";)"), std::string::npos)
       << treeAsDictionaryDescription(*child);
+}
+
+// The whole text, pinned: cache keys are digests of it, kept in packages.
+TEST_F(ExportHostTest, ADescriptionIsTheEncodingsText) {
+  auto empty = std::make_shared<MSLayerGroup>();
+  group->addLayer(empty);
+  child->setUserInfo(rt::Value::dictOf({{"p", rt::Value::dictOf({{"n", 2}, {"a", rt::Value::arrayOf({"x", 1.5})}})}}));
+  child->setIsVisible(false);
+  LayerCoding::setObjectID(*group, "G");
+  LayerCoding::setObjectID(*child, "C");
+  LayerCoding::setObjectID(*empty, "E");
+  EXPECT_EQ(treeAsDictionaryDescription(*group),
+            R"({"class"="MSLayerGroup";"frame"={"height"=50;"width"=100;"x"=10;"y"=20;};"isLocked"=0;"isVisible"=1;)"
+            R"("layers"=({"class"="MSRectangleShape";"frame"={"height"=10;"width"=10;"x"=5;"y"=5;};"isLocked"=0;)"
+            R"("isVisible"=0;"name"="";"objectID"="C";"userInfo"={"p"={"a"=("x",1.5,);"n"=2;};};},)"
+            R"({"class"="MSLayerGroup";"frame"={"height"=0;"width"=0;"x"=0;"y"=0;};"isLocked"=0;"isVisible"=1;)"
+            R"("layers"=();"name"="";"objectID"="E";},);"name"="";"objectID"="G";})");
 }
 
 TEST_F(ExportHostTest, RenderedFilesHaveTheScaledSizeInTheirFormat) {
