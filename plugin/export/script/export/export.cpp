@@ -616,7 +616,7 @@ bool saveRenderedCopy(ExportScriptState& s, const std::shared_ptr<MSLayer>& copy
   }
   if (!saveRect(s, rect, scale, file)) return false;
   if (content)
-    s.renderedImages.emplace(digest, RenderedImage{std::move(*content), rect, scale, extension, file, std::nullopt});
+    s.renderedImages.emplace(digest, RenderedImage{std::move(*content), rect, scale, extension, file, std::nullopt, {}});
   return true;
 }
 
