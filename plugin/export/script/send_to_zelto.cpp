@@ -106,7 +106,8 @@ void sendToZelto(ExportScriptState& s) {
   begin(s);
   updatePaths(s);
   auto artboards = exporter->artboardsForExport();
-  s.taken_image_names = exporter->takenImageNamesByCache();
+  const auto cachedNames = exporter->takenImageNamesByCache();
+  s.taken_image_names = {cachedNames.begin(), cachedNames.end()};
 
   if (!s.currentPage || s.currentPage->artboards().empty()) {
     showAlert("Page has no artboards");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/geometry.h"
@@ -59,7 +60,9 @@ struct ExportScriptState {
   std::string modelFilePath;
   std::string assetsDirectory;
 
-  std::vector<std::string> taken_image_names;
+  // Every image and thumbnail name taken in the run; looked up for each
+  // new name, so a set.
+  std::unordered_set<std::string> taken_image_names;
   std::vector<std::string> artboard_taken_image_names;
 
   bool isExportCodePlatformWeb = false;

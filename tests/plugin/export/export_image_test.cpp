@@ -68,7 +68,7 @@ class ExportImageTest : public ExportWalkTest {
 };
 
 TEST_F(ExportImageTest, ImageNamesComeFromThePoolAndNeverRepeat) {
-  for (int i = 0; i < 102; ++i) s.taken_image_names.push_back(i == 0 ? "logo" : "logo-" + std::to_string(i));
+  for (int i = 0; i < 102; ++i) s.taken_image_names.insert(i == 0 ? "logo" : "logo-" + std::to_string(i));
   // Past the 102 names the count goes on rather than reusing "logo",
   // which would overwrite the first image.
   EXPECT_EQ(script::validImageName(s, "Logo"), "logo-102");
@@ -130,7 +130,7 @@ TEST_F(ExportImageTest, ASecondLayerOfTheSameNameGetsTheNextNameAndTheScreenList
   EXPECT_EQ(subviews.at(1)["fileName"], "home-hero-image-1@2x.png");
   EXPECT_EQ((*screen)["imageFilenames"], rt::Value::arrayOf({"home-hero-image", "home-hero-image-1"}));
   // The artboard's thumbnail holds its name in the run, outside the screen's list.
-  EXPECT_NE(std::find(s.taken_image_names.begin(), s.taken_image_names.end(), "home"), s.taken_image_names.end());
+  EXPECT_TRUE(s.taken_image_names.contains("home"));
 }
 
 TEST_F(ExportImageTest, BitmapsTextAndImageFillsChooseTheirOwnFormats) {

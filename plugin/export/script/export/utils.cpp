@@ -46,12 +46,9 @@ std::string validImageName(ExportScriptState& s, const std::string& wanted) {
     c = static_cast<unsigned char>(std::tolower(c));
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += char(c);
   }
-  auto taken = [&](const std::string& candidate) {
-    return std::find(s.taken_image_names.begin(), s.taken_image_names.end(), candidate) != s.taken_image_names.end();
-  };
   std::string candidate = name;
-  for (int count = 1; taken(candidate); ++count) candidate = name + "-" + std::to_string(count);
-  s.taken_image_names.push_back(candidate);
+  for (int count = 1; s.taken_image_names.contains(candidate); ++count) candidate = name + "-" + std::to_string(count);
+  s.taken_image_names.insert(candidate);
   return candidate;
 }
 
