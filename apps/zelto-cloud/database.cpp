@@ -83,6 +83,10 @@ CREATE TABLE IF NOT EXISTS releases (
   email_page_key TEXT,
   created_at TEXT NOT NULL
 );
+-- Releases are made under the write lock, and each looks up its app's
+-- latest: a scan of every release there would hold up every other writer.
+CREATE INDEX IF NOT EXISTS releases_by_app ON releases(app_id, version);
+CREATE INDEX IF NOT EXISTS releases_by_project ON releases(project_id, version);
 CREATE TABLE IF NOT EXISTS project_releases (
   id TEXT PRIMARY KEY,
   project_id TEXT NOT NULL REFERENCES projects(id),
