@@ -1,5 +1,6 @@
 #include "apps/zelto-cloud/database.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace zelto::cloud {
@@ -7,6 +8,12 @@ namespace {
 
 // The log's size that asks for a checkpoint (SQLite's own default).
 constexpr int kCheckpointPages = 1000;
+// While readers keep the log from starting over, it stays past that size
+// and every commit asks again: back to back, checkpoints would sync the
+// files dozens of times a second, and each sync makes the file system
+// write out every other file's pending data first, which stalls the
+// commits writing the log meanwhile. One a second keeps the log short.
+constexpr std::chrono::milliseconds kCheckpointSpacing{1000};
 
 [[noreturn]] void fail(sqlite3* db, const char* what) {
   throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
@@ -83,6 +90,10 @@ CREATE TABLE IF NOT EXISTS releases (
   email_page_key TEXT,
   created_at TEXT NOT NULL
 );
+-- Releases are made under the write lock, and each looks up its app's
+-- latest: a scan of every release there would hold up every other writer.
+CREATE INDEX IF NOT EXISTS releases_by_app ON releases(app_id, version);
+CREATE INDEX IF NOT EXISTS releases_by_project ON releases(project_id, version);
 CREATE TABLE IF NOT EXISTS project_releases (
   id TEXT PRIMARY KEY,
   project_id TEXT NOT NULL REFERENCES projects(id),
@@ -290,6 +301,7 @@ void Connections::checkpoints() {
       // Tried again after the next commits; the log only grows meanwhile.
     }
     lock.lock();
+    checkpointWanted_.wait_for(lock, kCheckpointSpacing, [this] { return stopping_; });
   }
 }
 

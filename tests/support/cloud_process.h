@@ -103,10 +103,10 @@ class CloudProcess {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     auto end = text.rfind(')');
     if (end == std::string::npos) return -1;
-    // After the name: state, then eleven fields, then utime and stime.
+    // After the name: state, then ten fields, then utime and stime.
     std::istringstream fields(text.substr(end + 2));
     std::string skip;
-    for (int i = 0; i < 12; ++i) fields >> skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;
     long long user = 0, system = 0;
     fields >> user >> system;
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
