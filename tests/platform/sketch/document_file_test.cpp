@@ -31,25 +31,40 @@ class DocumentFileTest : public zelto::test::HostTest {
   std::string dir_;
 };
 
+// Two artboards with a group, a text, a hidden and locked shape and a
+// symbol instance, and the symbol's master.
+struct SampleTree {
+  explicit SampleTree(zelto::test::DocumentBuilder& b)
+      : home(b.artboard("Home", {0, 0, 375, 667})),
+        about(b.artboard("About", {400, 0, 375, 667})),
+        group(b.add<MSLayerGroup>("Header", {0, 0, 375, 60}, home)),
+        title(b.text("Title", "Hello “world”", {10, 10.5, 200, 20}, group)),
+        hidden(b.add<MSRectangleShape>("Hidden", {1, 2, 3, 4}, group)),
+        master(b.add<MSSymbolMaster>("Button", {800, 0, 100, 40})) {
+    title->setTextBehaviour(1);
+    hidden->setIsVisible(false);
+    hidden->setIsLocked(true);
+    b.add<MSShapeGroup>("Shape", {5, 5, 5, 5}, about);
+    b.add<MSRectangleShape>("Bg", {0, 0, 100, 40}, master);
+    instance = b.instance(master, {20, 100, 100, 40}, home);
+    b.page()->setCurrentArtboard(about);
+  }
+  std::shared_ptr<MSArtboardGroup> home, about;
+  std::shared_ptr<MSLayerGroup> group;
+  std::shared_ptr<MSTextLayer> title;
+  std::shared_ptr<MSRectangleShape> hidden;
+  std::shared_ptr<MSSymbolMaster> master;
+  std::shared_ptr<MSSymbolInstance> instance;
+};
+
 TEST_F(DocumentFileTest, RoundTripKeepsEverything) {
   zelto::test::DocumentBuilder b;
-  auto home = b.artboard("Home", {0, 0, 375, 667});
-  auto about = b.artboard("About", {400, 0, 375, 667});
-  auto group = b.add<MSLayerGroup>("Header", {0, 0, 375, 60}, home);
-  auto title = b.text("Title", "Hello “world”", {10, 10.5, 200, 20}, group);
-  title->setTextBehaviour(1);
-  auto hidden = b.add<MSRectangleShape>("Hidden", {1, 2, 3, 4}, group);
-  hidden->setIsVisible(false);
-  hidden->setIsLocked(true);
-  b.add<MSShapeGroup>("Shape", {5, 5, 5, 5}, about);
-  auto master = b.add<MSSymbolMaster>("Button", {800, 0, 100, 40});
-  b.add<MSRectangleShape>("Bg", {0, 0, 100, 40}, master);
-  auto instance = b.instance(master, {20, 100, 100, 40}, home);
+  SampleTree tree(b);
+  auto [home, about, group, title, hidden, master, instance] = tree;
   rt::Value stored = rt::Value::dictOf({{"com.zeltoapp.zelto", rt::Value::dictOf({{"n", 3}, {"d", 2.5}, {"b", false},
                                                                                   {"a", rt::Value::arrayOf({"x", rt::Value()})}})}});
   title->setUserInfo(stored);
   b.page()->setUserInfo(rt::Value::dictOf({{"p", rt::Value::dictOf({{"k", "v"}})}}));
-  b.page()->setCurrentArtboard(about);
   auto second = b.doc()->documentData()->addPage("Second");
   b.doc()->setCurrentPage(second);
   auto doc = b.finish();
@@ -190,24 +205,12 @@ TEST_F(DocumentFileTest, CopiesGetNewIDsAndKeepContent) {
 // field, children and the fields read once they are in place.
 TEST_F(DocumentFileTest, ACopyEncodesAsItsSource) {
   zelto::test::DocumentBuilder b;
-  auto home = b.artboard("Home", {0, 0, 375, 667});
-  auto about = b.artboard("About", {400, 0, 375, 667});
-  auto group = b.add<MSLayerGroup>("Header", {0, 0, 375, 60}, home);
-  auto title = b.text("Title", "Hello", {10, 10.5, 200, 20}, group);
-  title->setTextBehaviour(1);
-  title->setUserInfo(rt::Value::dictOf({{"p", rt::Value::dictOf({{"n", 3}, {"a", rt::Value::arrayOf({"x"})}})}}));
-  auto hidden = b.add<MSOvalShape>("Hidden", {1, 2, 3, 4}, group);
-  hidden->setIsVisible(false);
-  hidden->setIsLocked(true);
-  b.add<MSShapeGroup>("Shape", {5, 5, 5, 5}, about);
-  auto master = b.add<MSSymbolMaster>("Button", {800, 0, 100, 40});
-  b.add<MSRectangleShape>("Bg", {0, 0, 100, 40}, master);
-  b.instance(master, {20, 100, 100, 40}, home);
-  b.page()->setCurrentArtboard(about);
+  SampleTree tree(b);
+  tree.title->setUserInfo(rt::Value::dictOf({{"p", rt::Value::dictOf({{"n", 3}, {"a", rt::Value::arrayOf({"x"})}})}}));
   b.finish();
 
-  for (const std::shared_ptr<MSLayer>& layer : {std::shared_ptr<MSLayer>(b.page()), std::shared_ptr<MSLayer>(group),
-                                                std::shared_ptr<MSLayer>(title), std::shared_ptr<MSLayer>(master)}) {
+  for (const std::shared_ptr<MSLayer>& layer : {std::shared_ptr<MSLayer>(b.page()), std::shared_ptr<MSLayer>(tree.group),
+                                                std::shared_ptr<MSLayer>(tree.title), std::shared_ptr<MSLayer>(tree.master)}) {
     auto copy = LayerCoding::copy(*layer, false);
     EXPECT_EQ(LayerCoding::encode(*copy), LayerCoding::encode(*layer)) << layer->name();
     EXPECT_EQ(&copy->objcClass(), &layer->objcClass()) << layer->name();
