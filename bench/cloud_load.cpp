@@ -115,7 +115,7 @@ double lowWeightCPUSeconds(pid_t pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     auto end = text.rfind(')');
     if (end == std::string::npos) continue;
-    // After the name: state, ten fields, utime, stime, four more, nice.
+    // After the name: state, ten fields, utime, stime, three more, nice.
     std::istringstream fields(text.substr(end + 2));
     std::vector<std::string> f;
     for (std::string field; f.size() < 17 && fields >> field;) f.push_back(field);
