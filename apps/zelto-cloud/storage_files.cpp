@@ -65,12 +65,34 @@ bool IncomingFile::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
     size_ += static_cast<std::uint64_t>(n);
   }
+  while (size_ - writtenOut_ >= kWriteOutStep) writeOut();
   return true;
+}
+
+// A big file's pages go to disk as it arrives, one step behind: the
+// database's commits sync through the same file system journal, which
+// waits for every dirty page of the files it orders, so a few large
+// bodies piling up gigabytes of them would stall every write for
+// seconds. Once on disk those pages are dropped from the cache: a stored
+// file is read back rarely, the database's pages often.
+void IncomingFile::writeOut() {
+  auto off = static_cast<off64_t>(writtenOut_);
+  sync_file_range(fd_, off, kWriteOutStep, SYNC_FILE_RANGE_WRITE);
+  if (writtenOut_ >= kWriteOutStep) {
+    auto previous = off - static_cast<off64_t>(kWriteOutStep);
+    sync_file_range(fd_, previous, kWriteOutStep,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    posix_fadvise(fd_, previous, kWriteOutStep, POSIX_FADV_DONTNEED);
+  }
+  writtenOut_ += kWriteOutStep;
 }
 
 // Not synced to disk: like the database's commits (WAL, synchronous=NORMAL)
 // a file outlives the process being killed, not the machine losing power.
 bool IncomingFile::keep(const std::string& destination) {
+  // What is left starts on its way too, without waiting: the many small
+  // uploads would otherwise pile up as much as the few big ones.
+  sync_file_range(fd_, static_cast<off64_t>(writtenOut_), 0, SYNC_FILE_RANGE_WRITE);
   bool ok = close(fd_) == 0;
   fd_ = -1;
   if (!ok || std::rename(path_.c_str(), destination.c_str()) != 0) return false;

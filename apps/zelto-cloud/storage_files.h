@@ -31,9 +31,13 @@ class IncomingFile {
   bool keep(const std::string& destination);
 
  private:
+  static constexpr std::uint64_t kWriteOutStep = 8u << 20;
+  void writeOut();
+
   std::string path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::uint64_t writtenOut_ = 0;  // bytes whose writing out has started
   StreamingMD5 md5_;
   bool kept_ = false;
 };

@@ -42,6 +42,17 @@ TEST(CloudStorage, SignedUploadRoundTrip) {
   EXPECT_EQ(read.status, 200);
   EXPECT_EQ(read.raw, bytes);
   EXPECT_EQ(cloud->uploadedFile("thumb.png"), bytes);
+
+  // A big file is written out to disk while it arrives: it is still
+  // stored whole, every byte in its place.
+  std::string big((19u << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  json bigAddress = uploadAddress(api, token, "big.bin", /*isPublic=*/true);
+  Answer bigPut = api.send("PUT", bigAddress["signed_url"], big, "text/plain");
+  EXPECT_EQ(bigPut.status, 200) << bigPut.raw;
+  Answer bigRead = api.get(bigAddress["public_url"]);
+  EXPECT_EQ(bigRead.status, 200);
+  EXPECT_TRUE(bigRead.raw == big) << "stored " << bigRead.raw.size() << " bytes of " << big.size();
 }
 
 TEST(CloudStorage, TamperedOrExpiredSignaturesAreRefused) {
