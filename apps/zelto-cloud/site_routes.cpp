@@ -112,9 +112,14 @@ void addSiteRoutes(CloudServer::Impl& s) {
   // waits on the write lock but the entry kept.
   s.on("POST", "/forms/([a-z0-9-]+)/?", [&s](Call& c) {
     const auto& limits = s.options.forms;
-    auto app = c.db.query("SELECT id FROM apps WHERE slug = ?", c.match(1));
-    if (!app.step()) throw HttpError{404, "Not found"};
-    const std::string appId = app.text(0);
+    // The look-up is done before the entry's transaction begins: a read
+    // left open would tie that transaction to a snapshot another entry may
+    // have outdated, and SQLite then refuses it at once, lock wait or not.
+    const std::string appId = [&c] {
+      auto app = c.db.query("SELECT id FROM apps WHERE slug = ?", c.match(1));
+      if (!app.step()) throw HttpError{404, "Not found"};
+      return app.text(0);
+    }();
     std::chrono::steady_clock::duration wait{};
     auto overRate = [&](const std::string& peer, const std::string& path) {
       const auto until = std::chrono::steady_clock::now() + wait;
