@@ -279,35 +279,49 @@ const LayerCoding::ClassInfo* classOf(const MSLayer& layer) {
 
 }  // namespace
 
+namespace {
+
+// The layer's entries in its encoding's order: `entry` gets each field that
+// is not null and the class's name, `children` a group's layers in place of
+// its "layers" entry. Of equal keys each comes in turn.
+template <class Entry, class Children>
+void eachEntry(const MSLayer& layer, const LayerCoding::ClassInfo& info, const Plan& plan, Entry&& entry,
+               Children&& children) {
+  const auto* group = dynamic_cast<const MSLayerGroup*>(&layer);
+  for (const Plan::Key& k : plan.keys) {
+    if (k.layers) {
+      if (group) children(k.key, group->layers());
+    } else if (k.field) {
+      if (rt::Value v = k.field->get(layer); !v.isNull()) entry(k.key, std::move(v));
+    } else {
+      entry(k.key, rt::Value(info.name));
+    }
+  }
+}
+
+}  // namespace
+
 rt::Value LayerCoding::encode(const MSLayer& layer) {
   const ClassInfo* info = classOf(layer);
   const Plan& plan = plans().plans.at(info);
-  const auto* group = dynamic_cast<const MSLayerGroup*>(&layer);
   // Keys come in order, so each entry goes at the end; of equal keys the
   // last value that is not null stays, as when each is set in turn.
   rt::Value::Dictionary out;
   out.reserve(plan.keys.size());
   std::string_view last;
-  for (const Plan::Key& k : plan.keys) {
-    rt::Value v;
-    if (k.layers) {
-      if (!group) continue;
-      rt::Value::Array children;
-      children.reserve(group->layers().size());
-      for (const auto& child : group->layers()) children.push_back(encode(*child));
-      v = std::move(children);
-    } else if (k.field) {
-      v = k.field->get(layer);
-      if (v.isNull()) continue;
-    } else {
-      v = info->name;
-    }
-    if (!out.empty() && last == k.key)
-      out[k.key] = std::move(v);
+  auto put = [&](std::string_view key, rt::Value v) {
+    if (!out.empty() && last == key)
+      out[key] = std::move(v);
     else
-      out.try_emplace(k.key, std::move(v));
-    last = k.key;
-  }
+      out.try_emplace(key, std::move(v));
+    last = key;
+  };
+  eachEntry(layer, *info, plan, put, [&](std::string_view key, const std::vector<std::shared_ptr<MSLayer>>& layers) {
+    rt::Value::Array children;
+    children.reserve(layers.size());
+    for (const auto& child : layers) children.push_back(encode(*child));
+    put(key, std::move(children));
+  });
   return rt::Value(std::move(out));
 }
 
@@ -318,89 +332,83 @@ void LayerCoding::forEachEntry(const MSLayer& layer, const Entry& entry, const C
     for (const auto& [key, value] : encode(layer).dict()) entry(key, value);
     return;
   }
-  const auto* group = dynamic_cast<const MSLayerGroup*>(&layer);
-  for (const Plan::Key& k : plan.keys) {
-    if (k.layers) {
-      if (group) children(k.key, group->layers());
-    } else if (k.field) {
-      if (rt::Value v = k.field->get(layer); !v.isNull()) entry(k.key, v);
-    } else {
-      entry(k.key, rt::Value(info->name));
-    }
-  }
+  eachEntry(layer, *info, plan, entry, children);
 }
 
 namespace {
 
+void checkDepth(int depth) {
+  if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
+}
+
+// A new layer of the class, built as decoding builds it: `setField` gives
+// each field its value (or leaves it), `addChildren` fills a group, and the
+// fields read once the children are in place come last. With `madeIDs` the
+// layer keeps the objectID it was made with.
+template <class SetField, class AddChildren>
+std::shared_ptr<MSLayer> build(const LayerCoding::ClassInfo& info, bool madeIDs, SetField&& setField,
+                               AddChildren&& addChildren) {
+  std::shared_ptr<MSLayer> layer = info.make();
+  auto setFields = [&](bool afterLayers) {
+    for (const LayerCoding::ClassInfo* c : chain(&info))
+      for (const Field& f : c->fields)
+        if (f.afterLayers == afterLayers && !(madeIDs && f.key == kObjectIDKey)) setField(f, *layer);
+  };
+  setFields(false);
+  if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer)) addChildren(*group);
+  setFields(true);
+  return layer;
+}
+
+void addChild(MSLayerGroup& group, const std::shared_ptr<MSLayer>& child) {
+  if (child->isKindOfClass(&MSPage::staticClass())) fail(group, "a page cannot be inside a layer");
+  group.addLayer(child);
+}
+
 // A layer rebuilt from its encoding; with `madeIDs` each keeps the objectID
 // it was made with rather than the encoded one.
 std::shared_ptr<MSLayer> decodeLayer(const rt::Value& dict, int depth, bool madeIDs) {
-  if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
+  checkDepth(depth);
   if (!dict.isDictionary()) throw DocumentFormatError("a layer must be a dictionary, not " + dict.description());
   const rt::Value& cls = dict["class"];
   const LayerCoding::ClassInfo* info = cls.isString() ? findClass(cls.string()) : nullptr;
   if (!info)
     throw DocumentFormatError("unknown layer class " +
                               (cls.isString() ? "\"" + cls.string() + "\"" : cls.description()));
-  std::shared_ptr<MSLayer> layer = info->make();
-  const auto& classes = chain(info);
-  for (const LayerCoding::ClassInfo* c : classes)
-    for (const Field& f : c->fields)
-      if (!f.afterLayers && !(madeIDs && f.key == kObjectIDKey))
-        if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
+  return build(
+      *info, madeIDs,
+      [&](const Field& f, MSLayer& layer) {
+        if (const rt::Value* v = dict.find(f.key)) f.set(layer, *v);
+      },
+      [&](MSLayerGroup& group) {
+        const rt::Value* children = dict.find("layers");
+        if (!children) return;
+        if (!children->isArray()) fail(group, "\"layers\" must be an array");
+        for (const auto& c : children->array()) addChild(group, decodeLayer(c, depth + 1, madeIDs));
+      });
+}
 
-  if (auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer)) {
-    if (const rt::Value* children = dict.find("layers")) {
-      if (!children->isArray()) fail(*layer, "\"layers\" must be an array");
-      for (const auto& c : children->array()) {
-        auto child = decodeLayer(c, depth + 1, madeIDs);
-        if (child->isKindOfClass(&MSPage::staticClass())) fail(*layer, "a page cannot be inside a layer");
-        group->addLayer(child);
-      }
-    }
-  }
-  for (const LayerCoding::ClassInfo* c : classes)
-    for (const Field& f : c->fields)
-      if (f.afterLayers)
-        if (const rt::Value* v = dict.find(f.key)) f.set(*layer, *v);
-  return layer;
+// What decoding the layer's encoding makes, with no encoding between: each
+// field is set from the source's value, and a null one (not encoded) is
+// skipped.
+std::shared_ptr<MSLayer> copyLayer(const MSLayer& source, int depth, bool madeIDs) {
+  checkDepth(depth);
+  const LayerCoding::ClassInfo* info = classOf(source);
+  if (plans().plans.at(info).sharedKeys) return decodeLayer(LayerCoding::encode(source), depth, madeIDs);
+  return build(
+      *info, madeIDs,
+      [&](const Field& f, MSLayer& layer) {
+        if (rt::Value v = f.get(source); !v.isNull()) f.set(layer, v);
+      },
+      [&](MSLayerGroup& group) {
+        if (const auto* from = dynamic_cast<const MSLayerGroup*>(&source))
+          for (const auto& c : from->layers()) addChild(group, copyLayer(*c, depth + 1, madeIDs));
+      });
 }
 
 }  // namespace
 
 std::shared_ptr<MSLayer> LayerCoding::decode(const rt::Value& dict, int depth) { return decodeLayer(dict, depth, false); }
-
-namespace {
-
-// What decoding the layer's encoding makes, field by field with no
-// dictionary between: each field is set from the source's value, in the
-// order decoding sets them, and a null value (not encoded) is skipped.
-std::shared_ptr<MSLayer> copyLayer(const MSLayer& source, int depth, bool madeIDs) {
-  if (depth > kMaxDepth) throw DocumentFormatError("layers are nested deeper than " + std::to_string(kMaxDepth));
-  const LayerCoding::ClassInfo* info = classOf(source);
-  const Plan& plan = plans().plans.at(info);
-  if (plan.sharedKeys) return decodeLayer(LayerCoding::encode(source), depth, madeIDs);
-  std::shared_ptr<MSLayer> layer = info->make();
-  auto setFields = [&](bool afterLayers) {
-    for (const LayerCoding::ClassInfo* c : plan.chain)
-      for (const Field& f : c->fields)
-        if (f.afterLayers == afterLayers && !(madeIDs && f.key == kObjectIDKey))
-          if (rt::Value v = f.get(source); !v.isNull()) f.set(*layer, v);
-  };
-  setFields(false);
-  auto group = std::dynamic_pointer_cast<MSLayerGroup>(layer);
-  if (const auto* from = dynamic_cast<const MSLayerGroup*>(&source); group && from) {
-    for (const auto& c : from->layers()) {
-      auto child = copyLayer(*c, depth + 1, madeIDs);
-      if (child->isKindOfClass(&MSPage::staticClass())) fail(*layer, "a page cannot be inside a layer");
-      group->addLayer(child);
-    }
-  }
-  setFields(true);
-  return layer;
-}
-
-}  // namespace
 
 std::shared_ptr<MSLayer> LayerCoding::copy(const MSLayer& layer, bool freshIDs) {
   // A layer is made with a new objectID: a fresh copy keeps it.
